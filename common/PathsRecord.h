@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+// The 1200-byte paths file "COM/pathes.txt" of an installation folder. Each field is a
+// code page 1256 text followed by "***" and a zero byte; readers take the bytes up to the
+// first '*'. The record keeps its raw bytes, so setting one field leaves every other byte
+// exactly as it was read.
+class PathsRecord final
+{
+public:
+    static constexpr int Size = 1200;
+
+    // Field offsets; the size of a field is the distance to the next offset.
+    enum Field : int {
+        DataDir = 0,
+        ServerDir = 120,
+        ScanDir = 240,
+        FaxDir = 360,
+        SpareDir = 480,
+        Marking = 720,
+        StartDate = 1080,
+    };
+
+    PathsRecord(); // all zero bytes: "not configured"
+
+    // Reads the file. A missing, short or unreadable file gives an all-zero record
+    // (the "not configured" case) and, when error is given, a message saying why.
+    static PathsRecord read(const QString &filePath, QString *error = nullptr);
+    static PathsRecord fromBytes(const QByteArray &bytes); // wrong size -> all zero
+
+    // Writes exactly 1200 bytes, replacing the file through a temporary file.
+    bool write(const QString &filePath, QString *error = nullptr) const;
+
+    // A first byte of zero means the workstation was never configured.
+    bool isConfigured() const;
+
+    QString field(Field f) const;            // up to the first '*'; no '*' -> empty
+    void setField(Field f, const QString &text); // text cut to fit, then "***", zero, zero fill
+    static int fieldSize(Field f);
+    static int maxChars(Field f) { return fieldSize(f) - 4; } // room for "***" and the zero
+
+    // The archive start date as day/month/year without leading zeros ("%d/%d/%d").
+    static QString formatDate(const QDate &date);
+    static QDate parseDate(const QString &text); // invalid date when it does not parse
+
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The three database files of the shared database folder.
+enum class DbFile { Classes, Arch, Users };
+
+// Opens the database files of a database folder. One named connection per thread and file;
+// the schema of a file is brought to the current version (ordered migrations in one
+// transaction) the first time this process opens it. A missing file is an error, never
+// silently created: only create() makes new databases.
+class Database final
+{
+public:
+    static QString fileName(DbFile file); // "Classes.db", "Arch.db", "SUS.db"
+    static QString filePath(const QString &dataDir, DbFile file);
+
+    // The calling thread's open connection to the file; an invalid QSqlDatabase and a clear
+    // message in *error when the file is missing, is not a database, or cannot be opened.
+    static QSqlDatabase connection(const QString &dataDir, DbFile file, QString *error = nullptr);
+
+    // Creates the three files at the current schema version with their initial rows
+    // (the counter rows of FILESERVER and FLOW, user MASTER with every permission and no
+    // password). Existing files are left as they are.
+    static bool create(const QString &dataDir, QString *error = nullptr);
+
+    // Closes and removes every connection the calling thread opened (worker threads call
+    // this before they end).
+    static void closeThreadConnections();
+};
