@@ -1,0 +1,124 @@
+#include "Profile.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <cmath>
+
+namespace {
+const QString kTextTool = QStringLiteral("TextTool");
+const QString kOptions = QStringLiteral("Options");
+const QString kScreen = QStringLiteral("Screen");
+const QString kSettings = QStringLiteral("Settings");
+}
+
+Profile::Profile(QString iniPath)
+    : m_path(std::move(iniPath))
+{
+}
+
+QString Profile::defaultPath()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(dir).filePath(QStringLiteral("marqelo.ini"));
+}
+
+TextToolSettings Profile::readTextTool() const
+{
+    QSettings s(m_path, QSettings::IniFormat);
+    s.beginGroup(kTextTool);
+    TextToolSettings t;
+    t.faceName = s.value(QStringLiteral("lfFaceName"), t.faceName).toString();
+    t.charSet = s.value(QStringLiteral("lfCharSet"), t.charSet).toInt();
+    t.weight = s.value(QStringLiteral("lfWeight"), t.weight).toInt();
+    t.italic = s.value(QStringLiteral("lfItalic"), t.italic).toInt();
+    t.underline = s.value(QStringLiteral("lfUnderline"), t.underline).toInt();
+    t.textColour = s.value(QStringLiteral("fcolor"), t.textColour).toUInt();
+    t.backgroundColour = s.value(QStringLiteral("bcolor"), t.backgroundColour).toUInt();
+    t.opaque = s.value(QStringLiteral("opaque"), t.opaque).toInt();
+    t.opacity = s.value(QStringLiteral("opacity"), 0).toInt() / 100.0;
+    t.cornerRadius = s.value(QStringLiteral("roundradius"), t.cornerRadius).toInt();
+    return t;
+}
+
+int Profile::readJpegQuality() const
+{
+    QSettings s(m_path, QSettings::IniFormat);
+    return s.value(kOptions + QStringLiteral("/JpegQuality"), 90).toInt();
+}
+
+bool Profile::readMaximized() const
+{
+    QSettings s(m_path, QSettings::IniFormat);
+    return s.value(kScreen + QStringLiteral("/maximized"), 0).toInt() != 0;
+}
+
+std::optional<QRect> Profile::readPlacement() const
+{
+    QSettings s(m_path, QSettings::IniFormat);
+    s.beginGroup(kScreen);
+    const int left = s.value(QStringLiteral("left"), 0).toInt();
+    const int top = s.value(QStringLiteral("top"), 0).toInt();
+    const int right = s.value(QStringLiteral("right"), 850).toInt();
+    const int bottom = s.value(QStringLiteral("bottom"), 650).toInt();
+    // A window at the very edge of the screen (left or top 0) keeps its default place.
+    if (left == 0 || top == 0 || right == 0 || bottom == 0)
+        return std::nullopt;
+    return QRect(QPoint(left, top), QSize(right - left, bottom - top));
+}
+
+QByteArray Profile::readFrameLayout() const
+{
+    QSettings s(m_path, QSettings::IniFormat);
+    return s.value(kSettings + QStringLiteral("/FrameState")).toByteArray();
+}
+
+void Profile::writePlacement(const FramePlacement &placement)
+{
+    QSettings s(m_path, QSettings::IniFormat);
+    s.beginGroup(kScreen);
+    s.setValue(QStringLiteral("maximized"), placement.maximized ? 1 : 0);
+    if (placement.maximized || placement.minimized)
+        return;
+    int left = placement.rect.left();
+    int top = placement.rect.top();
+    const int right = placement.rect.left() + placement.rect.width();
+    const int bottom = placement.rect.top() + placement.rect.height();
+    // Keep a window dragged off the screen reachable at the next start.
+    if (left > placement.screenSize.width() - 100)
+        left = placement.screenSize.width() - 100;
+    if (top > placement.screenSize.height() - 100)
+        top = placement.screenSize.height() - 100;
+    s.setValue(QStringLiteral("left"), left);
+    s.setValue(QStringLiteral("top"), top);
+    s.setValue(QStringLiteral("right"), right);
+    s.setValue(QStringLiteral("bottom"), bottom);
+}
+
+void Profile::writeTextTool(const TextToolSettings &t)
+{
+    QSettings s(m_path, QSettings::IniFormat);
+    s.beginGroup(kTextTool);
+    s.setValue(QStringLiteral("lfFaceName"), t.faceName);
+    s.setValue(QStringLiteral("lfCharSet"), t.charSet);
+    s.setValue(QStringLiteral("lfWeight"), t.weight);
+    s.setValue(QStringLiteral("lfItalic"), t.italic);
+    s.setValue(QStringLiteral("lfUnderline"), t.underline);
+    s.setValue(QStringLiteral("fcolor"), t.textColour);
+    s.setValue(QStringLiteral("bcolor"), t.backgroundColour);
+    // Percent, truncated; the small epsilon keeps 0.37 (stored in binary as 0.36999…) at 37.
+    s.setValue(QStringLiteral("opacity"), static_cast<int>(std::floor(t.opacity * 100.0 + 1e-6)));
+    s.setValue(QStringLiteral("r_radius"), t.cornerRadius);
+}
+
+void Profile::writeJpegQuality(int quality)
+{
+    QSettings s(m_path, QSettings::IniFormat);
+    s.setValue(kOptions + QStringLiteral("/JpegQuality"), quality);
+}
+
+void Profile::writeFrameLayout(const QByteArray &state)
+{
+    QSettings s(m_path, QSettings::IniFormat);
+    s.setValue(kSettings + QStringLiteral("/FrameState"), state);
+}

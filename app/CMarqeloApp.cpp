@@ -1,0 +1,135 @@
+#include "CMarqeloApp.h"
+
+#include "CMainFrame.h"
+#include "CSettingsDlg.h"
+#include "CommandIds.h"
+#include "Cp1256.h"
+#include "InstallLayout.h"
+#include "PathsRecord.h"
+#include "UserPasswords.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+const QString kDefaultBrowserAddress = QStringLiteral("https://www.wikipedia.org/");
+}
+
+CMarqeloApp::CMarqeloApp(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("marqelo"));
+    setApplicationDisplayName(QStringLiteral("Marqelo"));
+    setLayoutDirection(Qt::RightToLeft);
+}
+
+CMarqeloApp::~CMarqeloApp()
+{
+    delete m_mainFrame;
+}
+
+bool CMarqeloApp::construct(QString *error)
+{
+    m_strBrowserAddress = kDefaultBrowserAddress;
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Marqelo document archive"));
+    parser.addHelpOption();
+    const QCommandLineOption homeOption(QStringLiteral("home"),
+                                        QStringLiteral("Installation folder (default: the current folder)."),
+                                        QStringLiteral("DIR"));
+    parser.addOption(homeOption);
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Image file to open."),
+                                 QStringLiteral("[file]"));
+    parser.process(arguments());
+
+    if (parser.isSet(homeOption)) {
+        const QString home = parser.value(homeOption);
+        // The outside programs and the hand-off files are found from the current folder.
+        if (!QDir::setCurrent(home)) {
+            *error = QStringLiteral("المجلد غير موجود: %1").arg(home);
+            return false;
+        }
+    }
+    m_strAppDir = QDir::currentPath();
+
+    if (!Cp1256::isAvailable()) {
+        *error = QStringLiteral("The Arabic code page windows-1256 is not available on this system.");
+        return false;
+    }
+
+    const QString pathsFile = InstallLayout::pathsFile(m_strAppDir);
+    QString readError;
+    const PathsRecord paths = PathsRecord::read(pathsFile, &readError);
+    if (paths.isConfigured()) {
+        m_strDataDir = paths.field(PathsRecord::DataDir);
+        m_strServerDir = paths.field(PathsRecord::ServerDir);
+        m_strScanDir = paths.field(PathsRecord::ScanDir);
+        m_strFaxDir = paths.field(PathsRecord::FaxDir);
+        m_strSpareDir = paths.field(PathsRecord::SpareDir);
+        return true;
+    }
+
+    // First run on this workstation: default folders, and the administrator fills in the
+    // paths; what the dialog saves takes effect at the next start.
+    m_strDataDir = InstallLayout::defaultDataDir(m_strAppDir);
+    m_strServerDir = InstallLayout::defaultServerDir(m_strAppDir);
+    if (QFileInfo::exists(pathsFile) && !readError.isEmpty()) {
+        QMessageBox::warning(nullptr, QStringLiteral("Marqelo"),
+                             QStringLiteral("ملف المسارات تالف ولن يستعمل: %1\n%2")
+                                 .arg(QDir::toNativeSeparators(pathsFile), readError));
+    }
+    runSettingsDialog(nullptr);
+    return true;
+}
+
+bool CMarqeloApp::initInstance(int *exitCode)
+{
+    *exitCode = 0;
+    m_profile = std::make_unique<Profile>(Profile::defaultPath());
+
+    // Tables written before passwords were hashed: store every plain value as its hash once.
+    // A database that cannot be opened is reported by the login itself.
+    UserPasswords::rehashPlainPasswords(m_strDataDir, nullptr);
+
+    m_mainFrame = new CMainFrame(m_strAppDir, m_strDataDir, *m_profile, CurrentUser);
+    registerCommands();
+    if (!m_mainFrame->create()) {
+        delete m_mainFrame;
+        return false; // login cancelled: end with status 0, nothing written
+    }
+    connect(m_mainFrame, &CMainFrame::closing, this, &CMarqeloApp::writeProfile);
+
+    m_textTool = m_profile->readTextTool();
+    m_nJpegQuality = m_profile->readJpegQuality();
+
+    if (m_profile->readMaximized())
+        m_mainFrame->showMaximized();
+    else
+        m_mainFrame->show();
+    m_mainFrame->activateWindow();
+    m_mainFrame->setFocus();
+    return true;
+}
+
+void CMarqeloApp::registerCommands()
+{
+    CommandTable &commands = m_mainFrame->commands();
+    commands.add({CommandId::Settings, QStringLiteral("الاعدادات"), QStringLiteral("اعدادات النظام"),
+                  [this] { runSettingsDialog(m_mainFrame); },
+                  [this] { return CurrentUser.isGranted(Permission::Constant); }});
+}
+
+void CMarqeloApp::runSettingsDialog(QWidget *parent)
+{
+    CSettingsDlg dialog(m_strAppDir, m_strDataDir, parent);
+    dialog.exec();
+}
+
+void CMarqeloApp::writeProfile()
+{
+    m_profile->writeTextTool(m_textTool);
+    m_profile->writeJpegQuality(m_nJpegQuality);
+}

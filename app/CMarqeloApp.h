@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "LoginUser.h"
+#include "Profile.h"
+
+class CMainFrame;
+
+// What a window asks the application to open as a report window.
+struct ReportRequest
+{
+    QString query;
+    QString title;
+    int mode = 0;
+};
+
+// The application object. It owns the folders of this installation, the logged-in user and
+// the request members through which one window opens another; windows read them, and
+// nothing else in the program is global. Start-up runs in two phases: construct() fixes the
+// folders from the paths file (running the settings dialog on a first run), initInstance()
+// creates the main frame, whose creation runs the login, and shows it.
+class CMarqeloApp final : public QApplication
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CMarqeloApp)
+
+public:
+    CMarqeloApp(int &argc, char **argv);
+    ~CMarqeloApp() override;
+
+    static CMarqeloApp *instance() { return static_cast<CMarqeloApp *>(QCoreApplication::instance()); }
+
+    // Fixes the installation folder (the current directory, or --home DIR) and the shared
+    // folders. Returns false with a message in *error when the program cannot run at all.
+    bool construct(QString *error);
+    // Creates the main frame (login first) and shows it. Returns false when start-up ends
+    // here; *exitCode is 0 when the user cancelled the login.
+    bool initInstance(int *exitCode);
+
+    CMainFrame *mainFrame() const { return m_mainFrame; }
+
+    // Folders, fixed for the whole run.
+    QString m_strAppDir;
+    QString m_strDataDir;
+    QString m_strServerDir;
+    QString m_strScanDir;
+    QString m_strFaxDir;
+    QString m_strSpareDir;
+    QString m_strBrowserAddress;
+
+    // The logged-in user, filled once by the login.
+    LoginUser CurrentUser;
+
+    // Requests through which one window opens another.
+    ReportRequest m_reportRequest;
+    int m_nBasketKind = 0;
+    QString m_strBasketFolder;
+    QString m_strBasketIndex;
+    QString m_strBasketTitle;
+    QString m_strTransferFile;
+    QString m_strMemoRow;
+
+    // Settings read from the profile at start-up and written back at close.
+    TextToolSettings m_textTool;
+    int m_nJpegQuality = 90;
+
+private:
+    void registerCommands();
+    void writeProfile();
+    void runSettingsDialog(QWidget *parent);
+
+    std::unique_ptr<Profile> m_profile;
+    QPointer<CMainFrame> m_mainFrame;
+};

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The run command: installs dependencies, builds, lays out a demo installation with the
+# setup program's unattended mode and starts Marqelo in it.
+#   MARQELO_DEMO_DIR       where the demo installation goes (default: <repo>/demo)
+#   MARQELO_DEMO_PASSWORD  MASTER's password for a new demo (default: a generated one)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/build.sh"
+
+demo="${MARQELO_DEMO_DIR:-$root/demo}"
+mkdir -p "$demo"
+fresh=1
+[ -f "$demo/DataBase/SUS.db" ] && fresh=0
+
+password="${MARQELO_DEMO_PASSWORD:-}"
+if [ -z "$password" ] && [ "$fresh" = 1 ]; then
+  password="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 12)"
+fi
+
+pwfile="$(mktemp)"
+trap 'rm -f "$pwfile"' EXIT
+chmod 600 "$pwfile"
+printf '%s\n' "${password:-unused}" > "$pwfile"
+"$root/build/bin/marqelo-setup" --unattended --medium "$root/build/medium" --target "$demo" \
+  --start-date "$(date +%-d/%-m/%Y)" --admin-password-file "$pwfile"
+rm -f "$pwfile"
+
+echo "Demo installation: $demo"
+if [ "$fresh" = 1 ]; then
+  echo "Demo login: MASTER, password: $password"
+else
+  echo "Demo login: MASTER, with the password printed when $demo was first set up"
+  echo "(remove $demo to start afresh with a new password)"
+fi
+
+cd "$demo"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: starting Marqelo on a virtual X display (xvfb-run)."
+  exec xvfb-run -a -s '-screen 0 1280x800x24' "$demo/marqelo"
+fi
+exec "$demo/marqelo"

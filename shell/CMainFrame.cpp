@@ -1,0 +1,163 @@
+#include "CMainFrame.h"
+
+#include "CLoginDlg.h"
+#include "CommandIds.h"
+#include "LoginUser.h"
+#include "Profile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+namespace {
+
+// Buttons of the archive toolbar in their fixed order; 0 is a separator. Commands that no
+// owner has registered yet are left out.
+constexpr int kArchiveToolbar[] = {CommandId::Settings, 0, 32934, 32935, 32936, 32920, 32921,
+                                   32933, 32948, 32926, 32954, 32962};
+
+QIcon iconFor(int id)
+{
+    QStyle *style = QApplication::style();
+    switch (id) {
+    case CommandId::Settings:
+        return style->standardIcon(QStyle::SP_FileDialogDetailedView);
+    default:
+        return style->standardIcon(QStyle::SP_FileIcon);
+    }
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(const QString &appDir, const QString &dataDir, Profile &profile,
+                       LoginUser &currentUser, QWidget *parent)
+    : QMainWindow(parent)
+    , m_appDir(appDir)
+    , m_dataDir(dataDir)
+    , m_profile(profile)
+    , m_currentUser(currentUser)
+{
+    setObjectName(QStringLiteral("mainFrame128"));
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::create()
+{
+    m_loginDlg = new CLoginDlg(m_appDir, m_dataDir, this);
+    if (m_loginDlg->exec() != QDialog::Accepted)
+        return false;
+    m_currentUser = m_loginDlg->user();
+
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    m_mdiArea->setViewMode(QMdiArea::TabbedView);
+    m_mdiArea->setTabsClosable(true);
+    m_mdiArea->setTabsMovable(true);
+    m_mdiArea->setDocumentMode(true);
+    m_mdiArea->setAccessibleName(QStringLiteral("مساحة المستندات"));
+    setCentralWidget(m_mdiArea);
+
+    createToolbars();
+    createStatusBar();
+
+    resize(850, 650);
+    if (const auto rect = m_profile.readPlacement())
+        setGeometry(*rect);
+    const QByteArray layout = m_profile.readFrameLayout();
+    if (!layout.isEmpty())
+        restoreState(layout);
+
+    setWindowTitle(QStringLiteral("Marqelo"));
+    connect(qApp, &QApplication::focusChanged, this, &CMainFrame::refreshCommandStates);
+    refreshCommandStates();
+    return true;
+}
+
+QAction *CMainFrame::commandAction(int id) const
+{
+    return m_actions.value(id);
+}
+
+QAction *CMainFrame::actionFor(int id)
+{
+    if (QAction *existing = m_actions.value(id))
+        return existing;
+    const CommandTable::Command *command = m_commands.find(id);
+    if (!command)
+        return nullptr;
+    auto *action = new QAction(iconFor(id), command->text, this);
+    action->setObjectName(QStringLiteral("command%1").arg(id));
+    action->setToolTip(command->toolTip.isEmpty() ? command->text : command->toolTip);
+    action->setStatusTip(action->toolTip());
+    connect(action, &QAction::triggered, this, [this, id] {
+        m_commands.invoke(id);
+        refreshCommandStates();
+    });
+    m_actions.insert(id, action);
+    return action;
+}
+
+void CMainFrame::createToolbars()
+{
+    m_archiveToolbar = new QToolBar(QStringLiteral("شريط الارشيف"), this);
+    m_archiveToolbar->setObjectName(QStringLiteral("toolbar%1").arg(ToolbarId::Archive));
+    m_archiveToolbar->setAllowedAreas(Qt::RightToolBarArea);
+    m_archiveToolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bool separatorPending = false;
+    for (const int id : kArchiveToolbar) {
+        if (id == 0) {
+            separatorPending = !m_archiveToolbar->actions().isEmpty();
+            continue;
+        }
+        QAction *action = actionFor(id);
+        if (!action)
+            continue;
+        if (separatorPending)
+            m_archiveToolbar->addSeparator();
+        separatorPending = false;
+        m_archiveToolbar->addAction(action);
+        // Screen readers read the button by its accessible name: the window it opens.
+        if (QWidget *button = m_archiveToolbar->widgetForAction(action))
+            button->setAccessibleName(action->toolTip());
+    }
+    addToolBar(Qt::RightToolBarArea, m_archiveToolbar);
+}
+
+void CMainFrame::createStatusBar()
+{
+    // Four text panes after the message pane; their widths come from runs of spaces.
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("statusBar"));
+    for (const int spaces : {1, 28, 8, 28}) {
+        auto *pane = new QLabel(QString(spaces, QLatin1Char(' ')), bar);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QString(spaces, QLatin1Char('x'))) / 2);
+        bar->addPermanentWidget(pane);
+    }
+}
+
+void CMainFrame::refreshCommandStates()
+{
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
+        it.value()->setEnabled(m_commands.isEnabled(it.key()));
+}
+
+void CMainFrame::closeEvent(QCloseEvent *event)
+{
+    Q_EMIT closing();
+    FramePlacement placement;
+    placement.maximized = isMaximized();
+    placement.minimized = isMinimized();
+    placement.rect = geometry();
+    if (const QScreen *s = screen())
+        placement.screenSize = s->geometry().size();
+    m_profile.writePlacement(placement);
+    m_profile.writeFrameLayout(saveState());
+    QMainWindow::closeEvent(event);
+}

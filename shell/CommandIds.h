@@ -1,0 +1,12 @@
+#pragma once
+
+// Command numbers of menus, toolbars and context menus. They stay fixed: the frame layout
+// stored in the profile and the grids' context menus refer to them.
+namespace CommandId {
+inline constexpr int Settings = 32927; // system settings dialog 181
+} // namespace CommandId
+
+// Toolbar numbers, used as object names so the stored frame layout finds them again.
+namespace ToolbarId {
+inline constexpr int Archive = 178;
+} // namespace ToolbarId

@@ -1,0 +1,163 @@
+#include "CMainFrame.h"
+#include "CMarqeloApp.h"
+#include "CommandIds.h"
+#include "Profile.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+// Start-up of the real program against an installation laid out by the setup program:
+// the login comes first, cancelling it ends start-up with nothing written, and a
+// successful login shows the frame "Marqelo" with the archive toolbar governed by the
+// user's permissions. Closing writes the profile.
+namespace {
+
+QTemporaryDir *g_home = nullptr;
+const QString kPassword = QStringLiteral("s3cret-Pw");
+
+// Answers the next modal login dialog with the given name and password, or cancels it.
+void answerLogin(const QString &name, const QString &password, bool cancel = false)
+{
+    QTimer::singleShot(0, [=] {
+        QDialog *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QStringLiteral("dialog196")) {
+            answerLogin(name, password, cancel); // not shown yet
+            return;
+        }
+        if (cancel) {
+            dialog->findChild<QPushButton *>(QStringLiteral("button2"))->click();
+            return;
+        }
+        dialog->findChild<QLineEdit *>(QStringLiteral("edit1000"))->setText(name);
+        dialog->findChild<QLineEdit *>(QStringLiteral("edit1001"))->setText(password);
+        dialog->findChild<QPushButton *>(QStringLiteral("button1"))->click();
+    });
+}
+
+} // namespace
+
+class TestMarqeloApp : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cancelledLoginEndsWithStatusZero()
+    {
+        auto *app = CMarqeloApp::instance();
+        answerLogin({}, {}, true);
+        int exitCode = -1;
+        QVERIFY(!app->initInstance(&exitCode));
+        QCOMPARE(exitCode, 0);
+        QVERIFY(!app->mainFrame());
+        QVERIFY(!QFile::exists(Profile::defaultPath()));
+        QVERIFY(!QFile::exists(g_home->filePath(QStringLiteral("COM/CUSR.txt")))
+                || QFile(g_home->filePath(QStringLiteral("COM/CUSR.txt"))).size() == 50);
+    }
+
+    void loginShowsFrameWithArchiveToolbar()
+    {
+        auto *app = CMarqeloApp::instance();
+        answerLogin(QStringLiteral("master"), kPassword);
+        int exitCode = -1;
+        QVERIFY(app->initInstance(&exitCode));
+        CMainFrame *frame = app->mainFrame();
+        QVERIFY(frame);
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Marqelo"));
+        QCOMPARE(app->CurrentUser.name, QStringLiteral("MASTER"));
+        QCOMPARE(frame->mdiArea()->viewMode(), QMdiArea::TabbedView);
+        QCOMPARE(frame->layoutDirection(), Qt::RightToLeft);
+
+        auto *toolbar = frame->findChild<QToolBar *>(QStringLiteral("toolbar178"));
+        QVERIFY(toolbar);
+        QCOMPARE(frame->toolBarArea(toolbar), Qt::RightToolBarArea);
+        QAction *settings = frame->commandAction(CommandId::Settings);
+        QVERIFY(settings);
+        QVERIFY(toolbar->actions().contains(settings));
+        QVERIFY(settings->isEnabled()); // MASTER holds every permission
+        QCOMPARE(settings->toolTip(), QStringLiteral("اعدادات النظام"));
+        QCOMPARE(toolbar->widgetForAction(settings)->accessibleName(), QStringLiteral("اعدادات النظام"));
+    }
+
+    void settingsCommandOpensDialog()
+    {
+        CMainFrame *frame = CMarqeloApp::instance()->mainFrame();
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            seen = dialog && dialog->objectName() == QStringLiteral("dialog181");
+            if (dialog)
+                dialog->close();
+        });
+        frame->commandAction(CommandId::Settings)->trigger();
+        QVERIFY(seen);
+    }
+
+    void closeWritesProfile()
+    {
+        CMainFrame *frame = CMarqeloApp::instance()->mainFrame();
+        frame->showNormal();
+        frame->setGeometry(QRect(QPoint(60, 70), QSize(700, 500)));
+        CMarqeloApp::instance()->m_nJpegQuality = 77;
+        frame->close();
+        Profile profile(Profile::defaultPath());
+        QCOMPARE(profile.readJpegQuality(), 77);
+        QCOMPARE(profile.readMaximized(), false);
+        QVERIFY(profile.readPlacement());
+        QCOMPARE(profile.readPlacement()->topLeft(), QPoint(60, 70));
+        QVERIFY(!profile.readFrameLayout().isEmpty());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    QTemporaryDir config;
+    g_home = &home;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+
+    // Lay out a real installation with the setup program.
+    const QString bin = qEnvironmentVariable("MARQELO_BIN_DIR");
+    QFile passwordFile(home.filePath(QStringLiteral("pw.txt")));
+    if (!passwordFile.open(QIODevice::WriteOnly))
+        return 1;
+    passwordFile.write(kPassword.toUtf8() + '\n');
+    passwordFile.close();
+    const QString target = home.filePath(QStringLiteral("inst"));
+    QDir().mkpath(target);
+    QProcess setup;
+    setup.start(bin + QStringLiteral("/marqelo-setup"),
+                {QStringLiteral("--unattended"), QStringLiteral("--medium"), qEnvironmentVariable("MARQELO_MEDIUM_DIR"),
+                 QStringLiteral("--target"), target, QStringLiteral("--start-date"), QStringLiteral("1/1/2024"),
+                 QStringLiteral("--admin-password-file"), passwordFile.fileName()});
+    if (!setup.waitForFinished(120000) || setup.exitCode() != 0) {
+        qCritical("setup failed: %s", setup.readAllStandardError().constData());
+        return 1;
+    }
+
+    QByteArray program = "marqelo";
+    QByteArray homeOption = "--home";
+    QByteArray homeValue = target.toUtf8();
+    char *appArgv[] = {program.data(), homeOption.data(), homeValue.data(), nullptr};
+    int appArgc = 3;
+    CMarqeloApp app(appArgc, appArgv);
+    QString error;
+    if (!app.construct(&error)) {
+        qCritical("construct failed: %s", qPrintable(error));
+        return 1;
+    }
+    TestMarqeloApp test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_cmarqeloapp.moc"

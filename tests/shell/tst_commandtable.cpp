@@ -1,0 +1,50 @@
+#include "CommandTable.h"
+
+#include <QTest>
+
+// Routing through the command table: a command runs only when it exists and its enabling
+// rule allows it, and the rule is asked at the moment of the call.
+class TestCommandTable : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void invokeFollowsRule()
+    {
+        CommandTable table;
+        int runs = 0;
+        bool granted = false;
+        table.add({32927, QStringLiteral("الاعدادات"), {}, [&] { ++runs; }, [&] { return granted; }});
+        table.add({32921, QStringLiteral("بطاقة"), {}, [&] { runs += 10; }, {}});
+
+        QVERIFY(!table.isEnabled(32927));
+        QVERIFY(!table.invoke(32927));
+        QCOMPARE(runs, 0);
+
+        granted = true;
+        QVERIFY(table.invoke(32927));
+        QCOMPARE(runs, 1);
+
+        QVERIFY(table.isEnabled(32921)); // no rule: always enabled
+        QVERIFY(table.invoke(32921));
+        QCOMPARE(runs, 11);
+
+        QVERIFY(!table.isEnabled(1));
+        QVERIFY(!table.invoke(1));
+    }
+
+    void addReplacesById()
+    {
+        CommandTable table;
+        int which = 0;
+        table.add({5, QStringLiteral("a"), {}, [&] { which = 1; }, {}});
+        table.add({5, QStringLiteral("b"), {}, [&] { which = 2; }, {}});
+        QCOMPARE(table.ids(), QList<int>{5});
+        table.invoke(5);
+        QCOMPARE(which, 2);
+        QCOMPARE(table.find(5)->text, QStringLiteral("b"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandTable)
+#include "tst_commandtable.moc"
