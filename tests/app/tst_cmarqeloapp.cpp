@@ -22,7 +22,6 @@
 // user's permissions. Closing writes the profile.
 namespace {
 
-QTemporaryDir *g_home = nullptr;
 const QString kPassword = QStringLiteral("s3cret-Pw");
 
 // Answers the next modal login dialog with the given name and password, or cancels it.
@@ -54,14 +53,18 @@ private Q_SLOTS:
     void cancelledLoginEndsWithStatusZero()
     {
         auto *app = CMarqeloApp::instance();
+        QFile remembered(app->m_strAppDir + QStringLiteral("/COM/CUSR.txt"));
+        QVERIFY(remembered.open(QIODevice::ReadOnly));
+        const QByteArray before = remembered.readAll();
+        remembered.close();
         answerLogin({}, {}, true);
         int exitCode = -1;
         QVERIFY(!app->initInstance(&exitCode));
         QCOMPARE(exitCode, 0);
         QVERIFY(!app->mainFrame());
         QVERIFY(!QFile::exists(Profile::defaultPath()));
-        QVERIFY(!QFile::exists(g_home->filePath(QStringLiteral("COM/CUSR.txt")))
-                || QFile(g_home->filePath(QStringLiteral("COM/CUSR.txt"))).size() == 50);
+        QVERIFY(remembered.open(QIODevice::ReadOnly));
+        QCOMPARE(remembered.readAll(), before);
     }
 
     void loginShowsFrameWithArchiveToolbar()
@@ -123,7 +126,6 @@ int main(int argc, char *argv[])
 {
     QTemporaryDir home;
     QTemporaryDir config;
-    g_home = &home;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
 
     // Lay out a real installation with the setup program.
