@@ -17,6 +17,10 @@ QByteArray encode(const QString &text);
 // Bytes -> text (every byte maps to one character).
 QString decode(QByteArrayView bytes);
 
+// The text of a zero-terminated field: the bytes before the first zero byte, or the whole
+// field when it holds none.
+QString decodeZeroTerminated(QByteArrayView field);
+
 // Encodes as many leading characters of text as fit in maxBytes bytes, never splitting a
 // character (a surrogate pair counts as one character and encodes to one '?').
 QByteArray encodeFitting(const QString &text, int maxBytes);

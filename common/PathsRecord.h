@@ -37,10 +37,14 @@ public:
     // A first byte of zero means the workstation was never configured.
     bool isConfigured() const;
 
-    QString field(Field f) const;            // up to the first '*'; no '*' -> empty
+    // Up to the first '*' inside the field; no '*' -> empty. A text that itself holds a '*'
+    // therefore reads back only up to it.
+    QString field(Field f) const;
     void setField(Field f, const QString &text); // text cut to fit, then "***", zero, zero fill
     static int fieldSize(Field f);
-    static int maxChars(Field f) { return fieldSize(f) - 4; } // room for "***" and the zero
+    // Characters a field keeps, leaving room for "***" and the zero: 116 for every folder
+    // field (the wider third folder too), 356 for the marking, 116 for the date.
+    static int maxChars(Field f);
 
     // The archive start date as day/month/year without leading zeros ("%d/%d/%d").
     static QString formatDate(const QDate &date);

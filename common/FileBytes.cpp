@@ -1,0 +1,49 @@
+#include "FileBytes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace FileBytes {
+
+ReadResult read(const QString &filePath, qint64 maxBytes)
+{
+    ReadResult result;
+    const QFileInfo info(filePath);
+    if (!info.exists()) {
+        result.status = ReadStatus::Missing;
+        return result;
+    }
+    QFile file(filePath);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        result.status = ReadStatus::Failed;
+        result.error = QStringLiteral("تعذر فتح الملف %1: %2")
+                           .arg(QDir::toNativeSeparators(filePath),
+                                info.isDir() ? QStringLiteral("Is a directory") : file.errorString());
+        return result;
+    }
+    result.bytes = file.read(maxBytes);
+    if (file.error() != QFileDevice::NoError) {
+        result.status = ReadStatus::Failed;
+        result.bytes.clear();
+        result.error = QStringLiteral("تعذر قراءة الملف %1: %2")
+                           .arg(QDir::toNativeSeparators(filePath), file.errorString());
+        return result;
+    }
+    result.status = ReadStatus::Ok;
+    return result;
+}
+
+bool replace(const QString &filePath, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(filePath);
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
+        && file.commit();
+    if (!ok && error)
+        *error = QStringLiteral("تعذر حفظ الملف %1: %2")
+                     .arg(QDir::toNativeSeparators(filePath), file.errorString());
+    return ok;
+}
+
+} // namespace FileBytes
