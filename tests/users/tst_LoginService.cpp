@@ -1,0 +1,190 @@
+#include <QFile>
+#include <QTest>
+
+#include "Database.h"
+#include "InstallLayout.h"
+#include "LoginService.h"
+#include "PasswordHash.h"
+#include "UserFixture.h"
+
+using Status = LoginResult::Status;
+
+// Login checks against a real USERS table, and the remembered-login file.
+class tst_LoginService final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<UserFixture>();
+        QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
+        const QString pw = PasswordHash::hash(QStringLiteral("pw1"));
+        // AXB comes first so that a lookup reading * or _ as a wildcard would find it.
+        const QList<UserFixture::Row> rows = {
+            {QStringLiteral("AXB"), pw, 0, QStringLiteral("@")},
+            {QStringLiteral("clerk"), pw, 7, QStringLiteral("@3@12@")},
+            {QStringLiteral("O'NEIL"), pw, 0, QStringLiteral("@")},
+            {QStringLiteral("A*B"), pw, 0, QStringLiteral("@")},
+            {QStringLiteral("legacy"), QStringLiteral("Plain1"), 0, QStringLiteral("@")},
+        };
+        for (const UserFixture::Row &row : rows)
+            QVERIFY2(m_fixture->addUser(row), qPrintable(m_fixture->error()));
+    }
+
+    void check_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("storedName");
+        QTest::newRow("case ignored") << "CLERK" << "pw1" << int(Status::Ok) << "clerk";
+        QTest::newRow("quote") << "O'NEIL" << "pw1" << int(Status::Ok) << "O'NEIL";
+        QTest::newRow("asterisk") << "A*B" << "pw1" << int(Status::Ok) << "A*B";
+        QTest::newRow("asterisk alone") << "A*" << "pw1" << int(Status::UnknownUser) << "";
+        QTest::newRow("percent") << "A%" << "pw1" << int(Status::UnknownUser) << "";
+        QTest::newRow("underscore") << "A_B" << "pw1" << int(Status::UnknownUser) << "";
+        QTest::newRow("injection") << "' OR '1'='1" << "pw1" << int(Status::UnknownUser) << "";
+        QTest::newRow("unknown") << "NOBODY" << "pw1" << int(Status::UnknownUser) << "";
+        QTest::newRow("empty name") << "" << "" << int(Status::UnknownUser) << "";
+        QTest::newRow("wrong password") << "CLERK" << "PW1" << int(Status::WrongPassword) << "";
+        QTest::newRow("master without password") << "MASTER" << "" << int(Status::Ok) << "MASTER";
+        QTest::newRow("master, password typed") << "MASTER" << "x" << int(Status::WrongPassword) << "";
+    }
+
+    void check()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(int, status);
+        QFETCH(QString, storedName);
+        const LoginResult result = LoginService::check(m_fixture->dataDir(), name, password);
+        QCOMPARE(int(result.status), status);
+        switch (Status(status)) {
+        case Status::Ok:
+            QVERIFY(result.message.isEmpty());
+            QCOMPARE(result.user.name, name);
+            QCOMPARE(result.user.storedName, storedName);
+            break;
+        case Status::UnknownUser:
+            QCOMPARE(result.message, QStringLiteral("مستخدم غير موجود"));
+            break;
+        case Status::WrongPassword:
+            QCOMPARE(result.message, QStringLiteral("كلمة مرور خاطئة"));
+            break;
+        case Status::DatabaseError:
+            QFAIL("unexpected database error");
+        }
+    }
+
+    void copiesTheUsersRow()
+    {
+        QVERIFY(m_fixture->addUser({QStringLiteral("PARTIAL"), QString(), 1, QStringLiteral("@5@")}));
+        const LoginResult clerk = LoginService::check(m_fixture->dataDir(), QStringLiteral("CLERK"),
+                                                      QStringLiteral("pw1"));
+        QCOMPARE(clerk.user.classList, QStringLiteral("@3@12@"));
+        for (Permission p : {Permission::Constant, Permission::Users, Permission::Classes,
+                             Permission::Search, Permission::Print, Permission::Add,
+                             Permission::Delete, Permission::Modify})
+            QVERIFY(clerk.user.isGranted(p));
+
+        // Only 7 grants; any other value does not.
+        const LoginResult partial = LoginService::check(m_fixture->dataDir(),
+                                                        QStringLiteral("PARTIAL"), QString());
+        QCOMPARE(partial.status, Status::Ok);
+        QCOMPARE(partial.user.classList, QStringLiteral("@5@"));
+        QCOMPARE(partial.user.valueOf(Permission::Search), 1);
+        QVERIFY(!partial.user.isGranted(Permission::Search));
+        QVERIFY(!partial.user.isGranted(Permission::Users));
+    }
+
+    void legacyPasswordIsRehashedAtLogin()
+    {
+        const QString dataDir = m_fixture->dataDir();
+        QCOMPARE(LoginService::check(dataDir, QStringLiteral("LEGACY"), QStringLiteral("plain1")).status,
+                 Status::WrongPassword);
+        QCOMPARE(m_fixture->storedPassword(QStringLiteral("legacy")), QStringLiteral("Plain1"));
+
+        QCOMPARE(LoginService::check(dataDir, QStringLiteral("LEGACY"), QStringLiteral("Plain1")).status,
+                 Status::Ok);
+        const QString stored = m_fixture->storedPassword(QStringLiteral("legacy"));
+        QVERIFY(PasswordHash::isHashed(stored));
+        QVERIFY(PasswordHash::verify(stored, QStringLiteral("Plain1")));
+
+        // The hashed value now decides: the same password still works, another does not.
+        QCOMPARE(LoginService::check(dataDir, QStringLiteral("LEGACY"), QStringLiteral("Plain1")).status,
+                 Status::Ok);
+        QCOMPARE(LoginService::check(dataDir, QStringLiteral("LEGACY"), QStringLiteral("$argon2id$")).status,
+                 Status::WrongPassword);
+        QCOMPARE(m_fixture->storedPassword(QStringLiteral("legacy")), stored);
+    }
+
+    void unusableDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // of SUS.db; null = the database folder is missing
+        QTest::newRow("missing folder") << QByteArray();
+        QTest::newRow("not a database") << QByteArray("this is not a database\n").repeated(100);
+    }
+
+    void unusableDatabase()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString dataDir = dir.filePath(QStringLiteral("DataBase"));
+        const QString file = Database::filePath(dataDir, DbFile::Users);
+        if (!content.isNull()) {
+            QVERIFY(QDir().mkpath(dataDir));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const LoginResult result = LoginService::check(dataDir, QStringLiteral("MASTER"), QString());
+        QCOMPARE(result.status, Status::DatabaseError);
+        QVERIFY(!result.message.isEmpty());
+        if (!content.isNull()) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), content);
+        }
+    }
+
+    void rememberedName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("latin") << "CLERK";
+        QTest::newRow("arabic") << QStringLiteral("محمد");
+    }
+
+    void rememberedName()
+    {
+        QFETCH(QString, name);
+        const QString appDir = m_fixture->appDir();
+        QVERIFY(LoginService::rememberedName(appDir).isEmpty());
+        QVERIFY(LoginService::rememberName(appDir, name));
+        QCOMPARE(LoginService::rememberedName(appDir), name);
+
+        QFile file(InstallLayout::rememberedLoginFile(appDir));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.size(), 50);
+        const qsizetype marker = bytes.indexOf("***");
+        QVERIFY(marker > 0);
+        QCOMPARE(bytes.mid(marker + 3), QByteArray(50 - marker - 3, '\0'));
+    }
+
+    void rememberNameWithoutComFolder()
+    {
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY(!LoginService::rememberName(dir.path(), QStringLiteral("CLERK"), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(LoginService::rememberedName(dir.path()).isEmpty());
+    }
+
+private:
+    std::unique_ptr<UserFixture> m_fixture;
+};
+
+QTEST_GUILESS_MAIN(tst_LoginService)
+#include "tst_LoginService.moc"
