@@ -1,0 +1,50 @@
+#include "ClassMarks.h"
+
+#include <limits>
+
+namespace ClassMarks {
+
+QString markOf(const QString &code)
+{
+    return QLatin1Char('@') + code + QLatin1Char('@');
+}
+
+bool contains(const QString &marks, const QString &code)
+{
+    return marks.contains(markOf(code));
+}
+
+qint32 codeValue(const QString &code)
+{
+    qint64 value = 0;
+    for (const QChar c : code) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+        value = value * 10 + (c.unicode() - '0');
+        if (value > std::numeric_limits<qint32>::max())
+            return 0;
+    }
+    return static_cast<qint32>(value);
+}
+
+QStringList codesOf(const QString &marks, int maxCodes)
+{
+    QStringList codes;
+    const QStringList parts = marks.split(QLatin1Char('@'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (codes.size() >= maxCodes)
+            break;
+        codes.append(part);
+    }
+    return codes;
+}
+
+QString marksOf(const QStringList &codes)
+{
+    QString marks(QLatin1Char('@'));
+    for (const QString &code : codes)
+        marks += code + QLatin1Char('@');
+    return marks;
+}
+
+} // namespace ClassMarks

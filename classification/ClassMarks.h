@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+// Class marks tie cards and users to classifications: the mark of class code C is "@C@".
+// A card belongs to every class whose mark occurs in its FILESERVER `s1`; a user may open
+// every class whose mark occurs in his class list (USERS `s3`). The at signs delimit the
+// code, so the mark of 12 does not occur in "@112@".
+namespace ClassMarks {
+
+// The grid cell background of granted permissions and of the user's classes.
+inline const QColor MarkColour{169, 186, 214};
+
+QString markOf(const QString &code);
+
+// Whether the class with this code is in the marks text (plain, case-sensitive substring).
+bool contains(const QString &marks, const QString &code);
+
+// The numeric value of a class code: the value of its leading decimal digits, 0 when it
+// does not begin with a digit (or the digits overflow a 32-bit value).
+qint32 codeValue(const QString &code);
+
+// The codes named in a marks text such as "@3@12@", in order, at most maxCodes of them.
+QStringList codesOf(const QString &marks, int maxCodes = 6);
+
+// "@" + each code + "@": the marks text of a card or a user's class list ("@" when empty).
+QString marksOf(const QStringList &codes);
+
+} // namespace ClassMarks
