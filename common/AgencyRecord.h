@@ -16,8 +16,11 @@ struct AgencyRecord
     QString name;
     QString folder;
 
+    bool operator==(const AgencyRecord &) const = default;
+
+    // Texts longer than their field are cut at a character boundary so the zero still fits.
     QByteArray toBytes() const;
-    static AgencyRecord fromBytes(const QByteArray &bytes); // expects Size bytes
+    static AgencyRecord fromBytes(const QByteArray &bytes); // not Size bytes -> empty record
 
     // Reads every record. A missing file gives no records and no error; a file whose size
     // is not a whole number of records, or that cannot be read, gives no records and an

@@ -19,14 +19,17 @@ qsizetype characterLength(const QString &text, qsizetype i)
 
 // Encodes character by character, so that a character the code page lacks becomes one '?'
 // (the converter itself would write the control byte 0x1A) and the cut can stop exactly at
-// a character boundary.
-QByteArray encodeByCharacter(QStringEncoder &encoder, const QString &text, qsizetype maxBytes)
+// a character boundary. The converter's error flag survives resetState(), so a fresh
+// converter replaces one that has seen an error.
+QByteArray encodeByCharacter(const QString &text, qsizetype maxBytes)
 {
+    QStringEncoder encoder(CodecName);
     QByteArray out;
     qsizetype i = 0;
     while (i < text.size()) {
         const qsizetype len = characterLength(text, i);
-        encoder.resetState();
+        if (encoder.hasError())
+            encoder = QStringEncoder(CodecName);
         QByteArray piece = encoder.encode(QStringView(text).mid(i, len));
         if (encoder.hasError() || piece.isEmpty())
             piece = QByteArrayLiteral("?");
@@ -48,7 +51,7 @@ QByteArray encodeAtMost(const QString &text, qsizetype maxBytes)
         if (!encoder.hasError() && whole.size() <= maxBytes)
             return whole;
     }
-    return encodeByCharacter(encoder, text, maxBytes);
+    return encodeByCharacter(text, maxBytes);
 }
 
 } // namespace
