@@ -1,0 +1,214 @@
+#include "Database.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include "SchemaMigrations.h"
+#include "SqlDialect.h"
+
+namespace {
+
+QAtomicInt g_busyTimeout = 10000;
+
+// Files this process has brought to the latest schema (absolute paths).
+QMutex g_currentMutex;
+QSet<QString> g_currentFiles;
+
+const QString connectionPrefix = QStringLiteral("marqelo|");
+
+QString threadPrefix()
+{
+    return connectionPrefix
+        + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()), 16)
+        + QLatin1Char('|');
+}
+
+QString absolutePath(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool setError(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+// Opens the existing file at path under the connection name and checks that it is a
+// database. An invalid QSqlDatabase (connection removed) on failure.
+QSqlDatabase openFile(const QString &path, const QString &name, QString *error)
+{
+    const SqlDialect &dialect = SqlDialect::current();
+    QString message;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(dialect.connectOptions(Database::busyTimeout()));
+        if (!db.open()) {
+            message = dialect.errorMessage(db.lastError(), path);
+        } else {
+            QSqlQuery query(db);
+            // SQLite opens any file; the first read tells whether it is a database.
+            if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+                message = dialect.errorMessage(query.lastError(), path);
+            } else {
+                for (const QString &statement : dialect.sessionStatements())
+                    query.exec(statement);
+                return db;
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    setError(error, message);
+    return {};
+}
+
+void removeConnection(const QString &name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// Makes the new file at path: built under a temporary name in the same folder, then renamed,
+// so that no process ever sees half a database and an existing file is never replaced.
+bool createFile(const QString &path, DbFile file, QString *error)
+{
+    const QFileInfo info(path);
+    QTemporaryFile temporary(info.absolutePath() + QLatin1String("/.") + info.fileName()
+                             + QLatin1String(".XXXXXX"));
+    if (!temporary.open()) {
+        return setError(error, QStringLiteral("The database folder %1 cannot be written: %2")
+                                   .arg(QDir::toNativeSeparators(info.absolutePath()),
+                                        temporary.errorString()));
+    }
+    temporary.close();
+
+    const QString name = threadPrefix() + temporary.fileName();
+    bool made = false;
+    {
+        QSqlDatabase db = openFile(temporary.fileName(), name, error);
+        if (!db.isValid())
+            return false;
+        made = SchemaMigrations::migrate(db, SchemaMigrations::steps(file), error);
+    }
+    removeConnection(name);
+    if (!made)
+        return false;
+
+    if (!QFile::rename(temporary.fileName(), path)) {
+        if (QFileInfo::exists(path))
+            return true; // another process made it meanwhile; theirs stays
+        return setError(error, QStringLiteral("The database %1 cannot be created: %2")
+                                   .arg(QDir::toNativeSeparators(path), temporary.errorString()));
+    }
+    return true;
+}
+
+} // namespace
+
+QString Database::fileName(DbFile file)
+{
+    switch (file) {
+    case DbFile::Classes:
+        return QStringLiteral("Classes.db");
+    case DbFile::Arch:
+        return QStringLiteral("Arch.db");
+    case DbFile::Users:
+        return QStringLiteral("SUS.db");
+    }
+    return {};
+}
+
+QString Database::filePath(const QString &dataDir, DbFile file)
+{
+    return absolutePath(QDir(dataDir).filePath(fileName(file)));
+}
+
+QSqlDatabase Database::connection(const QString &dataDir, DbFile file, QString *error)
+{
+    const QString path = filePath(dataDir, file);
+    const QString name = threadPrefix() + path;
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            return db;
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    // Checked first: SQLite would create a missing file as an empty database.
+    const QFileInfo info(path);
+    if (!info.dir().exists()) {
+        setError(error, QStringLiteral("The database folder %1 does not exist.")
+                            .arg(QDir::toNativeSeparators(info.absolutePath())));
+        return {};
+    }
+    if (!info.isFile()) {
+        setError(error, QStringLiteral("The database file %1 is missing.").arg(QDir::toNativeSeparators(path)));
+        return {};
+    }
+
+    QSqlDatabase db = openFile(path, name, error);
+    if (!db.isValid())
+        return {};
+
+    QMutexLocker locker(&g_currentMutex);
+    if (!g_currentFiles.contains(path)) {
+        if (!SchemaMigrations::migrate(db, SchemaMigrations::steps(file), error)) {
+            db = QSqlDatabase();
+            removeConnection(name);
+            return {};
+        }
+        g_currentFiles.insert(path);
+    }
+    return db;
+}
+
+bool Database::create(const QString &dataDir, QString *error)
+{
+    if (!QFileInfo(dataDir).isDir()) {
+        return setError(error, QStringLiteral("The database folder %1 does not exist.")
+                                   .arg(QDir::toNativeSeparators(dataDir)));
+    }
+    for (const DbFile file : {DbFile::Classes, DbFile::Arch, DbFile::Users}) {
+        const QString path = filePath(dataDir, file);
+        if (!QFileInfo::exists(path) && !createFile(path, file, error))
+            return false;
+        // Existing or just made: it must open as a database at the current schema.
+        if (!connection(dataDir, file, error).isValid())
+            return false;
+    }
+    return true;
+}
+
+void Database::closeThreadConnections()
+{
+    const QString prefix = threadPrefix();
+    const QStringList names = QSqlDatabase::connectionNames();
+    for (const QString &name : names) {
+        if (name.startsWith(prefix))
+            removeConnection(name);
+    }
+}
+
+int Database::busyTimeout()
+{
+    return g_busyTimeout.loadRelaxed();
+}
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    g_busyTimeout.storeRelaxed(milliseconds);
+}

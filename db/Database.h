@@ -10,6 +10,9 @@ enum class DbFile { Classes, Arch, Users };
 // the schema of a file is brought to the current version (ordered migrations in one
 // transaction) the first time this process opens it. A missing file is an error, never
 // silently created: only create() makes new databases.
+//
+// Several processes on several workstations share the files: every connection uses a
+// rollback journal and waits up to busyTimeout() for another process's lock before failing.
 class Database final
 {
 public:
@@ -22,10 +25,16 @@ public:
 
     // Creates the three files at the current schema version with their initial rows
     // (the counter rows of FILESERVER and FLOW, user MASTER with every permission and no
-    // password). Existing files are left as they are.
+    // password). Existing files are left as they are (only brought to the current schema);
+    // a new file appears whole or not at all. The folder must exist.
     static bool create(const QString &dataDir, QString *error = nullptr);
 
     // Closes and removes every connection the calling thread opened (worker threads call
     // this before they end).
     static void closeThreadConnections();
+
+    // How long, in milliseconds, a statement waits for another process's lock (default
+    // 10000). Applies to connections opened afterwards.
+    static int busyTimeout();
+    static void setBusyTimeout(int milliseconds);
 };

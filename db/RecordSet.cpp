@@ -1,0 +1,407 @@
+#include "RecordSet.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "SqlDialect.h"
+
+namespace {
+
+const SqlDialect &dialect()
+{
+    return SqlDialect::current();
+}
+
+} // namespace
+
+RecordSet::RecordSet(const QString &dataDir, DbFile file, const QString &table)
+    : m_dataDir(dataDir), m_file(file), m_table(table)
+{
+}
+
+RecordSet::~RecordSet() = default;
+
+ColumnKind RecordSet::kindOf(std::size_t variantIndex)
+{
+    // The order of the types in FieldMember / FieldRef.
+    static constexpr ColumnKind kinds[] = {ColumnKind::Long, ColumnKind::Currency, ColumnKind::Double,
+                                           ColumnKind::Bool, ColumnKind::Text,     ColumnKind::Date};
+    return kinds[variantIndex];
+}
+
+void RecordSet::clearFields()
+{
+    for (const FieldRef &field : std::as_const(m_fields)) {
+        std::visit([](auto *member) { *member = {}; }, field);
+    }
+}
+
+QVariant RecordSet::fieldValue(qsizetype index) const
+{
+    struct ToVariant
+    {
+        QVariant operator()(const int *v) const { return *v; }
+        QVariant operator()(const qint64 *v) const { return *v; }
+        QVariant operator()(const double *v) const { return *v; }
+        QVariant operator()(const bool *v) const { return *v ? 1 : 0; }
+        // An empty text is stored as '' (a null QString would be bound as NULL).
+        QVariant operator()(const QString *v) const { return v->isNull() ? QString(QLatin1String("")) : *v; }
+        QVariant operator()(const QDateTime *v) const
+        {
+            if (!v->isValid())
+                return QVariant(QMetaType::fromType<QString>()); // NULL: no date
+            return v->toLocalTime().toString(dialect().dateFormat());
+        }
+    };
+    return std::visit(ToVariant{}, m_fields.at(index));
+}
+
+void RecordSet::setFieldValue(qsizetype index, const QVariant &value)
+{
+    struct FromVariant
+    {
+        const QVariant &value;
+        void operator()(int *v) const { *v = value.toInt(); }
+        void operator()(qint64 *v) const { *v = value.toLongLong(); }
+        void operator()(double *v) const { *v = value.toDouble(); }
+        void operator()(bool *v) const { *v = value.toLongLong() != 0; }
+        void operator()(QString *v) const { *v = value.toString(); }
+        void operator()(QDateTime *v) const
+        {
+            const QString text = value.toString();
+            *v = text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODate);
+        }
+    };
+    std::visit(FromVariant{value}, m_fields.at(index));
+}
+
+bool RecordSet::fail(const QString &message)
+{
+    m_lastError = message;
+    return false;
+}
+
+QString RecordSet::keyColumn() const
+{
+    return m_columns.constFirst().name;
+}
+
+QSqlDatabase RecordSet::connection()
+{
+    QString error;
+    QSqlDatabase db = Database::connection(m_dataDir, m_file, &error);
+    if (!db.isValid())
+        m_lastError = error;
+    return db;
+}
+
+bool RecordSet::open(const QString &sql, const QVariantList &params)
+{
+    close();
+    m_lastError.clear();
+    const QSqlDatabase db = connection();
+    if (!db.isValid())
+        return false;
+    const QString path = Database::filePath(m_dataDir, m_file);
+
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const QString text = sql.isEmpty()
+        ? QLatin1String("SELECT * FROM ") + dialect().quoteIdentifier(m_table)
+        : sql;
+    if (!query.prepare(text))
+        return fail(dialect().errorMessage(query.lastError(), path));
+    for (const QVariant &param : params)
+        query.addBindValue(param);
+    if (!query.exec())
+        return fail(dialect().errorMessage(query.lastError(), path));
+
+    const int keyIndex = query.record().indexOf(keyColumn());
+    if (keyIndex < 0) {
+        return fail(QStringLiteral("The query does not select the column \"%1\" of table %2: %3")
+                        .arg(keyColumn(), m_table, text));
+    }
+    QList<qint64> keys;
+    while (query.next())
+        keys.append(query.value(keyIndex).toLongLong());
+    if (query.lastError().isValid())
+        return fail(dialect().errorMessage(query.lastError(), path));
+
+    m_keys = keys;
+    m_open = true;
+    moveFirst();
+    return m_lastError.isEmpty();
+}
+
+void RecordSet::close()
+{
+    m_open = false;
+    m_keys.clear();
+    m_pos = -1;
+    m_removed = false;
+    m_pending = Pending::None;
+}
+
+bool RecordSet::isOpen() const
+{
+    return m_open;
+}
+
+bool RecordSet::isEOF() const
+{
+    return !m_open || m_keys.isEmpty() || m_pos >= m_keys.size();
+}
+
+bool RecordSet::isBOF() const
+{
+    return !m_open || m_keys.isEmpty() || m_pos < 0;
+}
+
+int RecordSet::recordCount() const
+{
+    return m_open ? int(m_keys.size()) : 0;
+}
+
+bool RecordSet::hasCurrentRow() const
+{
+    return m_open && !m_removed && m_pos >= 0 && m_pos < m_keys.size();
+}
+
+RecordSet::Load RecordSet::loadRow(qint64 key)
+{
+    const QSqlDatabase db = connection();
+    if (!db.isValid())
+        return Load::Failed;
+
+    QStringList names;
+    for (const TableColumn &column : std::as_const(m_columns))
+        names.append(dialect().quoteIdentifier(column.name));
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                      .arg(names.join(QLatin1String(", ")), dialect().quoteIdentifier(m_table),
+                           dialect().quoteIdentifier(keyColumn())));
+    query.addBindValue(key);
+    if (!query.exec()) {
+        m_lastError = dialect().errorMessage(query.lastError(), Database::filePath(m_dataDir, m_file));
+        return Load::Failed;
+    }
+    if (!query.next()) {
+        if (query.lastError().isValid()) {
+            m_lastError = dialect().errorMessage(query.lastError(), Database::filePath(m_dataDir, m_file));
+            return Load::Failed;
+        }
+        return Load::Missing;
+    }
+    for (qsizetype i = 0; i < m_fields.size(); ++i)
+        setFieldValue(i, query.value(int(i)));
+    return Load::Found;
+}
+
+// Makes the row at m_pos current, skipping rows deleted by others in the direction of travel.
+void RecordSet::settle(bool forward)
+{
+    m_removed = false;
+    m_pending = Pending::None;
+    while (m_pos >= 0 && m_pos < m_keys.size()) {
+        switch (loadRow(m_keys.at(m_pos))) {
+        case Load::Found:
+            return;
+        case Load::Missing:
+            m_keys.removeAt(m_pos);
+            if (!forward)
+                --m_pos;
+            break;
+        case Load::Failed:
+            m_pos = forward ? m_keys.size() : -1;
+            return;
+        }
+    }
+}
+
+void RecordSet::moveFirst()
+{
+    m_lastError.clear();
+    if (!m_open)
+        return;
+    m_pos = 0;
+    settle(true);
+}
+
+void RecordSet::moveNext()
+{
+    m_lastError.clear();
+    if (!m_open)
+        return;
+    if (!m_removed && m_pos < m_keys.size())
+        ++m_pos;
+    settle(true);
+}
+
+void RecordSet::movePrevious()
+{
+    m_lastError.clear();
+    if (!m_open)
+        return;
+    if (m_pos >= 0)
+        --m_pos;
+    settle(false);
+}
+
+void RecordSet::moveLast()
+{
+    m_lastError.clear();
+    if (!m_open)
+        return;
+    m_pos = m_keys.size() - 1;
+    settle(false);
+}
+
+bool RecordSet::addNew()
+{
+    m_lastError.clear();
+    if (!m_open)
+        return fail(QStringLiteral("The record set of table %1 is not open.").arg(m_table));
+    clearFields();
+    m_pending = Pending::Add;
+    return true;
+}
+
+bool RecordSet::edit()
+{
+    m_lastError.clear();
+    if (!hasCurrentRow())
+        return fail(QStringLiteral("There is no current row in table %1 to edit.").arg(m_table));
+    m_pending = Pending::None;
+    switch (loadRow(m_keys.at(m_pos))) {
+    case Load::Found:
+        m_pending = Pending::Edit;
+        return true;
+    case Load::Missing:
+        m_keys.removeAt(m_pos);
+        m_removed = true;
+        return fail(QStringLiteral("The row was deleted from table %1 by another user.").arg(m_table));
+    case Load::Failed:
+        break;
+    }
+    return false;
+}
+
+bool RecordSet::update()
+{
+    m_lastError.clear();
+    switch (m_pending) {
+    case Pending::Add:
+        return insertRow();
+    case Pending::Edit:
+        return updateRow();
+    case Pending::None:
+        break;
+    }
+    return fail(QStringLiteral("There is no added or edited row of table %1 to write.").arg(m_table));
+}
+
+bool RecordSet::insertRow()
+{
+    const QSqlDatabase db = connection();
+    if (!db.isValid())
+        return false;
+    QStringList names;
+    QStringList marks;
+    for (qsizetype i = 1; i < m_columns.size(); ++i) { // the database gives the key
+        names.append(dialect().quoteIdentifier(m_columns.at(i).name));
+        marks.append(QStringLiteral("?"));
+    }
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(dialect().quoteIdentifier(m_table), names.join(QLatin1String(", ")),
+                           marks.join(QLatin1String(", "))));
+    for (qsizetype i = 1; i < m_fields.size(); ++i)
+        query.addBindValue(fieldValue(i));
+    if (!query.exec())
+        return fail(dialect().errorMessage(query.lastError(), Database::filePath(m_dataDir, m_file)));
+
+    const qint64 key = query.lastInsertId().toLongLong();
+    setFieldValue(0, key);
+    m_keys.append(key);
+    m_pending = Pending::None;
+    return true;
+}
+
+bool RecordSet::updateRow()
+{
+    if (!hasCurrentRow())
+        return fail(QStringLiteral("There is no current row in table %1 to write.").arg(m_table));
+    const QSqlDatabase db = connection();
+    if (!db.isValid())
+        return false;
+    QStringList assignments;
+    for (qsizetype i = 1; i < m_columns.size(); ++i)
+        assignments.append(dialect().quoteIdentifier(m_columns.at(i).name) + QLatin1String(" = ?"));
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                      .arg(dialect().quoteIdentifier(m_table), assignments.join(QLatin1String(", ")),
+                           dialect().quoteIdentifier(keyColumn())));
+    for (qsizetype i = 1; i < m_fields.size(); ++i)
+        query.addBindValue(fieldValue(i));
+    query.addBindValue(m_keys.at(m_pos));
+    if (!query.exec())
+        return fail(dialect().errorMessage(query.lastError(), Database::filePath(m_dataDir, m_file)));
+    if (query.numRowsAffected() == 0) {
+        m_keys.removeAt(m_pos);
+        m_removed = true;
+        m_pending = Pending::None;
+        return fail(QStringLiteral("The row was deleted from table %1 by another user; "
+                                   "the change was not written.")
+                        .arg(m_table));
+    }
+    m_pending = Pending::None;
+    return true;
+}
+
+void RecordSet::cancelUpdate()
+{
+    m_pending = Pending::None;
+    if (hasCurrentRow())
+        reloadCurrent();
+}
+
+void RecordSet::reloadCurrent()
+{
+    if (loadRow(m_keys.at(m_pos)) == Load::Missing) {
+        m_keys.removeAt(m_pos);
+        m_removed = true;
+    }
+}
+
+bool RecordSet::remove()
+{
+    m_lastError.clear();
+    if (!hasCurrentRow())
+        return fail(QStringLiteral("There is no current row in table %1 to delete.").arg(m_table));
+    m_pending = Pending::None;
+    const QSqlDatabase db = connection();
+    if (!db.isValid())
+        return false;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                      .arg(dialect().quoteIdentifier(m_table), dialect().quoteIdentifier(keyColumn())));
+    query.addBindValue(m_keys.at(m_pos));
+    if (!query.exec())
+        return fail(dialect().errorMessage(query.lastError(), Database::filePath(m_dataDir, m_file)));
+    // Already deleted by someone else is as good as deleted.
+    m_keys.removeAt(m_pos);
+    m_removed = true;
+    return true;
+}
+
+QString RecordSet::lastError() const
+{
+    return m_lastError;
+}
+
+const QString &RecordSet::dataDir() const
+{
+    return m_dataDir;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "TableColumn.h"
+
+class QSqlError;
+
+// Everything that differs between the database engines, kept in one place so that the rest
+// of db/ composes the same SQL for all of them. SQLite is the engine in use; the PostgreSQL
+// answers are here so that a server engine can be added without touching the queries.
+class SqlDialect final
+{
+public:
+    enum class Engine { SQLite, PostgreSQL };
+
+    // The dialect of the engine in use.
+    static const SqlDialect &current();
+
+    explicit SqlDialect(Engine engine);
+
+    Engine engine() const { return m_engine; }
+
+    QString driverName() const;
+    // Options for QSqlDatabase::setConnectOptions; busyTimeoutMs is how long a statement waits
+    // for a lock held by another process before it fails.
+    QString connectOptions(int busyTimeoutMs) const;
+    // Statements run once on every new connection (journal mode etc.).
+    QStringList sessionStatements() const;
+
+    QString quoteIdentifier(const QString &name) const;
+    QString columnType(ColumnKind kind) const;
+    // A text column whose comparisons (and UNIQUE constraint) ignore letter case.
+    QString caseInsensitiveTextType() const;
+    // Column definition of a key the database gives on insert; quotedName is already quoted.
+    QString autoIncrementKey(const QString &quotedName) const;
+
+    // Starts a write transaction that takes the write lock at once, so that two processes
+    // cannot both read and then both write.
+    QString beginImmediate() const;
+
+    // The escape character used in LIKE patterns and the clause that declares it, to be put
+    // right after the pattern: "s1 LIKE ? " + likeEscapeClause().
+    QChar likeEscapeChar() const;
+    QString likeEscapeClause() const;
+
+    // QDateTime format of stored dates ("yyyy-MM-ddTHH:mm:ss").
+    QString dateFormat() const;
+
+    // A sentence for the user about a failed operation on the database file at path:
+    // locked, read-only, not a database, disk full; a refused write (constraint) keeps the
+    // engine's own text.
+    QString errorMessage(const QSqlError &error, const QString &path) const;
+
+private:
+    Engine m_engine;
+};
