@@ -1,0 +1,167 @@
+#include "CGridCtrl.h"
+
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QStringList KindChoices{QString(), QStringLiteral("ملف"), QStringLiteral("صور"), QStringLiteral("نص")};
+
+} // namespace
+
+// The shared grid: hidden rows, drop-down cells, selection ranges and the context-menu signal
+// that carries the grid's identifier.
+class TestCGridCtrl final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_grid = std::make_unique<CGridCtrl>(200, QStringLiteral("المصادر"));
+        m_grid->setRowCount(4);
+        m_grid->setHeaderTexts({QString(), QStringLiteral(" المصدر"), QStringLiteral("( الاسم)"),
+                                QStringLiteral(" النوع")});
+        m_grid->resize(400, 300);
+        m_grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+    }
+    void cleanup() { m_grid.reset(); }
+
+    void identityAndHeaders()
+    {
+        QCOMPARE(m_grid->gridId(), 200);
+        QCOMPARE(m_grid->accessibleName(), QStringLiteral("المصادر"));
+        QCOMPARE(m_grid->columnCount(), 4);
+        QCOMPARE(m_grid->horizontalHeaderItem(3)->text(), QStringLiteral(" النوع"));
+        m_grid->setGridId(7);
+        QCOMPARE(m_grid->gridId(), 7);
+    }
+
+    void rowHeightZeroHides_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("zero hides") << 0 << true;
+        QTest::newRow("height shows again") << 30 << false;
+    }
+    void rowHeightZeroHides()
+    {
+        QFETCH(int, height);
+        QFETCH(bool, hidden);
+        m_grid->setRowHidden(1, !hidden); // start from the opposite state
+        m_grid->setRowHeightOrHide(1, height);
+        QCOMPARE(m_grid->isRowHidden(1), hidden);
+        if (!hidden)
+            QCOMPARE(m_grid->rowHeight(1), height);
+        QCOMPARE(m_grid->rowCount(), 4);
+    }
+
+    void cellHelpers()
+    {
+        QPixmap picture(16, 16);
+        picture.fill(Qt::red);
+        m_grid->setCellImage(0, 1, picture);
+        m_grid->setCellText(0, 1, QStringLiteral("نص"));
+        m_grid->setCellBackground(0, 1, QColor(169, 186, 214));
+        QCOMPARE(m_grid->cellText(0, 1), QStringLiteral("نص"));
+        QCOMPARE(m_grid->item(0, 1)->data(Qt::DecorationRole).value<QPixmap>().size(), QSize(16, 16));
+        QCOMPARE(m_grid->cellBackground(0, 1), QColor(169, 186, 214));
+        QVERIFY(!m_grid->cellBackground(2, 2).isValid());
+        QCOMPARE(m_grid->cellText(3, 3), QString());
+    }
+
+    // Choosing from a drop-down cell's combo box commits the chosen text to the cell, whether
+    // the user confirms with Return or picks the entry from the list.
+    void dropDownCommitsChoice_data()
+    {
+        QTest::addColumn<bool>("perCell");
+        QTest::addColumn<bool>("withReturn");
+        QTest::addColumn<int>("choice");
+        QTest::newRow("column, Return") << false << true << 2;
+        QTest::newRow("column, picked") << false << false << 3;
+        QTest::newRow("cell, Return") << true << true << 1;
+        QTest::newRow("empty choice") << false << false << 0;
+    }
+    void dropDownCommitsChoice()
+    {
+        QFETCH(bool, perCell);
+        QFETCH(bool, withReturn);
+        QFETCH(int, choice);
+        if (perCell)
+            m_grid->setCellChoices(1, 3, KindChoices);
+        else
+            m_grid->setColumnChoices(3, KindChoices);
+        m_grid->setCellText(1, 3, QStringLiteral("ملف"));
+        QCOMPARE(m_grid->choicesAt(1, 3), KindChoices);
+        QVERIFY(m_grid->choicesAt(1, 2).isEmpty());
+
+        m_grid->editItem(m_grid->item(1, 3));
+        auto *combo = m_grid->viewport()->findChild<QComboBox *>();
+        QVERIFY(combo);
+        QCOMPARE(combo->currentText(), QStringLiteral("ملف")); // opens on the cell's text
+        QVERIFY(!combo->accessibleName().isEmpty());
+        combo->setCurrentIndex(choice);
+        if (withReturn)
+            QTest::keyClick(combo, Qt::Key_Return);
+        else
+            emit combo->activated(choice);
+        QTRY_COMPARE(m_grid->cellText(1, 3), KindChoices.at(choice));
+        QTRY_VERIFY(!m_grid->viewport()->findChild<QComboBox *>());
+    }
+
+    void textOutsideChoicesSurvivesEditing()
+    {
+        m_grid->setColumnChoices(3, KindChoices);
+        m_grid->setCellText(2, 3, QStringLiteral("قديم"));
+        m_grid->editItem(m_grid->item(2, 3));
+        auto *combo = m_grid->viewport()->findChild<QComboBox *>();
+        QVERIFY(combo);
+        QTest::keyClick(combo, Qt::Key_Return);
+        QTRY_VERIFY(!m_grid->viewport()->findChild<QComboBox *>());
+        QCOMPARE(m_grid->cellText(2, 3), QStringLiteral("قديم"));
+    }
+
+    void ordinaryCellsKeepTextEditor()
+    {
+        m_grid->setColumnChoices(3, KindChoices);
+        m_grid->setCellText(0, 2, QStringLiteral("x"));
+        m_grid->editItem(m_grid->item(0, 2));
+        QVERIFY(!m_grid->viewport()->findChild<QComboBox *>());
+        m_grid->setColumnChoices(3, {});
+        QVERIFY(m_grid->choicesAt(0, 3).isEmpty());
+    }
+
+    void selectionRanges()
+    {
+        m_grid->selectRange(0, 0, 1, 3);
+        m_grid->selectRange(3, 2, 3, 2);
+        QCOMPARE(m_grid->selectedRows(), (QList<int>{0, 1, 3}));
+        m_grid->selectRange(0, 0, 0, 3, false);
+        QCOMPARE(m_grid->selectedRows(), (QList<int>{1, 3}));
+    }
+
+    void rightClickReportsGridId()
+    {
+        m_grid->setCellText(2, 1, QStringLiteral("a"));
+        m_grid->selectRange(0, 0, 0, 3);
+        QSignalSpy spy(m_grid.get(), &CGridCtrl::contextMenuRequested);
+        const QPoint local = m_grid->visualItemRect(m_grid->item(2, 1)).center();
+        const QPoint global = m_grid->viewport()->mapToGlobal(local);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, local, global);
+        QApplication::sendEvent(m_grid->viewport(), &event);
+
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toInt(), 200);
+        QCOMPARE(spy.at(0).at(1).toPoint(), global);
+        QCOMPARE(m_grid->currentRow(), 2); // the clicked row, not the old selection
+        QCOMPARE(m_grid->selectedRows(), QList<int>{2});
+    }
+
+private:
+    std::unique_ptr<CGridCtrl> m_grid;
+};
+
+QTEST_MAIN(TestCGridCtrl)
+#include "tst_cgridctrl.moc"
