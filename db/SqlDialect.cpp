@@ -93,7 +93,10 @@ QString SqlDialect::dateFormat() const
 QString SqlDialect::errorMessage(const QSqlError &error, const QString &path) const
 {
     const QString file = QDir::toNativeSeparators(path);
-    const QString engineText = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    // The driver's text where the engine has nothing to say (a misuse such as two statements).
+    const bool engineSilent = error.databaseText().isEmpty()
+        || (m_engine == Engine::SQLite && error.nativeErrorCode() == QLatin1String("21"));
+    const QString engineText = engineSilent ? error.driverText() : error.databaseText();
 
     if (m_engine == Engine::SQLite) {
         bool ok = false;

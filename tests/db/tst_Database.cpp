@@ -1,0 +1,336 @@
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "CClaSet.h"
+#include "CDFSet.h"
+#include "CFLOWSET.h"
+#include "CUserSet.h"
+#include "Database.h"
+#include "DbFixture.h"
+#include "SchemaMigrations.h"
+
+using namespace DbFixture;
+
+class tst_Database final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void createAndReopen();
+    void createKeepsExistingFiles();
+    void columnOrder_data();
+    void columnOrder();
+    void badFolderOrFile_data();
+    void badFolderOrFile();
+    void newerSchemaRefused();
+    void lockedDatabase();
+    void readOnlyFolder();
+};
+
+namespace {
+
+QStringList series(const QString &prefix, int from, int to)
+{
+    QStringList names;
+    for (int i = from; i <= to; ++i)
+        names.append(prefix + QString::number(i));
+    return names;
+}
+
+bool folderIsWritable(const QString &dir)
+{
+    QFile probe(QDir(dir).filePath(QStringLiteral("probe")));
+    const bool writable = probe.open(QIODevice::WriteOnly);
+    probe.remove();
+    return writable;
+}
+
+} // namespace
+
+void tst_Database::cleanup()
+{
+    Database::setBusyTimeout(10000);
+    Database::closeThreadConnections();
+}
+
+void tst_Database::createAndReopen()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(Database::create(dir.path(), &error), qPrintable(error));
+    for (const DbFile file : {DbFile::Classes, DbFile::Arch, DbFile::Users}) {
+        const QString path = Database::filePath(dir.path(), file);
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QCOMPARE(scalar(path, QStringLiteral("SELECT version FROM marqelo_schema")).toInt(),
+                 SchemaMigrations::latestVersion(file));
+        QCOMPARE(scalar(path, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3); // no leftovers
+
+    // Reopened through fresh connections, the initial rows are there.
+    Database::closeThreadConnections();
+    CDFSet counter(dir.path());
+    QVERIFY2(counter.open(QStringLiteral("SELECT * FROM FILESERVER  WHERE sn=1 ; ")), qPrintable(counter.lastError()));
+    QCOMPARE(counter.recordCount(), 1);
+    QCOMPARE(counter.m_sn, 1);
+    QCOMPARE(counter.m_n1, 0);
+    QCOMPARE(counter.m_n9, 0);
+
+    CFLOWSET flow(dir.path());
+    QVERIFY(flow.open());
+    QCOMPARE(flow.recordCount(), 1);
+    QCOMPARE(flow.m_sn, 1);
+    QCOMPARE(flow.m_n9, 0);
+
+    CUserSet users(dir.path());
+    QVERIFY(users.open());
+    QCOMPARE(users.recordCount(), 1);
+    QCOMPARE(users.m_user, QStringLiteral("MASTER"));
+    QVERIFY(users.m_password.isEmpty());
+    QCOMPARE(users.m_s3, QStringLiteral("@"));
+    for (const int permission :
+         {users.m_FilesBask, users.m_ScanneBask, users.m_FaxBask, users.m_constant, users.m_classes,
+          users.m_docser, users.m_fileser, users.m_docnew, users.m_docadd, users.m_docdel,
+          users.m_docmod, users.m_printjob, users.m_ex1, users.m_ex2, users.m_ex3, users.m_ex4,
+          users.m_ex5, users.m_ex6, users.m_ex7, users.m_ex8})
+        QCOMPARE(permission, 7);
+
+    CClaSet classes(dir.path());
+    QVERIFY(classes.open());
+    QCOMPARE(classes.recordCount(), 0);
+}
+
+void tst_Database::createKeepsExistingFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(Database::create(dir.path()));
+    CUserSet users(dir.path());
+    QVERIFY(users.open());
+    QVERIFY(users.edit());
+    users.m_password = QStringLiteral("stored-hash");
+    QVERIFY(users.update());
+    QFile::remove(Database::filePath(dir.path(), DbFile::Classes));
+    Database::closeThreadConnections();
+
+    QString error;
+    QVERIFY2(Database::create(dir.path(), &error), qPrintable(error));
+    QVERIFY(QFileInfo::exists(Database::filePath(dir.path(), DbFile::Classes)));
+    QVERIFY(users.open());
+    QCOMPARE(users.recordCount(), 1);
+    QCOMPARE(users.m_password, QStringLiteral("stored-hash"));
+}
+
+void tst_Database::columnOrder_data()
+{
+    QTest::addColumn<int>("file");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("Class") << int(DbFile::Classes) << "Class"
+                           << QStringList{"sn"} + series("n", 1, 20) + series("s", 1, 10)
+                                  + QStringList{"d1", "d2"} + series("f", 1, 3);
+    QTest::newRow("FILESERVER") << int(DbFile::Arch) << "FILESERVER"
+                                << QStringList{"sn"} + series("n", 1, 10) + series("s", 1, 9)
+                                       + QStringList{"s12", "s10", "s11"} + series("m", 1, 3)
+                                       + series("g", 1, 3) + series("d", 1, 3) + series("b", 1, 4);
+    QTest::newRow("FLOW") << int(DbFile::Arch) << "FLOW"
+                          << QStringList{"sn"} + series("n", 1, 10) + series("s", 1, 12) + series("m", 1, 3)
+                                 + series("g", 1, 3) + series("d", 1, 3) + series("b", 1, 4)
+                                 + series("d", 4, 16) + series("cr", 1, 15);
+    QTest::newRow("USERS") << int(DbFile::Users) << "USERS"
+                           << QStringList{"رقم معرف", "sn", "FilesBask", "ScanneBask", "FaxBask",
+                                          "constant", "classes", "docser", "fileser", "docnew",
+                                          "docadd", "docdel", "docmod", "printjob", "user", "password"}
+                                  + series("ex", 1, 8) + QStringList{"s1", "s2", "s4", "s3", "d1", "d2"};
+}
+
+void tst_Database::columnOrder()
+{
+    QFETCH(int, file);
+    QFETCH(QString, table);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(Database::create(dir.path()));
+    const QString path = Database::filePath(dir.path(), DbFile(file));
+    const auto [names, keys] = withRawConnection(path, [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
+        QStringList names, keys;
+        while (query.next()) {
+            names.append(query.value("name").toString());
+            if (query.value("pk").toInt() != 0)
+                keys.append(query.value("name").toString());
+        }
+        return std::pair{names, keys};
+    });
+    QCOMPARE(names, expected);
+    QCOMPARE(keys, QStringList{expected.constFirst()});
+
+    // The record set binds the same columns in the same order.
+    TableColumns bound;
+    if (table == QLatin1String("Class"))
+        bound = CClaSet::tableColumns();
+    else if (table == QLatin1String("FILESERVER"))
+        bound = CDFSet::tableColumns();
+    else if (table == QLatin1String("FLOW"))
+        bound = CFLOWSET::tableColumns();
+    else
+        bound = CUserSet::tableColumns();
+    QStringList boundNames;
+    for (const TableColumn &column : bound)
+        boundNames.append(column.name);
+    QCOMPARE(boundNames, expected);
+}
+
+void tst_Database::badFolderOrFile_data()
+{
+    QTest::addColumn<QString>("fileName");      // file put into the folder, if any
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<QString>("expectedWords");
+
+    QTest::newRow("missing folder") << QString() << QByteArray() << false << "does not exist";
+    QTest::newRow("missing file") << QString() << QByteArray() << true << "is missing";
+    QTest::newRow("not a database") << "SUS.db" << QByteArray("MARQELO users list\n").repeated(300) << true
+                                    << "not a Marqelo database";
+    QTest::newRow("damaged database") << "SUS.db" << QByteArray("SQLite format 3\0", 16) + QByteArray(4000, '\xff')
+                                      << true << "not a Marqelo database";
+}
+
+void tst_Database::badFolderOrFile()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, folderExists);
+    QFETCH(QString, expectedWords);
+
+    QTemporaryDir sandbox;
+    const QString dataDir = sandbox.filePath(QStringLiteral("data"));
+    if (folderExists)
+        QVERIFY(QDir().mkpath(dataDir));
+    const QString path = Database::filePath(dataDir, DbFile::Users);
+    if (!fileName.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+
+    CUserSet users(dataDir);
+    QVERIFY(!users.open());
+    QVERIFY2(users.lastError().contains(expectedWords), qPrintable(users.lastError()));
+    QVERIFY(!users.isOpen());
+    QVERIFY(users.isEOF() && users.isBOF());
+    QCOMPARE(users.recordCount(), 0);
+    QVERIFY(!users.addNew());
+
+    QString error;
+    QVERIFY(!Database::connection(dataDir, DbFile::Users, &error).isValid());
+    QVERIFY2(error.contains(expectedWords), qPrintable(error));
+
+    // Nothing was created or changed.
+    QCOMPARE(QFileInfo::exists(dataDir), folderExists);
+    if (fileName.isEmpty())
+        QVERIFY(!QFileInfo::exists(path));
+    else
+        QCOMPARE(DbFixture::contents(path), contents);
+    if (folderExists) {
+        QCOMPARE(QDir(dataDir).entryList(QDir::Files | QDir::Hidden).size(), fileName.isEmpty() ? 0 : 1);
+        // create() does not replace the bad file either.
+        const bool created = Database::create(dataDir, &error);
+        QCOMPARE(created, fileName.isEmpty());
+        if (!created) {
+            QVERIFY2(error.contains(expectedWords), qPrintable(error));
+            QCOMPARE(DbFixture::contents(path), contents);
+        }
+    } else {
+        QVERIFY(!Database::create(dataDir, &error));
+        QVERIFY(!QFileInfo::exists(dataDir));
+    }
+}
+
+void tst_Database::newerSchemaRefused()
+{
+    QTemporaryDir made;
+    QVERIFY(Database::create(made.path()));
+    QTemporaryDir dir; // a path this process has not opened yet
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    QVERIFY(QFile::copy(Database::filePath(made.path(), DbFile::Arch), path));
+    withRawConnection(path, [](QSqlDatabase &db) {
+        return QSqlQuery(db).exec(QStringLiteral("UPDATE marqelo_schema SET version = 99"));
+    });
+    const QByteArray before = contents(path);
+
+    CDFSet set(dir.path());
+    QVERIFY(!set.open());
+    QVERIFY2(set.lastError().contains(QLatin1String("newer version")), qPrintable(set.lastError()));
+    QCOMPARE(contents(path), before);
+}
+
+void tst_Database::lockedDatabase()
+{
+    QTemporaryDir dir;
+    QVERIFY(Database::create(dir.path()));
+    Database::closeThreadConnections();
+    Database::setBusyTimeout(0); // fail at once instead of waiting for the lock
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+
+    CDFSet set(dir.path());
+    withRawConnection(path, [&](QSqlDatabase &db) {
+        QSqlQuery lock(db);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(!set.open());
+        QVERIFY2(set.lastError().contains(QLatin1String("locked")), qPrintable(set.lastError()));
+        lock.exec(QStringLiteral("ROLLBACK"));
+    });
+    // Once the other side lets go, the same record set works.
+    QVERIFY2(set.open(), qPrintable(set.lastError()));
+    QCOMPARE(set.recordCount(), 1);
+}
+
+void tst_Database::readOnlyFolder()
+{
+    QTemporaryDir sandbox;
+    const QString emptyDir = sandbox.filePath(QStringLiteral("empty"));
+    const QString dataDir = sandbox.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(emptyDir));
+    QVERIFY(QDir().mkpath(dataDir));
+    QVERIFY(Database::create(dataDir));
+    Database::closeThreadConnections();
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
+    QFile::setPermissions(emptyDir, readOnly);
+    QFile::setPermissions(dataDir, readOnly);
+    const auto restore = qScopeGuard([&] {
+        const QFileDevice::Permissions writable = readOnly | QFileDevice::WriteOwner;
+        QFile::setPermissions(emptyDir, writable);
+        QFile::setPermissions(dataDir, writable);
+    });
+    if (folderIsWritable(dataDir))
+        QSKIP("This user may write into read-only folders (root).");
+
+    QString error;
+    QVERIFY(!Database::create(emptyDir, &error));
+    QVERIFY2(error.contains(QLatin1String("cannot be written")), qPrintable(error));
+    QVERIFY(QDir(emptyDir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+    // Reading works; a write fails with a clear message and changes nothing.
+    const QString path = Database::filePath(dataDir, DbFile::Users);
+    const QByteArray before = contents(path);
+    CUserSet users(dataDir);
+    QVERIFY2(users.open(), qPrintable(users.lastError()));
+    QCOMPARE(users.m_user, QStringLiteral("MASTER"));
+    QVERIFY(users.edit());
+    users.m_password = QStringLiteral("x");
+    QVERIFY(!users.update());
+    QVERIFY2(users.lastError().contains(QLatin1String("read-only")), qPrintable(users.lastError()));
+    QCOMPARE(contents(path), before);
+}
+
+QTEST_GUILESS_MAIN(tst_Database)
+#include "tst_Database.moc"
