@@ -1,0 +1,108 @@
+#include "CInstallPage.h"
+#include "CSetupWizard.h"
+#include "CWelcomePage.h"
+#include "SetupInstaller.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+// The wiring of the setup wizard: the agreement gate on page 136, the folder proposed (and
+// created) on page 138, the refusal of an installation without an administrator password and
+// the confirmation of Cancel.
+class TestCSetupWizard final : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Answers the next message box with button once it is shown, keeping its text.
+    static void answerNextMessageBox(QString *text, QMessageBox::StandardButton button)
+    {
+        QTimer::singleShot(10, qApp, [text, button] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) {
+                answerNextMessageBox(text, button);
+                return;
+            }
+            *text = box->text();
+            box->button(button)->click();
+        });
+    }
+
+    template <typename T>
+    static T *child(QWidget *parent, const char *name)
+    {
+        return parent->findChild<T *>(QLatin1String(name));
+    }
+
+private Q_SLOTS:
+    void agreementGateAndProposedFolder()
+    {
+        QTemporaryDir home;
+        CSetupWizard wizard(qEnvironmentVariable("MARQELO_MEDIUM_DIR"), home.path());
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        QCOMPARE(wizard.currentId(), CWelcomePage::PageId);
+        QVERIFY(child<QRadioButton>(&wizard, "radio1012")->isChecked());
+
+        QString message;
+        answerNextMessageBox(&message, QMessageBox::Ok);
+        child<QAbstractButton>(&wizard, "button12324")->click();
+        QCOMPARE(message, QStringLiteral("You must accept the agreement"));
+        QCOMPARE(wizard.currentId(), CWelcomePage::PageId);
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("Archive"))));
+
+        child<QRadioButton>(&wizard, "radio1011")->click();
+        child<QAbstractButton>(&wizard, "button12324")->click();
+        QCOMPARE(wizard.currentId(), CInstallPage::PageId);
+        const QString proposed = home.filePath(QStringLiteral("Archive"));
+        QVERIFY(QFileInfo(proposed).isDir());
+        QCOMPARE(child<QLineEdit>(&wizard, "edit1017")->text(), proposed);
+    }
+
+    void installWithoutPasswordIsRefused()
+    {
+        QTemporaryDir home;
+        CSetupWizard wizard(qEnvironmentVariable("MARQELO_MEDIUM_DIR"), home.path());
+        wizard.show();
+        child<QRadioButton>(&wizard, "radio1011")->click();
+        wizard.next();
+        QCOMPARE(wizard.currentId(), CInstallPage::PageId);
+
+        QString message;
+        answerNextMessageBox(&message, QMessageBox::Ok);
+        child<QPushButton>(&wizard, "button1025")->click();
+        QCOMPARE(message, SetupInstaller::passwordRequiredMessage());
+        QVERIFY(QDir(home.filePath(QStringLiteral("Archive"))).isEmpty());
+        QVERIFY(wizard.isVisible());
+    }
+
+    void cancelAsksFirst()
+    {
+        QTemporaryDir home;
+        CSetupWizard wizard(qEnvironmentVariable("MARQELO_MEDIUM_DIR"), home.path());
+        wizard.show();
+        QAbstractButton *cancel = child<QAbstractButton>(&wizard, "button2");
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+
+        QString question;
+        answerNextMessageBox(&question, QMessageBox::No);
+        cancel->click();
+        QCOMPARE(question, QStringLiteral("Are you sure you want to cancel?"));
+        QVERIFY(wizard.isVisible());
+
+        answerNextMessageBox(&question, QMessageBox::Yes);
+        cancel->click();
+        QVERIFY(!wizard.isVisible());
+        QCOMPARE(wizard.result(), int(QDialog::Rejected));
+    }
+};
+
+QTEST_MAIN(TestCSetupWizard)
+#include "tst_csetupwizard.moc"
