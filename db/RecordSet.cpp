@@ -47,12 +47,7 @@ QVariant RecordSet::fieldValue(qsizetype index) const
         QVariant operator()(const bool *v) const { return *v ? 1 : 0; }
         // An empty text is stored as '' (a null QString would be bound as NULL).
         QVariant operator()(const QString *v) const { return v->isNull() ? QString(QLatin1String("")) : *v; }
-        QVariant operator()(const QDateTime *v) const
-        {
-            if (!v->isValid())
-                return QVariant(QMetaType::fromType<QString>()); // NULL: no date
-            return v->toLocalTime().toString(dialect().dateFormat());
-        }
+        QVariant operator()(const QDateTime *v) const { return dialect().dateValue(*v); }
     };
     return std::visit(ToVariant{}, m_fields.at(index));
 }
@@ -131,7 +126,11 @@ bool RecordSet::open(const QString &sql, const QVariantList &params)
     m_keys = keys;
     m_open = true;
     moveFirst();
-    return m_lastError.isEmpty();
+    if (!m_lastError.isEmpty()) {
+        close();
+        return false;
+    }
+    return true;
 }
 
 void RecordSet::close()

@@ -64,9 +64,6 @@ public:
     QString lastError() const;
     const QString &dataDir() const;
 
-    // The table's columns in order.
-    const TableColumns &columns() const { return m_columns; }
-
 protected:
     RecordSet(const QString &dataDir, DbFile file, const QString &table);
 

@@ -1,5 +1,6 @@
 #include "SqlDialect.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QSqlError>
 
@@ -88,6 +89,13 @@ QString SqlDialect::likeEscapeClause() const
 QString SqlDialect::dateFormat() const
 {
     return QStringLiteral("yyyy-MM-dd'T'HH:mm:ss");
+}
+
+QVariant SqlDialect::dateValue(const QDateTime &dateTime) const
+{
+    if (!dateTime.isValid())
+        return QVariant(QMetaType::fromType<QString>());
+    return dateTime.toLocalTime().toString(dateFormat());
 }
 
 QString SqlDialect::errorMessage(const QSqlError &error, const QString &path) const

@@ -2,9 +2,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include "TableColumn.h"
 
+class QDateTime;
 class QSqlError;
 
 // Everything that differs between the database engines, kept in one place so that the rest
@@ -45,8 +47,11 @@ public:
     QChar likeEscapeChar() const;
     QString likeEscapeClause() const;
 
-    // QDateTime format of stored dates ("yyyy-MM-ddTHH:mm:ss").
+    // QDateTime format of stored dates ("yyyy-MM-ddTHH:mm:ss", local time).
     QString dateFormat() const;
+    // A date as stored and as bound in a query ("d1 >= ?"): the text in dateFormat(), or NULL
+    // for an invalid date.
+    QVariant dateValue(const QDateTime &dateTime) const;
 
     // A sentence for the user about a failed operation on the database file at path:
     // locked, read-only, not a database, disk full; a refused write (constraint) keeps the

@@ -5,7 +5,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
-#include <QThread>
 #include <QVariant>
 
 // Helpers shared by the db tests: a second, independent connection to a database file (as

@@ -3,7 +3,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 #include "CClaSet.h"
 #include "CDFSet.h"
@@ -30,6 +33,7 @@ private slots:
     void newerSchemaRefused();
     void lockedDatabase();
     void readOnlyFolder();
+    void connectionPerThread();
 };
 
 namespace {
@@ -330,6 +334,46 @@ void tst_Database::readOnlyFolder()
     QVERIFY(!users.update());
     QVERIFY2(users.lastError().contains(QLatin1String("read-only")), qPrintable(users.lastError()));
     QCOMPARE(contents(path), before);
+}
+
+void tst_Database::connectionPerThread()
+{
+    QTemporaryDir dir;
+    QVERIFY(Database::create(dir.path()));
+    CDFSet mine(dir.path());
+    QVERIFY(mine.open());
+    const auto ownNames = [] {
+        QStringList names = QSqlDatabase::connectionNames();
+        names.removeIf([](const QString &name) { return name.startsWith(QLatin1String("raw|")); });
+        return names;
+    };
+    const QStringList before = ownNames();
+
+    // A worker thread gets its own connection (a connection cannot cross threads) and removes
+    // it when done.
+    QString workerError;
+    QStringList duringWorker;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        CDFSet set(dir.path());
+        if (!set.open() || !set.addNew()) {
+            workerError = set.lastError();
+            return;
+        }
+        set.m_s2 = QStringLiteral("from worker");
+        if (!set.update())
+            workerError = set.lastError();
+        duringWorker = ownNames();
+        Database::closeThreadConnections();
+    }));
+    worker->start();
+    QVERIFY(worker->wait());
+    QVERIFY2(workerError.isEmpty(), qPrintable(workerError));
+    QCOMPARE(duringWorker.size(), before.size() + 1);
+    QCOMPARE(ownNames(), before);
+
+    // This thread's connection is still there and sees the row.
+    QVERIFY(mine.open(QStringLiteral("SELECT * FROM FILESERVER WHERE s2 = ?"), {QStringLiteral("from worker")}));
+    QCOMPARE(mine.recordCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_Database)

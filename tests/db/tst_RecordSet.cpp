@@ -437,7 +437,7 @@ void tst_RecordSet::twoProcessesAddRows()
     QVERIFY(set.open());
     QCOMPARE(set.recordCount(), 2 * perProcess + 1);
     for (const QString &tag : {QStringLiteral("first-"), QStringLiteral("second-")}) {
-        QVERIFY(set.open(QStringLiteral("SELECT DISTINCT * FROM FILESERVER WHERE s2 LIKE ?"), {tag + QLatin1Char('%')}));
+        QVERIFY(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE s2 LIKE ?"), {tag + QLatin1Char('%')}));
         QCOMPARE(set.recordCount(), perProcess);
     }
 }
