@@ -19,7 +19,7 @@ QString quote(const QString &name)
     return SqlDialect::current().quoteIdentifier(name);
 }
 
-// CREATE TABLE for columns (key first). typeOf may give a column its own type and
+// CREATE TABLE for columns (key first). specialTypes may give a column its own type and
 // constraints; every other column gets its kind's type and the empty value as default (no
 // default for dates: NULL is "no date").
 QString createTable(const QString &table, const TableColumns &columns,
