@@ -47,6 +47,9 @@ CLoginDlg::CLoginDlg(const QString &appDir, const QString &dataDir, QWidget *par
     m_passwordEdit = new QLineEdit(this);
     m_passwordEdit->setObjectName(QStringLiteral("edit1001"));
     m_passwordEdit->setEchoMode(QLineEdit::Password);
+    const int fieldWidth = fontMetrics().averageCharWidth() * 24;
+    m_userEdit->setMinimumWidth(fieldWidth);
+    m_passwordEdit->setMinimumWidth(fieldWidth);
 
     m_helpCheck = new QCheckBox(QStringLiteral("عرض ملف المساعدة"), this);
     m_helpCheck->setObjectName(QStringLiteral("check1002"));

@@ -17,8 +17,9 @@ public:
     UserFixture()
     {
         PasswordHash::useMinimumCost(true);
-        m_ok = m_dir.isValid() && QDir(m_dir.path()).mkpath(QStringLiteral("COM"))
-            && Database::create(dataDir(), &m_error);
+        const QDir root(m_dir.path());
+        m_ok = m_dir.isValid() && root.mkpath(QStringLiteral("COM"))
+            && root.mkpath(QStringLiteral("DataBase")) && Database::create(dataDir(), &m_error);
     }
 
     bool isValid() const { return m_ok; }
