@@ -80,11 +80,11 @@ QByteArray whiteTiff()
 
 QByteArray initialPaths()
 {
+    // The database folder, file-server folder and start date stay zero ("not configured")
+    // until the setup program writes them for the folder it installs into.
     PathsRecord paths;
-    // The setup program fills the database folder, file-server folder and start date.
     for (const PathsRecord::Field field :
-         {PathsRecord::DataDir, PathsRecord::ServerDir, PathsRecord::ScanDir,
-          PathsRecord::FaxDir, PathsRecord::SpareDir, PathsRecord::StartDate})
+         {PathsRecord::ScanDir, PathsRecord::FaxDir, PathsRecord::SpareDir})
         paths.setField(field, QString());
     paths.setField(PathsRecord::Marking, QStringLiteral("بدون"));
     return paths.bytes();

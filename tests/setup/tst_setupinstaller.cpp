@@ -142,6 +142,22 @@ private Q_SLOTS:
             QVERIFY(QDir(target).isEmpty());
     }
 
+    // Once MASTER has a password, installing again over the same folder needs none.
+    void reinstallWithoutPassword()
+    {
+        QTemporaryDir sandbox;
+        const QString medium = qEnvironmentVariable("MARQELO_MEDIUM_DIR");
+        QVERIFY(SetupInstaller::adminNeedsPassword(sandbox.path()));
+        QVERIFY(SetupInstaller::install(options(medium, sandbox.path())).ok());
+        QVERIFY(!SetupInstaller::adminNeedsPassword(sandbox.path()));
+
+        SetupInstaller::Options again = options(medium, sandbox.path());
+        again.adminPassword.clear();
+        const SetupInstaller::Result result = SetupInstaller::install(again);
+        QVERIFY2(result.ok(), qPrintable(result.message));
+        QVERIFY(result.copied.isEmpty());
+    }
+
     // The visible installation's pacing: three runs of the bar paced 5, 10 and 15 ms, then a
     // 100 ms pause per copy and for each closing step; the bar never leaves 0..80.
     void pacing()
