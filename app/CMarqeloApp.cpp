@@ -98,6 +98,7 @@ bool CMarqeloApp::initInstance(int *exitCode)
     registerCommands();
     if (!m_mainFrame->create()) {
         delete m_mainFrame;
+        m_mainFrame = nullptr;
         return false; // login cancelled: end with status 0, nothing written
     }
     connect(m_mainFrame, &CMainFrame::closing, this, &CMarqeloApp::writeProfile);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -74,5 +73,5 @@ private:
     void runSettingsDialog(QWidget *parent);
 
     std::unique_ptr<Profile> m_profile;
-    QPointer<CMainFrame> m_mainFrame;
+    CMainFrame *m_mainFrame = nullptr; // owned
 };

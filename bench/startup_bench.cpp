@@ -60,7 +60,8 @@ int measureOnce(const QByteArray &home, const QString &password)
     int exitCode = 0;
     if (!app.initInstance(&exitCode))
         return 1;
-    QTest::qWaitForWindowExposed(app.mainFrame());
+    if (!QTest::qWaitForWindowExposed(app.mainFrame()))
+        return 1;
     const qint64 shown = clock.elapsed();
     std::printf("%lld %lld\n", static_cast<long long>(toLogin), static_cast<long long>(shown - okPressed));
     return 0;
