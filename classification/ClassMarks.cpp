@@ -14,17 +14,25 @@ bool contains(const QString &marks, const QString &code)
     return marks.contains(markOf(code));
 }
 
-qint32 codeValue(const QString &code)
+std::optional<qint32> lookupValue(const QString &code)
 {
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    if (code.isEmpty() || !isDigit(code.front()))
+        return std::nullopt;
     qint64 value = 0;
     for (const QChar c : code) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        if (!isDigit(c))
             break;
         value = value * 10 + (c.unicode() - '0');
         if (value > std::numeric_limits<qint32>::max())
-            return 0;
+            return std::nullopt;
     }
     return static_cast<qint32>(value);
+}
+
+qint32 codeValue(const QString &code)
+{
+    return lookupValue(code).value_or(0);
 }
 
 QStringList codesOf(const QString &marks, int maxCodes)

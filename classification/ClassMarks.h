@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Class marks tie cards and users to classifications: the mark of class code C is "@C@".
 // A card belongs to every class whose mark occurs in its FILESERVER `s1`; a user may open
 // every class whose mark occurs in his class list (USERS `s3`). The at signs delimit the
@@ -21,6 +23,10 @@ bool contains(const QString &marks, const QString &code);
 // The numeric value of a class code: the value of its leading decimal digits, 0 when it
 // does not begin with a digit (or the digits overflow a 32-bit value).
 qint32 codeValue(const QString &code);
+
+// The value by which a code is looked up in a numeric field: none when the code does not
+// begin with a digit (or its digits overflow), since such a code matches no row.
+std::optional<qint32> lookupValue(const QString &code);
 
 // The codes named in a marks text such as "@3@12@", in order, at most maxCodes of them.
 QStringList codesOf(const QString &marks, int maxCodes = 6);

@@ -1,0 +1,343 @@
+#include "CClassDlg.h"
+
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#include "CGridCtrl.h"
+#include "ClassMarks.h"
+
+namespace {
+
+enum Column { CodeColumn = 0, SnColumn = 1, NameColumn = 2 };
+
+} // namespace
+
+CClassDlg::CClassDlg(const QString &dataDir, const LoginUser &currentUser, QWidget *parent)
+    : QDialog(parent)
+    , m_store(dataDir)
+    , m_user(currentUser)
+{
+    setObjectName(QStringLiteral("dialog171"));
+    setWindowTitle(QStringLiteral("التصنيفات -الارشيف الجزئي"));
+    setModal(false);
+
+    m_grid = new CGridCtrl(GridId, QStringLiteral("التصنيفات"), this);
+    m_grid->setObjectName(QStringLiteral("grid193"));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setColumnCount(3);
+    m_grid->setHeaderTexts({QString(), QStringLiteral("الرقم"), QStringLiteral("التصنيف")});
+    m_grid->setColumnHidden(SnColumn, true);
+    m_grid->verticalHeader()->hide(); // the code column is the grid's fixed column
+    QHeaderView *header = m_grid->horizontalHeader();
+    header->setMinimumSectionSize(35);
+    header->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    const int charWidth = fontMetrics().averageCharWidth();
+    m_grid->setColumnWidth(CodeColumn, qMax(35, charWidth * 8));
+    m_grid->setMinimumSize(qMax(210, charWidth * 34), 260);
+    m_grid->installEventFilter(this);
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, &CClassDlg::showFocusedRow);
+
+    m_numberEdit = addField("edit1004");
+    m_numberEdit->setReadOnly(true);
+    m_parentCodeEdit = addField("edit1006");
+    m_parentCodeEdit->installEventFilter(this);
+    m_parentNameEdit = addField("edit1002");
+    m_parentNameEdit->setAccessibleName(QStringLiteral("اسم التصنيف الرئيسي"));
+    m_codeEdit = addField("edit1000");
+    m_nameEdit = addField("edit1001");
+    m_notesEdit = addField("edit1003");
+    m_filterEdit = addField("edit1005");
+    m_numberEdit->setMaximumWidth(charWidth * 12);
+    m_parentCodeEdit->setMaximumWidth(charWidth * 10);
+    m_codeEdit->setMaximumWidth(charWidth * 12);
+    m_nameEdit->setMinimumWidth(charWidth * 28);
+
+    auto *fields = new QGridLayout;
+    const auto addRow = [this, fields](const QString &text, QLineEdit *edit, QLineEdit *second = nullptr) {
+        auto *label = new QLabel(text, this);
+        label->setBuddy(edit);
+        const int row = fields->rowCount();
+        fields->addWidget(label, row, 0);
+        if (!second) {
+            fields->addWidget(edit, row, 1, 1, 2);
+            return;
+        }
+        fields->addWidget(edit, row, 1);
+        fields->addWidget(second, row, 2);
+    };
+    addRow(QStringLiteral("الرقم"), m_numberEdit);
+    addRow(QStringLiteral("التصنيف الرئيسي"), m_parentCodeEdit, m_parentNameEdit);
+    addRow(QStringLiteral("الرمز"), m_codeEdit);
+    addRow(QStringLiteral("الاسم"), m_nameEdit);
+    addRow(QStringLiteral("ملاحظات"), m_notesEdit);
+    fields->setColumnStretch(2, 1);
+
+    auto *editButtons = new QHBoxLayout;
+    const auto command = [this, editButtons](const char *name, const QString &text, void (CClassDlg::*slot)()) {
+        QPushButton *button = addButton(name, text);
+        connect(button, &QPushButton::clicked, this, slot);
+        editButtons->addWidget(button);
+    };
+    command("button1081", QStringLiteral("جديد"), &CClassDlg::newEntry);
+    command("button1078", QStringLiteral("اضافة"), &CClassDlg::addClass);
+    command("button1079", QStringLiteral("حذف"), &CClassDlg::deleteClass);
+    command("button1080", QStringLiteral("تعديل"), &CClassDlg::modifyClass);
+
+    auto *navigation = new QHBoxLayout;
+    const auto navigate = [this, navigation](const char *name, const QString &text, auto move) {
+        QPushButton *button = addButton(name, text);
+        connect(button, &QPushButton::clicked, this, [this, move] { showResult(move()); });
+        navigation->addWidget(button);
+    };
+    navigate("button1048", QStringLiteral("الاول"), [this] { return m_store.first(); });
+    navigate("button1049", QStringLiteral("سابق"), [this] { return m_store.previous(m_numberEdit->text()); });
+    navigate("button1073", QStringLiteral("تالي"), [this] { return m_store.next(m_numberEdit->text()); });
+    navigate("button1074", QStringLiteral("الاخير"), [this] { return m_store.last(); });
+
+    auto *form = new QVBoxLayout;
+    form->addLayout(fields);
+    form->addLayout(editButtons);
+    form->addLayout(navigation);
+    form->addStretch(1);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_grid, 1);
+    top->addLayout(form);
+
+    auto *filterLabel = new QLabel(QStringLiteral("تصفية"), this);
+    filterLabel->setBuddy(m_filterEdit);
+    QPushButton *searchButton = addButton("button1", QStringLiteral("بحث"));
+    searchButton->setDefault(true);
+    searchButton->setAutoDefault(true);
+    connect(searchButton, &QPushButton::clicked, this, &CClassDlg::filterGrid);
+    QPushButton *cancelButton = addButton("button2", QStringLiteral("الغاء"));
+    cancelButton->setAutoDefault(false);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(searchButton);
+    bottom->addWidget(cancelButton);
+    bottom->addStretch(1);
+    bottom->addWidget(filterLabel);
+    bottom->addWidget(m_filterEdit);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(bottom);
+
+    loadGrid();
+}
+
+QLineEdit *CClassDlg::addField(const char *objectName)
+{
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(QLatin1String(objectName));
+    return edit;
+}
+
+QPushButton *CClassDlg::addButton(const char *objectName, const QString &text)
+{
+    auto *button = new QPushButton(text, this);
+    button->setObjectName(QLatin1String(objectName));
+    // Only "بحث" answers the Return key, so that Return in any field filters the grid.
+    button->setAutoDefault(false);
+    return button;
+}
+
+void CClassDlg::showMessage(const QString &text, QMessageBox::Icon icon, const QString &detail)
+{
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, this);
+    box.setDetailedText(detail);
+    box.exec();
+}
+
+bool CClassDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->text() == QLatin1String("0")) {
+        pickFocusedRowAsParent();
+        return true;
+    }
+    if (watched == m_parentCodeEdit && event->type() == QEvent::FocusOut) {
+        // Switching to another window or opening a menu does not leave the field.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            lookUpParentName();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CClassDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_loadError.isEmpty())
+        return;
+    // After the dialog is on screen, so that the message box has a visible owner.
+    QTimer::singleShot(0, this, [this, text = std::exchange(m_loadError, QString())] {
+        showMessage(text, QMessageBox::Warning, QString());
+    });
+}
+
+void CClassDlg::loadGrid()
+{
+    QString error;
+    const QList<ClassRow> rows = m_store.loadAll(&error);
+    m_loadError = error;
+    m_grid->setRowCount(0);
+    for (const ClassRow &row : rows)
+        appendGridRow(row);
+}
+
+void CClassDlg::appendGridRow(const ClassRow &row)
+{
+    const int r = m_grid->rowCount();
+    m_grid->insertRow(r);
+    m_grid->setCellText(r, CodeColumn, row.code);
+    // The row's own sn (stored in s4 as well) is what double-click shows.
+    m_grid->setCellText(r, SnColumn, QString::number(row.sn));
+    m_grid->setCellText(r, NameColumn, row.name);
+    if (ClassMarks::contains(m_user.classList, row.code))
+        m_grid->setCellBackground(r, NameColumn, ClassMarks::MarkColour);
+}
+
+void CClassDlg::showRow(const ClassRow &row)
+{
+    m_parentCodeEdit->setText(QString::number(row.parentValue));
+    m_parentNameEdit->setText(row.parentName);
+    m_numberEdit->setText(QString::number(row.sn));
+    m_codeEdit->setText(row.code);
+    m_nameEdit->setText(row.name);
+    m_notesEdit->setText(row.notes);
+}
+
+void CClassDlg::showResult(const ClassResult &result)
+{
+    if (result.row)
+        showRow(*result.row);
+    else
+        report(result);
+}
+
+void CClassDlg::report(const ClassResult &result)
+{
+    if (result.message.isEmpty())
+        return;
+    showMessage(result.message, result.ok ? QMessageBox::Information : QMessageBox::Warning,
+                result.detail);
+}
+
+ClassEntry CClassDlg::entry() const
+{
+    return {m_parentCodeEdit->text(), m_parentNameEdit->text(), m_codeEdit->text(),
+            m_nameEdit->text(),       m_notesEdit->text(),      m_numberEdit->text()};
+}
+
+void CClassDlg::showFocusedRow()
+{
+    const int row = m_grid->currentRow();
+    if (row < 0)
+        return;
+    showResult(m_store.show(m_grid->cellText(row, SnColumn).toInt()));
+}
+
+void CClassDlg::pickFocusedRowAsParent()
+{
+    const int row = m_grid->currentRow();
+    if (row < 0)
+        return;
+    m_parentNameEdit->setText(m_grid->cellText(row, NameColumn));
+    m_parentCodeEdit->setText(m_grid->cellText(row, CodeColumn));
+}
+
+void CClassDlg::lookUpParentName()
+{
+    QString error;
+    const std::optional<QString> name = m_store.parentName(m_parentCodeEdit->text(), &error);
+    if (name)
+        m_parentNameEdit->setText(*name);
+    else if (!error.isEmpty())
+        showMessage(error, QMessageBox::Warning, QString());
+}
+
+void CClassDlg::newEntry()
+{
+    // The parent code stays, so that several children of one parent are entered in a row.
+    m_codeEdit->clear();
+    m_nameEdit->clear();
+    m_parentNameEdit->clear();
+    m_notesEdit->clear();
+    m_numberEdit->clear();
+    m_filterEdit->clear();
+}
+
+void CClassDlg::addClass()
+{
+    const ClassResult result = m_store.add(entry());
+    if (result.ok)
+        appendGridRow(*result.row);
+    else
+        report(result);
+    emit archiveTreeRefreshRequested();
+    newEntry();
+}
+
+void CClassDlg::modifyClass()
+{
+    const ClassResult result = m_store.modify(entry());
+    if (result.ok) {
+        // The code column keeps the old code until the grid is filled again.
+        const int sn = ClassMarks::codeValue(m_numberEdit->text());
+        for (int row = 0; row < m_grid->rowCount(); ++row) {
+            if (ClassMarks::codeValue(m_grid->cellText(row, SnColumn)) == sn) {
+                m_grid->setCellText(row, NameColumn, result.row->name);
+                break;
+            }
+        }
+    } else {
+        report(result);
+    }
+    emit archiveTreeRefreshRequested();
+}
+
+void CClassDlg::deleteClass()
+{
+    const QString code = m_codeEdit->text();
+    const ClassResult result = m_store.remove(code);
+    if (!result.ok) {
+        report(result);
+        return;
+    }
+    newEntry();
+    const int value = ClassMarks::codeValue(code);
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        if (ClassMarks::codeValue(m_grid->cellText(row, CodeColumn)) == value) {
+            m_grid->removeRow(row);
+            break;
+        }
+    }
+    report(result);
+    emit archiveTreeRefreshRequested();
+}
+
+void CClassDlg::filterGrid()
+{
+    const QString filter = m_filterEdit->text();
+    const int shownHeight = m_grid->verticalHeader()->defaultSectionSize();
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        const bool hidden = ClassificationStore::isFilteredOut(m_grid->cellText(row, NameColumn), filter);
+        m_grid->setRowHeightOrHide(row, hidden ? 0 : shownHeight);
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDialog>
+#include <QMessageBox>
+
+#include "ClassificationStore.h"
+#include "LoginUser.h"
+
+class CGridCtrl;
+class QLineEdit;
+class QPushButton;
+
+// Classification dialog (dialog 171): browses, adds, modifies and deletes the classes of
+// table Class. Modeless and long-lived: the main frame creates it hidden and shows it on
+// command; "الغاء" and the close box only hide it. The class grid (grid 193) is filled once
+// at creation and afterwards changed only by this dialog's Add, Modify and Delete; the name
+// cells of the current user's classes are painted in MarkColour. The rules live in
+// ClassificationStore; this class shows fields, the grid and messages.
+class CClassDlg : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CClassDlg)
+
+public:
+    static constexpr int GridId = 193;
+
+    CClassDlg(const QString &dataDir, const LoginUser &currentUser, QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    // After Add, Modify and Delete: the archive tree should be read again.
+    void archiveTreeRefreshRequested();
+
+protected:
+    // Shows a message modally; detail is the engine's explanation of a failed read or write.
+    // Tests override it to capture the texts.
+    virtual void showMessage(const QString &text, QMessageBox::Icon icon, const QString &detail);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QLineEdit *addField(const char *objectName);
+    QPushButton *addButton(const char *objectName, const QString &text);
+
+    void loadGrid();
+    void appendGridRow(const ClassRow &row);
+    void showRow(const ClassRow &row);
+    void showResult(const ClassResult &result);
+    void report(const ClassResult &result);
+    ClassEntry entry() const;
+
+    void showFocusedRow();
+    void pickFocusedRowAsParent();
+    void lookUpParentName();
+    void newEntry();
+    void addClass();
+    void modifyClass();
+    void deleteClass();
+    void filterGrid();
+
+    ClassificationStore m_store;
+    LoginUser m_user;
+    QString m_loadError; // shown once, when the dialog is first shown
+
+    CGridCtrl *m_grid = nullptr;
+    QLineEdit *m_numberEdit = nullptr;     // 1004
+    QLineEdit *m_parentCodeEdit = nullptr; // 1006
+    QLineEdit *m_parentNameEdit = nullptr; // 1002
+    QLineEdit *m_codeEdit = nullptr;       // 1000
+    QLineEdit *m_nameEdit = nullptr;       // 1001
+    QLineEdit *m_notesEdit = nullptr;      // 1003
+    QLineEdit *m_filterEdit = nullptr;     // 1005
+};

@@ -1,0 +1,265 @@
+#include "ClassificationStore.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+
+#include "CClaSet.h"
+#include "CDFSet.h"
+#include "ClassMarks.h"
+#include "Database.h"
+#include "LikePattern.h"
+
+const QString ClassificationStore::RootName = QStringLiteral("الارشيف");
+const QString ClassificationStore::RootCode = QStringLiteral("main");
+const QString ClassificationStore::FirstMessage = QStringLiteral("it the first");
+const QString ClassificationStore::LastMessage = QStringLiteral("it the last");
+const QString ClassificationStore::RefusedMessage = QStringLiteral(" يوجد تصنيف سابق بنفس   الرمز");
+const QString ClassificationStore::HasCardsMessage = QStringLiteral("توجد وثائق فرعية");
+const QString ClassificationStore::DeletedMessage = QStringLiteral("تم الحذف");
+const QString ClassificationStore::NoSuchCodeMessage = QStringLiteral("لا يوجد تصنيف بهذا الرمز");
+const QString ClassificationStore::NoSuchNumberMessage = QStringLiteral("لا يوجد تصنيف بهذا الرقم");
+
+namespace {
+
+const QString AllBySn = QStringLiteral("SELECT * FROM Class ORDER BY sn");
+const QString ByCodeValue = QStringLiteral("SELECT * FROM Class WHERE n5 = ? ORDER BY sn");
+const QString BySn = QStringLiteral("SELECT * FROM Class WHERE sn = ?");
+
+ClassRow rowOf(const CClaSet &set)
+{
+    ClassRow row;
+    row.sn = set.m_sn;
+    row.code = set.m_s1;
+    row.codeValue = set.m_n5;
+    row.name = set.m_s2;
+    row.notes = set.m_s3;
+    row.parentValue = set.m_n14;
+    row.parentCode = set.m_n11;
+    row.parentName = set.m_n12;
+    row.depth = set.m_n15;
+    row.number = set.m_n13;
+    return row;
+}
+
+// The fields Add and Modify write, from the dialog's fields and the resolved parent.
+void assign(CClaSet &set, const ClassEntry &entry, const ParentResolution &parent)
+{
+    set.m_n15 = parent.level + 1;
+    set.m_n14 = parent.value;
+    set.m_n11 = parent.codeText;
+    set.m_n12 = parent.name;
+    set.m_n13 = ClassMarks::codeValue(entry.number);
+    set.m_s1 = entry.code;
+    set.m_n5 = ClassMarks::codeValue(entry.code);
+    set.m_s2 = entry.name;
+    set.m_s3 = entry.notes;
+}
+
+ClassResult failure(const QString &message, const QString &detail = QString())
+{
+    return {false, std::nullopt, message, detail};
+}
+
+ClassResult success(const ClassRow &row)
+{
+    return {true, row, QString(), QString()};
+}
+
+} // namespace
+
+ClassificationStore::ClassificationStore(const QString &dataDir)
+    : m_dataDir(dataDir)
+{
+}
+
+QList<ClassRow> ClassificationStore::loadAll(QString *error) const
+{
+    CClaSet set(m_dataDir);
+    QList<ClassRow> rows;
+    if (set.open(AllBySn)) {
+        for (; !set.isEOF(); set.moveNext())
+            rows.append(rowOf(set));
+    }
+    if (!set.lastError().isEmpty()) {
+        if (error)
+            *error = set.lastError();
+        return {};
+    }
+    return rows;
+}
+
+ClassResult ClassificationStore::show(int sn) const
+{
+    return showFirstOf(BySn, {sn}, false, NoSuchNumberMessage);
+}
+
+ClassResult ClassificationStore::first() const
+{
+    // An empty table has nothing to show and nothing to say.
+    return showFirstOf(AllBySn, {}, false, QString());
+}
+
+ClassResult ClassificationStore::last() const
+{
+    return showFirstOf(AllBySn, {}, true, QString());
+}
+
+ClassResult ClassificationStore::previous(const QString &number) const
+{
+    return showFirstOf(QStringLiteral("SELECT * FROM Class WHERE sn < ? ORDER BY sn"),
+                       {ClassMarks::codeValue(number)}, true, FirstMessage);
+}
+
+ClassResult ClassificationStore::next(const QString &number) const
+{
+    return showFirstOf(QStringLiteral("SELECT * FROM Class WHERE sn > ? ORDER BY sn"),
+                       {ClassMarks::codeValue(number)}, false, LastMessage);
+}
+
+ClassResult ClassificationStore::showFirstOf(const QString &sql, const QVariantList &params,
+                                             bool last, const QString &emptyMessage) const
+{
+    CClaSet set(m_dataDir);
+    if (!set.open(sql, params))
+        return failure(set.lastError());
+    if (set.isEOF())
+        return failure(emptyMessage);
+    if (last)
+        set.moveLast();
+    if (set.isEOF() || set.isBOF())
+        return failure(set.lastError().isEmpty() ? emptyMessage : set.lastError());
+    return success(rowOf(set));
+}
+
+std::optional<QString> ClassificationStore::parentName(const QString &parentCode, QString *error) const
+{
+    if (ClassMarks::codeValue(parentCode) == 0)
+        return RootName;
+    CClaSet set(m_dataDir);
+    if (!set.open(ByCodeValue, {ClassMarks::codeValue(parentCode)})) {
+        if (error)
+            *error = set.lastError();
+        return std::nullopt;
+    }
+    if (set.isEOF())
+        return std::nullopt;
+    return set.m_s2;
+}
+
+std::optional<ParentResolution> ClassificationStore::resolveParent(const QString &parentCode,
+                                                                   const QString &parentName,
+                                                                   QString *error) const
+{
+    ParentResolution parent;
+    parent.value = ClassMarks::codeValue(parentCode);
+    parent.name = parentName;
+    parent.codeText = RootCode;
+    parent.level = 0;
+    if (parent.value == 0) {
+        parent.name = RootName;
+        return parent;
+    }
+    CClaSet set(m_dataDir);
+    if (!set.open(ByCodeValue, {parent.value})) {
+        if (error)
+            *error = set.lastError();
+        return std::nullopt;
+    }
+    // A parent code that names no class is kept in n14; the class then waits at the top
+    // level for such a parent to be created.
+    if (!set.isEOF()) {
+        parent.codeText = set.m_s1;
+        parent.level = set.m_n15;
+    }
+    return parent;
+}
+
+ClassResult ClassificationStore::add(const ClassEntry &entry) const
+{
+    QString error;
+    const std::optional<ParentResolution> parent = resolveParent(entry.parentCode, entry.parentName, &error);
+    if (!parent)
+        return failure(error);
+
+    QSqlDatabase db = Database::connection(m_dataDir, DbFile::Classes, &error);
+    if (!db.isValid())
+        return failure(RefusedMessage, error);
+    // The row and its own sn in s4 are written together or not at all.
+    if (!db.transaction())
+        return failure(RefusedMessage, db.lastError().text());
+
+    CClaSet set(m_dataDir);
+    bool written = set.open(QStringLiteral("SELECT * FROM Class WHERE 0 = 1")) && set.addNew();
+    if (written) {
+        assign(set, entry, *parent);
+        written = set.update();
+    }
+    if (written) {
+        set.moveLast(); // the row just added
+        written = !set.isEOF() && set.edit();
+    }
+    if (written) {
+        set.m_s4 = QString::number(set.m_sn);
+        written = set.update();
+    }
+    if (!written || !db.commit()) {
+        const QString detail = set.lastError().isEmpty() ? db.lastError().text() : set.lastError();
+        db.rollback();
+        return failure(RefusedMessage, detail);
+    }
+    return success(rowOf(set));
+}
+
+ClassResult ClassificationStore::modify(const ClassEntry &entry) const
+{
+    CClaSet set(m_dataDir);
+    if (!set.open(BySn, {ClassMarks::codeValue(entry.number)}))
+        return failure(set.lastError());
+    if (set.isEOF())
+        return failure(NoSuchNumberMessage);
+
+    QString error;
+    const std::optional<ParentResolution> parent = resolveParent(entry.parentCode, entry.parentName, &error);
+    if (!parent)
+        return failure(error);
+
+    if (!set.edit())
+        return failure(RefusedMessage, set.lastError());
+    assign(set, entry, *parent);
+    if (!set.update()) {
+        const QString detail = set.lastError();
+        set.cancelUpdate();
+        return failure(RefusedMessage, detail);
+    }
+    return success(rowOf(set));
+}
+
+ClassResult ClassificationStore::remove(const QString &code) const
+{
+    CDFSet cards(m_dataDir);
+    if (!cards.open(QStringLiteral("SELECT * FROM FILESERVER WHERE s1 LIKE ? ")
+                        + LikePattern::escapeClause() + QStringLiteral(" LIMIT 1"),
+                    {LikePattern::contains(ClassMarks::markOf(code))})) {
+        return failure(cards.lastError());
+    }
+    if (!cards.isEOF())
+        return failure(HasCardsMessage);
+
+    const std::optional<qint32> value = ClassMarks::lookupValue(code);
+    if (!value)
+        return failure(NoSuchCodeMessage);
+    CClaSet set(m_dataDir);
+    if (!set.open(ByCodeValue, {*value}))
+        return failure(set.lastError());
+    if (set.isEOF())
+        return failure(NoSuchCodeMessage);
+    const ClassRow deleted = rowOf(set);
+    if (!set.remove())
+        return failure(set.lastError());
+    return {true, deleted, DeletedMessage, QString()};
+}
+
+bool ClassificationStore::isFilteredOut(const QString &name, const QString &filter)
+{
+    return !name.contains(filter);
+}

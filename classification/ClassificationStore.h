@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// One row of table Class as the classification dialog shows it.
+struct ClassRow
+{
+    int sn = 0;
+    QString code;        // s1, as typed
+    int codeValue = 0;   // n5
+    QString name;        // s2
+    QString notes;       // s3
+    int parentValue = 0; // n14: the parent's numeric code, 0 under the root
+    QString parentCode;  // n11: the parent's code text, "main" under the root
+    QString parentName;  // n12
+    int depth = 0;       // n15: 1 under the root
+    int number = 0;      // n13: the number field when the class was saved
+};
+
+// The fields of the classification dialog that Add and Modify save, as typed.
+struct ClassEntry
+{
+    QString parentCode; // the parent code field; empty or 0 for the root
+    QString parentName; // the parent-name field
+    QString code;
+    QString name;
+    QString notes;
+    QString number; // the number field: the shown class's sn, empty after New
+};
+
+// Where a new or modified class goes in the tree, worked out from the parent code field.
+struct ParentResolution
+{
+    int value = 0;      // numeric value of the parent code field (stored in n14)
+    QString name;       // the parent name to store in n12 ("الارشيف" at the root)
+    QString codeText;   // the parent's own code (n11), "main" at the root or for an unknown parent
+    int level = 0;      // the parent's depth; 0 at the root or for an unknown parent
+};
+
+// The outcome of an operation of the classification dialog. message is the text to show (the
+// dialog's fixed texts; set on success too where the dialog confirms, as after a delete);
+// detail is the engine's explanation of a failed read or write, when there is one.
+struct ClassResult
+{
+    bool ok = false;
+    std::optional<ClassRow> row; // the class the operation shows, added or changed
+    QString message;
+    QString detail;
+};
+
+// The classification hierarchy in table Class and the operations of the classification
+// dialog on it, with no widgets. Every call opens its record sets and closes them before it
+// returns. Codes typed by the user reach the database only as bound parameters: their numeric
+// value for n5 and n14, their literal text inside the FILESERVER mark pattern.
+class ClassificationStore final
+{
+public:
+    static const QString RootName;      // "الارشيف": the parent name of a top-level class
+    static const QString RootCode;      // "main": the parent code text of a top-level class
+    static const QString FirstMessage;  // "it the first"
+    static const QString LastMessage;   // "it the last"
+    static const QString RefusedMessage; // shown for any refused insert or update
+    static const QString HasCardsMessage; // "توجد وثائق فرعية"
+    static const QString DeletedMessage;  // "تم الحذف"
+    static const QString NoSuchCodeMessage;
+    static const QString NoSuchNumberMessage;
+
+    explicit ClassificationStore(const QString &dataDir);
+
+    // Every class in sn order; empty with the reason in *error when the table cannot be read.
+    QList<ClassRow> loadAll(QString *error = nullptr) const;
+
+    // The class with record number sn.
+    ClassResult show(int sn) const;
+
+    // Navigation by record number. number is the number field (its leading digits count; an
+    // empty field counts as 0). previous() at the first class and next() at the last one fail
+    // with "it the first" / "it the last".
+    ClassResult first() const;
+    ClassResult last() const;
+    ClassResult previous(const QString &number) const;
+    ClassResult next(const QString &number) const;
+
+    // The parent name for a parent code field that the user has left: the name of the first
+    // class (in sn order) with that numeric code, "الارشيف" when the value is 0, none when no
+    // class has the code (the field then keeps what it holds). *error is set when the table
+    // cannot be read.
+    std::optional<QString> parentName(const QString &parentCode, QString *error = nullptr) const;
+
+    // Parent resolution shared by add() and modify(); none with *error when the table cannot
+    // be read.
+    std::optional<ParentResolution> resolveParent(const QString &parentCode,
+                                                  const QString &parentName,
+                                                  QString *error = nullptr) const;
+
+    // Inserts a class under the resolved parent and stores its own sn in s4, both or neither.
+    // A refused write (a repeated code, a locked file, ...) leaves the table unchanged and
+    // fails with RefusedMessage and the engine's text in detail.
+    ClassResult add(const ClassEntry &entry) const;
+
+    // Rewrites the class whose sn stands in entry.number with the entry's fields and the
+    // resolved parent (code and n5 change together). Refused writes as for add().
+    ClassResult modify(const ClassEntry &entry) const;
+
+    // Deletes the first class whose numeric code is that of code, unless a card carries the
+    // class mark of code (literal text), which fails with HasCardsMessage. A code that names
+    // no class fails with NoSuchCodeMessage. Subclasses are left as they are. Success carries
+    // the deleted row and DeletedMessage.
+    ClassResult remove(const QString &code) const;
+
+    // Whether the filter hides a grid row with this class name: every name that does not
+    // contain the filter text (case-sensitive); an empty filter hides none.
+    static bool isFilteredOut(const QString &name, const QString &filter);
+
+private:
+    ClassResult showFirstOf(const QString &sql, const QVariantList &params, bool last,
+                            const QString &emptyMessage) const;
+
+    QString m_dataDir;
+};
