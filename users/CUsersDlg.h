@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+
+#include "UserAdmin.h"
+
+class CGridCtrl;
+class QLineEdit;
+class QPushButton;
+
+// Users dialog (dialog 192): lists the users, the twelve general permissions and the
+// classifications; an administrator selects a user with a double-click, marks permissions and
+// classes with double-clicks, and saves a new user or modifies the selected one. A marked row
+// has its name cell painted in the mark colour; the grids' colours are the dialog's state.
+// The eight workflow rights travel with the selected user and are edited in the rights
+// dialog (204). Changes take effect for a user at the next login. UserAdmin does the storing;
+// this class only shows and collects.
+class CUsersDlg : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CUsersDlg)
+
+public:
+    explicit CUsersDlg(const QString &dataDir, QWidget *parent = nullptr);
+
+    // The workflow rights Save and Modify will write (those of the last selected user unless
+    // changed in the rights dialog).
+    const WorkflowRights &workflowRights() const { return m_workflow; }
+
+protected:
+    // Shows a refusal or error modally with the exclamation icon. Tests override it to
+    // capture the text.
+    virtual void showMessage(const QString &text);
+
+private:
+    void buildGrids();
+    void loadLists();
+    void selectUser(int row);
+    void newUser();
+    void saveUser();
+    void modifyUser();
+    void editWorkflowRights();
+
+    static bool isMarked(const CGridCtrl *grid, int row);
+    static void setMarked(CGridCtrl *grid, int row, bool marked);
+    static void clearMarks(CGridCtrl *grid);
+    UserEntry entryFromFields() const;
+
+    UserAdmin m_admin;
+    WorkflowRights m_workflow{};
+
+    CGridCtrl *m_usersGrid = nullptr;
+    CGridCtrl *m_permissionsGrid = nullptr;
+    CGridCtrl *m_classesGrid = nullptr;
+    QLineEdit *m_nameEdit = nullptr;
+    QLineEdit *m_passwordEdit = nullptr;
+    QLineEdit *m_oldNameEdit = nullptr;
+    QPushButton *m_newButton = nullptr;
+    QPushButton *m_saveButton = nullptr;
+    QPushButton *m_modifyButton = nullptr;
+    QPushButton *m_rightsButton = nullptr;
+    QPushButton *m_closeButton = nullptr;
+};

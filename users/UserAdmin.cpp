@@ -1,0 +1,210 @@
+#include "UserAdmin.h"
+
+#include "CClaSet.h"
+#include "CUserSet.h"
+#include "ClassMarks.h"
+#include "LoginService.h"
+#include "LoginUser.h"
+#include "PasswordHash.h"
+#include "UserLookup.h"
+
+namespace {
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+int permissionValue(bool granted)
+{
+    return granted ? PermissionGranted : 0;
+}
+
+const std::array<int CUserSet::*, WorkflowRightCount> workflowMembers = {
+    &CUserSet::m_ex1, &CUserSet::m_ex2, &CUserSet::m_ex3, &CUserSet::m_ex4,
+    &CUserSet::m_ex5, &CUserSet::m_ex6, &CUserSet::m_ex7, &CUserSet::m_ex8,
+};
+
+} // namespace
+
+bool StoredUser::hasClass(const QString &code) const
+{
+    return ClassMarks::contains(classList, code);
+}
+
+UserAdmin::UserAdmin(const QString &dataDir)
+    : m_dataDir(dataDir)
+{
+}
+
+const QList<PermissionRow> &UserAdmin::permissionRows()
+{
+    static const QList<PermissionRow> rows = {
+        {QStringLiteral("السكانر"), QStringLiteral("ScanneBask"), &CUserSet::m_ScanneBask},
+        {QStringLiteral("فتح محتوى المعلومات"), QStringLiteral("FaxBask"), &CUserSet::m_FaxBask},
+        {QStringLiteral("المستخدمين"), QStringLiteral("FilesBask"), &CUserSet::m_FilesBask},
+        {QStringLiteral("الثوابت"), QStringLiteral("constant"), &CUserSet::m_constant},
+        {QStringLiteral("التصنيفات"), QStringLiteral("classes"), &CUserSet::m_classes},
+        {QStringLiteral("بحث عن وثائق"), QStringLiteral("docser"), &CUserSet::m_docser},
+        {QStringLiteral("بحث عن ملفات"), QStringLiteral("fileser"), &CUserSet::m_fileser},
+        {QStringLiteral("اضافة وثيقة"), QStringLiteral("docadd"), &CUserSet::m_docadd},
+        {QStringLiteral("تعديل وثيقة"), QStringLiteral("docmod"), &CUserSet::m_docmod},
+        {QStringLiteral("حذف وثيقة"), QStringLiteral("docdel"), &CUserSet::m_docdel},
+        {QStringLiteral("وثيقة جديدة"), QStringLiteral("docnew"), &CUserSet::m_docnew},
+        {QStringLiteral("تمكين الطباعة"), QStringLiteral("printjob"), &CUserSet::m_printjob},
+    };
+    return rows;
+}
+
+QStringList UserAdmin::workflowRightTexts()
+{
+    return {QStringLiteral("الجهة"), QStringLiteral("الطبع"), QStringLiteral("التجليد"),
+            QStringLiteral("المستودع"), QStringLiteral("جديد"), QStringLiteral("تعديل"),
+            QStringLiteral("انهاء"), QStringLiteral("حذف")};
+}
+
+QString UserAdmin::nameProblem(const QString &name)
+{
+    // The name becomes a folder under the database folder, which is often a share on a
+    // Windows or Samba server: besides separators and control characters, such servers drop
+    // a trailing dot or space, so "ALI." would land in the folder of "ALI".
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("اكتب اسم المستخدم");
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return QStringLiteral("اسم المستخدم يصبح اسم مجلد ملفاته المستلمة، فلا يجوز أن يحتوي على / أو \\");
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
+            return QStringLiteral("لا يجوز أن يحتوي اسم المستخدم على رموز تحكم");
+    }
+    if (name.front().isSpace() || name.back().isSpace())
+        return QStringLiteral("لا يجوز أن يبدأ اسم المستخدم أو ينتهي بمسافة");
+    if (name.endsWith(QLatin1Char('.')))
+        return QStringLiteral("اسم المستخدم يصبح اسم مجلد ملفاته المستلمة، فلا يجوز أن ينتهي بنقطة");
+    return {};
+}
+
+QString UserAdmin::duplicateNameMessage()
+{
+    return QStringLiteral(" يوجد مستخدم بنفس الاسم");
+}
+
+QString UserAdmin::emptyPasswordMessage()
+{
+    return QStringLiteral("اكتب كلمة المرور للمستخدم الجديد");
+}
+
+bool UserAdmin::loadUserNames(QStringList *names, QString *error) const
+{
+    CUserSet users(m_dataDir);
+    if (!users.open(QStringLiteral("SELECT * FROM USERS ORDER BY \"رقم معرف\"")))
+        return fail(error, users.lastError());
+    names->clear();
+    for (; !users.isEOF(); users.moveNext())
+        names->append(users.m_user);
+    return users.lastError().isEmpty() || fail(error, users.lastError());
+}
+
+bool UserAdmin::loadClasses(QList<ClassRow> *classes, QString *error) const
+{
+    CClaSet set(m_dataDir);
+    if (!set.open(QStringLiteral("SELECT * FROM Class ORDER BY sn")))
+        return fail(error, set.lastError());
+    classes->clear();
+    for (; !set.isEOF(); set.moveNext())
+        classes->append({set.m_s1, set.m_s2});
+    return set.lastError().isEmpty() || fail(error, set.lastError());
+}
+
+bool UserAdmin::loadUser(const QString &name, StoredUser *user, bool *found, QString *error) const
+{
+    CUserSet users(m_dataDir);
+    if (!UserLookup::find(users, name))
+        return fail(error, users.lastError());
+    *found = !users.isEOF();
+    *user = StoredUser();
+    if (!*found)
+        return true;
+    const QList<PermissionRow> &rows = permissionRows();
+    for (int i = 0; i < PermissionCount; ++i)
+        user->permissions[i] = users.*(rows.at(i).member) == PermissionGranted;
+    for (int i = 0; i < WorkflowRightCount; ++i)
+        user->workflow[i] = users.*workflowMembers[i] == PermissionGranted;
+    user->classList = users.m_s3;
+    return true;
+}
+
+bool UserAdmin::fill(CUserSet &users, const UserEntry &entry, QString *error) const
+{
+    if (!entry.password.isEmpty()) {
+        const QString hashed = PasswordHash::hash(entry.password);
+        if (hashed.isEmpty())
+            return fail(error, LoginService::hashFailedMessage());
+        users.m_password = hashed;
+    }
+    users.m_user = entry.name;
+    const QList<PermissionRow> &rows = permissionRows();
+    for (int i = 0; i < PermissionCount; ++i)
+        users.*(rows.at(i).member) = permissionValue(entry.permissions[i]);
+    for (int i = 0; i < WorkflowRightCount; ++i)
+        users.*workflowMembers[i] = permissionValue(entry.workflow[i]);
+    users.m_s3 = ClassMarks::marksOf(entry.classCodes);
+    return true;
+}
+
+bool UserAdmin::addUser(const UserEntry &entry, QString *error) const
+{
+    if (const QString problem = nameProblem(entry.name); !problem.isEmpty())
+        return fail(error, problem);
+    if (entry.password.isEmpty())
+        return fail(error, emptyPasswordMessage());
+
+    // Login finds a user by name ignoring case in every alphabet, which is wider than the
+    // table's own uniqueness rule; a second user that login could never reach is refused here.
+    CUserSet users(m_dataDir);
+    if (!UserLookup::find(users, entry.name))
+        return fail(error, users.lastError());
+    if (!users.isEOF())
+        return fail(error, duplicateNameMessage());
+
+    if (!users.addNew())
+        return fail(error, users.lastError());
+    if (!fill(users, entry, error))
+        return false;
+    if (users.update())
+        return true;
+
+    // Refused: most often another workstation added the same name meanwhile.
+    const QString refusal = users.lastError();
+    CUserSet check(m_dataDir);
+    if (UserLookup::find(check, entry.name) && !check.isEOF())
+        return fail(error, duplicateNameMessage());
+    return fail(error, refusal);
+}
+
+bool UserAdmin::modifyUser(const QString &oldName, const UserEntry &entry, QString *error) const
+{
+    if (entry.name != oldName) {
+        if (const QString problem = nameProblem(entry.name); !problem.isEmpty())
+            return fail(error, problem);
+        CUserSet other(m_dataDir);
+        if (!UserLookup::find(other, entry.name))
+            return fail(error, other.lastError());
+        // Another row of that name, not merely the same user renamed in another case.
+        if (!other.isEOF() && QString::compare(other.m_user, oldName, Qt::CaseInsensitive) != 0)
+            return fail(error, duplicateNameMessage());
+    }
+
+    CUserSet users(m_dataDir);
+    if (!UserLookup::find(users, oldName))
+        return fail(error, users.lastError());
+    if (users.isEOF())
+        return fail(error, LoginService::unknownUserMessage());
+    if (!users.edit())
+        return fail(error, users.lastError());
+    if (!fill(users, entry, error))
+        return false;
+    return users.update() || fail(error, users.lastError());
+}
