@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,6 +35,18 @@ QPushButton *makeButton(const QString &text, int id, QWidget *parent)
     button->setObjectName(QStringLiteral("button%1").arg(id));
     button->setAutoDefault(false);
     button->setDefault(false);
+    return button;
+}
+
+// The "...." folder buttons: tool buttons keep them as narrow as their text and never take
+// part in the dialog's default-button handling.
+QToolButton *makeFolderButton(int id, const QString &accessibleName, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("button%1").arg(id));
+    button->setText(QStringLiteral("...."));
+    button->setAccessibleName(accessibleName);
+    button->setToolTip(accessibleName);
     return button;
 }
 
@@ -93,10 +106,9 @@ CSettingsDlg::CSettingsDlg(const QString &appDir, const QString &dataDir, QWidge
     // The third folder is kept in the paths file but not offered to the user.
     m_spareDir = makeEdit(1003, PathsRecord::maxChars(PathsRecord::SpareDir), this);
     m_spareDir->hide();
-    QPushButton *spareButton = makeButton(QStringLiteral("...."), 1032, this);
-    spareButton->setAccessibleName(QStringLiteral("اختيار المجلد الثالث"));
+    QToolButton *spareButton = makeFolderButton(1032, QStringLiteral("اختيار المجلد الثالث"), this);
     spareButton->hide();
-    connect(spareButton, &QPushButton::clicked, this, [this] { pickFolderInto(m_spareDir); });
+    connect(spareButton, &QToolButton::clicked, this, [this] { pickFolderInto(m_spareDir); });
 
     m_marking = new QComboBox(this);
     m_marking->setObjectName(QStringLiteral("combo1010"));
@@ -139,10 +151,10 @@ CSettingsDlg::CSettingsDlg(const QString &appDir, const QString &dataDir, QWidge
     buttons->addWidget(saveButton);
     buttons->addWidget(resetButton);
 
-    auto *main = new QVBoxLayout(this);
-    main->addWidget(m_warning);
-    main->addLayout(body);
-    main->addLayout(buttons);
+    auto *outer = new QVBoxLayout(this);
+    outer->addWidget(m_warning);
+    outer->addLayout(body);
+    outer->addLayout(buttons);
 
     showValues(SystemSettings::load(m_appDir, m_dataDir, &m_loadWarning));
     m_warning->setText(m_loadWarning);
@@ -161,10 +173,8 @@ QLineEdit *CSettingsDlg::addFolderRow(QFormLayout *form, const QString &label, i
 {
     QLineEdit *edit = makeEdit(editId, PathsRecord::maxChars(PathsRecord::DataDir), this);
     edit->setMinimumWidth(240);
-    QPushButton *button = makeButton(QStringLiteral("...."), buttonId, this);
-    button->setAccessibleName(buttonName);
-    button->setToolTip(buttonName);
-    connect(button, &QPushButton::clicked, this, [this, edit] { pickFolderInto(edit); });
+    QToolButton *button = makeFolderButton(buttonId, buttonName, this);
+    connect(button, &QToolButton::clicked, this, [this, edit] { pickFolderInto(edit); });
 
     auto *row = new QHBoxLayout;
     row->addWidget(edit, 1);

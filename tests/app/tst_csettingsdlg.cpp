@@ -81,7 +81,7 @@ void tst_CSettingsDlg::savedValuesShowInNewDialog()
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
 
         typeText(child<QLineEdit>(dlg, "edit1000"), QStringLiteral("شركة النور"));
-        QTest::mouseClick(child<QPushButton>(dlg, "button1034"), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(dlg, "button1034"), Qt::LeftButton);
         QCOMPARE(child<QLineEdit>(dlg, "edit1007")->text(), QDir::toNativeSeparators(picked));
         typeText(child<QLineEdit>(dlg, "edit1004"), QStringLiteral("/srv/files"));
         auto *marking = child<QComboBox>(dlg, "combo1010");
