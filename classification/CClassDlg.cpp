@@ -64,6 +64,7 @@ CClassDlg::CClassDlg(const QString &dataDir, const LoginUser &currentUser, QWidg
     m_parentCodeEdit->setMaximumWidth(charWidth * 10);
     m_codeEdit->setMaximumWidth(charWidth * 12);
     m_nameEdit->setMinimumWidth(charWidth * 28);
+    m_filterEdit->setMinimumWidth(charWidth * 20);
 
     auto *fields = new QGridLayout;
     const auto addRow = [this, fields](const QString &text, QLineEdit *edit, QLineEdit *second = nullptr) {

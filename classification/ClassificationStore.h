@@ -19,6 +19,8 @@ struct ClassRow
     QString parentName;  // n12
     int depth = 0;       // n15: 1 under the root
     int number = 0;      // n13: the number field when the class was saved
+
+    friend bool operator==(const ClassRow &, const ClassRow &) = default;
 };
 
 // The fields of the classification dialog that Add and Modify save, as typed.

@@ -28,22 +28,33 @@ private Q_SLOTS:
         QCOMPARE(ClassMarks::contains(marks, code), expected);
     }
 
+    // lookupValue: none for a code that matches no row of a numeric lookup.
     void codeValue_data()
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("value");
-        QTest::newRow("digits") << "120" << 120;
-        QTest::newRow("leading digits only") << "12ab" << 12;
-        QTest::newRow("no digit") << "main" << 0;
-        QTest::newRow("empty") << "" << 0;
-        QTest::newRow("quote") << "1'2" << 1;
-        QTest::newRow("overflow") << "99999999999" << 0;
+        QTest::addColumn<bool>("lookedUp");
+        QTest::newRow("digits") << "120" << 120 << true;
+        QTest::newRow("leading digits only") << "12ab" << 12 << true;
+        QTest::newRow("zero") << "0" << 0 << true;
+        QTest::newRow("no digit") << "main" << 0 << false;
+        QTest::newRow("empty") << "" << 0 << false;
+        QTest::newRow("space first") << " 12" << 0 << false;
+        QTest::newRow("arabic-indic digits are not decimal digits") << "\u0661\u0662" << 0 << false;
+        QTest::newRow("quote") << "1'2" << 1 << true;
+        QTest::newRow("overflow") << "99999999999" << 0 << false;
+        QTest::newRow("overflow after zeros") << "0099999999999" << 0 << false;
     }
     void codeValue()
     {
         QFETCH(QString, code);
         QFETCH(int, value);
+        QFETCH(bool, lookedUp);
         QCOMPARE(ClassMarks::codeValue(code), value);
+        const std::optional<qint32> lookup = ClassMarks::lookupValue(code);
+        QCOMPARE(lookup.has_value(), lookedUp);
+        if (lookup)
+            QCOMPARE(*lookup, value);
     }
 
     void codesRoundTrip()

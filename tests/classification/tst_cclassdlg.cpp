@@ -1,0 +1,399 @@
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "CClassDlg.h"
+#include "CDFSet.h"
+#include "CGridCtrl.h"
+#include "ClassMarks.h"
+#include "Database.h"
+
+namespace {
+
+// Captures the messages instead of showing modal boxes.
+class RecordingClassDlg final : public CClassDlg
+{
+public:
+    using CClassDlg::CClassDlg;
+    QStringList messages;
+
+protected:
+    void showMessage(const QString &text, QMessageBox::Icon, const QString &) override { messages << text; }
+};
+
+} // namespace
+
+// The classification dialog driven through its controls over a real database.
+class tst_CClassDlg final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RecordingClassDlg> m_dlg;
+    ClassRow m_contracts; // code 5, top level
+    ClassRow m_leases;    // code 12, under 5
+    ClassRow m_invoices;  // code 112, top level
+
+    QString dataDir() const { return m_dir->path(); }
+    RecordingClassDlg &dlg() { return *m_dlg; }
+    QLineEdit *edit(const char *name) { return m_dlg->findChild<QLineEdit *>(QLatin1String(name)); }
+    QPushButton *button(const char *name) { return m_dlg->findChild<QPushButton *>(QLatin1String(name)); }
+    CGridCtrl *grid() { return m_dlg->findChild<CGridCtrl *>(); }
+    void click(const char *name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    // A user's double-click: the first click makes the cell current, the second is the double.
+    void doubleClickRow(int row)
+    {
+        const QPoint centre = grid()->visualItemRect(grid()->item(row, 2)).center();
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, centre);
+    }
+
+    QStringList gridColumn(int column)
+    {
+        QStringList texts;
+        for (int row = 0; row < grid()->rowCount(); ++row)
+            texts << grid()->cellText(row, column);
+        return texts;
+    }
+
+    QStringList shownNames()
+    {
+        QStringList names;
+        for (int row = 0; row < grid()->rowCount(); ++row)
+            if (!grid()->isRowHidden(row) && grid()->rowHeight(row) > 0)
+                names << grid()->cellText(row, 2);
+        return names;
+    }
+
+    int gridRowOfCode(const QString &code)
+    {
+        return int(gridColumn(0).indexOf(code));
+    }
+
+    void openDialog(const QString &classList = QStringLiteral("@"))
+    {
+        LoginUser user;
+        user.name = QStringLiteral("CLERK");
+        user.classes = PermissionGranted;
+        user.classList = classList;
+        m_dlg = std::make_unique<RecordingClassDlg>(dataDir(), user);
+        m_dlg->show();
+        m_dlg->activateWindow(); // no window manager activates it under Xvfb
+        QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+    }
+
+    ClassRow stored(const QString &code)
+    {
+        const QList<ClassRow> rows = ClassificationStore(dataDir()).loadAll();
+        for (const ClassRow &row : rows)
+            if (row.code == code)
+                return row;
+        return {};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // As the program runs.
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QString error;
+        QVERIFY2(Database::create(dataDir(), &error), qPrintable(error));
+        const ClassificationStore store(dataDir());
+        m_contracts = store.add({QString(), QString(), QStringLiteral("5"), QStringLiteral("عقود"), QString(), QString()}).row.value();
+        m_leases = store.add({QStringLiteral("5"), QStringLiteral("عقود"), QStringLiteral("12"),
+                              QStringLiteral("عقود الايجار"), QStringLiteral("ملاحظة"), QString()}).row.value();
+        m_invoices = store.add({QString(), QString(), QStringLiteral("112"), QStringLiteral("فواتير"), QString(), QString()}).row.value();
+    }
+
+    void cleanup()
+    {
+        m_dlg.reset();
+        Database::closeThreadConnections();
+        m_dir.reset();
+    }
+
+    void controls()
+    {
+        openDialog();
+        QCOMPARE(dlg().objectName(), QStringLiteral("dialog171"));
+        QCOMPARE(dlg().windowTitle(), QStringLiteral("التصنيفات -الارشيف الجزئي"));
+        QVERIFY(!dlg().isModal());
+        QVERIFY(edit("edit1004")->isReadOnly());
+
+        QStringList buddies;
+        for (const QLabel *label : dlg().findChildren<QLabel *>())
+            if (label->buddy())
+                buddies << label->buddy()->objectName() + QLatin1Char('=') + label->text();
+        buddies.sort();
+        QCOMPARE(buddies, (QStringList{QStringLiteral("edit1000=الرمز"), QStringLiteral("edit1001=الاسم"),
+                                       QStringLiteral("edit1003=ملاحظات"), QStringLiteral("edit1004=الرقم"),
+                                       QStringLiteral("edit1005=تصفية"),
+                                       QStringLiteral("edit1006=التصنيف الرئيسي")}));
+        QVERIFY(!edit("edit1002")->accessibleName().isEmpty());
+
+        const QList<std::pair<const char *, QString>> buttons = {
+            {"button1081", QStringLiteral("جديد")},  {"button1078", QStringLiteral("اضافة")},
+            {"button1079", QStringLiteral("حذف")},   {"button1080", QStringLiteral("تعديل")},
+            {"button1048", QStringLiteral("الاول")}, {"button1049", QStringLiteral("سابق")},
+            {"button1073", QStringLiteral("تالي")},  {"button1074", QStringLiteral("الاخير")},
+            {"button1", QStringLiteral("بحث")},      {"button2", QStringLiteral("الغاء")}};
+        for (const auto &[name, text] : buttons)
+            QCOMPARE(button(name)->text(), text);
+        QVERIFY(button("button1")->isDefault());
+
+        QCOMPARE(grid()->gridId(), 193);
+        QVERIFY(!grid()->accessibleName().isEmpty());
+        QCOMPARE(grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(grid()->isColumnHidden(1));
+        QCOMPARE(grid()->horizontalHeaderItem(2)->text(), QStringLiteral("التصنيف"));
+        QVERIFY(grid()->columnWidth(0) >= 35);
+        QVERIFY(grid()->columnWidth(2) >= 135);
+    }
+
+    // Rows in sn order; the name cell of the user's classes in MarkColour (12 is not in @112@).
+    void gridListsClassesAndMarksTheUsersOnes()
+    {
+        openDialog(QStringLiteral("@112@5@"));
+        QCOMPARE(gridColumn(0), (QStringList{"5", "12", "112"}));
+        QCOMPARE(gridColumn(1), (QStringList{QString::number(m_contracts.sn), QString::number(m_leases.sn),
+                                             QString::number(m_invoices.sn)}));
+        QCOMPARE(gridColumn(2), (QStringList{QStringLiteral("عقود"), QStringLiteral("عقود الايجار"),
+                                             QStringLiteral("فواتير")}));
+        QCOMPARE(grid()->cellBackground(0, 2), ClassMarks::MarkColour);
+        QCOMPARE(grid()->cellBackground(1, 2), QColor());
+        QCOMPARE(grid()->cellBackground(2, 2), ClassMarks::MarkColour);
+        QCOMPARE(grid()->cellBackground(0, 0), QColor());
+    }
+
+    void doubleClickShowsTheClass()
+    {
+        openDialog();
+        doubleClickRow(1);
+        QCOMPARE(edit("edit1004")->text(), QString::number(m_leases.sn));
+        QCOMPARE(edit("edit1006")->text(), QStringLiteral("5"));
+        QCOMPARE(edit("edit1002")->text(), QStringLiteral("عقود"));
+        QCOMPARE(edit("edit1000")->text(), QStringLiteral("12"));
+        QCOMPARE(edit("edit1001")->text(), QStringLiteral("عقود الايجار"));
+        QCOMPARE(edit("edit1003")->text(), QStringLiteral("ملاحظة"));
+        QVERIFY(dlg().messages.isEmpty());
+    }
+
+    // Key "0" on the grid picks the focused class as parent; New keeps it for the next Add.
+    void addUnderPickedParentByClicks()
+    {
+        openDialog(QStringLiteral("@300@"));
+        QSignalSpy refresh(&dlg(), &CClassDlg::archiveTreeRefreshRequested);
+        grid()->setFocus();
+        grid()->setCurrentCell(2, 2);
+        QTest::keyClick(grid(), Qt::Key_0);
+        QCOMPARE(edit("edit1006")->text(), QStringLiteral("112"));
+        QCOMPARE(edit("edit1002")->text(), QStringLiteral("فواتير"));
+
+        QTest::keyClicks(edit("edit1000"), QStringLiteral("300"));
+        edit("edit1001")->setText(QStringLiteral("فواتير الكهرباء")); // QTest types Latin-1 only
+        click("button1078");
+        QVERIFY(dlg().messages.isEmpty());
+        QCOMPARE(refresh.count(), 1);
+        const ClassRow added = stored(QStringLiteral("300"));
+        QCOMPARE(added.parentValue, 112);
+        QCOMPARE(added.parentCode, QStringLiteral("112"));
+        QCOMPARE(added.parentName, QStringLiteral("فواتير"));
+        QCOMPARE(added.depth, 2);
+        QCOMPARE(grid()->rowCount(), 4);
+        QCOMPARE(grid()->cellText(3, 0), QStringLiteral("300"));
+        QCOMPARE(grid()->cellText(3, 1), QString::number(added.sn));
+        QCOMPARE(grid()->cellText(3, 2), QStringLiteral("فواتير الكهرباء"));
+        QCOMPARE(grid()->cellBackground(3, 2), ClassMarks::MarkColour);
+        for (const char *cleared : {"edit1000", "edit1001", "edit1002", "edit1003", "edit1004"})
+            QVERIFY2(edit(cleared)->text().isEmpty(), cleared);
+        QCOMPARE(edit("edit1006")->text(), QStringLiteral("112"));
+
+        QTest::keyClicks(edit("edit1000"), QStringLiteral("301"));
+        click("button1078");
+        QCOMPARE(stored(QStringLiteral("301")).parentValue, 112);
+        QCOMPARE(refresh.count(), 2);
+    }
+
+    void repeatedCodeShowsTheMessage()
+    {
+        openDialog();
+        QTest::keyClicks(edit("edit1000"), QStringLiteral("12"));
+        edit("edit1001")->setText(QStringLiteral("مكرر"));
+        click("button1078");
+        QCOMPARE(dlg().messages, QStringList{QStringLiteral(" يوجد تصنيف سابق بنفس   الرمز")});
+        QCOMPARE(grid()->rowCount(), 3);
+        QCOMPARE(ClassificationStore(dataDir()).loadAll().size(), 3);
+        QVERIFY(edit("edit1000")->text().isEmpty()); // Add clears the fields all the same
+    }
+
+    void leavingTheParentCodeLooksUpItsName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("known") << "5" << QStringLiteral("عقود");
+        QTest::newRow("root") << "0" << QStringLiteral("الارشيف");
+        QTest::newRow("unknown keeps the field") << "77" << QStringLiteral("كما هو");
+    }
+    void leavingTheParentCodeLooksUpItsName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        openDialog();
+        edit("edit1002")->setText(QStringLiteral("كما هو"));
+        edit("edit1006")->setFocus();
+        QVERIFY(edit("edit1006")->hasFocus());
+        QTest::keyClicks(edit("edit1006"), typed);
+        QCOMPARE(edit("edit1002")->text(), QStringLiteral("كما هو"));
+        QTest::keyClick(edit("edit1006"), Qt::Key_Tab);
+        QVERIFY(!edit("edit1006")->hasFocus());
+        QCOMPARE(edit("edit1002")->text(), name);
+    }
+
+    void modifyRenamesTheGridRowAndKeepsItsCode()
+    {
+        openDialog();
+        QSignalSpy refresh(&dlg(), &CClassDlg::archiveTreeRefreshRequested);
+        doubleClickRow(0);
+        edit("edit1000")->setText(QStringLiteral("7"));
+        edit("edit1001")->setText(QStringLiteral("عقود جديدة"));
+        click("button1080");
+        QVERIFY(dlg().messages.isEmpty());
+        QCOMPARE(refresh.count(), 1);
+        QCOMPARE(grid()->cellText(0, 2), QStringLiteral("عقود جديدة"));
+        QCOMPARE(grid()->cellText(0, 0), QStringLiteral("5"));
+        const ClassRow changed = stored(QStringLiteral("7"));
+        QCOMPARE(changed.sn, m_contracts.sn);
+        QCOMPARE(changed.codeValue, 7);
+        QCOMPARE(edit("edit1000")->text(), QStringLiteral("7")); // the fields stay
+    }
+
+    void deleteIsRefusedForAClassWithCards()
+    {
+        CDFSet cards(dataDir());
+        QVERIFY(cards.open(QStringLiteral("SELECT * FROM FILESERVER WHERE 0 = 1")) && cards.addNew());
+        cards.m_n1 = 4;
+        cards.m_s1 = QStringLiteral("@3@12@");
+        QVERIFY2(cards.update(), qPrintable(cards.lastError()));
+
+        openDialog();
+        QSignalSpy refresh(&dlg(), &CClassDlg::archiveTreeRefreshRequested);
+        doubleClickRow(1);
+        click("button1079");
+        QCOMPARE(dlg().messages, QStringList{QStringLiteral("توجد وثائق فرعية")});
+        QCOMPARE(grid()->rowCount(), 3);
+        QCOMPARE(edit("edit1000")->text(), QStringLiteral("12"));
+        QCOMPARE(stored(QStringLiteral("12")).sn, m_leases.sn);
+        QCOMPARE(refresh.count(), 0);
+
+        // 112 carries no card although "@12@" looks alike: it goes, its row with it.
+        dlg().messages.clear();
+        doubleClickRow(2);
+        click("button1079");
+        QCOMPARE(dlg().messages, QStringList{QStringLiteral("تم الحذف")});
+        QCOMPARE(gridColumn(0), (QStringList{"5", "12"}));
+        QVERIFY(edit("edit1000")->text().isEmpty());
+        QCOMPARE(stored(QStringLiteral("112")).sn, 0);
+        QCOMPARE(refresh.count(), 1);
+    }
+
+    // Return in the filter field runs the default button; the dialog stays open.
+    void filterHidesRowsWhoseNameLacksTheText_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("substring") << QStringLiteral("عقود")
+                                   << QStringList{QStringLiteral("عقود"), QStringLiteral("عقود الايجار")};
+        QTest::newRow("no match hides all") << QStringLiteral("رواتب") << QStringList();
+        QTest::newRow("empty shows all") << QString()
+                                         << QStringList{QStringLiteral("عقود"), QStringLiteral("عقود الايجار"),
+                                                        QStringLiteral("فواتير")};
+    }
+    void filterHidesRowsWhoseNameLacksTheText()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, shown);
+        openDialog();
+        edit("edit1005")->setText(QStringLiteral("فواتير"));
+        QTest::keyClick(edit("edit1005"), Qt::Key_Return);
+        QCOMPARE(shownNames(), QStringList{QStringLiteral("فواتير")});
+
+        edit("edit1005")->setText(filter);
+        QTest::keyClick(edit("edit1005"), Qt::Key_Return);
+        QCOMPARE(shownNames(), shown);
+        QVERIFY(dlg().isVisible());
+        QVERIFY(dlg().messages.isEmpty());
+    }
+
+    void navigationButtons()
+    {
+        openDialog();
+        click("button1074");
+        QCOMPARE(edit("edit1004")->text(), QString::number(m_invoices.sn));
+        click("button1073");
+        QCOMPARE(dlg().messages, QStringList{QStringLiteral("it the last")});
+        QCOMPARE(edit("edit1004")->text(), QString::number(m_invoices.sn));
+        click("button1049");
+        QCOMPARE(edit("edit1000")->text(), QStringLiteral("12"));
+        click("button1048");
+        QCOMPARE(edit("edit1000")->text(), QStringLiteral("5"));
+        click("button1049");
+        QCOMPARE(dlg().messages, (QStringList{QStringLiteral("it the last"), QStringLiteral("it the first")}));
+        QCOMPARE(edit("edit1000")->text(), QStringLiteral("5"));
+
+        // New keeps only the parent code.
+        click("button1081");
+        QCOMPARE(edit("edit1006")->text(), QStringLiteral("0"));
+        QVERIFY(edit("edit1004")->text().isEmpty());
+        QVERIFY(edit("edit1000")->text().isEmpty());
+    }
+
+    void cancelHides()
+    {
+        openDialog();
+        click("button2");
+        QVERIFY(!dlg().isVisible());
+        dlg().show();
+        QCOMPARE(grid()->rowCount(), 3);
+    }
+
+    void unreadableDatabaseIsReportedWhenShown()
+    {
+        QTemporaryDir empty;
+        LoginUser user;
+        RecordingClassDlg dialog(empty.path(), user);
+        QCOMPARE(dialog.findChild<CGridCtrl *>()->rowCount(), 0);
+        QVERIFY(dialog.messages.isEmpty());
+        dialog.show();
+        QTRY_COMPARE(dialog.messages.size(), 1);
+        QVERIFY(!dialog.messages.constFirst().isEmpty());
+    }
+
+    // MARQELO_SCREENSHOT=<file.png> saves the dialog as it looks, for a check by eye.
+    void screenshot()
+    {
+        const QString path = qEnvironmentVariable("MARQELO_SCREENSHOT");
+        if (path.isEmpty())
+            QSKIP("MARQELO_SCREENSHOT is not set");
+        openDialog(QStringLiteral("@5@"));
+        doubleClickRow(1);
+        QVERIFY(dlg().grab().save(path));
+    }
+};
+
+QTEST_MAIN(tst_CClassDlg)
+#include "tst_cclassdlg.moc"

@@ -1,0 +1,386 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "CClaSet.h"
+#include "CDFSet.h"
+#include "ClassificationStore.h"
+#include "Database.h"
+
+// The classification hierarchy over a real Classes/Arch database in a temporary folder.
+class tst_ClassificationStore final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString dataDir() const { return m_dir->path(); }
+    ClassificationStore store() const { return ClassificationStore(dataDir()); }
+
+    // Adds a class as the dialog would, failing the test when it is refused.
+    ClassRow addClass(const QString &code, const QString &name, const QString &parentCode = QString(),
+                      const QString &parentName = QString())
+    {
+        const ClassResult result = store().add({parentCode, parentName, code, name, QString(), QString()});
+        if (!result.ok || !result.row)
+            qWarning("add %s refused: %s", qPrintable(code), qPrintable(result.detail));
+        return result.row.value_or(ClassRow());
+    }
+
+    // One card item row carrying these class marks.
+    bool addCard(const QString &marks)
+    {
+        CDFSet cards(dataDir());
+        if (!cards.open(QStringLiteral("SELECT * FROM FILESERVER WHERE 0 = 1")) || !cards.addNew())
+            return false;
+        cards.m_n1 = 1;
+        cards.m_n3 = 1;
+        cards.m_s1 = marks;
+        return cards.update();
+    }
+
+    QString storedOwnSn(int sn) const
+    {
+        CClaSet set(dataDir());
+        if (!set.open(QStringLiteral("SELECT * FROM Class WHERE sn = ?"), {sn}) || set.isEOF())
+            return QStringLiteral("<missing>");
+        return set.m_s4;
+    }
+
+    QList<ClassRow> all() const
+    {
+        QString error;
+        const QList<ClassRow> rows = store().loadAll(&error);
+        if (!error.isEmpty())
+            qWarning("loadAll: %s", qPrintable(error));
+        return rows;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QString error;
+        QVERIFY2(Database::create(dataDir(), &error), qPrintable(error));
+    }
+
+    void cleanup()
+    {
+        Database::closeThreadConnections();
+        m_dir.reset();
+    }
+
+    void addAtRoot_data()
+    {
+        QTest::addColumn<QString>("parentCode");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<int>("storedNumber");
+        QTest::newRow("empty parent, cleared number") << "" << "" << 0;
+        QTest::newRow("zero parent") << "0" << "" << 0;
+        QTest::newRow("parent code without digits") << "abc" << "" << 0;
+        QTest::newRow("number field of a shown class") << "00" << "17" << 17;
+    }
+    void addAtRoot()
+    {
+        QFETCH(QString, parentCode);
+        QFETCH(QString, number);
+        QFETCH(int, storedNumber);
+        // A class of code 0 must not be taken for the root's parent.
+        addClass(QStringLiteral("0x"), QStringLiteral("zero"));
+
+        const ClassResult result = store().add({parentCode, QStringLiteral("typed name"), QStringLiteral("12"),
+                                                QStringLiteral("عقود"), QStringLiteral("notes"), number});
+        QVERIFY2(result.ok, qPrintable(result.detail));
+        const ClassRow row = *result.row;
+        QCOMPARE(row.parentValue, 0);
+        QCOMPARE(row.depth, 1);
+        QCOMPARE(row.parentCode, QStringLiteral("main"));
+        QCOMPARE(row.parentName, QStringLiteral("الارشيف"));
+        QCOMPARE(row.code, QStringLiteral("12"));
+        QCOMPARE(row.codeValue, 12);
+        QCOMPARE(row.number, storedNumber);
+        QCOMPARE(storedOwnSn(row.sn), QString::number(row.sn));
+        QCOMPARE(all().constLast(), row);
+    }
+
+    void addUnderParent_data()
+    {
+        QTest::addColumn<QString>("parentCode");
+        QTest::addColumn<int>("parentValue");
+        QTest::addColumn<QString>("parentCodeText");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("under a top-level class") << "5" << 5 << "5" << 2;
+        QTest::newRow("leading digits name the parent") << "5x" << 5 << "5" << 2;
+        QTest::newRow("under a second-level class") << "51" << 51 << "51" << 3;
+        // Kept in n14 for a parent created later; meanwhile filed at the top level.
+        QTest::newRow("unknown parent") << "77" << 77 << "main" << 1;
+    }
+    void addUnderParent()
+    {
+        QFETCH(QString, parentCode);
+        QFETCH(int, parentValue);
+        QFETCH(QString, parentCodeText);
+        QFETCH(int, depth);
+        addClass(QStringLiteral("5"), QStringLiteral("parent"));
+        addClass(QStringLiteral("51"), QStringLiteral("child"), QStringLiteral("5"), QStringLiteral("parent"));
+
+        const ClassResult result = store().add({parentCode, QStringLiteral("as shown"), QStringLiteral("900"),
+                                                QStringLiteral("new"), QString(), QString()});
+        QVERIFY2(result.ok, qPrintable(result.detail));
+        QCOMPARE(result.row->parentValue, parentValue);
+        QCOMPARE(result.row->parentCode, parentCodeText);
+        QCOMPARE(result.row->depth, depth);
+        QCOMPARE(result.row->parentName, QStringLiteral("as shown"));
+    }
+
+    void repeatedCodeIsRefusedAndChangesNothing()
+    {
+        addClass(QStringLiteral("5"), QStringLiteral("first"));
+        const ClassRow other = addClass(QStringLiteral("6"), QStringLiteral("other"));
+        const QList<ClassRow> before = all();
+
+        const ClassResult added = store().add({QString(), QString(), QStringLiteral("5"),
+                                               QStringLiteral("second"), QString(), QString()});
+        QVERIFY(!added.ok);
+        QCOMPARE(added.message, QStringLiteral(" يوجد تصنيف سابق بنفس   الرمز"));
+        QVERIFY(!added.detail.isEmpty());
+        QCOMPARE(all(), before);
+
+        const ClassResult modified = store().modify({QString(), QString(), QStringLiteral("5"),
+                                                     QStringLiteral("renamed"), QString(),
+                                                     QString::number(other.sn)});
+        QVERIFY(!modified.ok);
+        QCOMPARE(modified.message, ClassificationStore::RefusedMessage);
+        QCOMPARE(all(), before);
+    }
+
+    void modifyRewritesCodeValueAndParent()
+    {
+        addClass(QStringLiteral("5"), QStringLiteral("parent"));
+        const ClassRow shown = addClass(QStringLiteral("12"), QStringLiteral("old"));
+
+        const ClassResult result = store().modify({QStringLiteral("5"), QStringLiteral("parent"),
+                                                   QStringLiteral("34b"), QStringLiteral("new"),
+                                                   QStringLiteral("n"), QString::number(shown.sn)});
+        QVERIFY2(result.ok, qPrintable(result.detail));
+        const ClassRow stored = store().show(shown.sn).row.value();
+        QCOMPARE(stored, *result.row);
+        QCOMPARE(stored.code, QStringLiteral("34b"));
+        QCOMPARE(stored.codeValue, 34);
+        QCOMPARE(stored.name, QStringLiteral("new"));
+        QCOMPARE(stored.parentValue, 5);
+        QCOMPARE(stored.depth, 2);
+        QCOMPARE(stored.number, shown.sn);
+        QCOMPARE(storedOwnSn(shown.sn), QString::number(shown.sn));
+
+        const QList<ClassRow> before = all();
+        const ClassResult missing = store().modify({QString(), QString(), QStringLiteral("8"),
+                                                    QStringLiteral("x"), QString(), QStringLiteral("999")});
+        QVERIFY(!missing.ok);
+        QCOMPARE(missing.message, ClassificationStore::NoSuchNumberMessage);
+        QCOMPARE(all(), before);
+    }
+
+    // The mark is searched as literal text: the at signs delimit the code and the wildcard
+    // characters of LIKE match only themselves.
+    void deleteIsRefusedOnlyForCardsWithTheMark_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("cardMarks");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("card in the class") << "12" << "@3@12@" << true;
+        QTest::newRow("12 is not in 112") << "12" << "@112@" << false;
+        QTest::newRow("12 is not in 120") << "12" << "@120@" << false;
+        QTest::newRow("star is literal") << "1*" << "@15@" << false;
+        QTest::newRow("underscore is literal") << "1_" << "@12@" << false;
+        QTest::newRow("percent is literal") << "1%" << "@123@" << false;
+        QTest::newRow("star card") << "1*" << "@1*@" << true;
+        QTest::newRow("quote") << "1'" << "@1'@" << true;
+    }
+    void deleteIsRefusedOnlyForCardsWithTheMark()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, cardMarks);
+        QFETCH(bool, refused);
+        const ClassRow target = addClass(code, QStringLiteral("target"));
+        QCOMPARE(target.code, code);
+        QVERIFY(addCard(cardMarks));
+        const QList<ClassRow> before = all();
+
+        const ClassResult result = store().remove(code);
+        QCOMPARE(result.ok, !refused);
+        if (refused) {
+            QCOMPARE(result.message, QStringLiteral("توجد وثائق فرعية"));
+            QCOMPARE(all(), before);
+        } else {
+            QCOMPARE(result.message, QStringLiteral("تم الحذف"));
+            QVERIFY(all().isEmpty());
+        }
+    }
+
+    void deleteLeavesSubclasses()
+    {
+        addClass(QStringLiteral("5"), QStringLiteral("parent"));
+        const ClassRow child = addClass(QStringLiteral("51"), QStringLiteral("child"), QStringLiteral("5"),
+                                        QStringLiteral("parent"));
+        QVERIFY(addCard(QStringLiteral("@51@")));
+
+        const ClassResult result = store().remove(QStringLiteral("5"));
+        QVERIFY(result.ok);
+        QCOMPARE(result.row->code, QStringLiteral("5"));
+        QCOMPARE(all(), QList<ClassRow>{child});
+        QCOMPARE(child.parentValue, 5);
+    }
+
+    void deleteOfNoClassChangesNothing_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("empty") << "";
+        QTest::newRow("unknown") << "99";
+        QTest::newRow("no digits") << "abc";
+        QTest::newRow("overflow") << "99999999999";
+    }
+    void deleteOfNoClassChangesNothing()
+    {
+        QFETCH(QString, code);
+        addClass(QStringLiteral("5"), QStringLiteral("kept"));
+        addClass(QStringLiteral("abd"), QStringLiteral("no digits, n5 = 0"));
+        const QList<ClassRow> before = all();
+
+        const ClassResult result = store().remove(code);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.message, ClassificationStore::NoSuchCodeMessage);
+        QCOMPARE(all(), before);
+    }
+
+    void quotesInTextsAreStoredLiterally()
+    {
+        const QString code = QStringLiteral("7'; DROP TABLE Class; --");
+        const ClassRow row = addClass(code, QStringLiteral("a'b"), QStringLiteral("0"));
+        QCOMPARE(row.code, code);
+        QCOMPARE(row.codeValue, 7);
+        QCOMPARE(store().parentName(QStringLiteral("7'")), std::optional<QString>(QStringLiteral("a'b")));
+        QCOMPARE(all(), QList<ClassRow>{row});
+        QVERIFY(store().remove(code).ok);
+        QVERIFY(all().isEmpty());
+    }
+
+    void navigation()
+    {
+        const ClassRow a = addClass(QStringLiteral("1"), QStringLiteral("a"));
+        const ClassRow gone = addClass(QStringLiteral("2"), QStringLiteral("gone"));
+        const ClassRow c = addClass(QStringLiteral("3"), QStringLiteral("c"));
+        QVERIFY(store().remove(gone.code).ok);
+        const auto snOf = [](const ClassResult &result) { return result.row ? result.row->sn : -1; };
+
+        QCOMPARE(snOf(store().first()), a.sn);
+        QCOMPARE(snOf(store().last()), c.sn);
+        QCOMPARE(snOf(store().next(QString::number(a.sn))), c.sn);
+        QCOMPARE(snOf(store().previous(QString::number(c.sn))), a.sn);
+        QCOMPARE(snOf(store().next(QString())), a.sn); // after New
+        QCOMPARE(snOf(store().show(a.sn)), a.sn);
+
+        const ClassResult atFirst = store().previous(QString::number(a.sn));
+        QVERIFY(!atFirst.ok);
+        QCOMPARE(atFirst.message, QStringLiteral("it the first"));
+        const ClassResult atLast = store().next(QString::number(c.sn));
+        QVERIFY(!atLast.ok);
+        QCOMPARE(atLast.message, QStringLiteral("it the last"));
+        QCOMPARE(store().show(gone.sn).message, ClassificationStore::NoSuchNumberMessage);
+    }
+
+    void navigationOnEmptyTableSaysNothing()
+    {
+        for (const ClassResult &result : {store().first(), store().last()}) {
+            QVERIFY(!result.ok);
+            QVERIFY(result.message.isEmpty());
+        }
+    }
+
+    void parentName_data()
+    {
+        QTest::addColumn<QString>("parentCode");
+        QTest::addColumn<QString>("name"); // null: the field keeps its text
+        QTest::newRow("known") << "5" << "parent";
+        QTest::newRow("leading digits") << "5 " << "parent";
+        QTest::newRow("zero") << "0" << "الارشيف";
+        QTest::newRow("empty") << "" << "الارشيف";
+        QTest::newRow("unknown") << "77" << QString();
+    }
+    void parentName()
+    {
+        QFETCH(QString, parentCode);
+        QFETCH(QString, name);
+        addClass(QStringLiteral("5"), QStringLiteral("parent"));
+        QString error;
+        const std::optional<QString> found = store().parentName(parentCode, &error);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(found.has_value(), !name.isNull());
+        if (found)
+            QCOMPARE(*found, name);
+    }
+
+    void filter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("empty filter shows") << "عقود" << "" << false;
+        QTest::newRow("substring shows") << "عقود الايجار" << "الايجار" << false;
+        QTest::newRow("no match hides") << "عقود" << "فواتير" << true;
+        QTest::newRow("case-sensitive") << "Contracts" << "contracts" << true;
+    }
+    void filter()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, filter);
+        QFETCH(bool, hidden);
+        QCOMPARE(ClassificationStore::isFilteredOut(name, filter), hidden);
+    }
+
+    // A folder without the databases, or a file that is not one: a message, nothing written.
+    void badDatabaseGivesMessageAndWritesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("classesFile"); // empty: no file at all
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("not a database") << QByteArray("this is not a database\n").repeated(50);
+    }
+    void badDatabaseGivesMessageAndWritesNothing()
+    {
+        QFETCH(QByteArray, classesFile);
+        QTemporaryDir bad;
+        const QString path = Database::filePath(bad.path(), DbFile::Classes);
+        if (!classesFile.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(classesFile);
+        }
+        ClassificationStore broken(bad.path());
+        QString error;
+        QVERIFY(broken.loadAll(&error).isEmpty());
+        QVERIFY(!error.isEmpty());
+        const ClassResult added = broken.add({QString(), QString(), QStringLiteral("5"), QStringLiteral("x"),
+                                              QString(), QString()});
+        QVERIFY(!added.ok);
+        QVERIFY(!added.detail.isEmpty());
+        QVERIFY(!broken.first().ok);
+        QVERIFY(!broken.first().message.isEmpty());
+        QVERIFY(!broken.remove(QStringLiteral("5")).ok);
+
+        QFile after(path);
+        if (classesFile.isEmpty()) {
+            QVERIFY(!after.exists());
+        } else {
+            QVERIFY(after.open(QIODevice::ReadOnly));
+            QCOMPARE(after.readAll(), classesFile);
+        }
+        Database::closeThreadConnections();
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ClassificationStore)
+#include "tst_classificationstore.moc"
