@@ -44,7 +44,9 @@ std::optional<SetupCommandLine> fail(QString *error, const QString &text)
 
 bool SetupCommandLine::asksUnattended(const QStringList &arguments)
 {
-    return arguments.mid(1).contains(QStringLiteral("--unattended"));
+    const QStringList options = arguments.mid(1);
+    return options.contains(QStringLiteral("--unattended"))
+        || options.contains(QStringLiteral("-unattended"));
 }
 
 QString SetupCommandLine::usage()

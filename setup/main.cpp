@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -17,6 +18,22 @@ int badArguments(const QString &error)
     return SetupCommandLine::ExitUsage;
 }
 
+int printUsage()
+{
+    QTextStream(stdout) << SetupCommandLine::usage();
+    return 0;
+}
+
+// Qt's own options ("-platform offscreen", "-style fusion") are single-dash; ours are not.
+bool mayHoldQtOptions(const QStringList &arguments)
+{
+    for (const QString &argument : arguments.mid(1)) {
+        if (argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--")))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -25,32 +42,31 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
+    // Decided before any window system is touched, so the unattended mode, --help and
+    // wrong arguments work on machines without a display.
+    QString error;
+    const auto early =
+        SetupCommandLine::parse(arguments, QFileInfo(arguments.value(0)).absolutePath(), &error);
+    if (early && early->help)
+        return printUsage();
+    if (!early && !mayHoldQtOptions(arguments))
+        return badArguments(error);
     if (SetupCommandLine::asksUnattended(arguments)) {
         QCoreApplication app(argc, argv);
-        QString error;
         const auto line = SetupCommandLine::parse(app.arguments(),
                                                   QCoreApplication::applicationDirPath(), &error);
         if (!line)
             return badArguments(error);
-        if (line->help) {
-            QTextStream(stdout) << SetupCommandLine::usage();
-            return 0;
-        }
         QTextStream out(stdout);
         QTextStream err(stderr);
         return line->runUnattended(out, err);
     }
 
     QApplication app(argc, argv);
-    QString error;
     const auto line =
         SetupCommandLine::parse(app.arguments(), QCoreApplication::applicationDirPath(), &error);
     if (!line)
         return badArguments(error);
-    if (line->help) {
-        QTextStream(stdout) << SetupCommandLine::usage();
-        return 0;
-    }
     CSetupStartDlg start(line->medium, QDir::homePath());
     start.exec();
     return 0;
