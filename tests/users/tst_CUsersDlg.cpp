@@ -130,8 +130,6 @@ private slots:
         QCOMPARE(markedRows(classesGrid()), QList<int>());
         QVERIFY(button("button1059")->isEnabled());
         QVERIFY(button("button1058")->isEnabled());
-        if (const QString path = qEnvironmentVariable("USERSDLG_SCREENSHOT"); !path.isEmpty())
-            QVERIFY(m_dlg->grab().save(path));
 
         QTest::keyClicks(password(), "typed");
         doubleClick(usersGrid(), 1);
@@ -140,6 +138,8 @@ private slots:
         QVERIFY(password()->text().isEmpty());
         QCOMPARE(markedRows(permissionsGrid()), QList<int>());
         QCOMPARE(markedRows(classesGrid()), (QList<int>{0, 2}));
+        if (const QString path = qEnvironmentVariable("USERSDLG_SCREENSHOT"); !path.isEmpty())
+            QVERIFY(m_dlg->grab().save(path));
     }
 
     void toggleTwiceIsNoOp_data()
@@ -284,6 +284,8 @@ private slots:
                 auto *box = rights->findChild<QCheckBox *>(QStringLiteral("check%1").arg(id));
                 shown << (box ? box->text() + (box->isChecked() ? "+" : "-") : QString());
             }
+            if (const QString path = qEnvironmentVariable("USERSDLG_SCREENSHOT"); !path.isEmpty())
+                rights->grab().save(path + QStringLiteral(".rights.png"));
             QTest::mouseClick(rights->findChild<QCheckBox *>("check1003"), Qt::LeftButton);
             QTest::mouseClick(rights->findChild<QCheckBox *>("check1010"), Qt::LeftButton);
             QTest::mouseClick(rights->findChild<QPushButton *>(accept ? "button1" : "button2"),
@@ -329,7 +331,11 @@ private:
     {
         const QModelIndex index = grid->model()->index(row, NameColumn);
         grid->scrollTo(index);
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+        // The event sequence of a real double-click: QTest's double-click alone lacks the
+        // first press, which the view needs to see.
+        const QPoint centre = grid->visualRect(index).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre);
     }
 
     static QList<int> markedRows(const CGridCtrl *grid)
