@@ -1,6 +1,8 @@
 #include "CMainFrame.h"
 
+#include "CClassDlg.h"
 #include "CLoginDlg.h"
+#include "CUsersDlg.h"
 #include "CommandIds.h"
 #include "LoginUser.h"
 #include "Profile.h"
@@ -28,6 +30,10 @@ QIcon iconFor(int id)
     switch (id) {
     case CommandId::Settings:
         return style->standardIcon(QStyle::SP_FileDialogDetailedView);
+    case CommandId::Classification:
+        return style->standardIcon(QStyle::SP_DirOpenIcon);
+    case CommandId::Users:
+        return style->standardIcon(QStyle::SP_DialogYesButton);
     default:
         return style->standardIcon(QStyle::SP_FileIcon);
     }
@@ -46,7 +52,12 @@ CMainFrame::CMainFrame(const QString &appDir, const QString &dataDir, Profile &p
     setObjectName(QStringLiteral("mainFrame128"));
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // Children are destroyed after this body; their focus changes must not reach a frame
+    // that is half gone.
+    disconnect(qApp, &QApplication::focusChanged, this, &CMainFrame::refreshCommandStates);
+}
 
 bool CMainFrame::create()
 {
@@ -64,6 +75,7 @@ bool CMainFrame::create()
     m_mdiArea->setAccessibleName(QStringLiteral("مساحة المستندات"));
     setCentralWidget(m_mdiArea);
 
+    registerCommands();
     createToolbars();
     createStatusBar();
 
@@ -75,9 +87,30 @@ bool CMainFrame::create()
         restoreState(layout);
 
     setWindowTitle(QStringLiteral("Marqelo"));
+
+    // Long-lived modeless dialog, created hidden and only shown and hidden afterwards.
+    m_classDlg = new CClassDlg(m_dataDir, m_currentUser, this);
+    m_classDlg->hide();
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::refreshCommandStates);
     refreshCommandStates();
     return true;
+}
+
+void CMainFrame::registerCommands()
+{
+    m_commands.add({CommandId::Classification, QStringLiteral("التصنيفات"), QStringLiteral("التصنيفات"),
+                    [this] {
+                        m_classDlg->show();
+                        m_classDlg->raise();
+                        m_classDlg->activateWindow();
+                    },
+                    [this] { return m_currentUser.isGranted(Permission::Classes); }});
+    m_commands.add({CommandId::Users, QStringLiteral("المستخدمين"), QStringLiteral("المستخدمين"),
+                    [this] {
+                        CUsersDlg dialog(m_dataDir, this);
+                        dialog.exec();
+                    },
+                    [this] { return m_currentUser.isGranted(Permission::Users); }});
 }
 
 QAction *CMainFrame::commandAction(int id) const

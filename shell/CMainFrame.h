@@ -5,14 +5,16 @@
 
 #include "CommandTable.h"
 
+class CClassDlg;
 class CLoginDlg;
 class Profile;
 class QMdiArea;
 class QToolBar;
 struct LoginUser;
 
-// The single top-level window: a tabbed MDI frame with the archive toolbar and a status bar.
-// Its creation runs the login first; nothing else is built unless the login succeeds. It
+// The single top-level window: a tabbed MDI frame with the archive toolbar and a status bar,
+// owning the classification dialog for the whole run. Its creation runs the login first;
+// nothing else is built unless the login succeeds. It
 // routes numbered commands through its command table; the owners of commands (the
 // application object, later views and dialogs) register them before create().
 class CMainFrame final : public QMainWindow
@@ -32,6 +34,7 @@ public:
     bool create();
 
     CommandTable &commands() { return m_commands; }
+    CClassDlg *classDialog() const { return m_classDlg; }
     QMdiArea *mdiArea() const { return m_mdiArea; }
     QAction *commandAction(int id) const;
 
@@ -47,6 +50,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void registerCommands();
     void createToolbars();
     void createStatusBar();
     QAction *actionFor(int id);
@@ -57,6 +61,7 @@ private:
     LoginUser &m_currentUser;
     CommandTable m_commands;
     CLoginDlg *m_loginDlg = nullptr;
+    CClassDlg *m_classDlg = nullptr;
     QMdiArea *m_mdiArea = nullptr;
     QToolBar *m_archiveToolbar = nullptr;
     QHash<int, QAction *> m_actions;

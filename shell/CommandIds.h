@@ -3,7 +3,9 @@
 // Command numbers of menus, toolbars and context menus. They stay fixed: the frame layout
 // stored in the profile and the grids' context menus refer to them.
 namespace CommandId {
-inline constexpr int Settings = 32927; // system settings dialog 181
+inline constexpr int Classification = 32920; // classification dialog 171
+inline constexpr int Settings = 32927;       // system settings dialog 181
+inline constexpr int Users = 32948;          // users dialog 192
 } // namespace CommandId
 
 // Toolbar numbers, used as object names so the stored frame layout finds them again.

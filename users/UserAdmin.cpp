@@ -109,13 +109,9 @@ bool UserAdmin::loadUserNames(QStringList *names, QString *error) const
 
 bool UserAdmin::loadClasses(QList<ClassRow> *classes, QString *error) const
 {
-    CClaSet set(m_dataDir);
-    if (!set.open(QStringLiteral("SELECT * FROM Class ORDER BY sn")))
-        return fail(error, set.lastError());
-    classes->clear();
-    for (; !set.isEOF(); set.moveNext())
-        classes->append({set.m_s1, set.m_s2});
-    return set.lastError().isEmpty() || fail(error, set.lastError());
+    QString reason;
+    *classes = ClassificationStore(m_dataDir).loadAll(&reason);
+    return reason.isEmpty() || fail(error, reason);
 }
 
 bool UserAdmin::loadUser(const QString &name, StoredUser *user, bool *found, QString *error) const

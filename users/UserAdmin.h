@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClassificationStore.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,13 +16,6 @@ struct PermissionRow
     QString text;
     QString field;
     int CUserSet::*member;
-};
-
-// A classification as the users dialog lists it.
-struct ClassRow
-{
-    QString code; // `s1`
-    QString name; // `s2`
 };
 
 inline constexpr int PermissionCount = 12;

@@ -1,0 +1,140 @@
+#include "CClassDlg.h"
+#include "CMainFrame.h"
+#include "CommandIds.h"
+#include "Database.h"
+#include "LoginUser.h"
+#include "PasswordHash.h"
+#include "Profile.h"
+#include "UserAdmin.h"
+#include "UserPasswords.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+// The frame's creation and command routing: login first, then the archive toolbar whose
+// buttons follow the logged-in user's permissions; the classification dialog exists hidden
+// from the start and command 32920 shows it.
+class TestMainFrame : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        PasswordHash::useMinimumCost(true);
+        QVERIFY(m_dir.isValid());
+        m_dataDir = m_dir.filePath(QStringLiteral("DataBase"));
+        QDir().mkpath(m_dataDir);
+        QDir().mkpath(m_dir.filePath(QStringLiteral("COM")));
+        QString error;
+        QVERIFY2(Database::create(m_dataDir, &error), qPrintable(error));
+        QVERIFY2(UserPasswords::setPasswordIfEmpty(m_dataDir, QStringLiteral("MASTER"), QStringLiteral("pw"), &error),
+                 qPrintable(error));
+        UserEntry clerk;
+        clerk.name = QStringLiteral("CLERK");
+        clerk.password = QStringLiteral("pw");
+        clerk.permissions[6] = true; // search only
+        QVERIFY2(UserAdmin(m_dataDir).addUser(clerk, &error), qPrintable(error));
+    }
+
+    void cancelledLoginBuildsNothing()
+    {
+        Profile profile(m_dir.filePath(QStringLiteral("cancel.ini")));
+        LoginUser user;
+        CMainFrame frame(m_dir.path(), m_dataDir, profile, user);
+        answerLogin({}, true);
+        QVERIFY(!frame.create());
+        QVERIFY(!frame.findChild<QToolBar *>());
+        QVERIFY(!frame.classDialog());
+        QVERIFY(user.name.isEmpty());
+    }
+
+    void toolbarFollowsPermissions_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("classification");
+        QTest::addColumn<bool>("users");
+        QTest::newRow("MASTER holds every permission") << "MASTER" << true << true;
+        QTest::newRow("CLERK without them") << "clerk" << false << false;
+    }
+
+    void toolbarFollowsPermissions()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, classification);
+        QFETCH(bool, users);
+
+        Profile profile(m_dir.filePath(QStringLiteral("%1.ini").arg(user)));
+        LoginUser current;
+        CMainFrame frame(m_dir.path(), m_dataDir, profile, current);
+        answerLogin(user);
+        QVERIFY(frame.create());
+        QCOMPARE(current.name, user.toUpper());
+
+        auto *toolbar = frame.findChild<QToolBar *>(QStringLiteral("toolbar178"));
+        QVERIFY(toolbar);
+        for (const int id : {CommandId::Classification, CommandId::Users})
+            QVERIFY(toolbar->actions().contains(frame.commandAction(id)));
+        QCOMPARE(frame.commandAction(CommandId::Classification)->isEnabled(), classification);
+        QCOMPARE(frame.commandAction(CommandId::Users)->isEnabled(), users);
+
+        QVERIFY(frame.classDialog());
+        QVERIFY(!frame.classDialog()->isVisible());
+        frame.commandAction(CommandId::Classification)->trigger();
+        // A disabled command cannot be invoked from the toolbar.
+        QCOMPARE(frame.classDialog()->isVisible(), classification);
+    }
+
+    void usersCommandOpensUsersDialog()
+    {
+        Profile profile(m_dir.filePath(QStringLiteral("users.ini")));
+        LoginUser current;
+        CMainFrame frame(m_dir.path(), m_dataDir, profile, current);
+        answerLogin(QStringLiteral("MASTER"));
+        QVERIFY(frame.create());
+        QString seen;
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                seen = dialog->objectName();
+                dialog->close();
+            }
+        });
+        frame.commandAction(CommandId::Users)->trigger();
+        QCOMPARE(seen, QStringLiteral("dialog192"));
+    }
+
+private:
+    // Answers the next login dialog with name and the password "pw", or cancels it.
+    void answerLogin(const QString &name, bool cancel = false)
+    {
+        QTimer::singleShot(0, this, [this, name, cancel] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                answerLogin(name, cancel);
+                return;
+            }
+            if (cancel) {
+                dialog->reject();
+                return;
+            }
+            dialog->findChild<QLineEdit *>(QStringLiteral("edit1000"))->setText(name);
+            dialog->findChild<QLineEdit *>(QStringLiteral("edit1001"))->setText(QStringLiteral("pw"));
+            dialog->findChild<QPushButton *>(QStringLiteral("button1"))->click();
+        });
+    }
+
+    QTemporaryDir m_dir;
+    QString m_dataDir;
+};
+
+QTEST_MAIN(TestMainFrame)
+#include "tst_cmainframe.moc"
