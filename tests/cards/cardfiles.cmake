@@ -1,0 +1,1 @@
+marqelo_add_test(tst_cardfiles SOURCES tst_cardfiles.cpp LIBS marqelo_cards)
