@@ -6,16 +6,9 @@
 
 #include "LoginUser.h"
 #include "Profile.h"
+#include "ReportRequest.h"
 
 class CMainFrame;
-
-// What a window asks the application to open as a report window.
-struct ReportRequest
-{
-    QString query;
-    QString title;
-    int mode = 0;
-};
 
 // The application object. It owns the folders of this installation, the logged-in user and
 // the request members through which one window opens another; windows read them, and
