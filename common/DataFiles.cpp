@@ -3,7 +3,14 @@
 #include "Cp1256.h"
 #include "FileBytes.h"
 
+#include <QDir>
+#include <QFile>
 #include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace DataFiles {
 
@@ -52,7 +59,23 @@ std::optional<char> readLockByte(const QString &filePath)
 
 bool writeLockByte(const QString &filePath, char value, QString *error)
 {
-    return FileBytes::replace(filePath, QByteArray(1, value), error);
+    // In place, never by replacing the file: a workstation holding the card-counter lock keeps
+    // a record lock on this very file, and a renamed-in file would carry no lock, letting a
+    // second workstation take it at the same time. The byte is written before the file is
+    // cut to one byte, so a reader never sees it empty.
+    const QByteArray path = QFile::encodeName(filePath);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    bool ok = fd >= 0;
+    if (ok) {
+        ok = ::pwrite(fd, &value, 1, 0) == 1 && ::ftruncate(fd, 1) == 0 && ::fsync(fd) == 0;
+        const int savedErrno = errno;
+        ::close(fd); // an open file description of our own: other descriptions' record locks stay
+        errno = savedErrno;
+    }
+    if (!ok && error)
+        *error = QStringLiteral("تعذر حفظ الملف %1: %2")
+                     .arg(QDir::toNativeSeparators(filePath), QString::fromLocal8Bit(std::strerror(errno)));
+    return ok;
 }
 
 } // namespace DataFiles

@@ -6,7 +6,8 @@
 // The small fixed-size files beside the databases: the 4-byte numbers "CDSer.da"
 // (current volume) and "CDSize.da~" (volume size limit), the 560-byte company name
 // "SCons2.dat", the empty "SCons.dat" and the one-byte card-counter lock "LK.txt".
-// Every write replaces the file through a temporary file in the same folder.
+// Every write replaces the file through a temporary file in the same folder, except the lock
+// byte, which is written in place (see writeLockByte).
 namespace DataFiles {
 
 inline constexpr char CurrentVolumeFile[] = "CDSer.da";
@@ -30,6 +31,9 @@ bool writeEmpty(const QString &filePath, QString *error = nullptr);
 
 // The lock byte: 'A' free, 'B' taken; nullopt when missing or empty.
 std::optional<char> readLockByte(const QString &filePath);
+// Writes the byte into the existing file (created when missing; the folder must exist) and
+// leaves the file exactly one byte long. The file keeps its identity, so record locks that
+// workstations hold on it stay in force.
 bool writeLockByte(const QString &filePath, char value, QString *error = nullptr);
 
 } // namespace DataFiles
