@@ -9,6 +9,7 @@ packages=(
   libgl-dev libsodium-dev
   xvfb xauth x11-utils imagemagick xdg-utils
   fonts-dejavu-core fonts-noto-core
+  libzip-dev catdoc antiword
   libvips-dev libvips-tools libmagick++-6.q16-dev
 )
 
