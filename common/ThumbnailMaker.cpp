@@ -1,0 +1,289 @@
+#include "ThumbnailMaker.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QPainter>
+
+#include <Magick++.h>
+
+// GLib's headers use "signals" as a field name, which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <vips/vips.h>
+#pragma pop_macro("signals")
+
+#include <exception>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// libvips and ImageMagick are each set up once per process, by whichever thread first needs
+// them. libvips' operation cache is turned off: a basket file replaced under the same name
+// must not come back as its old picture. Loaders that libvips marks untrusted (PDF, SVG,
+// ImageMagick, ...) are blocked, so a stored document is never rendered by them.
+bool vipsReady()
+{
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] {
+        ready = VIPS_INIT("marqelo") == 0;
+        if (ready) {
+            vips_cache_set_max(0);
+            vips_block_untrusted_set(TRUE);
+        }
+    });
+    return ready;
+}
+
+void magickReady()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+}
+
+// Owns one VipsImage reference.
+struct VipsUnref
+{
+    void operator()(VipsImage *image) const { g_object_unref(image); }
+};
+using VipsPtr = std::unique_ptr<VipsImage, VipsUnref>;
+
+using ThumbnailMaker::Decoded;
+using ThumbnailMaker::Decoder;
+
+QImage toDrawnSize(const QImage &image, QSize drawn)
+{
+    if (image.isNull() || image.size() == drawn)
+        return image;
+    return image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// libvips: the header gives the size, then the thumbnail operation shrinks while loading
+// straight to the drawn size. Output is brought to 8-bit sRGB (grey, bilevel, CMYK and 16-bit
+// inputs alike), with or without alpha.
+Decoded decodeWithVips(const QString &path, QSize box)
+{
+    if (!vipsReady())
+        return {};
+    const QByteArray name = QFile::encodeName(path);
+    Decoded result;
+    if (!vips_foreign_find_load(name.constData())) {
+        vips_error_clear();
+        return {};
+    }
+    {
+        VipsPtr header(vips_image_new_from_file(name.constData(), nullptr));
+        if (!header) {
+            vips_error_clear();
+            return {};
+        }
+        result.originalSize = QSize(vips_image_get_width(header.get()), vips_image_get_height(header.get()));
+    }
+    result.decoder = Decoder::Vips;
+    const QRect drawn = ThumbnailMaker::drawnRect(result.originalSize, box);
+    if (drawn.isEmpty())
+        return result;
+
+    VipsImage *raw = nullptr;
+    if (vips_thumbnail(name.constData(), &raw, drawn.width(), "height", drawn.height(), "size",
+                       VIPS_SIZE_FORCE, "no_rotate", TRUE, nullptr) != 0) {
+        vips_error_clear();
+        return {};
+    }
+    VipsPtr image(raw);
+    if (vips_colourspace(image.get(), &raw, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
+        vips_error_clear();
+        return {};
+    }
+    image.reset(raw);
+    if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR) {
+        if (vips_cast_uchar(image.get(), &raw, nullptr) != 0) {
+            vips_error_clear();
+            return {};
+        }
+        image.reset(raw);
+    }
+    const int bands = vips_image_get_bands(image.get());
+    if (bands != 3 && bands != 4)
+        return {};
+
+    // Pixels are computed here; a damaged file fails at this point, not earlier.
+    size_t size = 0;
+    void *pixels = vips_image_write_to_memory(image.get(), &size);
+    if (!pixels) {
+        vips_error_clear();
+        return {};
+    }
+    const int width = vips_image_get_width(image.get());
+    const int height = vips_image_get_height(image.get());
+    const QImage view(static_cast<const uchar *>(pixels), width, height, width * bands,
+                      bands == 3 ? QImage::Format_RGB888 : QImage::Format_RGBA8888, g_free, pixels);
+    result.image = toDrawnSize(view.copy(), drawn.size());
+    result.decoder = Decoder::Vips;
+    return result;
+}
+
+// Qt's readers, the format decided by the content. JPEG is scaled while decoding; the other
+// formats are read whole and scaled after.
+Decoded decodeWithQt(const QString &path, QSize box)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    Decoded result;
+    result.decoder = Decoder::Qt;
+    result.originalSize = reader.size();
+    if (result.originalSize.isValid()) {
+        const QRect drawn = ThumbnailMaker::drawnRect(result.originalSize, box);
+        if (drawn.isEmpty())
+            return result;
+        if (reader.supportsOption(QImageIOHandler::ScaledSize))
+            reader.setScaledSize(drawn.size());
+    }
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (!result.originalSize.isValid())
+        result.originalSize = image.size();
+    result.image = toDrawnSize(image, ThumbnailMaker::drawnRect(result.originalSize, box).size());
+    return result;
+}
+
+// The ImageMagick coder for a file that neither libvips nor Qt reads: recognised by its first
+// bytes where the format has a signature, otherwise by its extension. Only these picture
+// formats are ever handed to ImageMagick, so no other coder of its parses a stored file.
+QString magickCoder(const QByteArray &head, const QString &suffix)
+{
+    if (head.startsWith(QByteArray("\x00\x00\x00\x0cjP  ", 8)))
+        return QStringLiteral("JP2");
+    if (head.startsWith("\xff\x4f\xff\x51"))
+        return QStringLiteral("J2K");
+    if (head.startsWith("\x59\xa6\x6a\x95"))
+        return QStringLiteral("SUN");
+    if (head.startsWith("PG ML") || head.startsWith("PG LM"))
+        return QStringLiteral("PGX");
+    if (head.startsWith("\xd7\xcd\xc6\x9a"))
+        return QStringLiteral("WMF");
+    if (head.size() > 2 && head.at(0) == 0x0a && quint8(head.at(1)) <= 5 && head.at(2) == 1)
+        return QStringLiteral("PCX");
+
+    static const QHash<QString, QString> bySuffix{
+        {QStringLiteral("tga"), QStringLiteral("TGA")},   {QStringLiteral("pcx"), QStringLiteral("PCX")},
+        {QStringLiteral("ras"), QStringLiteral("SUN")},   {QStringLiteral("pgx"), QStringLiteral("PGX")},
+        {QStringLiteral("jp2"), QStringLiteral("JP2")},   {QStringLiteral("j2k"), QStringLiteral("J2K")},
+        {QStringLiteral("jpc"), QStringLiteral("JPC")},   {QStringLiteral("j2c"), QStringLiteral("J2C")},
+        {QStringLiteral("wmf"), QStringLiteral("WMF")},   {QStringLiteral("jbg"), QStringLiteral("JBIG")},
+        {QStringLiteral("wbmp"), QStringLiteral("WBMP")}, {QStringLiteral("ico"), QStringLiteral("ICO")},
+        {QStringLiteral("bmp"), QStringLiteral("BMP")},   {QStringLiteral("pnm"), QStringLiteral("PNM")},
+        {QStringLiteral("pgm"), QStringLiteral("PGM")},   {QStringLiteral("ppm"), QStringLiteral("PPM")},
+    };
+    return bySuffix.value(suffix.toLower());
+}
+
+// ImageMagick, one Image per call (images are not shared between threads). The file is read
+// into memory and handed over as a blob with its coder fixed, so neither a name such as
+// "x[1].tga" nor the content can choose another coder. Only the first frame is read.
+Decoded decodeWithMagick(const QString &path, QSize box)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString coder = magickCoder(file.peek(16), QFileInfo(path).suffix());
+    if (coder.isEmpty())
+        return {};
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    magickReady();
+    try {
+        Magick::Image image;
+        image.quiet(true);
+        image.subRange(1);
+        image.magick(coder.toStdString());
+        image.read(Magick::Blob(bytes.constData(), size_t(bytes.size())));
+        Decoded result;
+        result.decoder = Decoder::Magick;
+        result.originalSize = QSize(int(image.columns()), int(image.rows()));
+        const QRect drawn = ThumbnailMaker::drawnRect(result.originalSize, box);
+        if (drawn.isEmpty())
+            return result;
+        Magick::Geometry geometry(size_t(drawn.width()), size_t(drawn.height()));
+        geometry.aspect(true);
+        image.filterType(Magick::TriangleFilter);
+        image.resize(geometry);
+        QImage picture(int(image.columns()), int(image.rows()), QImage::Format_ARGB32);
+        // ARGB32 rows have no padding, so one export fills the whole image.
+        image.write(0, 0, image.columns(), image.rows(), "BGRA", Magick::CharPixel, picture.bits());
+        result.image = toDrawnSize(picture, drawn.size());
+        return result;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// The white bitmap of box with picture (already at target's size) drawn at target and the
+// grey frame over its outermost pixels.
+QImage framed(const QImage &picture, QRect target, QSize box)
+{
+    QImage bitmap(box, QImage::Format_RGB32);
+    bitmap.fill(Qt::white);
+    QPainter painter(&bitmap);
+    if (!picture.isNull() && !target.isEmpty())
+        painter.drawImage(target.topLeft(), toDrawnSize(picture, target.size()));
+    painter.setPen(QColor::fromRgb(ThumbnailMaker::FrameColour));
+    painter.drawRect(0, 0, box.width() - 1, box.height() - 1);
+    return bitmap;
+}
+
+} // namespace
+
+namespace ThumbnailMaker {
+
+QRect drawnRect(QSize pictureSize, QSize boxSize)
+{
+    const qint64 w = pictureSize.width();
+    const qint64 h = pictureSize.height();
+    if (w <= 0 || h <= 0)
+        return {};
+    // r = h / w > 0.9, kept in integers so that the truncations are exact.
+    if (10 * h > 9 * w) {
+        const int width = int(boxSize.height() * w / h);
+        if (width == 0)
+            return {};
+        return QRect((boxSize.width() - width) / 2, 0, width, boxSize.height());
+    }
+    const int height = int(boxSize.width() * h / w);
+    if (height == 0)
+        return {};
+    return QRect(0, (boxSize.height() - height) / 2, boxSize.width(), height);
+}
+
+QImage compose(const QImage &picture, QSize boxSize)
+{
+    return framed(picture, drawnRect(picture.size(), boxSize), boxSize);
+}
+
+Decoded decode(const QString &path, QSize boxSize)
+{
+    // A decoder that read the size but found nothing to draw has decided; the next one is
+    // asked only when this one could not read the file at all.
+    Decoded decoded = decodeWithVips(path, boxSize);
+    if (!decoded.originalSize.isValid())
+        decoded = decodeWithQt(path, boxSize);
+    if (!decoded.originalSize.isValid())
+        decoded = decodeWithMagick(path, boxSize);
+    if (!decoded.originalSize.isValid())
+        decoded.decoder = Decoder::None;
+    return decoded;
+}
+
+QImage make(const QString &path, QSize boxSize)
+{
+    const Decoded decoded = decode(path, boxSize);
+    return framed(decoded.image, drawnRect(decoded.originalSize, boxSize), boxSize);
+}
+
+} // namespace ThumbnailMaker

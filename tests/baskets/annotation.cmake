@@ -1,0 +1,1 @@
+marqelo_add_test(tst_basketannotation SOURCES tst_basketannotation.cpp LIBS marqelo_baskets)
