@@ -1,0 +1,78 @@
+#include "CardCounter.h"
+
+#include "Database.h"
+#include "SqlDialect.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+constexpr int CounterRow = 1; // sn of the counter row
+
+const QString MissingRow = QStringLiteral("صف عداد البطاقات مفقود من قاعدة البيانات %1");
+
+std::optional<int> fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<int> CardCounter::next(const QString &dataDir, QString *error)
+{
+    const QString path = Database::filePath(dataDir, DbFile::Arch);
+    QSqlDatabase db = Database::connection(dataDir, DbFile::Arch, error);
+    if (!db.isValid())
+        return std::nullopt;
+
+    const SqlDialect &dialect = SqlDialect::current();
+    QSqlQuery query(db);
+    if (!query.exec(dialect.beginImmediate()))
+        return fail(error, dialect.errorMessage(query.lastError(), path));
+
+    // Any failure below leaves the transaction rolled back: the counter stays as it was.
+    const auto rollBack = [&](const QString &message) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return fail(error, message);
+    };
+
+    query.prepare(QStringLiteral("UPDATE FILESERVER SET n9 = COALESCE(n9, 0) + 1 WHERE sn = ?"));
+    query.addBindValue(CounterRow);
+    if (!query.exec())
+        return rollBack(dialect.errorMessage(query.lastError(), path));
+    if (query.numRowsAffected() != 1)
+        return rollBack(MissingRow.arg(path));
+
+    query.prepare(QStringLiteral("SELECT n9 FROM FILESERVER WHERE sn = ?"));
+    query.addBindValue(CounterRow);
+    if (!query.exec())
+        return rollBack(dialect.errorMessage(query.lastError(), path));
+    if (!query.next())
+        return rollBack(MissingRow.arg(path));
+    const int number = query.value(0).toInt();
+    query.finish();
+
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return rollBack(dialect.errorMessage(query.lastError(), path));
+    return number;
+}
+
+std::optional<int> CardCounter::proposed(const QString &dataDir, QString *error)
+{
+    const QString path = Database::filePath(dataDir, DbFile::Arch);
+    QSqlDatabase db = Database::connection(dataDir, DbFile::Arch, error);
+    if (!db.isValid())
+        return std::nullopt;
+
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT n9 FROM FILESERVER WHERE sn = ?"));
+    query.addBindValue(CounterRow);
+    if (!query.exec())
+        return fail(error, SqlDialect::current().errorMessage(query.lastError(), path));
+    if (!query.next())
+        return fail(error, MissingRow.arg(path));
+    return query.value(0).toInt() + 1;
+}

@@ -1,0 +1,127 @@
+#include "CardCounterLock.h"
+
+#include "DataFiles.h"
+#include "InstallLayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char FreeByte = 'A';
+constexpr char TakenByte = 'B';
+
+QString systemText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+void setError(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+}
+
+// Sets the exclusive record lock on byte 0 (type F_WRLCK) or drops it (F_UNLCK).
+int recordLock(int fd, short type)
+{
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    lock.l_pid = 0; // required for open-file-description locks
+    return ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// Writes the byte at offset 0, keeps the file one byte long and flushes it to the disk (the
+// folder may be shared with other machines).
+bool writeByte(int fd, char value)
+{
+    return ::pwrite(fd, &value, 1, 0) == 1 && ::ftruncate(fd, 1) == 0 && ::fsync(fd) == 0;
+}
+
+} // namespace
+
+CardCounterLock::CardCounterLock(const QString &dataDir) : m_filePath(lockFilePath(dataDir)) {}
+
+CardCounterLock::~CardCounterLock()
+{
+    release();
+}
+
+QString CardCounterLock::lockFilePath(const QString &dataDir)
+{
+    return InstallLayout::join(dataDir, QString::fromLatin1(DataFiles::LockFile));
+}
+
+CardCounterLock::TryResult CardCounterLock::tryTake(QString *error)
+{
+    if (m_fd >= 0)
+        return TryResult::Taken;
+
+    const QString shown = QDir::toNativeSeparators(m_filePath);
+    const QFileInfo folder(QFileInfo(m_filePath).absolutePath());
+    if (!folder.isDir()) {
+        setError(error, QStringLiteral("مجلد قاعدة البيانات غير موجود: %1")
+                            .arg(QDir::toNativeSeparators(folder.absoluteFilePath())));
+        return TryResult::Error;
+    }
+
+    const QByteArray path = QFile::encodeName(m_filePath);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        setError(error, QStringLiteral("تعذر فتح ملف قفل ترقيم البطاقات %1: %2").arg(shown, systemText(errno)));
+        return TryResult::Error;
+    }
+
+    if (recordLock(fd, F_WRLCK) != 0) {
+        const int code = errno;
+        ::close(fd);
+        if (code == EAGAIN || code == EACCES)
+            return TryResult::Busy;
+        setError(error, QStringLiteral("تعذر قفل ملف قفل ترقيم البطاقات %1: %2").arg(shown, systemText(code)));
+        return TryResult::Error;
+    }
+
+    // From here on no other workstation can be between its read and its write.
+    char current = 0;
+    const ssize_t got = ::pread(fd, &current, 1, 0);
+    if (got < 0 || !writeByte(fd, TakenByte)) {
+        const int code = errno;
+        ::close(fd); // drops the record lock
+        setError(error, QStringLiteral("تعذر الكتابة في ملف قفل ترقيم البطاقات %1: %2").arg(shown, systemText(code)));
+        return TryResult::Error;
+    }
+    m_fd = fd;
+    m_tookOverStale = got == 1 && current == TakenByte;
+    return TryResult::Taken;
+}
+
+bool CardCounterLock::release(QString *error)
+{
+    if (m_fd < 0)
+        return true;
+    const bool written = writeByte(m_fd, FreeByte);
+    const int code = errno;
+    recordLock(m_fd, F_UNLCK);
+    ::close(m_fd);
+    m_fd = -1;
+    if (!written) {
+        setError(error, QStringLiteral("تعذر تحرير قفل ترقيم البطاقات %1: %2")
+                            .arg(QDir::toNativeSeparators(m_filePath), systemText(code)));
+    }
+    return written;
+}
+
+bool CardCounterLock::reset(const QString &dataDir, QString *error)
+{
+    // DataFiles writes the lock byte in place, so it never disturbs a holder's record lock.
+    return DataFiles::writeLockByte(lockFilePath(dataDir), FreeByte, error);
+}
