@@ -1,0 +1,284 @@
+#include "ArchiveFiles.h"
+
+#include "CDFSet.h"
+#include "CardFiles.h"
+#include "ClassMarks.h"
+#include "DataFiles.h"
+#include "Database.h"
+#include "ExtensionIcon.h"
+#include "FileCopyRecord.h"
+#include "InstallLayout.h"
+#include "MovrelLauncher.h"
+#include "SqlDialect.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <limits>
+
+namespace {
+
+using List = FileCopyRecord::List;
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString volumeFolderName(quint32 volume)
+{
+    return QStringLiteral("Ser") + QString::number(volume);
+}
+
+// A row's size as the volume rule counts it: an unsigned 32-bit byte count.
+quint64 ruleSize(qint64 size)
+{
+    return quint64(std::clamp<qint64>(size, 0, std::numeric_limits<quint32>::max()));
+}
+
+// One attachment row to store, with everything both passes decide about it.
+struct PlannedItem
+{
+    qsizetype rowIndex = 0;
+    int item = 0;
+    quint32 volume = 0;
+    QString source;
+    QString destination;
+    QString extension; // as written; upper-cased for `s8`
+    QString companion; // the web page's "_files" folder, when there is one
+};
+
+QString sourcePathOf(const AttachmentRow &row)
+{
+    if (row.sourceFolder.isEmpty() || row.name.isEmpty())
+        return QString();
+    const QString path = QDir::cleanPath(row.sourceFolder + QLatin1Char('/') + row.name);
+    return QDir::isAbsolutePath(path) ? path : QString();
+}
+
+ArchiveResult refuse(const QString &message)
+{
+    ArchiveResult result;
+    result.error = message;
+    return result;
+}
+
+// Writes one FILESERVER row for a planned item through the open record set.
+bool addRow(CDFSet &set, const CardFields &card, const QString &marks, const AttachmentRow &row,
+            const PlannedItem &plan, const QDateTime &today)
+{
+    if (!set.addNew())
+        return false;
+    const QString ext = plan.extension.toUpper();
+    set.m_n1 = card.number;
+    set.m_n2 = plan.item;
+    set.m_s1 = marks;
+    set.m_s2 = card.name;
+    set.m_s3 = card.notes;
+    set.m_s4 = card.editor;
+    set.m_n6 = int(std::clamp<qint64>(row.size, 0, std::numeric_limits<qint32>::max()));
+    set.m_s5 = row.name;
+    set.m_s6 = row.keywords;
+    set.m_s7 = volumeFolderName(plan.volume);
+    set.m_d2 = today;
+    set.m_m3 = row.description;
+    set.m_d1 = card.date.isValid() ? QDateTime(card.date, QTime(0, 0)) : QDateTime();
+    set.m_s8 = ext;
+    set.m_n5 = ExtensionIcon(ext);
+    if (row.withIcon) {
+        set.m_n3 = FolderItem;
+        set.m_n5 = FolderItem;
+    } else {
+        set.m_n3 = isImageExtension(ext) ? PictureItem : FileItem;
+    }
+    return set.update();
+}
+
+} // namespace
+
+ArchiveResult ArchiveFiles(const ArchiveContext &ctx, const CardFields &card, int firstItem,
+                           QList<AttachmentRow> &rows)
+{
+    const QString comDir = InstallLayout::comDir(ctx.appDir);
+    const QString volumePath = InstallLayout::join(ctx.dataDir, QLatin1String(DataFiles::CurrentVolumeFile));
+    const QString limitPath = InstallLayout::join(ctx.dataDir, QLatin1String(DataFiles::VolumeSizeFile));
+
+    // Everything that can refuse the card is checked before anything is written.
+    if (!QFileInfo(comDir).isDir())
+        return refuse(QStringLiteral("المجلد %1 غير موجود: لا يمكن تسليم قائمة النسخ").arg(nativePath(comDir)));
+    if (ctx.serverDir.isEmpty() || !QFileInfo(ctx.serverDir).isDir())
+        return refuse(QStringLiteral("مجلد خادم الملفات %1 غير موجود").arg(nativePath(ctx.serverDir)));
+    const std::optional<quint32> startVolume = DataFiles::readNumber(volumePath);
+    if (!startVolume)
+        return refuse(QStringLiteral("ملف رقم المجلد الحالي %1 غير موجود أو تالف").arg(nativePath(volumePath)));
+    const std::optional<quint32> limitValue = DataFiles::readNumber(limitPath);
+    if (!limitValue)
+        return refuse(QStringLiteral("ملف حجم المجلد %1 غير موجود أو تالف").arg(nativePath(limitPath)));
+    const quint64 limit = *limitValue;
+
+    const quint64 used =
+        quint64(CardFiles::FolderSize(InstallLayout::join(ctx.serverDir, volumeFolderName(*startVolume))));
+
+    // Both passes of the volume rule, on the same sizes in the same order: an item that
+    // does not fit into what is left of the current volume opens the next one.
+    QList<PlannedItem> plan;
+    QList<FileCopyRecord> orders;
+    QStringList unfit;
+    quint32 volume = *startVolume;
+    quint64 total = used;
+    int item = firstItem;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const AttachmentRow &row = rows.at(i);
+        if (row.archived)
+            continue;
+        const quint64 size = ruleSize(row.size);
+        if (total + size > limit) {
+            ++volume;
+            total = size;
+        } else {
+            total += size;
+        }
+        PlannedItem planned;
+        planned.rowIndex = i;
+        planned.item = item++;
+        planned.volume = volume;
+        planned.source = sourcePathOf(row);
+        planned.destination = InstallLayout::join(ctx.serverDir, volumeFolderName(volume));
+        planned.extension = CardFiles::extensionOf(row.name);
+        if (planned.source.isEmpty())
+            return refuse(QStringLiteral("لا يعرف مسار الملف %1 كاملا").arg(row.sourceFolder + row.name));
+        const QString key = QString::number(card.number) + QLatin1Char('&') + QString::number(planned.item)
+            + QLatin1Char('&');
+        FileCopyRecord order{1, key, planned.source, planned.destination};
+        if (!order.fits())
+            unfit.append(nativePath(planned.source));
+        orders.append(order);
+        if (planned.extension == QLatin1String("html") || planned.extension == QLatin1String("htm")) {
+            const QString files = planned.source.chopped(planned.extension.size() + 1) + QStringLiteral("_files");
+            if (QFileInfo(files).isDir()) {
+                planned.companion = files;
+                FileCopyRecord folder{1, QString(), files, planned.destination};
+                if (!folder.fits())
+                    unfit.append(nativePath(files));
+                orders.append(folder);
+            }
+        }
+        plan.append(planned);
+    }
+    if (!unfit.isEmpty()) {
+        return refuse(QStringLiteral("لا يمكن أرشفة البطاقة: مسارات الملفات التالية أطول مما تتسع له قائمة النسخ "
+                                     "(%1 بايت للمصدر و%2 للمجلد الهدف) أو فيها حروف لا تكتب بترميز 1256، "
+                                     "فلم يحفظ شيء:\n%3")
+                          .arg(FileCopyRecord::SourceSize - 1)
+                          .arg(FileCopyRecord::DestinationSize - 1)
+                          .arg(unfit.join(QLatin1Char('\n'))));
+    }
+
+    // An earlier list that its copy program has not read yet must not be overwritten.
+    ArchiveResult result;
+    if (!MovrelLauncher::waitUntilListTaken(comDir, List::Archive, ctx.handOffWaitMs)) {
+        const QString keptAs = MovrelLauncher::setAsideUnreadList(comDir, List::Archive);
+        result.warning = QStringLiteral("لم يقرأ برنامج النسخ قائمة النسخ السابقة، فلم تنسخ ملفاتها. "
+                                        "حفظت القائمة باسم %1")
+                             .arg(nativePath(keptAs));
+    }
+
+    const QString listPath = InstallLayout::join(comDir, FileCopyRecord::listFileName(List::Archive));
+    const QString countPath = InstallLayout::join(comDir, FileCopyRecord::countFileName(List::Archive));
+    QString fileError;
+    if (plan.isEmpty()) {
+        if (!FileCopyRecord::writeList(listPath, {}, &fileError)
+            || !FileCopyRecord::writeCount(countPath, 0, &fileError)) {
+            result.error = fileError;
+            return result;
+        }
+        result.ok = true;
+        result.nextItem = firstItem;
+        return result;
+    }
+
+    // Rows: one transaction, so that a failure leaves no half card.
+    QString dbError;
+    QSqlDatabase db = Database::connection(ctx.dataDir, DbFile::Arch, &dbError);
+    if (!db.isValid()) {
+        result.error = dbError;
+        return result;
+    }
+    const QString dbPath = Database::filePath(ctx.dataDir, DbFile::Arch);
+    QSqlQuery tx(db);
+    if (!tx.exec(SqlDialect::current().beginImmediate())) {
+        result.error = SqlDialect::current().errorMessage(tx.lastError(), dbPath);
+        return result;
+    }
+    const auto rollback = [&](const QString &message) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        result.error = message;
+        return result;
+    };
+
+    CDFSet set(ctx.dataDir);
+    if (!set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = ?"), {1}))
+        return rollback(set.lastError());
+    const QString marks = ClassMarks::marksOf(card.classCodes);
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    QList<int> rowKeys;
+    for (const PlannedItem &planned : std::as_const(plan)) {
+        if (!addRow(set, card, marks, rows.at(planned.rowIndex), planned, today))
+            return rollback(set.lastError());
+        rowKeys.append(set.m_sn);
+    }
+    set.close();
+
+    // The volume number only grows; each volume opened here gets its folder now.
+    if (volume != *startVolume) {
+        if (!DataFiles::writeNumber(volumePath, volume, &fileError))
+            return rollback(fileError);
+        QStringList notCreated;
+        for (quint32 v = *startVolume + 1; v <= volume; ++v) {
+            const QString folder = InstallLayout::join(ctx.serverDir, volumeFolderName(v));
+            if (!QDir().mkpath(folder))
+                notCreated.append(nativePath(folder));
+        }
+        if (!notCreated.isEmpty()) {
+            result.warning += (result.warning.isEmpty() ? QString() : QStringLiteral("\n"))
+                + QStringLiteral("تعذر إنشاء المجلد %1").arg(notCreated.join(QLatin1String("، ")));
+        }
+    }
+
+    if (!FileCopyRecord::writeList(listPath, orders, &fileError))
+        return rollback(fileError);
+    QSqlQuery commit(db);
+    if (!commit.exec(QStringLiteral("COMMIT"))) {
+        const QString message = SqlDialect::current().errorMessage(commit.lastError(), dbPath);
+        FileCopyRecord::writeCount(countPath, 0);
+        return rollback(message);
+    }
+
+    result.rowsWritten = int(plan.size());
+    result.nextItem = item;
+    for (qsizetype i = 0; i < plan.size(); ++i) {
+        const PlannedItem &planned = plan.at(i);
+        AttachmentRow &row = rows[planned.rowIndex];
+        row.archived = true;
+        row.itemNumber = planned.item;
+        row.storedFolder = planned.destination;
+        row.classMarks = marks;
+        row.rowKey = rowKeys.at(i);
+    }
+
+    // The count file goes last: it is what makes the list visible to the copy program.
+    if (!FileCopyRecord::writeCount(countPath, int(orders.size()), &fileError)) {
+        QStringList targets;
+        for (const FileCopyRecord &order : std::as_const(orders))
+            targets.append(nativePath(order.targetPath(List::Archive)));
+        result.error = fileError + QLatin1Char('\n')
+            + QStringLiteral("كتبت بيانات البطاقة ولكن لم تنسخ ملفاتها إلى:\n") + targets.join(QLatin1Char('\n'));
+        return result;
+    }
+    result.copyOrders = int(orders.size());
+    result.ok = true;
+    return result;
+}

@@ -1,0 +1,216 @@
+#include "MovrelLauncher.h"
+
+#include "InstallLayout.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int StartTimeoutMs = 10000;
+constexpr int PollIntervalMs = 20;
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+MovrelLauncher::MovrelLauncher(const QString &appDir, QObject *parent)
+    : QObject(parent), m_appDir(appDir)
+{
+}
+
+MovrelLauncher::~MovrelLauncher()
+{
+    // Deleting a QProcess kills it; a copy in progress must finish, so running programs are
+    // let go instead (the operating system reclaims the small object at exit).
+    for (const Run &run : std::as_const(m_runs)) {
+        run.process->disconnect(this);
+        run.process->setParent(nullptr);
+    }
+}
+
+QString MovrelLauncher::comDir() const
+{
+    return InstallLayout::comDir(m_appDir);
+}
+
+int MovrelLauncher::runningCount() const
+{
+    return int(m_runs.size());
+}
+
+bool MovrelLauncher::listPending(const QString &comDir, List list)
+{
+    const std::optional<int> count =
+        FileCopyRecord::readCount(InstallLayout::join(comDir, FileCopyRecord::countFileName(list)));
+    return count && *count > 0;
+}
+
+bool MovrelLauncher::waitUntilListTaken(const QString &comDir, List list, int timeoutMs)
+{
+    const QDeadlineTimer deadline(qMax(0, timeoutMs));
+    while (listPending(comDir, list)) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(qMin<qint64>(PollIntervalMs, qMax<qint64>(1, deadline.remainingTime())),
+                           &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return true;
+}
+
+QString MovrelLauncher::setAsideUnreadList(const QString &comDir, List list)
+{
+    if (!listPending(comDir, list))
+        return QString();
+    const QString suffix = QStringLiteral(".unread-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    const QString listPath = InstallLayout::join(comDir, FileCopyRecord::listFileName(list));
+    const QString countPath = InstallLayout::join(comDir, FileCopyRecord::countFileName(list));
+    // The count file goes last-in, first-out: once it is renamed the list is no longer
+    // pending, so the list file must already be safe under its new name.
+    QFile::rename(listPath, listPath + suffix);
+    QFile::rename(countPath, countPath + suffix);
+    return listPath + suffix;
+}
+
+QString MovrelLauncher::failureMessage(const QStringList &failedItems, const QStringList &reasons)
+{
+    QString message = QStringLiteral("لم تحفظ العناصر التالية في خادم الملفات:");
+    for (qsizetype i = 0; i < failedItems.size(); ++i) {
+        message += QLatin1Char('\n') + nativePath(failedItems.at(i));
+        const QString reason = reasons.value(i);
+        if (!reason.isEmpty())
+            message += QStringLiteral(" : ") + reason;
+    }
+    return message;
+}
+
+bool MovrelLauncher::start(List list, QString *error)
+{
+    const QString com = comDir();
+    const QString countPath = InstallLayout::join(com, FileCopyRecord::countFileName(list));
+    QString readError;
+    const std::optional<int> count = FileCopyRecord::readCount(countPath, &readError);
+    if (!count) {
+        if (error)
+            *error = readError.isEmpty()
+                ? QStringLiteral("ملف عدد أوامر النسخ %1 غير موجود").arg(nativePath(countPath))
+                : readError;
+        return false;
+    }
+    if (*count == 0)
+        return true;
+
+    const std::optional<QList<FileCopyRecord>> records = FileCopyRecord::readList(
+        InstallLayout::join(com, FileCopyRecord::listFileName(list)), *count, &readError);
+    QStringList targets;
+    if (records) {
+        for (const FileCopyRecord &record : *records)
+            targets.append(record.targetPath(list));
+    }
+
+    const QString program = InstallLayout::join(com, FileCopyRecord::programName(list));
+    auto *process = new QProcess(this);
+    process->setProgram(program);
+    process->setWorkingDirectory(com);
+    // No pipes: the program must be able to outlive this process.
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+
+    QString startError;
+    if (!records) {
+        startError = readError;
+    } else if (!QFileInfo(program).isExecutable()) {
+        startError = QStringLiteral("برنامج النسخ %1 غير موجود").arg(nativePath(program));
+    } else {
+        process->start();
+        if (!process->waitForStarted(StartTimeoutMs))
+            startError = QStringLiteral("تعذر تشغيل برنامج النسخ %1: %2")
+                             .arg(nativePath(program), process->errorString());
+    }
+    if (!startError.isEmpty()) {
+        delete process;
+        const QString keptAs = setAsideUnreadList(com, list);
+        if (error) {
+            *error = failureMessage(targets, QStringList());
+            *error += QLatin1String("\n\n") + startError;
+            if (!keptAs.isEmpty())
+                *error += QLatin1Char('\n')
+                    + QStringLiteral("حفظت قائمة النسخ باسم %1").arg(nativePath(keptAs));
+        }
+        return false;
+    }
+
+    m_runs.append(Run{process, list, process->processId(), targets});
+    connect(process, &QProcess::finished, this,
+            [this, process](int, QProcess::ExitStatus status) {
+                onFinished(process, status == QProcess::CrashExit);
+            });
+    return true;
+}
+
+void MovrelLauncher::onFinished(QProcess *process, bool crashed)
+{
+    const auto it = std::find_if(m_runs.begin(), m_runs.end(),
+                                 [process](const Run &run) { return run.process == process; });
+    if (it == m_runs.end())
+        return;
+    const Run run = *it;
+    m_runs.erase(it);
+    const int exitCode = process->exitCode();
+    process->deleteLater();
+
+    const QString com = comDir();
+    const QString resultPath = InstallLayout::join(com, FileCopyRecord::resultFileName(run.list, run.pid));
+    QStringList failed;
+    QStringList reasons;
+    QFile result(resultPath);
+    const bool haveResult = result.open(QIODevice::ReadOnly);
+    if (haveResult) {
+        const QStringList lines = QString::fromUtf8(result.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &line : lines) {
+            const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+            failed.append(tab < 0 ? line : line.left(tab));
+            reasons.append(tab < 0 ? QString() : line.mid(tab + 1));
+        }
+        result.close();
+        result.remove();
+    }
+
+    if (!crashed && exitCode == 0 && failed.isEmpty()) {
+        Q_EMIT finished({}, QString());
+        return;
+    }
+
+    QString message;
+    if (failed.isEmpty() || (failed.size() == 1 && failed.constFirst().isEmpty())) {
+        // The program ended before it could name items: none of the list is confirmed.
+        const QString why = reasons.value(0, QStringLiteral("توقف برنامج النسخ قبل أن ينهي عمله"));
+        failed = run.targets;
+        reasons = QStringList(failed.size(), why);
+        // A list still pending was never read by this run; it is set aside unless another run
+        // of the same list, started later, is about to read it.
+        const bool otherRun = std::any_of(m_runs.cbegin(), m_runs.cend(),
+                                          [&run](const Run &other) { return other.list == run.list; });
+        const QString keptAs = otherRun ? QString() : setAsideUnreadList(com, run.list);
+        message = failureMessage(failed, reasons);
+        if (!keptAs.isEmpty())
+            message += QLatin1Char('\n') + QStringLiteral("حفظت قائمة النسخ باسم %1").arg(nativePath(keptAs));
+    } else {
+        message = failureMessage(failed, reasons);
+    }
+    Q_EMIT finished(failed, message);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "FileCopyRecord.h"
+
+class QProcess;
+
+// Starts the copy program of an installation (COM/movrel for the archiving list, COM/movrel2
+// for the copy-out list) without arguments, with the COM folder as its current folder, and
+// watches it: when it ends, finished() tells which items were not stored and why.
+//
+// Hand-off (see FileCopyRecord): the writer of a list first calls waitUntilListTaken(), which
+// waits while an earlier list has not yet been read by its copy program; the program removes
+// the count file once it holds its list, and writes the failures of its run to
+// COM/<program>.<pid>.result.
+//
+// The copy runs on after this object is destroyed (a running program is released, never
+// killed), but its end is then no longer reported. Owned by a long-lived object (the
+// application or the main frame).
+class MovrelLauncher final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MovrelLauncher)
+
+public:
+    using List = FileCopyRecord::List;
+
+    explicit MovrelLauncher(const QString &appDir, QObject *parent = nullptr);
+    ~MovrelLauncher() override;
+
+    // Starts the program for the list now in the COM folder. A count of 0 starts nothing and
+    // returns true. Returns false with an error text when the list cannot be read or the
+    // program cannot be started; the unread list is then set aside (renamed with a
+    // ".unread-<time>" suffix) so that later hand-offs do not wait for it, and the error
+    // names the items that will not be stored. finished() follows only a true return with a
+    // started program.
+    bool start(List list = List::Archive, QString *error = nullptr);
+
+    // Copy programs started by this object that have not ended yet.
+    int runningCount() const;
+
+    // Whether the count file of the list in comDir holds a number greater than 0: a list a
+    // copy program has not read yet.
+    static bool listPending(const QString &comDir, List list);
+
+    // Waits, at most timeoutMs, until no list is pending. While waiting, events other than
+    // user input are processed (the window keeps painting and a copy program's end is
+    // still seen). Returns whether the list may now be replaced.
+    static bool waitUntilListTaken(const QString &comDir, List list, int timeoutMs);
+
+    // Renames a pending count file and its list file with the suffix ".unread-<time>" so
+    // that they are kept but no longer pending; returns the new name of the list file
+    // (empty when nothing was pending).
+    static QString setAsideUnreadList(const QString &comDir, List list);
+
+    // The user's message for failed items: one line per item, target path and reason.
+    static QString failureMessage(const QStringList &failedItems, const QStringList &reasons);
+
+Q_SIGNALS:
+    // A started program ended. failedItems are the target paths of the copies that were not
+    // made (empty when every copy was made and checked); message is empty on success, else
+    // the text to show the user.
+    void finished(const QStringList &failedItems, const QString &message);
+
+private:
+    struct Run
+    {
+        QProcess *process = nullptr;
+        List list = List::Archive;
+        qint64 pid = 0;
+        QStringList targets; // of every record handed over, for a run that ends without a result
+    };
+
+    void onFinished(QProcess *process, bool crashed);
+    QString comDir() const;
+
+    QString m_appDir;
+    QList<Run> m_runs;
+};

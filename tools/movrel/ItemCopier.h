@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// Copies one file or folder tree to a target path the way the copy program stores archived
+// items: into a temporary name beside the target ("." + name + ".movrel-<pid>.part"), each
+// file checked against its source (size and bytes) right after it is written, and only then
+// renamed to the target. A target that already exists is never overwritten: when it holds
+// the same bytes as the source the item counts as copied, otherwise it fails. A failed item
+// leaves no temporary file behind.
+//
+// Files are read into a buffer, written, and read back for the comparison; the folder of
+// the target is created when missing. Symbolic links inside a folder are copied as links.
+// Linux only (POSIX file calls).
+class ItemCopier final
+{
+public:
+    ItemCopier();
+
+    // Empty on success, else the reason (Arabic, with the system's error text).
+    QString copy(const QString &source, const QString &target);
+
+private:
+    QString copyTree(const QString &source, const QString &target);
+    QString copyFile(const QString &source, const QString &target);
+    QString copyLink(const QString &source, const QString &target);
+    bool sameContent(const QString &source, const QString &target);
+    QString temporaryName(const QString &target) const;
+
+    QByteArray m_buffer;
+    QByteArray m_check;
+    qint64 m_pid = 0;
+};

@@ -1,0 +1,108 @@
+// movrel: the copy program of an installation's COM folder. Started by marqelo without
+// arguments, with COM as its current folder.
+//
+// Started as "movrel" it stores archived items: it reads the count from num.txt and that
+// many 436-byte copy orders from filelist.dat, and copies each source (a file, or a folder
+// with everything in it) into the order's destination folder under the name
+// key + the source's last path component (key "12&3&" for card 12, item 3).
+// Started as "movrel2" (the same program under a second name) it copies items out: num2.txt
+// and filelist2.dat, whose destinations are the full paths of the copies.
+//
+// Hand-off with marqelo (the writer), per list:
+//  1. The writer waits while the count file holds a number greater than 0, then replaces
+//     the list file and after it the count file, and starts this program.
+//  2. This program reads the count and the orders into memory, then removes the count file,
+//     which tells a waiting writer that the list may be replaced.
+//  3. Each copy is made under a temporary name, checked against its source and renamed into
+//     place; an existing target is never overwritten.
+//  4. Failures are written to COM/<program>.<pid>.result (UTF-8, one line per failed item:
+//     target path, a tab, the reason; an empty target when the list itself could not be
+//     read) and the exit status is 1 (2 when the list could not be read); 0 when every copy
+//     was made and checked.
+
+#include "FileCopyRecord.h"
+#include "ItemCopier.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace {
+
+using List = FileCopyRecord::List;
+
+struct Failure
+{
+    QString target;
+    QString reason;
+};
+
+int report(List list, const QList<Failure> &failures, int status)
+{
+    if (failures.isEmpty())
+        return 0;
+    QByteArray text;
+    for (const Failure &failure : failures) {
+        QString reason = failure.reason;
+        reason.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        text += failure.target.toUtf8() + '\t' + reason.toUtf8() + '\n';
+    }
+    const QString name = FileCopyRecord::resultFileName(list, QCoreApplication::applicationPid());
+    QSaveFile file(QDir::current().filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        std::fprintf(stderr, "movrel: cannot write %s\n", qPrintable(name));
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    return status;
+}
+
+// A key names one item inside its volume folder: it must not lead out of it.
+bool isPlainKey(const QString &key)
+{
+    return !key.contains(QLatin1Char('/')) && key != QLatin1String(".") && key != QLatin1String("..");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const List list = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() == FileCopyRecord::programName(List::CopyOut)
+        ? List::CopyOut
+        : List::Archive;
+    const QDir com = QDir::current();
+    const QString countPath = com.filePath(FileCopyRecord::countFileName(list));
+    const QString listPath = com.filePath(FileCopyRecord::listFileName(list));
+
+    QString error;
+    const std::optional<int> count = FileCopyRecord::readCount(countPath, &error);
+    if (!count) {
+        if (error.isEmpty())
+            error = QStringLiteral("ملف عدد أوامر النسخ %1 غير موجود").arg(QDir::toNativeSeparators(countPath));
+        return report(list, {{QString(), error}}, 2);
+    }
+    const std::optional<QList<FileCopyRecord>> records = FileCopyRecord::readList(listPath, *count, &error);
+    // The list is in memory (or unreadable for good): the writer may replace it now.
+    QFile::remove(countPath);
+    if (!records)
+        return report(list, {{QString(), error}}, 2);
+
+    ItemCopier copier;
+    QList<Failure> failures;
+    for (const FileCopyRecord &record : *records) {
+        const QString target = record.targetPath(list);
+        QString reason;
+        if (list == List::Archive && !isPlainKey(record.key))
+            reason = QStringLiteral("مفتاح العنصر غير صالح: %1").arg(record.key);
+        else if (record.destination.isEmpty() || !QDir::isAbsolutePath(record.destination))
+            reason = QStringLiteral("الهدف ليس مسارا كاملا");
+        else
+            reason = copier.copy(record.source, target);
+        if (!reason.isEmpty())
+            failures.append({target, reason});
+    }
+    return report(list, failures, 1);
+}
