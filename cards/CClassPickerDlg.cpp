@@ -1,0 +1,123 @@
+#include "CClassPickerDlg.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include "CGridCtrl.h"
+#include "ClassMarks.h"
+#include "ClassificationStore.h"
+
+namespace {
+
+enum Column { CodeColumn = 0, KeyColumn = 1, NameColumn = 2 };
+
+constexpr int ShownRowHeight = 20;
+
+} // namespace
+
+CClassPickerDlg::CClassPickerDlg(const QString &dataDir, const LoginUser &currentUser, QWidget *parent)
+    : QDialog(parent)
+    , m_dataDir(dataDir)
+    , m_user(currentUser)
+{
+    setObjectName(QStringLiteral("dialog177"));
+    setWindowTitle(QStringLiteral("التصنيفات"));
+    setModal(false);
+
+    m_grid = new CGridCtrl(GridId, QStringLiteral("التصنيفات"), this);
+    m_grid->setObjectName(QStringLiteral("grid1193"));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setColumnCount(3);
+    m_grid->setHeaderTexts({QString(), QStringLiteral("الرقم"), QStringLiteral("التصنيف")});
+    m_grid->setColumnHidden(KeyColumn, true);
+    m_grid->verticalHeader()->hide(); // the code column is the grid's fixed column
+    m_grid->verticalHeader()->setDefaultSectionSize(ShownRowHeight);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    const int charWidth = fontMetrics().averageCharWidth();
+    m_grid->setColumnWidth(CodeColumn, qMax(35, charWidth * 6));
+    m_grid->setColumnWidth(NameColumn, 135);
+    m_grid->setMinimumSize(qMax(200, charWidth * 30), 170);
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row) {
+        emit classPicked(m_grid->cellText(row, CodeColumn), m_grid->cellText(row, NameColumn));
+    });
+
+    m_filterEdit = new QLineEdit(this);
+    m_filterEdit->setObjectName(QStringLiteral("edit1000"));
+    auto *filterLabel = new QLabel(QStringLiteral("تصفية"), this);
+    filterLabel->setBuddy(m_filterEdit);
+
+    auto *filterRow = new QHBoxLayout;
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(m_filterEdit, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(filterRow);
+
+    refresh(); // a failure is reported when the picker is first asked for
+}
+
+QString CClassPickerDlg::refresh()
+{
+    QString error;
+    const QList<ClassRow> rows = ClassificationStore(m_dataDir).loadAll(&error);
+    m_grid->setRowCount(0);
+    for (const ClassRow &row : rows) {
+        const int r = m_grid->rowCount();
+        m_grid->insertRow(r);
+        m_grid->setCellText(r, CodeColumn, row.code);
+        m_grid->setCellText(r, KeyColumn, QString::number(row.sn));
+        m_grid->setCellText(r, NameColumn, row.name);
+        if (ClassMarks::contains(m_user.classList, row.code))
+            m_grid->setCellBackground(r, NameColumn, ClassMarks::MarkColour);
+        m_grid->setRowHeight(r, ShownRowHeight);
+    }
+    return error;
+}
+
+void CClassPickerDlg::refreshAndShow()
+{
+    const QString error = refresh();
+    show();
+    raise();
+    activateWindow();
+    if (!error.isEmpty())
+        showMessage(error);
+}
+
+void CClassPickerDlg::applyFilter()
+{
+    const QString filter = m_filterEdit->text();
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        m_grid->setRowHeightOrHide(row, ShownRowHeight);
+        if (ClassificationStore::isFilteredOut(m_grid->cellText(row, NameColumn), filter))
+            m_grid->setRowHeightOrHide(row, 0);
+    }
+}
+
+void CClassPickerDlg::keyPressEvent(QKeyEvent *event)
+{
+    // Enter filters wherever the focus is; the dialog has no button it could press.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        applyFilter();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event); // Escape hides (reject)
+}
+
+void CClassPickerDlg::showMessage(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, this);
+    box.exec();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDialog>
+
+#include "LoginUser.h"
+
+class CGridCtrl;
+class QLineEdit;
+
+// Class picker (dialog 177): every classification in a grid (grid 1193: code, hidden row key,
+// name; the names of the user's own classes in MarkColour) with a name filter below it.
+// Modeless and long-lived: the application object creates it hidden at start-up; the card's
+// class list asks for it to be refilled and shown. Enter filters and never closes the window;
+// Escape hides it. A double-click on a class reports it with classPicked; what happens to the
+// class is the card's business.
+class CClassPickerDlg : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CClassPickerDlg)
+
+public:
+    static constexpr int GridId = 1193;
+
+    CClassPickerDlg(const QString &dataDir, const LoginUser &currentUser, QWidget *parent = nullptr);
+
+    CGridCtrl *grid() const { return m_grid; }
+
+    // Reloads every class in record order (the filter text stays, every row is shown).
+    // Returns the reason when the classes cannot be read (the grid is then empty), else an
+    // empty text.
+    QString refresh();
+
+public Q_SLOTS:
+    // Refills the grid, shows and raises the window, and reports a failed reload.
+    void refreshAndShow();
+
+    // Rows whose name does not contain the filter text get height 0; an empty text shows all.
+    void applyFilter();
+
+Q_SIGNALS:
+    void classPicked(const QString &code, const QString &name);
+
+protected:
+    virtual void showMessage(const QString &text);
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QString m_dataDir;
+    LoginUser m_user;
+    CGridCtrl *m_grid = nullptr;
+    QLineEdit *m_filterEdit = nullptr; // 1000
+};

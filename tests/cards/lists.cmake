@@ -1,0 +1,5 @@
+marqelo_add_test(tst_attachmentpicking SOURCES tst_attachmentpicking.cpp LIBS marqelo_cards)
+marqelo_add_test(tst_classlistrules SOURCES tst_classlistrules.cpp LIBS marqelo_cards)
+marqelo_add_test(tst_cardfilesgrid SOURCES tst_cardfilesgrid.cpp LIBS marqelo_cards_widgets WIDGETS)
+marqelo_add_test(tst_cardclasslist SOURCES tst_cardclasslist.cpp LIBS marqelo_cards_widgets WIDGETS)
+marqelo_add_test(tst_cclasspickerdlg SOURCES tst_cclasspickerdlg.cpp LIBS marqelo_cards_widgets WIDGETS)
