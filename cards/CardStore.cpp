@@ -1,0 +1,350 @@
+#include "CardStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "CClaSet.h"
+#include "CDFSet.h"
+#include "ClassMarks.h"
+#include "Database.h"
+#include "InstallLayout.h"
+
+const QString CardStore::FirstCardMessage = QStringLiteral("هذه هي البطاقة الاولى");
+const QString CardStore::LastCardMessage = QStringLiteral("هذه هي البطاقة الاخيرة");
+const QString CardStore::NoPermissionMessage = QStringLiteral("لا يوجد صلاحية لهذا المستخدم");
+
+namespace {
+
+constexpr int TextKind = 55;
+constexpr int FolderKind = 3;
+constexpr int MaxClasses = 6;
+
+const QString CounterRow = QStringLiteral("SELECT * FROM FILESERVER WHERE sn = 1");
+const QString CardRows = QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ? ORDER BY n2, sn");
+
+// A volume folder name as ArchiveFiles writes it, and a stored file name that stays inside
+// its volume folder: values read from the table must not lead a deletion anywhere else.
+bool isVolumeFolder(const QString &name)
+{
+    static const QRegularExpression volume(QStringLiteral("^Ser[0-9]+$"));
+    return volume.match(name).hasMatch();
+}
+
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+AttachmentRow attachmentOf(const CDFSet &set, const QString &serverDir)
+{
+    AttachmentRow row;
+    row.description = set.m_m3;
+    row.keywords = set.m_s6;
+    row.size = set.m_n6;
+    row.storedFolder = InstallLayout::join(serverDir, set.m_s7);
+    row.name = set.m_s5;
+    row.itemNumber = set.m_n2;
+    row.rowKey = set.m_sn;
+    row.classMarks = set.m_s1;
+    row.archived = true;
+    row.withIcon = set.m_n3 == FolderKind;
+    return row;
+}
+
+TextRow textOf(const CDFSet &set)
+{
+    TextRow row;
+    row.itemNumber = set.m_n2;
+    row.title = set.m_s6;
+    row.text = set.m_m1;
+    row.stored = true;
+    return row;
+}
+
+} // namespace
+
+CardStore::CardStore(const QString &dataDir, const QString &serverDir)
+    : m_dataDir(dataDir), m_serverDir(serverDir)
+{
+}
+
+std::optional<int> CardStore::proposedNumber(QString *error) const
+{
+    CDFSet set(m_dataDir);
+    if (!set.open(CounterRow) || set.isEOF()) {
+        if (error)
+            *error = set.lastError().isEmpty() ? QStringLiteral("FILESERVER: counter row missing")
+                                               : set.lastError();
+        return std::nullopt;
+    }
+    return set.m_n9 + 1;
+}
+
+CardNavigation CardStore::pick(const QString &sql, const QVariantList &params) const
+{
+    QString error;
+    QSqlDatabase db = Database::connection(m_dataDir, DbFile::Arch, &error);
+    if (!db.isValid())
+        return {std::nullopt, error};
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant &value : params)
+        query.addBindValue(value);
+    if (!query.exec())
+        return {std::nullopt, query.lastError().text()};
+    // MIN and MAX give NULL when no row qualifies.
+    if (!query.next() || query.value(0).isNull())
+        return {};
+    return {query.value(0).toInt(), QString()};
+}
+
+CardNavigation CardStore::first() const
+{
+    return pick(QStringLiteral("SELECT MIN(n1) FROM FILESERVER WHERE n1 > 0"), {});
+}
+
+CardNavigation CardStore::last() const
+{
+    // With no card at all the counter row is the last row: there is nothing to show.
+    return pick(QStringLiteral("SELECT MAX(n1) FROM FILESERVER WHERE n1 > 0"), {});
+}
+
+CardNavigation CardStore::previous(int number) const
+{
+    CardNavigation step = pick(
+        QStringLiteral("SELECT MAX(n1) FROM FILESERVER WHERE n1 < ?"), {number});
+    // The counter row (n1 <= 0) sorts before every card: reaching it, or nothing at all,
+    // means there is no card before this one.
+    if (step.message.isEmpty() && (!step.number || *step.number <= 0))
+        return {std::nullopt, FirstCardMessage};
+    return step;
+}
+
+CardNavigation CardStore::next(int number) const
+{
+    CardNavigation step = pick(
+        QStringLiteral("SELECT MIN(n1) FROM FILESERVER WHERE n1 > ?"), {number});
+    if (!step.number && step.message.isEmpty())
+        return {std::nullopt, LastCardMessage};
+    return step;
+}
+
+QList<int> CardStore::classCodes(const QString &marks)
+{
+    QList<int> codes;
+    const qsizetype start = marks.indexOf(QLatin1Char('@'));
+    if (start < 0)
+        return codes;
+    QString rest = marks.mid(start + 1);
+    for (int i = 0; i < MaxClasses; ++i) {
+        const int code = ClassMarks::codeValue(rest);
+        if (code > 0)
+            codes.append(code);
+        const qsizetype at = rest.indexOf(QLatin1Char('@'));
+        if (at < 0)
+            break;
+        rest = rest.mid(at + 1);
+    }
+    return codes;
+}
+
+bool CardStore::isPermitted(const QList<int> &codes, const QString &userClassList)
+{
+    for (const int code : codes) {
+        if (ClassMarks::contains(userClassList, QString::number(code)))
+            return true;
+    }
+    return false;
+}
+
+QString CardStore::className(int code, QString *error) const
+{
+    CClaSet set(m_dataDir);
+    if (!set.open(QStringLiteral("SELECT * FROM Class WHERE n5 = ? ORDER BY sn"), {code})) {
+        *error = set.lastError();
+        return {};
+    }
+    return set.isEOF() ? QString() : set.m_s2;
+}
+
+std::optional<CardView> CardStore::load(int number, const QString &userClassList, QString *error) const
+{
+    QString failure;
+    const auto fail = [&](const QString &text) -> std::optional<CardView> {
+        if (error)
+            *error = text;
+        return std::nullopt;
+    };
+    if (number <= 0)
+        return std::nullopt;
+
+    CDFSet set(m_dataDir);
+    if (!set.open(CardRows, {number}))
+        return fail(set.lastError());
+    if (set.isEOF())
+        return fail(set.lastError());
+
+    CardView view;
+    view.fields.number = number;
+    view.fields.date = set.m_d1.date();
+    view.fields.name = set.m_s2;
+    view.fields.notes = set.m_s3;
+    view.fields.editor = set.m_s4;
+    const QList<int> codes = classCodes(set.m_s1);
+    for (const int code : codes) {
+        const QString name = className(code, &failure);
+        if (!failure.isEmpty())
+            return fail(failure);
+        view.fields.classCodes.append(QString::number(code));
+        view.classes.append({QString::number(code), name});
+    }
+    view.permitted = isPermitted(codes, userClassList);
+    if (!view.permitted)
+        return view;
+
+    for (; !set.isEOF(); set.moveNext()) {
+        if (set.m_n3 == TextKind)
+            view.texts.append(textOf(set));
+        else
+            view.attachments.append(attachmentOf(set, m_serverDir));
+    }
+    if (!set.lastError().isEmpty())
+        return fail(set.lastError());
+    return view;
+}
+
+CardDeletion CardStore::deleteCard(int number, const QString &userClassList) const
+{
+    CardDeletion result;
+    if (number <= 0)
+        return result;
+    CDFSet set(m_dataDir);
+    if (!set.open(CardRows, {number})) {
+        result.error = set.lastError();
+        return result;
+    }
+    if (set.isEOF()) {
+        result.error = set.lastError();
+        return result;
+    }
+    if (!isPermitted(classCodes(set.m_s1), userClassList)) {
+        result.refused = true;
+        return result;
+    }
+
+    QString error;
+    QSqlDatabase db = Database::connection(m_dataDir, DbFile::Arch, &error);
+    if (!db.isValid() || !db.transaction()) {
+        result.error = db.isValid() ? db.lastError().text() : error;
+        return result;
+    }
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM FILESERVER WHERE n1 = ?"));
+    query.addBindValue(number);
+    if (!query.exec() || !db.commit()) {
+        result.error = query.lastError().isValid() ? query.lastError().text() : db.lastError().text();
+        db.rollback();
+        return result;
+    }
+    result.rows = query.numRowsAffected();
+    return result;
+}
+
+CardSaveStep CardStore::saveRows(const CardFields &card, const QList<AttachmentRow> &grid,
+                                 const StoredCopyDeleter &deleteCopy) const
+{
+    CardSaveStep result;
+    if (card.number <= 0) {
+        result.error = QStringLiteral("FILESERVER: no card number");
+        return result;
+    }
+
+    struct Removed
+    {
+        int rowKey;
+        QString volume;
+        QString name;
+        int item;
+    };
+    QList<Removed> removed;
+    int lastItem = 0;
+
+    QString error;
+    QSqlDatabase db = Database::connection(m_dataDir, DbFile::Arch, &error);
+    if (!db.isValid() || !db.transaction()) {
+        result.error = db.isValid() ? db.lastError().text() : error;
+        return result;
+    }
+    // The changed rows are written together or not at all; the removed items are dealt with
+    // afterwards, one by one, because each depends on its stored copy going first.
+    CDFSet set(m_dataDir);
+    bool written = set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ? AND n3 <> ? ORDER BY n2, sn"),
+                            {card.number, TextKind});
+    const QString marks = ClassMarks::marksOf(card.classCodes);
+    for (; written && !set.isEOF(); set.moveNext()) {
+        lastItem = set.m_n2;
+        const auto onGrid = std::find_if(grid.cbegin(), grid.cend(), [&set](const AttachmentRow &row) {
+            return row.archived && row.itemNumber == set.m_n2;
+        });
+        if (onGrid == grid.cend()) {
+            removed.append({set.m_sn, set.m_s7, set.m_s5, set.m_n2});
+            continue;
+        }
+        written = set.edit();
+        if (!written)
+            break;
+        set.m_s1 = marks;
+        set.m_s2 = card.name;
+        set.m_s3 = card.notes;
+        set.m_s4 = card.editor;
+        set.m_s6 = onGrid->keywords;
+        set.m_m3 = onGrid->description;
+        set.m_d1 = QDateTime(card.date, QTime(0, 0));
+        written = set.update();
+    }
+    written = written && set.lastError().isEmpty();
+    if (!written || !db.commit()) {
+        result.error = set.lastError().isEmpty() ? db.lastError().text() : set.lastError();
+        set.close();
+        db.rollback();
+        return result;
+    }
+    set.close();
+
+    for (const Removed &item : std::as_const(removed)) {
+        const QString key = QString::number(card.number) + QLatin1Char('&') + QString::number(item.item)
+            + QLatin1Char('&') + item.name;
+        const QString folder = m_serverDir + QLatin1Char('/') + item.volume;
+        const QString path = folder + QLatin1Char('/') + key;
+        QString reason;
+        bool gone = false;
+        if (!isVolumeFolder(item.volume) || !isPlainName(item.name)) {
+            reason = QStringLiteral("not a stored name");
+        } else if (!QFileInfo(folder).isDir()) {
+            // An unreachable file server looks like a missing volume: keep the row.
+            reason = folder + QStringLiteral(" not found");
+        } else if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+            gone = true;
+        } else {
+            gone = deleteCopy(path, &reason);
+        }
+        if (!gone) {
+            result.keptItems.append(path + QStringLiteral(": ") + reason);
+            continue;
+        }
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("DELETE FROM FILESERVER WHERE sn = ?"));
+        query.addBindValue(item.rowKey);
+        if (!query.exec())
+            result.keptItems.append(path + QStringLiteral(": ") + query.lastError().text());
+    }
+
+    result.ok = true;
+    result.nextItem = lastItem + 1;
+    return result;
+}

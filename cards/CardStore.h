@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+#include "CardTypes.h"
+
+// One row of a card's class list: the code and the name of its class in table Class (empty
+// when no class carries the code any more).
+struct CardClass
+{
+    QString code;
+    QString name;
+};
+
+// A card as the card dialog shows it. The fields and the class list are always filled; the
+// attachment and text rows only when the user may see the card.
+struct CardView
+{
+    CardFields fields;               // classCodes: the codes greater than 0, in order
+    QList<CardClass> classes;        // same order as fields.classCodes
+    bool permitted = false;          // one of the card's classes is in the user's class list
+    QList<AttachmentRow> attachments; // archived rows in item order (empty unless permitted)
+    QList<TextRow> texts;            // stored texts in item order (empty unless permitted)
+};
+
+// Where a navigation button leads: the card to show, or a message for the user (the ends of
+// the archive, a database failure), or neither (nothing to do).
+struct CardNavigation
+{
+    std::optional<int> number;
+    QString message;
+};
+
+// The outcome of Delete.
+struct CardDeletion
+{
+    bool refused = false; // the user may not see the card: nothing was deleted
+    int rows = 0;         // rows deleted; 0 when no row carries the number
+    QString error;        // a database failure: nothing was deleted
+};
+
+// The outcome of the per-row step of Save.
+struct CardSaveStep
+{
+    bool ok = false;       // false: error says why, and no row was changed
+    int nextItem = 1;      // the first item number for the attachments that are not yet archived
+    QStringList keptItems; // stored copies that could not be deleted, each with the reason;
+                           // their rows stay, so the items come back when the card is shown
+    QString error;
+};
+
+// The card-level reads and writes of the card dialog on table FILESERVER: the proposed number,
+// navigation, loading a card, deleting a card and the per-row step of saving an edited card.
+// A card exists only through its rows (n1 = card number); the counter row (sn = 1, n1 <= 0)
+// never counts as a card. Every value reaches SQL as a bound parameter. Numbering and the
+// file copies belong to other classes (CardCounter, ArchiveFiles, CardTexts); this one never
+// allocates a number and never takes the card-counter lock: callers that write hold it.
+class CardStore final
+{
+public:
+    static const QString FirstCardMessage;   // "هذه هي البطاقة الاولى"
+    static const QString LastCardMessage;    // "هذه هي البطاقة الاخيرة"
+    static const QString NoPermissionMessage; // "لا يوجد صلاحية لهذا المستخدم"
+
+    // Deletes the stored copy of an item (a file or a whole folder tree); false with the
+    // reason in *error when it could not. The card dialog deletes through CFileOps.
+    using StoredCopyDeleter = std::function<bool(const QString &path, QString *error)>;
+
+    CardStore(const QString &dataDir, const QString &serverDir);
+
+    // The number New proposes: the counter row's n9 + 1. Nothing is reserved. None with the
+    // reason in *error when the counter row cannot be read.
+    std::optional<int> proposedNumber(QString *error = nullptr) const;
+
+    // Navigation over the card numbers (n1 > 0), from the number in the sequence field.
+    CardNavigation first() const;
+    CardNavigation last() const;
+    CardNavigation previous(int number) const; // before the first card: FirstCardMessage
+    CardNavigation next(int number) const;     // after the last card: LastCardMessage
+
+    // The card with this number, checked against the user's class list (USERS s3). None when
+    // no row carries the number (and *error set when the table could not be read).
+    std::optional<CardView> load(int number, const QString &userClassList,
+                                 QString *error = nullptr) const;
+
+    // Deletes every row of the card in one transaction, unless none of its classes is in the
+    // user's class list. The stored copies stay in the file server. Numbers <= 0 name no card.
+    CardDeletion deleteCard(int number, const QString &userClassList) const;
+
+    // The per-row step of Save, inside the card-counter lock. The card's archived item rows
+    // (n3 other than 55) whose item number is on an archived grid row take the card's fields
+    // and the row's description and keywords (all in one transaction). A row whose item is no
+    // longer on the grid loses its stored copy (file-server folder/s7/n1&n2&s5) through
+    // deleteCopy, and the row is deleted only when that succeeded; a copy that is already gone
+    // from an existing volume folder counts as deleted. nextItem is the last item number + 1
+    // (1 for a card without item rows), so numbers of removed items are never given again.
+    CardSaveStep saveRows(const CardFields &card, const QList<AttachmentRow> &grid,
+                          const StoredCopyDeleter &deleteCopy) const;
+
+    // The class codes of a marks text as the card dialog reads them: after the first "@",
+    // the leading decimal number of each part, at most six parts; only values > 0 are kept.
+    static QList<int> classCodes(const QString &marks);
+
+    // Whether a user with this class list may see a card with these codes.
+    static bool isPermitted(const QList<int> &codes, const QString &userClassList);
+
+private:
+    CardNavigation pick(const QString &sql, const QVariantList &params) const;
+    QString className(int code, QString *error) const;
+
+    QString m_dataDir;
+    QString m_serverDir;
+};

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "CClaSet.h"
+#include "CDFSet.h"
+#include "Database.h"
+
+// A sandboxed installation for the card tests: "COM/", a database folder made by
+// Database::create, and a file-server folder with volume "Ser1". Rows are written straight
+// through the record sets, as another workstation would have left them.
+class CardFixture final
+{
+public:
+    CardFixture()
+    {
+        const QDir root(m_dir.path());
+        m_ok = m_dir.isValid() && root.mkpath(QStringLiteral("COM")) && root.mkpath(QStringLiteral("DataBase"))
+            && root.mkpath(QStringLiteral("FileServer/Ser1")) && Database::create(dataDir(), &m_error);
+    }
+
+    bool isValid() const { return m_ok; }
+    QString error() const { return m_error; }
+    QString appDir() const { return m_dir.path(); }
+    QString dataDir() const { return m_dir.filePath(QStringLiteral("DataBase")); }
+    QString serverDir() const { return m_dir.filePath(QStringLiteral("FileServer")); }
+
+    struct Item
+    {
+        int card = 0;
+        int item = 0;
+        int kind = 1; // 1 file, 2 picture, 3 folder, 55 text
+        QString marks = QStringLiteral("@7@");
+        QString name;       // s5 of a file item
+        QString keywords;   // s6: keywords, or the title of a text
+        QString text;       // m3 description, or m1 of a text
+        QString volume = QStringLiteral("Ser1");
+        QString cardName = QStringLiteral("عقد");
+        QDate date = QDate(2024, 3, 9);
+    };
+
+    // Appends a FILESERVER row; its sn, or 0 on failure.
+    int addItem(const Item &item)
+    {
+        CDFSet set(dataDir());
+        if (!set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = 1")) || !set.addNew())
+            return 0;
+        set.m_n1 = item.card;
+        set.m_n2 = item.item;
+        set.m_n3 = item.kind;
+        set.m_s1 = item.marks;
+        set.m_s2 = item.cardName;
+        set.m_s3 = QStringLiteral("notes");
+        set.m_s4 = QStringLiteral("editor");
+        set.m_s6 = item.keywords;
+        set.m_d1 = QDateTime(item.date, QTime(0, 0));
+        if (item.kind == 55) {
+            set.m_m1 = item.text;
+        } else {
+            set.m_s5 = item.name;
+            set.m_s7 = item.volume;
+            set.m_m3 = item.text;
+            set.m_n6 = 10;
+        }
+        return set.update() ? set.m_sn : 0;
+    }
+
+    bool addClass(const QString &code, const QString &name)
+    {
+        CClaSet set(dataDir());
+        if (!set.open(QStringLiteral("SELECT * FROM Class WHERE 0 = 1")) || !set.addNew())
+            return false;
+        set.m_s1 = code;
+        set.m_n5 = code.toInt();
+        set.m_s2 = name;
+        return set.update();
+    }
+
+    bool setCounter(int lastNumber)
+    {
+        CDFSet set(dataDir());
+        if (!set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = 1")) || set.isEOF() || !set.edit())
+            return false;
+        set.m_n9 = lastNumber;
+        return set.update();
+    }
+
+    int counter() const
+    {
+        CDFSet set(dataDir());
+        return set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = 1")) && !set.isEOF() ? set.m_n9 : -1;
+    }
+
+    // Writes a stored copy of card&item&name into the volume folder; its path.
+    QString storeCopy(int card, int item, const QString &name, const QString &volume = QStringLiteral("Ser1")) const
+    {
+        const QString path = serverDir() + QLatin1Char('/') + volume + QLatin1Char('/') + QString::number(card)
+            + QLatin1Char('&') + QString::number(item) + QLatin1Char('&') + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("stored");
+        return path;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+    QString m_error;
+};

@@ -1,0 +1,379 @@
+#include "CardStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "CDFSet.h"
+#include "CardFixture.h"
+
+// Card-level reads and writes on a real database: proposed numbers, navigation and its end
+// messages, loading with the class permission, deleting, and the per-row step of Save.
+class TestCardStore : public QObject
+{
+    Q_OBJECT
+
+    struct Row
+    {
+        int sn, n1, n2, n3;
+        QString s1, s2, s6, m3;
+        QDate d1;
+    };
+
+    static QList<Row> rowsOf(const CardFixture &fx, int card)
+    {
+        CDFSet set(fx.dataDir());
+        QList<Row> rows;
+        if (!set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ? ORDER BY n3, n2"), {card}))
+            return rows;
+        for (; !set.isEOF(); set.moveNext())
+            rows.append({set.m_sn, set.m_n1, set.m_n2, set.m_n3, set.m_s1, set.m_s2, set.m_s6, set.m_m3,
+                         set.m_d1.date()});
+        return rows;
+    }
+
+    // Removes a file or folder tree the way the card dialog's deleter does.
+    static bool removeCopy(const QString &path, QString *error)
+    {
+        const bool ok = QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
+        if (!ok)
+            *error = QStringLiteral("cannot remove");
+        return ok;
+    }
+
+private Q_SLOTS:
+    void proposedNumber()
+    {
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        CardStore store(fx.dataDir(), fx.serverDir());
+        QCOMPARE(store.proposedNumber(), std::optional<int>(1));
+        QVERIFY(fx.setCounter(41));
+        QCOMPARE(store.proposedNumber(), std::optional<int>(42));
+        QCOMPARE(store.proposedNumber(), std::optional<int>(42)); // nothing is reserved
+        QCOMPARE(fx.counter(), 41);
+    }
+
+    void navigation_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("card");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("first") << "first" << 0 << 3 << "";
+        QTest::newRow("last") << "last" << 0 << 9 << "";
+        QTest::newRow("previous") << "previous" << 9 << 5 << "";
+        QTest::newRow("previous from a gap") << "previous" << 4 << 3 << "";
+        QTest::newRow("previous on the first") << "previous" << 3 << 0 << CardStore::FirstCardMessage;
+        QTest::newRow("next") << "next" << 3 << 5 << "";
+        QTest::newRow("next from nothing") << "next" << 0 << 3 << "";
+        QTest::newRow("next on the last") << "next" << 9 << 0 << CardStore::LastCardMessage;
+        QTest::newRow("next past the last") << "next" << 40 << 0 << CardStore::LastCardMessage;
+    }
+    void navigation()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, from);
+        QFETCH(int, card);
+        QFETCH(QString, message);
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        QVERIFY(fx.setCounter(9));
+        // Cards 3, 5 and 9 with several rows each; card 7 was deleted (no rows).
+        for (const int number : {5, 9, 3})
+            for (int item = 1; item <= 2; ++item)
+                QVERIFY(fx.addItem({number, item, 1, QStringLiteral("@7@"), QStringLiteral("f.txt")}));
+
+        CardStore store(fx.dataDir(), fx.serverDir());
+        const CardNavigation step = button == QLatin1String("first") ? store.first()
+            : button == QLatin1String("last")                       ? store.last()
+            : button == QLatin1String("previous")                   ? store.previous(from)
+                                                                     : store.next(from);
+        QCOMPARE(step.number.value_or(0), card);
+        QCOMPARE(step.message, message);
+    }
+
+    void navigationWithoutCards()
+    {
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        CardStore store(fx.dataDir(), fx.serverDir());
+        // The counter row alone is no card: first and last have nothing to show.
+        QVERIFY(!store.first().number && store.first().message.isEmpty());
+        QVERIFY(!store.last().number && store.last().message.isEmpty());
+        QCOMPARE(store.previous(1).message, CardStore::FirstCardMessage);
+        QCOMPARE(store.next(0).message, CardStore::LastCardMessage);
+    }
+
+    void classCodes_data()
+    {
+        QTest::addColumn<QString>("marks");
+        QTest::addColumn<QList<int>>("codes");
+        QTest::newRow("two") << "@3@12@" << QList<int>{3, 12};
+        QTest::newRow("zero dropped") << "@0@5@" << QList<int>{5};
+        QTest::newRow("leading digits") << "@007x@4@" << QList<int>{7, 4};
+        QTest::newRow("not a number") << "@abc@4@" << QList<int>{4};
+        QTest::newRow("six at most") << "@1@2@3@4@5@6@7@" << QList<int>{1, 2, 3, 4, 5, 6};
+        QTest::newRow("empty") << "" << QList<int>{};
+        QTest::newRow("lone at") << "@" << QList<int>{};
+    }
+    void classCodes()
+    {
+        QFETCH(QString, marks);
+        QFETCH(QList<int>, codes);
+        QCOMPARE(CardStore::classCodes(marks), codes);
+    }
+
+    void loadCard()
+    {
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        QVERIFY(fx.addClass(QStringLiteral("7"), QStringLiteral("عقود")));
+        QVERIFY(fx.addClass(QStringLiteral("12"), QStringLiteral("فواتير")));
+        const QString marks = QStringLiteral("@7@12@");
+        QVERIFY(fx.addItem({5, 2, 3, marks, QStringLiteral("scans"), QStringLiteral("k2"), QStringLiteral("folder")}));
+        QVERIFY(fx.addItem({5, 1, 55, marks, {}, QStringLiteral("title 1"), QStringLiteral("text 1")}));
+        const int firstFile = fx.addItem({5, 1, 2, marks, QStringLiteral("a.jpg"), QStringLiteral("k1"),
+                                          QStringLiteral("desc 1"), QStringLiteral("Ser2")});
+        QVERIFY(firstFile);
+        QVERIFY(fx.addItem({5, 2, 55, marks, {}, QStringLiteral("title 2"), QStringLiteral("text 2")}));
+        QVERIFY(fx.addItem({6, 1, 1, marks, QStringLiteral("other")}));
+
+        CardStore store(fx.dataDir(), fx.serverDir());
+        QString error;
+        const std::optional<CardView> view = store.load(5, QStringLiteral("@1@12@"), &error);
+        QVERIFY2(view, qPrintable(error));
+        QCOMPARE(view->fields.number, 5);
+        QCOMPARE(view->fields.date, QDate(2024, 3, 9));
+        QCOMPARE(view->fields.name, QStringLiteral("عقد"));
+        QCOMPARE(view->fields.notes, QStringLiteral("notes"));
+        QCOMPARE(view->fields.editor, QStringLiteral("editor"));
+        QCOMPARE(view->fields.classCodes, (QStringList{QStringLiteral("7"), QStringLiteral("12")}));
+        QCOMPARE(view->classes.size(), 2);
+        QCOMPARE(view->classes.at(0).name, QStringLiteral("عقود"));
+        QCOMPARE(view->classes.at(1).name, QStringLiteral("فواتير"));
+        QVERIFY(view->permitted);
+
+        QCOMPARE(view->attachments.size(), 2);
+        const AttachmentRow &file = view->attachments.at(0);
+        QCOMPARE(file.itemNumber, 1);
+        QCOMPARE(file.name, QStringLiteral("a.jpg"));
+        QCOMPARE(file.description, QStringLiteral("desc 1"));
+        QCOMPARE(file.keywords, QStringLiteral("k1"));
+        QCOMPARE(file.rowKey, firstFile);
+        QCOMPARE(file.classMarks, marks);
+        QVERIFY(file.archived);
+        QVERIFY(!file.withIcon);
+        QCOMPARE(file.path(5), fx.serverDir() + QStringLiteral("/Ser2/5&1&a.jpg"));
+        QVERIFY(view->attachments.at(1).withIcon); // a folder item
+
+        QCOMPARE(view->texts.size(), 2);
+        QCOMPARE(view->texts.at(0).itemNumber, 1);
+        QCOMPARE(view->texts.at(0).title, QStringLiteral("title 1"));
+        QCOMPARE(view->texts.at(1).text, QStringLiteral("text 2"));
+        QVERIFY(view->texts.at(1).stored);
+
+        QVERIFY(!store.load(8, QStringLiteral("@7@"), &error));
+        QVERIFY(error.isEmpty());
+        QVERIFY(!store.load(0, QStringLiteral("@7@"), &error)); // the counter row is no card
+    }
+
+    void loadRefused_data()
+    {
+        QTest::addColumn<QString>("marks");
+        QTest::addColumn<QString>("classList");
+        QTest::addColumn<bool>("permitted");
+        QTest::newRow("class not in the list") << "@7@" << "@1@2@" << false;
+        QTest::newRow("mark inside another") << "@7@" << "@17@77@" << false;
+        QTest::newRow("empty list") << "@7@" << "@" << false;
+        QTest::newRow("no class on the card") << "@0@" << "@0@" << false;
+        QTest::newRow("second class listed") << "@3@7@" << "@7@" << true;
+    }
+    void loadRefused()
+    {
+        QFETCH(QString, marks);
+        QFETCH(QString, classList);
+        QFETCH(bool, permitted);
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        QVERIFY(fx.addItem({4, 1, 1, marks, QStringLiteral("a.txt")}));
+        QVERIFY(fx.addItem({4, 1, 55, marks, {}, {}, QStringLiteral("secret")}));
+
+        const std::optional<CardView> view = CardStore(fx.dataDir(), fx.serverDir()).load(4, classList);
+        QVERIFY(view);
+        QCOMPARE(view->permitted, permitted);
+        QCOMPARE(view->attachments.size(), permitted ? 1 : 0);
+        QCOMPARE(view->texts.size(), permitted ? 1 : 0);
+        QCOMPARE(view->classes.size(), CardStore::classCodes(marks).size()); // shown even when refused
+    }
+
+    void deleteCard()
+    {
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        for (int item = 1; item <= 3; ++item)
+            QVERIFY(fx.addItem({5, item, 1, QStringLiteral("@7@"), QStringLiteral("f")}));
+        QVERIFY(fx.addItem({5, 1, 55, QStringLiteral("@7@"), {}, {}, QStringLiteral("t")}));
+        QVERIFY(fx.addItem({6, 1, 1, QStringLiteral("@7@"), QStringLiteral("f")}));
+        const QString copy = fx.storeCopy(5, 1, QStringLiteral("f"));
+        CardStore store(fx.dataDir(), fx.serverDir());
+
+        const CardDeletion refused = store.deleteCard(5, QStringLiteral("@8@"));
+        QVERIFY(refused.refused);
+        QCOMPARE(rowsOf(fx, 5).size(), 4);
+
+        const CardDeletion deleted = store.deleteCard(5, QStringLiteral("@7@"));
+        QVERIFY2(deleted.error.isEmpty(), qPrintable(deleted.error));
+        QCOMPARE(deleted.rows, 4);
+        QVERIFY(rowsOf(fx, 5).isEmpty());
+        QCOMPARE(rowsOf(fx, 6).size(), 1);
+        QVERIFY(QFile::exists(copy)); // stored copies stay in the file server
+        QCOMPARE(store.deleteCard(5, QStringLiteral("@7@")).rows, 0);
+        QCOMPARE(store.deleteCard(0, QStringLiteral("@7@")).rows, 0);
+        QCOMPARE(fx.counter(), 0); // the counter row is never a card's row
+    }
+
+    void saveRemovesOneItem()
+    {
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        const QString marks = QStringLiteral("@7@");
+        QVERIFY(fx.addItem({5, 1, 1, marks, QStringLiteral("a.txt"), QStringLiteral("k1"), QStringLiteral("d1")}));
+        QVERIFY(fx.addItem({5, 2, 3, marks, QStringLiteral("scans"), QStringLiteral("k2"), QStringLiteral("d2")}));
+        QVERIFY(fx.addItem({5, 3, 2, marks, QStringLiteral("c.png"), QStringLiteral("k3"), QStringLiteral("d3")}));
+        QVERIFY(fx.addItem({5, 1, 55, marks, {}, QStringLiteral("title"), QStringLiteral("text")}));
+        const QString first = fx.storeCopy(5, 1, QStringLiteral("a.txt"));
+        const QString removedFolder = fx.storeCopy(5, 2, QStringLiteral("scans/inner/p.jpg"));
+        const QString third = fx.storeCopy(5, 3, QStringLiteral("c.png"));
+
+        CardStore store(fx.dataDir(), fx.serverDir());
+        std::optional<CardView> view = store.load(5, marks);
+        QVERIFY(view);
+        QList<AttachmentRow> grid = view->attachments;
+        grid.removeAt(1); // item 2 removed from the card
+        grid[0].description = QStringLiteral("new description");
+        grid[1].keywords = QStringLiteral("new keywords");
+        AttachmentRow fresh; // picked but not yet archived: ArchiveFiles' business
+        fresh.name = QStringLiteral("new.txt");
+        fresh.sourceFolder = QStringLiteral("/tmp/");
+        grid.append(fresh);
+
+        CardFields card = view->fields;
+        card.name = QStringLiteral("اسم جديد");
+        card.classCodes = {QStringLiteral("7"), QStringLiteral("12")};
+        card.date = QDate(2025, 1, 2);
+        const CardSaveStep step = store.saveRows(card, grid, &removeCopy);
+        QVERIFY2(step.ok, qPrintable(step.error));
+        QVERIFY(step.keptItems.isEmpty());
+        QCOMPARE(step.nextItem, 4);
+
+        const QList<Row> rows = rowsOf(fx, 5); // ordered by kind, then item
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0).n2, 1);
+        QCOMPARE(rows.at(0).m3, QStringLiteral("new description"));
+        QCOMPARE(rows.at(1).n2, 3); // the other items keep their numbers
+        QCOMPARE(rows.at(1).s6, QStringLiteral("new keywords"));
+        for (const Row &row : rows.mid(0, 2)) {
+            QCOMPARE(row.s1, QStringLiteral("@7@12@"));
+            QCOMPARE(row.s2, QStringLiteral("اسم جديد"));
+            QCOMPARE(row.d1, QDate(2025, 1, 2));
+        }
+        QCOMPARE(rows.at(2).n3, 55); // texts are CardTexts' business
+        QCOMPARE(rows.at(2).s2, QStringLiteral("عقد"));
+        QVERIFY(QFile::exists(first));
+        QVERIFY(QFile::exists(third));
+        QVERIFY(!QFileInfo::exists(fx.serverDir() + QStringLiteral("/Ser1/5&2&scans")));
+        Q_UNUSED(removedFolder);
+
+        // Removing the last item still numbers new items after it.
+        grid.removeAt(1);
+        const CardSaveStep again = store.saveRows(card, grid, &removeCopy);
+        QVERIFY(again.ok);
+        QCOMPARE(again.nextItem, 4);
+        QCOMPARE(rowsOf(fx, 5).size(), 2);
+        QVERIFY(!QFile::exists(third));
+    }
+
+    void saveKeepsUndeletableCopies_data()
+    {
+        QTest::addColumn<QString>("volume");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("deleterFails");
+        QTest::addColumn<bool>("rowKept");
+        QTest::addColumn<bool>("deleterCalled");
+        QTest::newRow("deletion fails") << "Ser1" << "a.txt" << true << true << true;
+        QTest::newRow("volume folder missing") << "Ser9" << "a.txt" << false << true << false;
+        QTest::newRow("volume leaves the server") << "../DataBase" << "a.txt" << false << true << false;
+        QTest::newRow("name leaves the volume") << "Ser1" << "../../x" << false << true << false;
+        QTest::newRow("copy already gone") << "Ser1" << "gone.txt" << false << false << false;
+    }
+    void saveKeepsUndeletableCopies()
+    {
+        QFETCH(QString, volume);
+        QFETCH(QString, name);
+        QFETCH(bool, deleterFails);
+        QFETCH(bool, rowKept);
+        QFETCH(bool, deleterCalled);
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        QVERIFY(fx.addItem({5, 1, 1, QStringLiteral("@7@"), name, {}, {}, volume}));
+        QVERIFY(fx.addItem({5, 2, 1, QStringLiteral("@7@"), QStringLiteral("b.txt")}));
+        if (name == QLatin1String("a.txt") && volume == QLatin1String("Ser1"))
+            fx.storeCopy(5, 1, name);
+
+        CardStore store(fx.dataDir(), fx.serverDir());
+        QList<AttachmentRow> grid = store.load(5, QStringLiteral("@7@"))->attachments;
+        grid.removeFirst();
+        bool called = false;
+        const auto deleter = [&](const QString &, QString *error) {
+            called = true;
+            *error = QStringLiteral("refused");
+            return !deleterFails;
+        };
+        const CardSaveStep step = store.saveRows(store.load(5, QStringLiteral("@7@"))->fields, grid, deleter);
+        QVERIFY2(step.ok, qPrintable(step.error));
+        QCOMPARE(called, deleterCalled);
+        QCOMPARE(step.keptItems.size(), rowKept ? 1 : 0);
+        QCOMPARE(step.nextItem, 3);
+        const QList<Row> rows = rowsOf(fx, 5);
+        QCOMPARE(rows.size(), rowKept ? 2 : 1);
+        QCOMPARE(rows.last().n2, 2);
+    }
+
+    void saveCardWithoutItems()
+    {
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        QVERIFY(fx.addItem({5, 1, 55, QStringLiteral("@7@"), {}, {}, QStringLiteral("t")}));
+        CardFields card;
+        card.number = 5;
+        const CardSaveStep step = CardStore(fx.dataDir(), fx.serverDir()).saveRows(card, {}, &removeCopy);
+        QVERIFY(step.ok);
+        QCOMPARE(step.nextItem, 1);
+        QCOMPARE(rowsOf(fx, 5).size(), 1);
+        QCOMPARE(rowsOf(fx, 0).size(), 1); // no marker row is written
+    }
+
+    void missingDatabase()
+    {
+        QTemporaryDir dir;
+        CardStore store(dir.path(), dir.path());
+        QString error;
+        QVERIFY(!store.proposedNumber(&error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!store.next(1).message.isEmpty());
+        QVERIFY(!store.next(1).number);
+        QVERIFY(!store.first().message.isEmpty());
+        error.clear();
+        QVERIFY(!store.load(1, QStringLiteral("@1@"), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!store.deleteCard(1, QStringLiteral("@1@")).error.isEmpty());
+        CardFields card;
+        card.number = 1;
+        QVERIFY(!store.saveRows(card, {}, &removeCopy).ok);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Arch.db")))); // nothing created
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardStore)
+#include "tst_cardstore.moc"
