@@ -1,0 +1,192 @@
+#include "DocumentText.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The text extractor: plain text by byte order mark, UTF-8 validity or code page 1256; RTF with
+// code-page and Unicode escapes; docx and doc fixtures with Arabic text; the program's
+// arguments, output file and exit codes.
+class TestWrindo : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    static QString fixture(const char *name)
+    {
+        return QStringLiteral(TEXTS_DATA_DIR "/") + QLatin1String(name);
+    }
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(bytes);
+        return path;
+    }
+
+    static QByteArray cp1256(const QString &text)
+    {
+        QStringEncoder encoder("windows-1256");
+        return encoder.encode(text);
+    }
+
+    // Runs the built program; its exit code, and its standard error in *errorText.
+    static int runWrindo(const QStringList &arguments, QString *errorText = nullptr)
+    {
+        QProcess process;
+        process.start(qEnvironmentVariable("MARQELO_BIN_DIR") + QStringLiteral("/wrindo"), arguments);
+        if (!process.waitForFinished(30000))
+            return -1;
+        if (errorText)
+            *errorText = QString::fromUtf8(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    static QByteArray readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private Q_SLOTS:
+    void plainText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        const QString arabic = QStringLiteral("السلام عليكم\r\nسطر ثان");
+        QTest::newRow("utf-8") << arabic.toUtf8() << arabic;
+        QTest::newRow("utf-8 with bom") << ("\xEF\xBB\xBF" + arabic.toUtf8()) << arabic;
+        QStringEncoder le(QStringEncoder::Utf16LE), be(QStringEncoder::Utf16BE);
+        QTest::newRow("utf-16le") << ("\xFF\xFE" + QByteArray(le.encode(arabic))) << arabic;
+        QTest::newRow("utf-16be") << ("\xFE\xFF" + QByteArray(be.encode(arabic))) << arabic;
+        QTest::newRow("code page 1256") << cp1256(arabic) << arabic;
+        QTest::newRow("ascii") << QByteArray("plain") << QStringLiteral("plain");
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+
+    void plainText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        QCOMPARE(DocumentText::fromPlainBytes(bytes), expected);
+        QString error;
+        QCOMPARE(DocumentText::fromFile(write(QStringLiteral("plain.tmp"), bytes), &error).value_or(QStringLiteral("!")),
+                 expected);
+    }
+
+    void rtf_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("code page escapes")
+            << QByteArray("{\\rtf1\\ansi\\ansicpg1256\\deff0{\\fonttbl{\\f0\\fnil\\fcharset178 Arial;}}"
+                          "\\f0\\fs24 \\'e3\\'d1\\'cd\\'c8\\'c7\\par}")
+            << QStringLiteral("مرحبا\n");
+        // Western code page for the document, Arabic charset for the font that carries the text.
+        QTest::newRow("arabic font in a western document")
+            << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman Times;}"
+                          "{\\f1\\fbidi\\froman\\fcharset178 Times New Roman (Arabic);}}"
+                          "\\f0 caf\\'e9 {\\rtlch\\f1 \\'e3\\'d1\\'cd\\'c8\\'c7}}")
+            << QStringLiteral("café مرحبا");
+        QTest::newRow("unicode escapes with fallback")
+            << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\uc1\\u1587?\\u1604?\\u1575?\\u1605? ok}")
+            << QStringLiteral("سلام ok");
+        QTest::newRow("two-byte fallback") << QByteArray("{\\rtf1\\uc2\\u1587\\'3f\\'3f\\u1604\\'3f\\'3f!}")
+                                           << QStringLiteral("سل!");
+        QTest::newRow("no fallback") << QByteArray("{\\rtf1\\uc0\\u1587\\u1604 x}") << QStringLiteral("سلx");
+        QTest::newRow("fallback count ends with its group")
+            << QByteArray("{\\rtf1{\\uc1\\u1587}x}") << QStringLiteral("سx");
+        QTest::newRow("negative unicode value") << QByteArray("{\\rtf1\\u-3913?}") << QStringLiteral("\uF0B7");
+        QTest::newRow("skipped groups")
+            << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}"
+                          "{\\stylesheet{\\s0 Normal;}}{\\info{\\title Secret}{\\author Me}}"
+                          "{\\*\\generator Writer;}{\\*\\unknowndest hidden}"
+                          "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}"
+                          "{\\pict\\pngblip 89504e47}text}")
+            << QStringLiteral("linktext");
+        QTest::newRow("symbols and breaks")
+            << QByteArray("{\\rtf1 a\\{b\\}c\\\\d\\tab e\\line f\\~g\\-h\r\n i\\emdash\\ldblquote j\\rdblquote}")
+            << QStringLiteral("a{b}c\\d\te\nf\u00A0gh i\u2014\u201Cj\u201D");
+        QTest::newRow("binary data")
+            << QByteArray("{\\rtf1 a{\\*\\blipuid \\bin3 }}}}b}") << QStringLiteral("ab");
+    }
+
+    void rtf()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QString, expected);
+        QCOMPARE(DocumentText::fromRtf(rtf), expected);
+    }
+
+    void officeFixtures_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("docx") << fixture("arabic.docx")
+                              << QStringLiteral("مرحبا بالعالم\nسطر \tثان\nمربع\n");
+        QTest::newRow("doc") << fixture("arabic.doc") << QStringLiteral("مرحبا بالعالم\nسطر ثان\n");
+    }
+
+    void officeFixtures()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        // Named like the hand-off copy: the kind is told by the content.
+        QFile::remove(m_dir.filePath(QStringLiteral("1.tmp")));
+        QVERIFY(QFile::copy(path, m_dir.filePath(QStringLiteral("1.tmp"))));
+        QString error;
+        const std::optional<QString> text = DocumentText::fromFile(m_dir.filePath(QStringLiteral("1.tmp")), &error);
+        QVERIFY2(text.has_value(), qPrintable(error));
+        QCOMPARE(text->trimmed(), expected.trimmed());
+    }
+
+    void damagedDocuments_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("zip header only") << QByteArray("PK\x03\x04garbage");
+        QTest::newRow("ole header only") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1garbage");
+    }
+
+    void damagedDocuments()
+    {
+        QFETCH(QByteArray, bytes);
+        QString error;
+        QVERIFY(!DocumentText::fromFile(write(QStringLiteral("damaged.tmp"), bytes), &error).has_value());
+        QVERIFY(!error.isEmpty());
+    }
+
+    void damagedDocumentXml()
+    {
+        QString error;
+        QVERIFY(!DocumentText::fromDocumentXml("<w:document xmlns:w=\"x\"><w:body>", &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void program()
+    {
+        const QString in = write(QStringLiteral("in.rtf"), "{\\rtf1\\ansi\\ansicpg1256 \\'e3\\'d1\\'cd\\'c8\\'c7}");
+        const QString out = m_dir.filePath(QStringLiteral("out.txt"));
+        QCOMPARE(runWrindo({in, out}), 0);
+        QCOMPARE(readFile(out), QStringLiteral("مرحبا").toUtf8());
+
+        // A failure leaves the output as it was and says why.
+        const QString damaged = write(QStringLiteral("bad.tmp"), "PK\x03\x04garbage");
+        QString errorText;
+        QCOMPARE(runWrindo({damaged, out}, &errorText), 1);
+        QVERIFY(!errorText.trimmed().isEmpty());
+        QCOMPARE(readFile(out), QStringLiteral("مرحبا").toUtf8());
+        QCOMPARE(runWrindo({m_dir.filePath(QStringLiteral("missing")), out}, &errorText), 1);
+        QVERIFY(errorText.contains(QStringLiteral("missing")));
+
+        QCOMPARE(runWrindo({in}, &errorText), 2);
+        QVERIFY(errorText.contains(QStringLiteral("usage")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWrindo)
+#include "tst_wrindo.moc"
