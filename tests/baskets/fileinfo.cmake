@@ -1,0 +1,1 @@
+marqelo_add_test(tst_cfileinfodlg SOURCES tst_cfileinfodlg.cpp LIBS marqelo_baskets_widgets WIDGETS)

@@ -1,0 +1,136 @@
+#include "CFileInfoDlg.h"
+#include "CGridCtrl.h"
+#include "ThumbnailMaker.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString writePicture(const QTemporaryDir &dir, const QString &name, QSize size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = dir.filePath(name);
+    return image.save(path) ? path : QString();
+}
+
+} // namespace
+
+// The file-information window: hidden until shown, one picture at a time, the title and the
+// text of both modes.
+class tst_CFileInfoDlg final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The program runs right-to-left; so do these tests.
+    void initTestCase() { QApplication::setLayoutDirection(Qt::RightToLeft); }
+
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_dialog = std::make_unique<CFileInfoDlg>();
+    }
+    void cleanup() { m_dialog.reset(); }
+
+    void createdHiddenAsToolWindow()
+    {
+        QCOMPARE(m_dialog->objectName(), QStringLiteral("dialog169"));
+        QVERIFY(!m_dialog->isVisible());
+        QVERIFY(m_dialog->windowFlags().testFlag(Qt::Tool));
+        QVERIFY(m_dialog->windowTitle().isEmpty());
+        auto *edit = m_dialog->findChild<QPlainTextEdit *>(QStringLiteral("edit1000"));
+        QVERIFY(edit);
+        QVERIFY(edit->isReadOnly());
+        QVERIFY(!edit->accessibleName().isEmpty());
+        QVERIFY(m_dialog->picture().isNull());
+    }
+
+    // A second picture replaces the first in the one cell, with its title and text.
+    void showingTwiceReplaces()
+    {
+        const QString tall = writePicture(m_dir, QStringLiteral("tall.png"), QSize(100, 400), Qt::darkRed);
+        const QString wide = writePicture(m_dir, QStringLiteral("wide.jpg"), QSize(800, 200), Qt::darkBlue);
+        m_dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+
+        m_dialog->showPicture(tall, QStringLiteral("كلمات 1"), CFileInfoDlg::GivenTextMode, QStringLiteral("ملاحظات 1"));
+        const QImage first = m_dialog->picture();
+        QCOMPARE(first, ThumbnailMaker::make(tall, ThumbnailMaker::LargeSize));
+
+        m_dialog->showPicture(wide, QStringLiteral("كلمات 2"), CFileInfoDlg::GivenTextMode, QStringLiteral("ملاحظات 2"));
+        QCOMPARE(m_dialog->picture(), ThumbnailMaker::make(wide, ThumbnailMaker::LargeSize));
+        QVERIFY(m_dialog->picture() != first);
+        QCOMPARE(m_dialog->picture().size(), ThumbnailMaker::LargeSize);
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("كلمات 2"));
+        QCOMPARE(m_dialog->text(), QStringLiteral("ملاحظات 2"));
+
+        auto *grid = m_dialog->findChild<CGridCtrl *>();
+        QVERIFY(grid);
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(grid->columnCount(), 1);
+        const QPixmap shown = grid->item(0, 0)->data(Qt::DecorationRole).value<QPixmap>();
+        QCOMPARE(shown.toImage().convertToFormat(QImage::Format_RGB32), m_dialog->picture());
+    }
+
+    // Mode 0 shows the basket annotation read from the file, never the text handed in; a file
+    // without one leaves the edit empty.
+    void basketModeReadsTheAnnotation_data()
+    {
+        QTest::addColumn<bool>("annotated");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("annotated picture") << true << QStringLiteral("Fax from Ahmad");
+        QTest::newRow("picture without annotation") << false << QString();
+    }
+    void basketModeReadsTheAnnotation()
+    {
+        QFETCH(bool, annotated);
+        QFETCH(QString, expected);
+        const QString path = writePicture(m_dir, QStringLiteral("fax.jpg"), QSize(300, 400), Qt::black);
+        QVERIFY(!path.isEmpty());
+        if (annotated) {
+            // The annotation rides in a JPEG comment segment right after the start marker, so
+            // the file stays a valid picture.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray jpeg = file.readAll();
+            const QByteArray comment = QByteArray(300, ' ') + QByteArray("@AFPs@Fax from Ahmad").leftJustified(36, ' ')
+                                     + '@' + QByteArray(1600, ' ');
+            const int length = int(comment.size()) + 2;
+            jpeg.insert(2, QByteArray("\xff\xfe") + char(length >> 8) + char(length & 0xff) + comment);
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(jpeg), jpeg.size());
+        }
+        m_dialog->showPicture(path, QStringLiteral("الفاكس"), CFileInfoDlg::GivenTextMode, QStringLiteral("نص سابق"));
+        m_dialog->showPicture(path, QStringLiteral("الفاكس"), CFileInfoDlg::BasketAnnotationMode, QStringLiteral("غير مستعمل"));
+        QCOMPARE(m_dialog->text(), expected.isEmpty() ? expected : expected.leftJustified(30, QLatin1Char(' ')));
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("الفاكس"));
+        QVERIFY(m_dialog->picture() != ThumbnailMaker::make(QString(), ThumbnailMaker::LargeSize));
+    }
+
+    // MARQELO_SCREENSHOT=<file.png> saves the window as it looks, for a check by eye.
+    void screenshot()
+    {
+        const QString shot = qEnvironmentVariable("MARQELO_SCREENSHOT");
+        if (shot.isEmpty())
+            QSKIP("MARQELO_SCREENSHOT is not set");
+        const QString path = writePicture(m_dir, QStringLiteral("shot.png"), QSize(600, 800), QColor(40, 90, 160));
+        m_dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+        m_dialog->showPicture(path, QStringLiteral("فاتورة 2023"), CFileInfoDlg::GivenTextMode,
+                              QStringLiteral("ملاحظات البطاقة: فاتورة شراء الأوراق\nالسطر الثاني"));
+        QVERIFY(m_dialog->grab().save(shot));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<CFileInfoDlg> m_dialog;
+};
+
+QTEST_MAIN(tst_CFileInfoDlg)
+#include "tst_cfileinfodlg.moc"
