@@ -2,7 +2,8 @@
 //   card_adder add <database folder> <count> <tag>
 //     adds count cards as the Add command does: take the card-counter lock (trying again
 //     after a short pause while it is busy), get the next card number, write one FILESERVER
-//     row with that n1 (s2 = tag + index), release the lock.
+//     row with that n1 (s2 = tag + index), release the lock. Inside the lock it also counts
+//     itself in "inside.txt" of the folder without any locking of its own.
 //   card_adder hold <database folder>
 //     takes the lock, prints "taken" and keeps it until a line arrives on standard input
 //     (or the process is killed).
@@ -34,6 +35,19 @@ bool take(CardCounterLock &lock, QString *error)
     }
 }
 
+// Adds one to the number in the file "inside.txt" of the folder by a plain read and write,
+// which only comes out right when no two processes are ever inside the lock at once.
+bool countInside(const QString &dataDir)
+{
+    QFile file(dataDir + QLatin1String("/inside.txt"));
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const int inside = file.readAll().toInt();
+    QThread::yieldCurrentThread();
+    file.seek(0);
+    return file.write(QByteArray::number(inside + 1)) > 0;
+}
+
 int addCards(const QString &dataDir, int count, const QString &tag, QTextStream &err)
 {
     CDFSet set(dataDir);
@@ -46,6 +60,10 @@ int addCards(const QString &dataDir, int count, const QString &tag, QTextStream 
         QString error;
         if (!take(lock, &error)) {
             err << error << Qt::endl;
+            return 1;
+        }
+        if (!countInside(dataDir)) {
+            err << "inside.txt cannot be written" << Qt::endl;
             return 1;
         }
         const std::optional<int> number = CardCounter::next(dataDir, &error);

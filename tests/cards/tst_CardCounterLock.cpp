@@ -214,7 +214,8 @@ void tst_CardCounterLock::processesAddCards_data()
 }
 
 // Real processes on the real lock file and database: every card gets its own number, the
-// numbers follow one another without gaps and no row is lost.
+// numbers follow one another without gaps, no row is lost, and the lock let one process in
+// at a time (the counter's own transaction would keep the numbers apart even without it).
 void tst_CardCounterLock::processesAddCards()
 {
     QFETCH(int, processes);
@@ -251,6 +252,8 @@ void tst_CardCounterLock::processesAddCards()
     std::iota(expected.begin(), expected.end(), 1);
     QCOMPARE(numbers, expected);
     QCOMPARE(DataFiles::readLockByte(CardCounterLock::lockFilePath(dir.path())), std::optional<char>('A'));
+    // The unguarded count kept inside the lock lost nothing: no two holders ever overlapped.
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("inside.txt"))).toInt(), total);
 }
 
 QTEST_GUILESS_MAIN(tst_CardCounterLock)
