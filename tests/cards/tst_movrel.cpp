@@ -1,0 +1,350 @@
+#include "ArchiveFiles.h"
+#include "DataFiles.h"
+#include "Database.h"
+#include "FileCopyRecord.h"
+#include "MovrelLauncher.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+// The copy program COM/movrel (and COM/movrel2) run as marqelo runs it, in a sandboxed
+// installation, and MovrelLauncher watching it.
+class TestMovrel : public QObject
+{
+    Q_OBJECT
+
+    using List = FileCopyRecord::List;
+
+    struct Install
+    {
+        QTemporaryDir dir;
+        QString path(const QString &name) const { return dir.filePath(name); }
+        QString com() const { return path(QStringLiteral("COM")); }
+        QString volume() const { return path(QStringLiteral("FileServer/Ser1")); }
+    };
+
+    static QByteArray randomBytes(qsizetype size)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char(QRandomGenerator::global()->bounded(256));
+        return bytes;
+    }
+
+    static bool write(const QString &file, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+
+    static QByteArray read(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    // Relative path -> bytes of every file under folder ("<dir>" for folders).
+    static QMap<QString, QByteArray> tree(const QString &folder)
+    {
+        QMap<QString, QByteArray> entries;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            entries.insert(QDir(folder).relativeFilePath(path),
+                           it.fileInfo().isDir() ? QByteArray("<dir>") : read(path));
+        }
+        return entries;
+    }
+
+    static void makeInstall(Install &install)
+    {
+        QVERIFY(install.dir.isValid());
+        const QDir root(install.dir.path());
+        QVERIFY(root.mkpath(QStringLiteral("COM")) && root.mkpath(QStringLiteral("FileServer/Ser1"))
+                && root.mkpath(QStringLiteral("DataBase")) && root.mkpath(QStringLiteral("in")));
+        // The medium installs one binary under both names.
+        for (const QString &name : {QStringLiteral("movrel"), QStringLiteral("movrel2")})
+            QVERIFY(QFile::copy(QStringLiteral(MOVREL_PROGRAM), install.path(QStringLiteral("COM/") + name)));
+    }
+
+    static void handOver(const Install &install, List list, const QList<FileCopyRecord> &records)
+    {
+        QVERIFY(FileCopyRecord::writeList(install.path(QStringLiteral("COM/") + FileCopyRecord::listFileName(list)), records));
+        QVERIFY(FileCopyRecord::writeCount(install.path(QStringLiteral("COM/") + FileCopyRecord::countFileName(list)),
+                                           int(records.size())));
+    }
+
+    struct Run
+    {
+        int exitCode = -1;
+        QStringList resultLines;
+    };
+
+    // Runs the program as the launcher does: no arguments, COM as the current folder.
+    static Run run(const Install &install, List list)
+    {
+        QProcess process;
+        process.setWorkingDirectory(install.com());
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(install.path(QStringLiteral("COM/") + FileCopyRecord::programName(list)), {});
+        Run result;
+        if (!process.waitForStarted())
+            return result;
+        const qint64 pid = process.processId();
+        if (!process.waitForFinished(120000))
+            return result;
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        QFile file(install.path(QStringLiteral("COM/") + FileCopyRecord::resultFileName(list, pid)));
+        if (file.open(QIODevice::ReadOnly))
+            result.resultLines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return result;
+    }
+
+    static QStringList leftovers(const QString &folder)
+    {
+        QStringList found;
+        QDirIterator it(folder, {QStringLiteral("*.part")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found.append(it.next());
+        return found;
+    }
+
+private Q_SLOTS:
+    // Add a card end to end: rows and list by ArchiveFiles, copies by movrel under the
+    // launcher's watch; every stored copy holds its source's bytes.
+    void archiveEndToEnd()
+    {
+        Install install;
+        makeInstall(install);
+        const QString data = install.path(QStringLiteral("DataBase"));
+        QVERIFY(Database::create(data));
+        QVERIFY(DataFiles::writeNumber(data + QStringLiteral("/CDSer.da"), 1));
+        QVERIFY(DataFiles::writeNumber(data + QStringLiteral("/CDSize.da~"), 4000000));
+
+        const QString in = install.path(QStringLiteral("in"));
+        QVERIFY(write(in + QStringLiteral("/big.bin"), randomBytes(2500000))); // several copy blocks
+        QVERIFY(write(in + QStringLiteral("/مسح.jpg"), randomBytes(1000)));
+        QVERIFY(write(in + QStringLiteral("/empty.txt"), QByteArray()));
+        QVERIFY(write(in + QStringLiteral("/Letters/one.txt"), "one"));
+        QVERIFY(write(in + QStringLiteral("/Letters/sub/.hidden"), "hidden"));
+        QVERIFY(QDir().mkpath(in + QStringLiteral("/Letters/emptydir")));
+        QVERIFY(write(in + QStringLiteral("/page.htm"), "<html/>"));
+        QVERIFY(write(in + QStringLiteral("/page_files/img.png"), randomBytes(3000)));
+
+        QList<AttachmentRow> rows;
+        for (const QString &name : {QStringLiteral("big.bin"), QStringLiteral("مسح.jpg"), QStringLiteral("empty.txt"),
+                                    QStringLiteral("Letters"), QStringLiteral("page.htm")}) {
+            AttachmentRow row;
+            row.name = name;
+            row.sourceFolder = in + QLatin1Char('/');
+            row.size = QFileInfo(in + QLatin1Char('/') + name).size();
+            row.withIcon = name == QLatin1String("Letters");
+            rows.append(row);
+        }
+        rows[1].size = 3000000; // opens volume 2
+        CardFields card;
+        card.number = 12;
+        card.classCodes = {QStringLiteral("7")};
+        const ArchiveResult result = ArchiveFiles({install.dir.path(), data, install.path(QStringLiteral("FileServer"))},
+                                                  card, 1, rows);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.copyOrders, 6);
+
+        MovrelLauncher launcher(install.dir.path());
+        QSignalSpy finished(&launcher, &MovrelLauncher::finished);
+        QString error;
+        QVERIFY2(launcher.start(List::Archive, &error), qPrintable(error));
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished.constFirst().at(0).toStringList(), QStringList());
+        QCOMPARE(finished.constFirst().at(1).toString(), QString());
+        QCOMPARE(launcher.runningCount(), 0);
+
+        for (const AttachmentRow &row : std::as_const(rows)) {
+            const QString source = in + QLatin1Char('/') + row.name;
+            if (row.withIcon)
+                QCOMPARE(tree(row.path(12)), tree(source));
+            else
+                QCOMPARE(read(row.path(12)), read(source));
+        }
+        QCOMPARE(rows.at(1).path(12), install.path(QStringLiteral("FileServer/Ser2/12&2&مسح.jpg")));
+        QCOMPARE(tree(install.path(QStringLiteral("FileServer/Ser2/page_files"))), tree(in + QStringLiteral("/page_files")));
+        QVERIFY(!QFileInfo::exists(install.path(QStringLiteral("COM/num.txt")))); // the list was taken
+        QCOMPARE(leftovers(install.path(QStringLiteral("FileServer"))), QStringList());
+        QCOMPARE(QDir(install.com()).entryList({QStringLiteral("*.result")}), QStringList());
+    }
+
+    // A failing item is named with its reason; the others of the list are still copied;
+    // nothing existing is overwritten and no temporary copy stays behind.
+    void failures_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("missing source") << "missing" << true;
+        QTest::newRow("destination folder is a file") << "file" << true;
+        QTest::newRow("read-only destination folder") << "readonly" << true;
+        QTest::newRow("a different copy under the name") << "different" << true;
+        QTest::newRow("the same copy under the name") << "same" << false;
+        QTest::newRow("unreadable file inside a folder") << "unreadable" << true;
+    }
+
+    void failures()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, fails);
+        const bool root = ::geteuid() == 0;
+        if (root && (fault == QLatin1String("readonly") || fault == QLatin1String("unreadable")))
+            QSKIP("permissions do not bind root");
+
+        Install install;
+        makeInstall(install);
+        const QString in = install.path(QStringLiteral("in"));
+        QVERIFY(write(in + QStringLiteral("/good.txt"), "good"));
+        QVERIFY(write(in + QStringLiteral("/bad.txt"), "source bytes"));
+        QVERIFY(write(in + QStringLiteral("/Folder/a.txt"), "a"));
+        QString badSource = in + QStringLiteral("/bad.txt");
+        QString destination = install.path(QStringLiteral("FileServer/Ser3"));
+        QVERIFY(QDir().mkpath(destination));
+        const QString existing = destination + QStringLiteral("/1&2&bad.txt");
+        if (fault == QLatin1String("missing"))
+            badSource = in + QStringLiteral("/gone.txt");
+        if (fault == QLatin1String("file")) {
+            destination = install.path(QStringLiteral("FileServer/Ser4"));
+            QVERIFY(write(destination, "a file"));
+        }
+        if (fault == QLatin1String("readonly"))
+            QVERIFY(QFile::setPermissions(destination, QFile::ReadOwner | QFile::ExeOwner));
+        if (fault == QLatin1String("different"))
+            QVERIFY(write(existing, "other bytes!"));
+        if (fault == QLatin1String("same"))
+            QVERIFY(write(existing, "source bytes"));
+        if (fault == QLatin1String("unreadable")) {
+            badSource = in + QStringLiteral("/Folder");
+            QVERIFY(QFile::setPermissions(in + QStringLiteral("/Folder/a.txt"), QFileDevice::Permissions()));
+        }
+        const FileCopyRecord bad{1, QStringLiteral("1&2&"), badSource, destination};
+        handOver(install, List::Archive,
+                 {{1, QStringLiteral("1&1&"), in + QStringLiteral("/good.txt"), install.volume()}, bad});
+
+        const Run result = run(install, List::Archive);
+        QCOMPARE(read(install.volume() + QStringLiteral("/1&1&good.txt")), QByteArray("good"));
+        QVERIFY(!QFileInfo::exists(install.path(QStringLiteral("COM/num.txt"))));
+        QCOMPARE(leftovers(install.path(QStringLiteral("FileServer"))), QStringList());
+        if (fault == QLatin1String("different"))
+            QCOMPARE(read(existing), QByteArray("other bytes!"));
+        if (fault == QLatin1String("readonly"))
+            QFile::setPermissions(destination, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!fails) {
+            QCOMPARE(result.exitCode, 0);
+            QCOMPARE(result.resultLines, QStringList());
+            return;
+        }
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.resultLines.size(), 1);
+        const QStringList fields = result.resultLines.constFirst().split(QLatin1Char('\t'));
+        QCOMPARE(fields.size(), 2);
+        QCOMPARE(fields.at(0), bad.targetPath(List::Archive));
+        QVERIFY(!fields.at(1).isEmpty());
+    }
+
+    // The launcher tells the user which items were not stored, and where they belong.
+    void launcherReportsFailures()
+    {
+        Install install;
+        makeInstall(install);
+        const QString in = install.path(QStringLiteral("in"));
+        QVERIFY(write(in + QStringLiteral("/good.txt"), "good"));
+        const FileCopyRecord missing{1, QStringLiteral("5&2&"), in + QStringLiteral("/gone.pdf"), install.volume()};
+        handOver(install, List::Archive,
+                 {{1, QStringLiteral("5&1&"), in + QStringLiteral("/good.txt"), install.volume()}, missing});
+
+        MovrelLauncher launcher(install.dir.path());
+        QSignalSpy finished(&launcher, &MovrelLauncher::finished);
+        QVERIFY(launcher.start());
+        QCOMPARE(launcher.runningCount(), 1);
+        QVERIFY(finished.wait(120000));
+        const QStringList failed = finished.constFirst().at(0).toStringList();
+        const QString message = finished.constFirst().at(1).toString();
+        QCOMPARE(failed, QStringList{missing.targetPath(List::Archive)});
+        QVERIFY2(message.contains(missing.targetPath(List::Archive)), qPrintable(message));
+        QVERIFY(message.contains(QStringLiteral("لم تحفظ")));
+        QCOMPARE(QDir(install.com()).entryList({QStringLiteral("*.result")}), QStringList()); // read and removed
+    }
+
+    // A copy program that cannot start: the caller hears at once, and the unread list is
+    // set aside so that the next hand-off does not wait for it.
+    void launcherWithoutProgram()
+    {
+        Install install;
+        makeInstall(install);
+        QVERIFY(QFile::remove(install.path(QStringLiteral("COM/movrel"))));
+        const FileCopyRecord order{1, QStringLiteral("5&1&"), install.path(QStringLiteral("in/x.txt")), install.volume()};
+        handOver(install, List::Archive, {order});
+
+        MovrelLauncher launcher(install.dir.path());
+        QSignalSpy finished(&launcher, &MovrelLauncher::finished);
+        QString error;
+        QVERIFY(!launcher.start(List::Archive, &error));
+        QVERIFY2(error.contains(order.targetPath(List::Archive)), qPrintable(error));
+        QVERIFY(!MovrelLauncher::listPending(install.com(), List::Archive));
+        QCOMPARE(QDir(install.com()).entryList({QStringLiteral("filelist.dat.unread-*")}).size(), 1);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(launcher.runningCount(), 0);
+
+        // A count of 0 starts nothing and is no error.
+        QVERIFY(FileCopyRecord::writeCount(install.path(QStringLiteral("COM/num.txt")), 0));
+        QVERIFY(launcher.start(List::Archive, &error));
+        QCOMPARE(launcher.runningCount(), 0);
+    }
+
+    // A list shorter than its count: the program says so, exits with 2 and releases the
+    // count file.
+    void damagedList()
+    {
+        Install install;
+        makeInstall(install);
+        QVERIFY(write(install.path(QStringLiteral("COM/filelist.dat")), QByteArray(436 + 100, '\0')));
+        QVERIFY(write(install.path(QStringLiteral("COM/num.txt")), "2"));
+        const Run result = run(install, List::Archive);
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.resultLines.size(), 1);
+        QVERIFY(result.resultLines.constFirst().startsWith(QLatin1Char('\t')));
+        QVERIFY(!QFileInfo::exists(install.path(QStringLiteral("COM/num.txt"))));
+    }
+
+    // Started as movrel2 the program copies the copy-out list to full destination paths.
+    void copyOut()
+    {
+        Install install;
+        makeInstall(install);
+        const QString stored = install.volume() + QStringLiteral("/3&1&عقد.pdf");
+        QVERIFY(write(stored, randomBytes(5000)));
+        QVERIFY(write(install.volume() + QStringLiteral("/3&2&Folder/x.txt"), "x"));
+        const QString out = install.path(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        handOver(install, List::CopyOut,
+                 {{0, QString(), stored, out + QStringLiteral("/3&1&عقد.pdf")},
+                  {0, QString(), install.volume() + QStringLiteral("/3&2&Folder"), out + QStringLiteral("/copy of folder")}});
+        // The archiving list beside it is not touched.
+        QVERIFY(write(install.path(QStringLiteral("COM/num.txt")), "0"));
+
+        const Run result = run(install, List::CopyOut);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(read(out + QStringLiteral("/3&1&عقد.pdf")), read(stored));
+        QCOMPARE(read(out + QStringLiteral("/copy of folder/x.txt")), QByteArray("x"));
+        QVERIFY(!QFileInfo::exists(install.path(QStringLiteral("COM/num2.txt"))));
+        QCOMPARE(read(install.path(QStringLiteral("COM/num.txt"))), QByteArray("0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMovrel)
+#include "tst_movrel.moc"
