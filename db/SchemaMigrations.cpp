@@ -65,6 +65,38 @@ SchemaMigrations::Step archVersion1()
     };
 }
 
+// Version 2: the trigram index of the archive search. External content (the texts stay only
+// in FILESERVER) and detail=none keep it small: the search asks it for the rows holding every
+// trigram of a text and then checks the texts themselves with LIKE. The triggers hand the
+// index exactly the values it indexed, which is what an external-content index needs.
+SchemaMigrations::Step archVersion2()
+{
+    if (!SchemaMigrations::textIndexSupported())
+        return {};
+    const QString index = quote(SchemaMigrations::textIndexTable());
+    const QString columns = QStringLiteral("s5, s6, m3, m1");
+    const QString insertNew = QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (new.sn, new.s5, new.s6, new.m3, new.m1)")
+                                  .arg(index, columns);
+    const QString deleteOld = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.sn, old.s5, old.s6, old.m3, old.m1)")
+                                  .arg(index, columns);
+    return {
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='FILESERVER', content_rowid='sn', "
+                       "tokenize='trigram case_sensitive 0', detail='none', columnsize=0)")
+            .arg(index, columns),
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_fts_insert\" AFTER INSERT ON \"FILESERVER\" BEGIN %1; END")
+            .arg(insertNew),
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_fts_delete\" AFTER DELETE ON \"FILESERVER\" BEGIN %1; END")
+            .arg(deleteOld),
+        // The record sets write every column on update; only a changed text is indexed again.
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_fts_update\" AFTER UPDATE OF sn, s5, s6, m3, m1 ON \"FILESERVER\" "
+                       "WHEN old.sn IS NOT new.sn OR old.s5 IS NOT new.s5 OR old.s6 IS NOT new.s6 "
+                       "OR old.m3 IS NOT new.m3 OR old.m1 IS NOT new.m1 BEGIN %1; %2; END")
+            .arg(deleteOld, insertNew),
+        // The rows written before this version.
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(index),
+    };
+}
+
 SchemaMigrations::Step usersVersion1()
 {
     const TableColumns columns = CUserSet::tableColumns().first(30);
@@ -109,11 +141,34 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
     case DbFile::Classes:
         return {classesVersion1()};
     case DbFile::Arch:
-        return {archVersion1()};
+        return {archVersion1(), archVersion2()};
     case DbFile::Users:
         return {usersVersion1()};
     }
     return {};
+}
+
+bool SchemaMigrations::textIndexSupported()
+{
+    // Probed once, on a private in-memory database: SQLite without FTS5, or older than 3.34
+    // (no trigram tokenizer), refuses the table.
+    static const bool supported = [] {
+        const SqlDialect &dialect = SqlDialect::current();
+        if (dialect.engine() != SqlDialect::Engine::SQLite)
+            return false;
+        const QString name = QStringLiteral("marqelo|fts5-probe");
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), name);
+            db.setDatabaseName(QStringLiteral(":memory:"));
+            ok = db.open()
+                && QSqlQuery(db).exec(QStringLiteral("CREATE VIRTUAL TABLE probe USING fts5(x, tokenize='trigram case_sensitive 0', detail='none')"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ok;
+    }();
+    return supported;
 }
 
 int SchemaMigrations::version(const QSqlDatabase &db, QString *error)

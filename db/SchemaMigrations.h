@@ -17,6 +17,14 @@ public:
     using Steps = QList<Step>;
 
     static Steps steps(DbFile file);
+
+    // The full-text index over the text fields that the archive search reads in FILESERVER
+    // (s5, s6, m3, m1): an FTS5 table with the trigram tokenizer, ignoring ASCII letter case
+    // like LIKE does, kept in step with FILESERVER by triggers. Arch.db version 2 creates it
+    // when this process's SQLite offers FTS5 with the trigram tokenizer; without it the file
+    // is still brought to version 2, and searches read the table directly.
+    static QString textIndexTable() { return QStringLiteral("FILESERVER_fts"); }
+    static bool textIndexSupported();
     static int latestVersion(DbFile file) { return int(steps(file).size()); }
 
     // The file's version; 0 for a file without the version table. -1 and *error on failure.

@@ -1,0 +1,202 @@
+#include "ArchiveQuery.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include "ClassMarks.h"
+#include "ClassificationStore.h"
+#include "LikePattern.h"
+#include "SearchTextIndex.h"
+#include "SqlDialect.h"
+
+const QString ArchiveQuery::AllClassesText = QStringLiteral("الكل");
+const QString ArchiveQuery::EmptyPhraseMessage = QStringLiteral("ادخل عبارة للبحث");
+
+namespace {
+
+// The parts of the WHERE clause and their values, in placeholder order.
+class Conditions
+{
+public:
+    void add(const QString &condition, const QVariantList &values = {})
+    {
+        m_conditions.append(condition);
+        m_values.append(values);
+    }
+
+    QString whereClause() const { return m_conditions.join(QLatin1String(" AND ")); }
+    const QVariantList &values() const { return m_values; }
+
+private:
+    QStringList m_conditions;
+    QVariantList m_values;
+};
+
+// "column LIKE ? ESCAPE '\'".
+QString like(const QString &column)
+{
+    return column + QLatin1String(" LIKE ? ") + LikePattern::escapeClause();
+}
+
+QString group(const QStringList &parts, const QString &joiner)
+{
+    return QLatin1Char('(') + parts.join(joiner) + QLatin1Char(')');
+}
+
+// The value of a typed text inside "*" + text + "*". An empty text asks for any non-empty
+// value: the archive's empty text fields hold no value, and no pattern matches a missing one.
+QString containsPattern(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("_%") : LikePattern::contains(text);
+}
+
+// d1 from the start of the first day up to the start of the day after the last, both bounds
+// included (BETWEEN), as the dialog's date bounds always were.
+void addDateRange(Conditions &conditions, const QDate &from, const QDate &to)
+{
+    const SqlDialect &dialect = SqlDialect::current();
+    conditions.add(QStringLiteral("d1 BETWEEN ? AND ?"),
+                   {dialect.dateValue(from.startOfDay()), dialect.dateValue(to.addDays(1).startOfDay())});
+}
+
+void addPhrase(Conditions &conditions, const QString &phrase, bool useTextIndex)
+{
+    const QString pattern = containsPattern(phrase);
+    QString condition = group({like(QStringLiteral("s5")), like(QStringLiteral("s6")), like(QStringLiteral("m3")),
+                               like(QStringLiteral("m1"))},
+                              QStringLiteral(" OR "));
+    QVariantList values{pattern, pattern, pattern, pattern};
+    const std::optional<QString> match = useTextIndex ? SearchTextIndex::matchExpression(phrase) : std::nullopt;
+    if (match) {
+        condition = QLatin1Char('(') + condition + QLatin1String(" AND ") + SearchTextIndex::condition()
+            + QLatin1Char(')');
+        values.append(*match);
+    }
+    conditions.add(condition, values);
+}
+
+// s1 holds the mark of one of codes; never true for an empty list.
+std::pair<QString, QVariantList> anyClassOf(const QStringList &codes)
+{
+    if (codes.isEmpty())
+        return {QStringLiteral("(0 = 1)"), {}};
+    QStringList parts;
+    QVariantList values;
+    for (const QString &code : codes) {
+        parts.append(like(QStringLiteral("s1")));
+        values.append(LikePattern::contains(ClassMarks::markOf(code)));
+    }
+    return {group(parts, QStringLiteral(" OR ")), values};
+}
+
+void addClass(Conditions &conditions, const QString &chosen, const QStringList &permittedCodes)
+{
+    if (chosen == QLatin1String("0")) {
+        const auto [condition, values] = anyClassOf(permittedCodes);
+        conditions.add(condition, values);
+        return;
+    }
+    const QString mark = LikePattern::contains(ClassMarks::markOf(chosen));
+    if (permittedCodes.contains(chosen)) {
+        conditions.add(like(QStringLiteral("s1")), {mark});
+        return;
+    }
+    // A typed class outside the user's list: only its rows that a permitted class shares.
+    auto [permitted, values] = anyClassOf(permittedCodes);
+    values.prepend(mark);
+    conditions.add(QLatin1Char('(') + like(QStringLiteral("s1")) + QLatin1String(" AND ") + permitted
+                       + QLatin1Char(')'),
+                   values);
+}
+
+void addKeywords(Conditions &conditions, const QString &keywords, bool useTextIndex)
+{
+    // Pieces as typed, spaces included; a "+" at either end gives an empty piece.
+    const QStringList pieces = keywords.split(QLatin1Char('+'));
+    QStringList parts;
+    QVariantList values;
+    QStringList matches;
+    for (const QString &piece : pieces) {
+        parts.append(like(QStringLiteral("s6")));
+        values.append(containsPattern(piece));
+        if (useTextIndex) {
+            if (const std::optional<QString> match = SearchTextIndex::matchExpression(piece))
+                matches.append(*match);
+        }
+    }
+    if (!matches.isEmpty()) {
+        parts.append(SearchTextIndex::condition());
+        values.append(matches.join(QLatin1String(" AND ")));
+    }
+    conditions.add(group(parts, QStringLiteral(" AND ")), values);
+}
+
+void addKinds(Conditions &conditions, const ArchiveSearchInput &input)
+{
+    const int wanted = int(input.images) + int(input.texts) + int(input.files);
+    if (wanted == 0 || wanted == 3)
+        return;
+    QStringList parts;
+    if (input.images)
+        parts.append(QStringLiteral("n3 = 2"));
+    if (input.texts)
+        parts.append(QStringLiteral("n3 = 55"));
+    if (input.files)
+        parts.append(QStringLiteral("(n3 = 1 OR n3 = 3)"));
+    conditions.add(group(parts, QStringLiteral(" OR ")));
+}
+
+} // namespace
+
+QList<PermittedClass> ArchiveQuery::permittedClasses(const QString &dataDir, const QString &classList,
+                                                     QString *error)
+{
+    QList<PermittedClass> permitted;
+    const QList<ClassRow> rows = ClassificationStore(dataDir).loadAll(error);
+    for (const ClassRow &row : rows) {
+        if (ClassMarks::contains(classList, row.code))
+            permitted.append({row.code, row.name});
+    }
+    return permitted;
+}
+
+QString ArchiveQuery::chosenClass(const QString &classText)
+{
+    // Like C's atoi: leading white space, an optional sign, then digits.
+    static const QRegularExpression leadingNumber(QStringLiteral("^\\s*([+-]?)0*(\\d+)"));
+    const QRegularExpressionMatch match = leadingNumber.match(classText);
+    if (!match.hasMatch())
+        return QStringLiteral("0");
+    const QString digits = match.captured(2); // without leading zeros; "0" for zero
+    if (digits == QLatin1String("0"))
+        return digits;
+    return match.captured(1) == QLatin1String("-") ? QLatin1Char('-') + digits : digits;
+}
+
+ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const QStringList &permittedCodes,
+                                         bool useTextIndex)
+{
+    ArchiveQueryResult result;
+    if (input.generalSearch && input.phrase.isEmpty()) {
+        result.message = EmptyPhraseMessage;
+        return result;
+    }
+
+    Conditions conditions;
+    addDateRange(conditions, input.fromDate, input.toDate);
+    if (input.generalSearch)
+        addPhrase(conditions, input.phrase, useTextIndex);
+    addClass(conditions, input.generalSearch ? QStringLiteral("0") : chosenClass(input.classText),
+             permittedCodes);
+    if (!input.generalSearch && !input.keywords.isEmpty())
+        addKeywords(conditions, input.keywords, useTextIndex);
+    addKinds(conditions, input);
+
+    result.ok = true;
+    result.request.query = QLatin1String("SELECT * FROM FILESERVER WHERE ") + conditions.whereClause()
+        + QLatin1String(" ORDER BY n1, n2");
+    result.request.params = conditions.values();
+    result.request.title = input.generalSearch ? input.phrase : input.keywords;
+    result.request.mode = RunQueryMode;
+    return result;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "ReportRequest.h"
+
+// What the archive search dialog holds when its search button is pressed.
+struct ArchiveSearchInput
+{
+    QDate fromDate;
+    QDate toDate;
+    QString classText; // the class combo's text: "12 name", "12", "الكل", ...
+    QString keywords;  // pieces joined by "+"
+    bool generalSearch = true;
+    QString phrase;
+    bool images = true; // n3 = 2
+    bool texts = true;  // n3 = 55
+    bool files = true;  // n3 = 1 or 3
+};
+
+// A class the user may search: its code (Class s1) and name (s2).
+struct PermittedClass
+{
+    QString code;
+    QString name;
+
+    QString comboText() const { return code + QLatin1Char(' ') + name; }
+    friend bool operator==(const PermittedClass &, const PermittedClass &) = default;
+};
+
+// The outcome of composing a search: the request for a report window, or the message to show.
+struct ArchiveQueryResult
+{
+    bool ok = false;
+    ReportRequest request;
+    QString message;
+};
+
+// Composes the archive search over FILESERVER from the dialog's inputs. The WHERE clause is
+// the conjunction, in this order, of: the date range (d1 from the first day up to the start of
+// the day after the last, both included); the phrase in s5, s6, m3 or m1 (general search);
+// the class (one chosen class, or any of the permitted classes); the keywords in s6, every
+// "+"-separated piece required (no general search); the kinds of item, when not all or none
+// are wanted. Rows come ordered by n1, then n2.
+//
+// Every value reaches SQL as a bound parameter, and every typed text matches only itself:
+// quotes, "%", "_" and "*" are ordinary characters (LIKE patterns with an escape clause).
+// Matching follows SQLite's LIKE: ASCII letters match in either case, others exactly.
+//
+// The user's permitted classes bound every search: a search over all classes with an empty
+// permitted list finds nothing, and a chosen class that is not permitted finds only the rows
+// that also belong to a permitted class.
+class ArchiveQuery final
+{
+public:
+    static const QString AllClassesText;     // "الكل"
+    static const QString EmptyPhraseMessage; // "ادخل عبارة للبحث"
+    static constexpr int RunQueryMode = 2;   // the report window runs the query
+
+    // The classes of table Class, in table order, whose mark occurs in the user's class list.
+    // Empty with the reason in *error when the table cannot be read.
+    static QList<PermittedClass> permittedClasses(const QString &dataDir, const QString &classList,
+                                                  QString *error = nullptr);
+
+    // The class that a combo text chooses: its leading whole number in decimal ("12 name" and
+    // "12" give "12"), "0" for "الكل" or any text without a leading number. "0" means all.
+    static QString chosenClass(const QString &classText);
+
+    // The request for the inputs, or the message for a general search without a phrase.
+    // useTextIndex: narrow the phrase and keyword conditions through the trigram index
+    // (SearchTextIndex); the rows found are the same either way.
+    static ArchiveQueryResult compose(const ArchiveSearchInput &input, const QStringList &permittedCodes,
+                                      bool useTextIndex = false);
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+#include "ArchiveQuery.h"
+#include "LoginUser.h"
+#include "ReportRequest.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+
+// Archive search dialog (dialog 184, "بحث"): date range, class or general phrase, keywords and
+// the kinds of item wanted. Modeless and long-lived: the main frame creates it on first use and
+// keeps it, so its values stay between searches; the close box only hides it. It is set up once,
+// at creation: the from date is the archive start date of the paths file, the to date today,
+// and the class list holds the classes of table Class that the user may see.
+//
+// The search button composes the query through ArchiveQuery, writes its diagnostic copy
+// (LastQueryFile) and emits reportRequested(); each search asks for a new report window.
+class CArchiveSearchDlg : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CArchiveSearchDlg)
+
+public:
+    CArchiveSearchDlg(const QString &appDir, const QString &dataDir, const LoginUser &currentUser,
+                      QWidget *parent = nullptr);
+
+    // The dialog's values as the search reads them.
+    ArchiveSearchInput input() const;
+
+    // The search button: a message for a general search without a phrase; otherwise the
+    // request goes out through reportRequested().
+    void search();
+
+Q_SIGNALS:
+    void reportRequested(const ReportRequest &request);
+
+protected:
+    // Shows a message modally. Tests override it to capture the texts.
+    virtual void showMessage(const QString &text);
+
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void applyGeneralSearch();
+
+    QString m_dataDir;
+    QStringList m_permittedCodes; // the user's classes of table Class, in table order
+    QString m_loadError;          // shown once, when the dialog is first shown
+
+    QDateEdit *m_fromDate = nullptr;      // 1070
+    QDateEdit *m_toDate = nullptr;        // 1072
+    QComboBox *m_classCombo = nullptr;    // 1013
+    QLineEdit *m_keywordsEdit = nullptr;  // 1014
+    QCheckBox *m_generalSwitch = nullptr; // 1032
+    QLineEdit *m_phraseEdit = nullptr;    // 1009
+    QPushButton *m_images = nullptr;      // 1053
+    QPushButton *m_texts = nullptr;       // 1054
+    QPushButton *m_files = nullptr;       // 1055
+};

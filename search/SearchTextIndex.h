@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The trigram index over FILESERVER's s5, s6, m3 and m1 (made by the Arch.db schema, see
+// SchemaMigrations::textIndexTable()). It answers "which rows hold every trigram of this text
+// in one of the four fields": a superset of the rows whose field contains the text, since
+// the index folds letter case at least as widely as LIKE does. A query therefore uses it only
+// to narrow the rows that its own LIKE conditions then decide.
+class SearchTextIndex final
+{
+public:
+    // Whether the Arch.db of dataDir has the index and this process's SQLite can read it.
+    static bool isUsable(const QString &dataDir);
+
+    // The FTS5 query for the rows that may contain text: every distinct trigram of it, quoted,
+    // joined by AND. None for a text of fewer than three characters, which the index cannot
+    // narrow.
+    static std::optional<QString> matchExpression(const QString &text);
+
+    // The condition that keeps only the rows the index offers for one bound match expression:
+    // "sn IN (SELECT rowid FROM FILESERVER_fts WHERE FILESERVER_fts MATCH ?)".
+    static QString condition();
+};

@@ -1,0 +1,2 @@
+# Tests of the archive search: the query over a real database, its diagnostic file, the dialog.
+marqelo_add_test(tst_archivequery SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_archivequery.cpp ${CMAKE_CURRENT_LIST_DIR}/SearchFixture.h LIBS marqelo_search)

@@ -1,0 +1,367 @@
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "ArchiveQuery.h"
+#include "Database.h"
+#include "SchemaMigrations.h"
+#include "SearchFixture.h"
+#include "SearchTextIndex.h"
+
+using namespace SearchFixture;
+
+Q_DECLARE_METATYPE(ArchiveSearchInput)
+
+namespace {
+
+const QStringList UserCodes{QStringLiteral("3"), QStringLiteral("12")}; // the user's list "@3@12@"
+
+ArchiveSearchInput january()
+{
+    ArchiveSearchInput input;
+    input.fromDate = QDate(2024, 1, 1);
+    input.toDate = QDate(2024, 1, 31);
+    return input;
+}
+
+ArchiveSearchInput general(const QString &phrase)
+{
+    ArchiveSearchInput input = january();
+    input.phrase = phrase;
+    return input;
+}
+
+ArchiveSearchInput byClass(const QString &classText, const QString &keywords = QString())
+{
+    ArchiveSearchInput input = january();
+    input.generalSearch = false;
+    input.classText = classText;
+    input.keywords = keywords;
+    return input;
+}
+
+ArchiveSearchInput kinds(bool images, bool texts, bool files)
+{
+    ArchiveSearchInput input = byClass(ArchiveQuery::AllClassesText);
+    input.images = images;
+    input.texts = texts;
+    input.files = files;
+    return input;
+}
+
+} // namespace
+
+// The archive search query run against a real database: the rows it finds for the cases
+// that matter, with and without the trigram index (which must never change the rows).
+class tst_ArchiveQuery final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString dataDir() const { return m_dir->path(); }
+
+    // The rows found for input, checked to be the same through the index where there is one.
+    QStringList rowsFor(const ArchiveSearchInput &input, const QStringList &permitted = UserCodes)
+    {
+        const ArchiveQueryResult plain = ArchiveQuery::compose(input, permitted, false);
+        if (!plain.ok)
+            return {QStringLiteral("message: ") + plain.message};
+        const QStringList rows = found(dataDir(), plain.request);
+        if (SchemaMigrations::textIndexSupported()) {
+            const ArchiveQueryResult indexed = ArchiveQuery::compose(input, permitted, true);
+            const QStringList indexedRows = found(dataDir(), indexed.request);
+            if (indexedRows != rows) {
+                qWarning("through the index: %s", qPrintable(indexedRows.join(QLatin1Char(' '))));
+                return {QStringLiteral("the index changed the rows")};
+            }
+        }
+        return rows;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QString error;
+        QVERIFY2(Database::create(dataDir(), &error), qPrintable(error));
+
+        // Classes in table order 12, 3, 112, 7; the user may see 3 and 12.
+        for (const auto &[code, name] : {std::pair{"12", "تقارير"}, {"3", "عقود"}, {"112", "سري"}, {"7", "اخرى"}})
+            QVERIFY(addClass(dataDir(), QString::fromUtf8(code), QString::fromUtf8(name)));
+
+        // Written out of order: the query sorts by card, then item.
+        const QList<Item> items{
+            {2, 2, 3, "@12@", at(2024, 1, 31, 15), "folder", "", "folder_a*b", ""},
+            {2, 1, 1, "@12@", at(2024, 1, 31, 15), "report.pdf", "تقرير مالي d'or", "annual REPORT aXb", ""},
+            {1, 2, 55, "@3@", at(2024, 1, 15), "", "محضر", "", "نص الاجتماع 50% discount"},
+            {1, 1, 2, "@3@", at(2024, 1, 15), "scan_contract.jpg", "عقد ايجار", "O'Brien lease", ""},
+            {3, 1, 2, "@112@", at(2024, 1, 20), "", "عقد ايجار", "O'Brien", ""},
+            {4, 1, 55, "@7@3@", at(2024, 2, 1), "", "عقد", "", "école"},
+            {5, 1, 2, "@7@", at(2024, 1, 10), "", "عقد ايجار", "lease", ""},
+            {6, 1, 2, "@3@", at(2024, 2, 1, 12), "", "عقد ايجار", "", ""},
+            {7, 1, 1, "@12@", at(2023, 12, 31, 23), "", "x", "", ""},
+            {8, 1, 2, "@12@", at(2024, 1, 1), "", "5000", "500 folderXa", ""},
+        };
+        for (const Item &item : items)
+            QVERIFY(addItem(dataDir(), item));
+    }
+
+    void cleanup()
+    {
+        Database::closeThreadConnections();
+        m_dir.reset();
+    }
+
+    void rows_data()
+    {
+        QTest::addColumn<ArchiveSearchInput>("input");
+        QTest::addColumn<QStringList>("expected");
+
+        // Dates: the day after the last day is included up to its first moment.
+        QTest::newRow("month end") << general(QStringLiteral("عقد")) << QStringList{"1/1", "4/1"};
+        ArchiveSearchInput yearEnd = byClass(ArchiveQuery::AllClassesText);
+        yearEnd.fromDate = QDate(2023, 12, 1);
+        yearEnd.toDate = QDate(2023, 12, 31);
+        QTest::newRow("year end") << yearEnd << QStringList{"7/1", "8/1"};
+
+        // Typed texts match literally.
+        QTest::newRow("quote in phrase") << general(QStringLiteral("O'Brien")) << QStringList{"1/1"};
+        QTest::newRow("quote in keywords") << byClass(QStringLiteral("الكل"), QStringLiteral("d'or"))
+                                           << QStringList{"2/1"};
+        QTest::newRow("percent") << general(QStringLiteral("50%")) << QStringList{"1/2"};
+        QTest::newRow("underscore") << general(QStringLiteral("folder_a")) << QStringList{"2/2"};
+        QTest::newRow("star") << general(QStringLiteral("a*b")) << QStringList{"2/2"};
+        QTest::newRow("ASCII letters in any case") << general(QStringLiteral("rEpOrT")) << QStringList{"2/1"};
+        QTest::newRow("other letters exactly") << general(QStringLiteral("ÉCOLE")) << QStringList{};
+        QTest::newRow("phrase of two letters") << general(QStringLiteral("عق")) << QStringList{"1/1", "4/1"};
+        QTest::newRow("phrase in the text") << general(QStringLiteral("الاجتماع 50")) << QStringList{"1/2"};
+
+        // Keywords: every "+" piece is needed in s6; an empty piece needs a non-empty s6.
+        QTest::newRow("a+b") << byClass(QStringLiteral("الكل"), QStringLiteral("عقد+ايجار")) << QStringList{"1/1"};
+        QTest::newRow("b+a") << byClass(QStringLiteral("الكل"), QStringLiteral("ايجار+عقد")) << QStringList{"1/1"};
+        QTest::newRow("a+ missing b") << byClass(QStringLiteral("الكل"), QStringLiteral("عقد+مالي"))
+                                      << QStringList{};
+        QTest::newRow("trailing plus") << byClass(QStringLiteral("الكل"), QStringLiteral("عقد+"))
+                                       << QStringList{"1/1", "4/1"};
+        QTest::newRow("plus alone") << byClass(QStringLiteral("الكل"), QStringLiteral("+"))
+                                    << QStringList{"1/1", "1/2", "2/1", "4/1", "8/1"};
+        QTest::newRow("piece with its space") << byClass(QStringLiteral("الكل"), QStringLiteral("عقد "))
+                                              << QStringList{"1/1"};
+
+        // Kinds of item.
+        QTest::newRow("images only") << kinds(true, false, false) << QStringList{"1/1", "8/1"};
+        QTest::newRow("images and texts") << kinds(true, true, false) << QStringList{"1/1", "1/2", "4/1", "8/1"};
+        QTest::newRow("files are 1 and 3") << kinds(false, false, true) << QStringList{"2/1", "2/2"};
+        const QStringList allPermitted{"1/1", "1/2", "2/1", "2/2", "4/1", "8/1"};
+        QTest::newRow("no kind") << kinds(false, false, false) << allPermitted;
+        QTest::newRow("every kind") << kinds(true, true, true) << allPermitted;
+
+        // Classes.
+        const QStringList class12{"2/1", "2/2", "8/1"};
+        QTest::newRow("12 and its name") << byClass(QStringLiteral("12 تقارير")) << class12;
+        QTest::newRow("12 typed") << byClass(QStringLiteral("12")) << class12;
+        QTest::newRow("12 after spaces, zero first") << byClass(QStringLiteral(" 012")) << class12;
+        QTest::newRow("all") << byClass(QStringLiteral("الكل")) << allPermitted;
+        QTest::newRow("no leading number") << byClass(QStringLiteral("تقارير 12")) << allPermitted;
+        QTest::newRow("typed class not permitted") << byClass(QStringLiteral("112")) << QStringList{};
+        QTest::newRow("not permitted, shares a permitted class") << byClass(QStringLiteral("7"))
+                                                                 << QStringList{"4/1"};
+        QTest::newRow("class and keywords") << byClass(QStringLiteral("3"), QStringLiteral("عقد"))
+                                            << QStringList{"1/1", "4/1"};
+
+        // A general search stays inside the user's classes (3/1 is in 112, 5/1 in 7).
+        QTest::newRow("general search, classes") << general(QStringLiteral("عقد ايجار")) << QStringList{"1/1"};
+        QTest::newRow("general search ignores class and keywords")
+            << [] {
+                   ArchiveSearchInput input = general(QStringLiteral("lease"));
+                   input.classText = QStringLiteral("12");
+                   input.keywords = QStringLiteral("nothing");
+                   return input;
+               }()
+            << QStringList{"1/1"};
+    }
+
+    void rows()
+    {
+        QFETCH(ArchiveSearchInput, input);
+        QFETCH(QStringList, expected);
+        QCOMPARE(rowsFor(input), expected);
+    }
+
+    void noPermittedClassFindsNothing()
+    {
+        QCOMPARE(rowsFor(general(QStringLiteral("عقد")), {}), QStringList{});
+        QCOMPARE(rowsFor(byClass(QStringLiteral("الكل")), {}), QStringList{});
+        QCOMPARE(rowsFor(byClass(QStringLiteral("3")), {}), QStringList{});
+    }
+
+    void emptyPhraseAsksForOne()
+    {
+        const ArchiveQueryResult result = ArchiveQuery::compose(general(QString()), UserCodes);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.message, QStringLiteral("ادخل عبارة للبحث"));
+        QVERIFY(result.request.query.isEmpty());
+        // Without the general search an empty keywords text is no condition at all.
+        QVERIFY(ArchiveQuery::compose(byClass(QStringLiteral("3")), UserCodes).ok);
+    }
+
+    void requestShape()
+    {
+        ArchiveSearchInput input = general(QStringLiteral("عقد"));
+        input.images = false;
+        ArchiveQueryResult result = ArchiveQuery::compose(input, UserCodes);
+        QVERIFY(result.ok);
+        QCOMPARE(result.request.title, QStringLiteral("عقد"));
+        QCOMPARE(result.request.mode, 2);
+        QString query = result.request.query;
+        QVERIFY2(query.startsWith(QLatin1String("SELECT * FROM FILESERVER WHERE d1 BETWEEN")), qPrintable(query));
+        QVERIFY(query.indexOf(QLatin1String("s5 LIKE")) < query.indexOf(QLatin1String("s1 LIKE")));
+        QVERIFY(query.indexOf(QLatin1String("s1 LIKE")) < query.indexOf(QLatin1String("n3 = 55")));
+        QVERIFY(query.endsWith(QLatin1String("ORDER BY n1, n2")));
+        QCOMPARE(query.count(QLatin1Char('?')), result.request.params.size());
+
+        input = byClass(QStringLiteral("12"), QStringLiteral("a+b"));
+        input.texts = false;
+        result = ArchiveQuery::compose(input, UserCodes);
+        QCOMPARE(result.request.title, QStringLiteral("a+b"));
+        query = result.request.query;
+        QVERIFY(!query.contains(QLatin1String("s5 LIKE")));
+        QVERIFY(query.indexOf(QLatin1String("s1 LIKE")) < query.indexOf(QLatin1String("s6 LIKE")));
+        QVERIFY(query.indexOf(QLatin1String("s6 LIKE")) < query.indexOf(QLatin1String("n3 = 2")));
+        QCOMPARE(query.count(QLatin1Char('?')), result.request.params.size());
+    }
+
+    void dateBounds_data()
+    {
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("upperBound");
+        QTest::newRow("month end") << QDate(2024, 1, 31) << QStringLiteral("2024-02-01T00:00:00");
+        QTest::newRow("year end") << QDate(2023, 12, 31) << QStringLiteral("2024-01-01T00:00:00");
+        QTest::newRow("February, leap year") << QDate(2024, 2, 28) << QStringLiteral("2024-02-29T00:00:00");
+        QTest::newRow("February") << QDate(2023, 2, 28) << QStringLiteral("2023-03-01T00:00:00");
+    }
+
+    void dateBounds()
+    {
+        QFETCH(QDate, to);
+        QFETCH(QString, upperBound);
+        ArchiveSearchInput input = byClass(QStringLiteral("الكل"));
+        input.fromDate = QDate(2020, 3, 5);
+        input.toDate = to;
+        const ReportRequest request = ArchiveQuery::compose(input, UserCodes).request;
+        QCOMPARE(request.params.value(0).toString(), QStringLiteral("2020-03-05T00:00:00"));
+        QCOMPARE(request.params.value(1).toString(), upperBound);
+    }
+
+    void permittedClassesInTableOrder()
+    {
+        QString error;
+        const QList<PermittedClass> classes =
+            ArchiveQuery::permittedClasses(dataDir(), QStringLiteral("@3@99@12@"), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QList<PermittedClass> expected{{QStringLiteral("12"), QStringLiteral("تقارير")},
+                                             {QStringLiteral("3"), QStringLiteral("عقود")}};
+        QCOMPARE(classes, expected);
+        QCOMPARE(classes.constFirst().comboText(), QStringLiteral("12 تقارير"));
+        // A mark is a whole code: "@112@" names neither 12 nor 1.
+        QVERIFY(ArchiveQuery::permittedClasses(dataDir(), QStringLiteral("@112@")).size() == 1);
+        QVERIFY(ArchiveQuery::permittedClasses(dataDir(), QStringLiteral("@")).isEmpty());
+    }
+
+    void permittedClassesOfAMissingDatabase()
+    {
+        QTemporaryDir empty;
+        QString error;
+        QVERIFY(ArchiveQuery::permittedClasses(empty.path(), QStringLiteral("@3@"), &error).isEmpty());
+        QVERIFY(!error.isEmpty());
+    }
+
+    // The index follows every write to FILESERVER.
+    void indexFollowsWrites()
+    {
+        if (!SchemaMigrations::textIndexSupported())
+            QSKIP("this SQLite has no FTS5 trigram tokenizer");
+        QVERIFY(SearchTextIndex::isUsable(dataDir()));
+        const ArchiveSearchInput lease = general(QStringLiteral("lease"));
+        const ArchiveSearchInput renamed = general(QStringLiteral("tenancy"));
+        QVERIFY(ArchiveQuery::compose(lease, UserCodes, true).request.query.contains(QLatin1String("MATCH")));
+
+        CDFSet set(dataDir());
+        QVERIFY(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = 1 AND n2 = 1")));
+        QVERIFY(set.edit());
+        set.m_m3 = QStringLiteral("tenancy agreement");
+        QVERIFY(set.update());
+        QCOMPARE(rowsFor(lease), QStringList{});
+        QCOMPARE(rowsFor(renamed), QStringList{"1/1"});
+
+        // An update that leaves the texts alone keeps the row findable.
+        QVERIFY(set.edit());
+        set.m_s2 = QStringLiteral("card name");
+        QVERIFY(set.update());
+        QCOMPARE(rowsFor(renamed), QStringList{"1/1"});
+
+        QVERIFY(set.remove());
+        QCOMPARE(rowsFor(renamed), QStringList{});
+        QVERIFY(addItem(dataDir(), {9, 1, 2, "@3@", at(2024, 1, 2), "", "", "", "tenancy"}));
+        QCOMPARE(rowsFor(renamed), QStringList{"9/1"});
+
+        // The index agrees with the table it follows.
+        QSqlQuery check(Database::connection(dataDir(), DbFile::Arch));
+        QVERIFY(check.exec(QStringLiteral("INSERT INTO FILESERVER_fts (FILESERVER_fts) VALUES ('integrity-check')")));
+    }
+
+    // An archive made before the index gets it, with its old rows, when it is first opened.
+    void olderArchiveIsIndexed()
+    {
+        if (!SchemaMigrations::textIndexSupported())
+            QSKIP("this SQLite has no FTS5 trigram tokenizer");
+        QTemporaryDir dir;
+        const QString path = Database::filePath(dir.path(), DbFile::Arch);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("version1"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QString error;
+            QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch).first(1), &error),
+                     qPrintable(error));
+            QSqlQuery insert(db);
+            QVERIFY(insert.exec(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s1, d1, m3) "
+                                               "VALUES (1, 1, 2, '@3@', '2024-01-05T00:00:00', 'old lease')")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("version1"));
+
+        QString error;
+        QVERIFY2(Database::create(dir.path(), &error), qPrintable(error));
+        QVERIFY(SearchTextIndex::isUsable(dir.path()));
+        const ReportRequest request = ArchiveQuery::compose(general(QStringLiteral("old lease")), UserCodes, true).request;
+        QVERIFY(request.query.contains(QLatin1String("MATCH")));
+        QCOMPARE(found(dir.path(), request), QStringList{"1/1"});
+    }
+
+    void matchExpression_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("too short") << QStringLiteral("ab") << QString();
+        QTest::newRow("three") << QStringLiteral("abc") << QStringLiteral("\"abc\"");
+        QTest::newRow("repeated trigram once") << QStringLiteral("aaaa") << QStringLiteral("\"aaa\"");
+        QTest::newRow("quote doubled") << QStringLiteral("a\"bc") << QStringLiteral("\"a\"\"b\" AND \"\"\"bc\"");
+        QTest::newRow("Arabic") << QStringLiteral("عقد ا") << QStringLiteral("\"عقد\" AND \"قد \" AND \"د ا\"");
+    }
+
+    void matchExpression()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expression);
+        QCOMPARE(SearchTextIndex::matchExpression(text).value_or(QString()), expression);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ArchiveQuery)
+#include "tst_archivequery.moc"
