@@ -17,6 +17,7 @@ namespace {
 
 enum Column { CodeColumn = 0, KeyColumn = 1, NameColumn = 2 };
 
+// Rows are 20 pixels high, or as high as the font needs.
 constexpr int ShownRowHeight = 20;
 
 } // namespace
@@ -39,7 +40,8 @@ CClassPickerDlg::CClassPickerDlg(const QString &dataDir, const LoginUser &curren
     m_grid->setHeaderTexts({QString(), QStringLiteral("الرقم"), QStringLiteral("التصنيف")});
     m_grid->setColumnHidden(KeyColumn, true);
     m_grid->verticalHeader()->hide(); // the code column is the grid's fixed column
-    m_grid->verticalHeader()->setDefaultSectionSize(ShownRowHeight);
+    m_rowHeight = qMax(ShownRowHeight, m_grid->verticalHeader()->minimumSectionSize());
+    m_grid->verticalHeader()->setDefaultSectionSize(m_rowHeight);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     const int charWidth = fontMetrics().averageCharWidth();
     m_grid->setColumnWidth(CodeColumn, qMax(35, charWidth * 6));
@@ -79,7 +81,7 @@ QString CClassPickerDlg::refresh()
         m_grid->setCellText(r, NameColumn, row.name);
         if (ClassMarks::contains(m_user.classList, row.code))
             m_grid->setCellBackground(r, NameColumn, ClassMarks::MarkColour);
-        m_grid->setRowHeight(r, ShownRowHeight);
+        m_grid->setRowHeight(r, m_rowHeight);
     }
     return error;
 }
@@ -98,7 +100,7 @@ void CClassPickerDlg::applyFilter()
 {
     const QString filter = m_filterEdit->text();
     for (int row = 0; row < m_grid->rowCount(); ++row) {
-        m_grid->setRowHeightOrHide(row, ShownRowHeight);
+        m_grid->setRowHeightOrHide(row, m_rowHeight);
         if (ClassificationStore::isFilteredOut(m_grid->cellText(row, NameColumn), filter))
             m_grid->setRowHeightOrHide(row, 0);
     }

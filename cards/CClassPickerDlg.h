@@ -34,7 +34,8 @@ public Q_SLOTS:
     // Refills the grid, shows and raises the window, and reports a failed reload.
     void refreshAndShow();
 
-    // Rows whose name does not contain the filter text get height 0; an empty text shows all.
+    // Every row is shown again, then rows whose name does not contain the filter text get
+    // height 0; an empty text shows all.
     void applyFilter();
 
 Q_SIGNALS:
@@ -49,4 +50,5 @@ private:
     LoginUser m_user;
     CGridCtrl *m_grid = nullptr;
     QLineEdit *m_filterEdit = nullptr; // 1000
+    int m_rowHeight = 0;               // of a shown row
 };

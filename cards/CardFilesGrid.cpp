@@ -74,6 +74,7 @@ CardFilesGrid::CardFilesGrid(QWidget *parent)
     QHeaderView *header = m_grid->horizontalHeader();
     header->setDefaultAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     header->setTextElideMode(Qt::ElideRight);
+    header->setStretchLastSection(true); // the name column takes the room that is left
     header->setFixedHeight(qMax(25, header->fontMetrics().height() + 8));
     // The given widths, widened where a header would not fit whole.
     int totalWidth = 0;

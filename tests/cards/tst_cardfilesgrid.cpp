@@ -304,7 +304,7 @@ private Q_SLOTS:
         grid()->editItem(grid()->item(0, 2));
         auto *editor = grid()->findChild<QLineEdit *>();
         QVERIFY(editor);
-        QTest::keyClicks(editor, QStringLiteral("عقد ايجار"));
+        editor->setText(QStringLiteral("عقد ايجار")); // keyClicks types ASCII only
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(files().rows().at(0).description, QStringLiteral("عقد ايجار"));
     }
