@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
 #include "CardFiles.h"
 
 namespace AttachmentPicking {
