@@ -1,0 +1,275 @@
+#include "CWorkspaceBar.h"
+
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "CArchiveTree.h"
+#include "CBalloon.h"
+#include "CGridCtrl.h"
+
+const QString CWorkspaceBar::Title = QStringLiteral("Baskets");
+const QString CWorkspaceBar::BalloonTitle = QStringLiteral(" تنبيه ");
+
+namespace {
+
+enum SourceColumn { SourceIndexColumn = 0, SourceFolderColumn = 1, SourceIdxColumn = 2, SourceNameColumn = 3,
+                    SourceKindColumn = 4 };
+enum MemoColumn { MemoFileColumn = 1, MemoKeywordsColumn = 2, MemoTextColumn = 3, MemoDateColumn = 4 };
+
+const QString AnnouncementTitle = QStringLiteral("Marqelo");
+
+void setColumnWidths(CGridCtrl *grid, const QList<int> &widths)
+{
+    grid->setColumnCount(int(widths.size()));
+    for (int column = 0; column < widths.size(); ++column) {
+        if (widths.at(column) == 0)
+            grid->setColumnHidden(column, true);
+        else
+            grid->setColumnWidth(column, widths.at(column));
+    }
+}
+
+// A grid without fixed rows or columns.
+void hideHeaders(CGridCtrl *grid)
+{
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+}
+
+QMessageBox *nonModalBox(QMessageBox::Icon icon, QWidget *parent)
+{
+    auto *box = new QMessageBox(icon, AnnouncementTitle, QString(), QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    return box;
+}
+
+} // namespace
+
+CWorkspaceBar::CWorkspaceBar(const QString &dataDir, const LoginUser &currentUser, QWidget *parent)
+    : QDockWidget(Title, parent)
+    , m_dataDir(dataDir)
+    , m_user(currentUser)
+    , m_watch(ReceivedFilesWatch::folderOf(dataDir, currentUser.name))
+{
+    setObjectName(QStringLiteral("bar%1").arg(CommandId));
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
+                | QDockWidget::DockWidgetFloatable);
+    setAllowedAreas(Qt::AllDockWidgetAreas);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("workspaceTabs"));
+    m_tabs->setTabPosition(QTabWidget::South);
+    m_archiveTree = new CArchiveTree(dataDir, currentUser.classList, m_tabs);
+    connect(m_archiveTree, &CArchiveTree::reportRequested, this, &CWorkspaceBar::reportRequested);
+    createSourcesGrid();
+    createMemoGrid();
+
+    fillSourcesGrid();
+    fillMemoGrid();
+
+    m_tabs->addTab(m_archiveTree, QStringLiteral(" الارشيف"));
+    m_tabs->addTab(m_sourcesGrid, QStringLiteral("تغذية المعلومات"));
+    m_tabs->addTab(m_memoGrid, QStringLiteral("مذكرة / تنبيه"));
+    setWidget(m_tabs);
+
+    if (const int count = m_watch.firstLook(); count > 0)
+        announce(ReceivedFilesWatch::firstLookMessage(count));
+
+    m_reminderTimer = new QTimer(this);
+    m_reminderTimer->setObjectName(QStringLiteral("timer105"));
+    connect(m_reminderTimer, &QTimer::timeout, this, &CWorkspaceBar::onReminderTimer);
+    m_receivedFilesTimer = new QTimer(this);
+    m_receivedFilesTimer->setObjectName(QStringLiteral("timer32953"));
+    connect(m_receivedFilesTimer, &QTimer::timeout, this, &CWorkspaceBar::onReceivedFilesTimer);
+    m_reminderTimer->start(ReminderSchedule::FirstIntervalMs);
+    m_receivedFilesTimer->start(ReminderSchedule::FirstIntervalMs);
+}
+
+CWorkspaceBar::~CWorkspaceBar()
+{
+    // Balloons are top-level popups of their own; they go with the bar.
+    for (const QPointer<CBalloon> &balloon : std::as_const(m_balloons))
+        delete balloon.data();
+}
+
+QList<CBalloon *> CWorkspaceBar::balloons() const
+{
+    QList<CBalloon *> shown;
+    for (const QPointer<CBalloon> &balloon : m_balloons)
+        if (balloon && balloon->isVisible())
+            shown.append(balloon);
+    return shown;
+}
+
+void CWorkspaceBar::refreshArchiveTree()
+{
+    m_archiveTree->refresh();
+}
+
+void CWorkspaceBar::createSourcesGrid()
+{
+    m_sourcesGrid = new CGridCtrl(SourcesGridId, QStringLiteral("تغذية المعلومات"), m_tabs);
+    m_sourcesGrid->setObjectName(QStringLiteral("grid333"));
+    hideHeaders(m_sourcesGrid);
+    m_sourcesGrid->setRowCount(WorkspaceSources::RowCount);
+    setColumnWidths(m_sourcesGrid, {0, 150, 100, 115, 600});
+    // A double-click opens the source, so cells are edited by a click on the current cell or
+    // a key; the index-file drop-downs stay open as combo boxes.
+    m_sourcesGrid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    m_sourcesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sourcesGrid->viewport()->installEventFilter(this);
+    connect(m_sourcesGrid, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { onSourceDoubleClicked(row); });
+}
+
+void CWorkspaceBar::fillSourcesGrid()
+{
+    QString error;
+    const QList<SourceRow> rows = WorkspaceSources::load(m_dataDir, &error);
+    for (int row = 0; row < WorkspaceSources::RowCount; ++row)
+        m_sourcesGrid->setCellText(row, SourceIndexColumn, QString::number(row));
+    for (const SourceRow &source : rows) {
+        m_sourcesGrid->setCellText(source.index, SourceFolderColumn, source.folder);
+        m_sourcesGrid->setCellText(source.index, SourceIdxColumn, source.indexFiles.value(0));
+        m_sourcesGrid->setCellText(source.index, SourceNameColumn, source.name);
+        m_sourcesGrid->setCellText(source.index, SourceKindColumn, source.kindText);
+        if (!source.indexFiles.isEmpty()) {
+            m_sourcesGrid->setCellChoices(source.index, SourceIdxColumn, source.indexFiles);
+            m_sourcesGrid->openPersistentEditor(m_sourcesGrid->item(source.index, SourceIdxColumn));
+        }
+    }
+    if (!error.isEmpty())
+        showError(error);
+}
+
+void CWorkspaceBar::createMemoGrid()
+{
+    m_memoGrid = new CGridCtrl(MemoGridId, QStringLiteral("مذكرة / تنبيه"), m_tabs);
+    m_memoGrid->setObjectName(QStringLiteral("grid3331"));
+    hideHeaders(m_memoGrid);
+    setColumnWidths(m_memoGrid, {0, 50, 100, 150, 80, 0, 0, 0});
+    m_memoGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_memoGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_memoGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(m_memoGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        bool ok = false;
+        const int sn = m_memoGrid->cellText(row, MemoSnColumn).toInt(&ok);
+        if (ok)
+            emit memoOpenRequested(sn);
+    });
+}
+
+void CWorkspaceBar::fillMemoGrid()
+{
+    QString error;
+    const QList<MemoRecord> memos = MemoStore(m_dataDir).memosOf(m_user.name, &error);
+    const QDate today = QDate::currentDate();
+    m_memoGrid->setRowCount(int(memos.size()));
+    for (int row = 0; row < memos.size(); ++row) {
+        const MemoRecord &memo = memos.at(row);
+        m_memoGrid->setCellText(row, MemoFileColumn, memo.fileName);
+        m_memoGrid->setCellText(row, MemoKeywordsColumn, memo.keywords);
+        m_memoGrid->setCellText(row, MemoTextColumn, memo.text);
+        m_memoGrid->setCellText(row, MemoDateColumn, MemoStore::dateText(memo.reminderDate));
+        m_memoGrid->setCellText(row, MemoSnColumn, QString::number(memo.sn));
+        if (MemoStore::isDue(memo, today)) {
+            for (int column = MemoFileColumn; column <= MemoDateColumn; ++column)
+                m_memoGrid->setCellBackground(row, column, DueColour);
+            m_dueMemos.append(memo);
+        }
+    }
+    if (!error.isEmpty())
+        showError(error);
+}
+
+bool CWorkspaceBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_sourcesGrid->viewport() && event->type() == QEvent::MouseButtonDblClick
+        && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select a directory..."));
+        emit folderViewRequested(folder);
+        return true;
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
+
+void CWorkspaceBar::onSourceDoubleClicked(int row)
+{
+    const SourceOpenRequest request = WorkspaceSources::openRequest(
+        m_sourcesGrid->cellText(row, SourceFolderColumn), m_sourcesGrid->cellText(row, SourceIdxColumn),
+        m_sourcesGrid->cellText(row, SourceNameColumn), m_sourcesGrid->cellText(row, SourceKindColumn));
+    if (request.view != SourceOpenRequest::View::None)
+        emit sourceOpenRequested(request);
+}
+
+void CWorkspaceBar::onReceivedFilesTimer()
+{
+    const QStringList names = m_watch.look();
+    for (const QString &name : names)
+        announce(ReceivedFilesWatch::newFileMessage(name));
+}
+
+void CWorkspaceBar::onReminderTimer()
+{
+    if (!m_schedule.tick())
+        return;
+    m_reminderTimer->stop();
+    showReminders();
+    m_reminderTimer->start(ReminderSchedule::LaterIntervalMs);
+}
+
+void CWorkspaceBar::showReminders()
+{
+    // A new round replaces the balloons of the last one; the balloons of one round are
+    // stacked upwards from the bar's bottom-right corner.
+    for (const QPointer<CBalloon> &balloon : std::as_const(m_balloons))
+        if (balloon)
+            balloon->close();
+    m_balloons.clear();
+    const QWidget *client = widget();
+    QPoint anchor = client->mapToGlobal(client->rect().bottomRight());
+    for (const MemoRecord &memo : std::as_const(m_dueMemos)) {
+        auto *balloon = new CBalloon(BalloonTitle, MemoStore::reminderText(memo), this);
+        balloon->showAt(anchor);
+        anchor.ry() = balloon->y() - 1;
+        m_balloons.append(balloon);
+    }
+}
+
+void CWorkspaceBar::announce(const QString &text)
+{
+    m_pendingAnnouncements.append(text);
+    if (!m_announcementBox)
+        showNextAnnouncement();
+}
+
+void CWorkspaceBar::showNextAnnouncement()
+{
+    if (m_pendingAnnouncements.isEmpty())
+        return;
+    m_announcementBox = nonModalBox(QMessageBox::Information, this);
+    m_announcementBox->setObjectName(QStringLiteral("announcement"));
+    m_announcementBox->setText(m_pendingAnnouncements.takeFirst());
+    // The next one follows once this one is gone (queued, so that it never opens while the
+    // closing box is still on screen).
+    connect(m_announcementBox, &QObject::destroyed, this, &CWorkspaceBar::showNextAnnouncement,
+            Qt::QueuedConnection);
+    m_announcementBox->show();
+}
+
+void CWorkspaceBar::showError(const QString &text)
+{
+    if (!m_errorBox) {
+        m_errorBox = nonModalBox(QMessageBox::Warning, this);
+        m_errorBox->setObjectName(QStringLiteral("workspaceError"));
+        m_errorBox->setText(text);
+    } else {
+        m_errorBox->setText(m_errorBox->text() + QLatin1Char('\n') + text);
+    }
+    m_errorBox->show();
+}

@@ -1,0 +1,335 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "AgencyRecord.h"
+#include "CArchiveTree.h"
+#include "CBalloon.h"
+#include "CGridCtrl.h"
+#include "CMemoDlg.h"
+#include "CWorkspaceBar.h"
+#include "ClassificationStore.h"
+#include "MemoFixture.h"
+
+// The workspace bar in a main window offscreen, over a real database folder: its tabs and
+// grids, the received-files announcements and the reminder balloons, with the real timers.
+class tst_CWorkspaceBar final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MemoFixture> m_db;
+    std::unique_ptr<QMainWindow> m_frame;
+    CWorkspaceBar *m_bar = nullptr;
+
+    QString userFolder(const QString &name = QStringLiteral("ALI")) const
+    {
+        return QDir(m_db->dataDir()).filePath(QStringLiteral("USERS/") + name);
+    }
+
+    static void write(const QString &path)
+    {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+        file.write("x");
+    }
+
+    // Creates the bar for the user in a shown main window, as the frame does.
+    CWorkspaceBar *start(const QString &userName = QStringLiteral("ALI"),
+                         const QString &classList = QStringLiteral("@"))
+    {
+        m_frame = std::make_unique<QMainWindow>();
+        m_frame->resize(700, 500);
+        LoginUser user;
+        user.name = userName;
+        user.storedName = userName;
+        user.classList = classList;
+        m_bar = new CWorkspaceBar(m_db->dataDir(), user, m_frame.get());
+        m_frame->addDockWidget(Qt::RightDockWidgetArea, m_bar);
+        m_frame->show();
+        if (!QTest::qWaitForWindowExposed(m_frame.get()))
+            qWarning("frame not exposed");
+        return m_bar;
+    }
+
+    QString announced() const
+    {
+        return m_bar->announcementBox() ? m_bar->announcementBox()->text() : QString();
+    }
+
+    void dismissAnnouncement()
+    {
+        QMessageBox *box = m_bar->announcementBox();
+        QVERIFY(box);
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    }
+
+    void doubleClickCell(CGridCtrl *grid, int row, int column)
+    {
+        const QPoint centre = grid->visualItemRect(grid->item(row, column)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_db = std::make_unique<MemoFixture>();
+        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+        QVERIFY(m_db->addUser(QStringLiteral("ALI")));
+    }
+
+    void cleanup()
+    {
+        m_frame.reset();
+        m_bar = nullptr;
+        m_db.reset();
+    }
+
+    void tabsAndSources()
+    {
+        QTemporaryDir scans;
+        write(scans.filePath(QStringLiteral("pages.idx")));
+        write(scans.filePath(QStringLiteral("other.idx")));
+        const QList<AgencyRecord> records = {
+            {0, AgencyRecord::Images, QStringLiteral("الماسح"), scans.path()},
+            {1, AgencyRecord::Text, QStringLiteral("نصوص"), scans.filePath(QStringLiteral("none"))},
+        };
+        QVERIFY(AgencyRecord::writeAll(QDir(m_db->dataDir()).filePath(QStringLiteral("Agencies.dat")), records));
+
+        start();
+        QCOMPARE(m_bar->windowTitle(), QStringLiteral("Baskets"));
+        QCOMPARE(m_bar->sizeHint(), QSize(265, 180));
+        QTabWidget *tabs = m_bar->tabs();
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->tabText(0), QStringLiteral(" الارشيف"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("تغذية المعلومات"));
+        QCOMPARE(tabs->tabText(2), QStringLiteral("مذكرة / تنبيه"));
+        QCOMPARE(tabs->widget(0), m_bar->archiveTree());
+
+        CGridCtrl *sources = m_bar->sourcesGrid();
+        QCOMPARE(sources->gridId(), 333);
+        QCOMPARE(sources->rowCount(), 10);
+        QVERIFY(sources->isColumnHidden(0));
+        QCOMPARE(sources->cellText(9, 0), QStringLiteral("9"));
+        QCOMPARE(sources->cellText(0, 1), scans.path());
+        QCOMPARE(sources->cellText(0, 2), QStringLiteral("other.idx"));
+        QCOMPARE(sources->choicesAt(0, 2), QStringList({"other.idx", "pages.idx"}));
+        QCOMPARE(sources->cellText(0, 3), QStringLiteral("الماسح"));
+        QCOMPARE(sources->cellText(0, 4), QStringLiteral("صور"));
+        QCOMPARE(sources->cellText(1, 2), QString());
+        QCOMPARE(sources->cellText(1, 4), QStringLiteral("نص"));
+        QCOMPARE(sources->cellText(2, 1), QString());
+        QVERIFY(!m_bar->announcementBox());
+
+        // The drop-down chooses the index file that a double-click opens.
+        tabs->setCurrentIndex(1);
+        auto *combo = qobject_cast<QComboBox *>(sources->indexWidget(sources->model()->index(0, 2)));
+        QVERIFY(combo);
+        combo->setCurrentIndex(1);
+        emit combo->activated(1);
+        QTRY_COMPARE(sources->cellText(0, 2), QStringLiteral("pages.idx"));
+
+        QSignalSpy opened(m_bar, &CWorkspaceBar::sourceOpenRequested);
+        doubleClickCell(sources, 0, 3);
+        doubleClickCell(sources, 1, 3);
+        doubleClickCell(sources, 2, 3); // no folder: nothing
+        QCOMPARE(opened.count(), 2);
+        const auto basket = opened.at(0).constFirst().value<SourceOpenRequest>();
+        QCOMPARE(basket, (SourceOpenRequest{SourceOpenRequest::View::Basket, 5, "الماسح", scans.path(), "pages.idx"}));
+        const auto folder = opened.at(1).constFirst().value<SourceOpenRequest>();
+        QCOMPARE(folder.view, SourceOpenRequest::View::ReceivedFiles);
+        QCOMPARE(folder.index, QStringLiteral("non"));
+    }
+
+    // The user's memos only, whatever the letter case of the addressee; today's painted.
+    void memoTab()
+    {
+        const QDate today = QDate::currentDate();
+        const int yesterday = m_db->addItem({"old.tif", "kw1", "ALI", "late", today.addDays(-1), true});
+        const int due = m_db->addItem({"due.tif", "kw2", "ali", "today", today, true});
+        m_db->addItem({"off.tif", "kw3", "ALI", "box clear", today, false});
+        m_db->addItem({"omar.tif", "kw4", "OMAR", "not his", today, true});
+        const int tomorrow = m_db->addItem({"next.tif", "kw5", "Ali", "soon", today.addDays(1), true});
+
+        start();
+        CGridCtrl *memos = m_bar->memoGrid();
+        QCOMPARE(memos->gridId(), 3331);
+        QCOMPARE(memos->rowCount(), 3);
+        QCOMPARE(memos->cellText(0, 7), QString::number(yesterday));
+        QCOMPARE(memos->cellText(1, 7), QString::number(due));
+        QCOMPARE(memos->cellText(2, 7), QString::number(tomorrow));
+        QCOMPARE(memos->cellText(1, 1), QStringLiteral("due.tif"));
+        QCOMPARE(memos->cellText(1, 2), QStringLiteral("kw2"));
+        QCOMPARE(memos->cellText(1, 3), QStringLiteral("today"));
+        QCOMPARE(memos->cellText(1, 4), QStringLiteral("%1/%2/%3").arg(today.year()).arg(today.month()).arg(today.day()));
+        for (int column = 1; column <= 4; ++column) {
+            QCOMPARE(memos->cellBackground(1, column), QColor(220, 224, 255));
+            QVERIFY(!memos->cellBackground(0, column).isValid());
+            QVERIFY(!memos->cellBackground(2, column).isValid());
+        }
+        for (int column : {0, 5, 6, 7})
+            QVERIFY(memos->isColumnHidden(column));
+
+        m_bar->tabs()->setCurrentIndex(2);
+        QSignalSpy open(m_bar, &CWorkspaceBar::memoOpenRequested);
+        doubleClickCell(memos, 1, 3);
+        QCOMPARE(open.count(), 1);
+        QCOMPARE(open.constFirst().constFirst().toInt(), due);
+
+        // The balloon about 4 seconds after start: only today's memo, at the bar's corner.
+        QTRY_COMPARE_WITH_TIMEOUT(m_bar->balloons().size(), 1, 15000);
+        CBalloon *balloon = m_bar->balloons().constFirst();
+        QCOMPARE(balloon->title(), QStringLiteral(" تنبيه "));
+        QCOMPARE(balloon->text(), QStringLiteral("due.tif\nkw2\ntoday"));
+        QCOMPARE(balloon->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(balloon->font().pointSize(), 12);
+        const QWidget *client = m_bar->widget();
+        QCOMPARE(balloon->geometry().bottomRight(), client->mapToGlobal(client->rect().bottomRight()));
+        QCOMPARE(m_bar->findChild<QTimer *>(QStringLiteral("timer105"))->interval(), 5000);
+        QVERIFY(m_bar->findChild<QTimer *>(QStringLiteral("timer105"))->isActive());
+        QTest::mouseClick(balloon, Qt::LeftButton);
+        QTRY_VERIFY(m_bar->balloons().isEmpty());
+    }
+
+    void noMemoDueNoBalloon()
+    {
+        const QDate today = QDate::currentDate();
+        m_db->addItem({"old.tif", "kw", "ALI", "late", today.addDays(-1), true});
+        m_db->addItem({"next.tif", "kw", "ALI", "soon", today.addDays(1), true});
+        start();
+        QTimer *reminder = m_bar->findChild<QTimer *>(QStringLiteral("timer105"));
+        // The second tick has passed once the timer has slowed down.
+        QTRY_COMPARE_WITH_TIMEOUT(reminder->interval(), 5000, 15000);
+        QVERIFY(m_bar->balloons().isEmpty());
+    }
+
+    // Files already there give one count; a new file is announced once, even when it is
+    // deleted and copied again; announcements follow one another in a single box.
+    void receivedFiles()
+    {
+        QVERIFY(QDir().mkpath(userFolder()));
+        for (const char *name : {"a.tif", "b.tif", "c.doc"})
+            write(userFolder() + QLatin1Char('/') + QLatin1String(name));
+        start();
+        QCOMPARE(announced(), QStringLiteral("you have 3 files"));
+        QVERIFY(m_bar->pendingAnnouncements().isEmpty());
+        QVERIFY(!m_bar->announcementBox()->isModal());
+        dismissAnnouncement();
+        QTRY_VERIFY(!m_bar->announcementBox());
+
+        write(userFolder() + QStringLiteral("/sent.pdf"));
+        QTRY_COMPARE_WITH_TIMEOUT(announced(), QStringLiteral("you have new file sent.pdf"), 10000);
+        dismissAnnouncement();
+
+        QVERIFY(QFile::remove(userFolder() + QStringLiteral("/sent.pdf")));
+        write(userFolder() + QStringLiteral("/sent.pdf"));
+        write(userFolder() + QStringLiteral("/x1.jpg"));
+        write(userFolder() + QStringLiteral("/x2.jpg"));
+        // Both new files come on one tick: one box, the other waiting; sent.pdf not again.
+        QTRY_COMPARE_WITH_TIMEOUT(announced(), QStringLiteral("you have new file x1.jpg"), 10000);
+        QCOMPARE(m_bar->pendingAnnouncements(), QStringList({"you have new file x2.jpg"}));
+        QCOMPARE(m_bar->findChildren<QMessageBox *>(QStringLiteral("announcement")).size(), 1);
+        dismissAnnouncement();
+        QTRY_COMPARE(announced(), QStringLiteral("you have new file x2.jpg"));
+        QVERIFY(m_bar->pendingAnnouncements().isEmpty());
+    }
+
+    void missingFolderSaysNothing()
+    {
+        start();
+        QVERIFY(!m_bar->announcementBox());
+        QTimer *watch = m_bar->findChild<QTimer *>(QStringLiteral("timer32953"));
+        QVERIFY(watch->isActive());
+        QCOMPARE(watch->interval(), 2000);
+        // The folder appears later: its files are new.
+        QVERIFY(QDir().mkpath(userFolder()));
+        write(userFolder() + QStringLiteral("/first.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(announced(), QStringLiteral("you have new file first.txt"), 10000);
+    }
+
+    // A memo written in the memo dialog for another user reaches that user's tab at his next
+    // start and not the writer's.
+    void memoWrittenForAnotherUser()
+    {
+        const int sn = m_db->addItem({"scan.tif", "kw", "", "", QDate(), false});
+        {
+            CMemoDlg dlg(m_db->dataDir(), sn);
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            dlg.findChild<QComboBox *>(QStringLiteral("combo1010"))->setEditText(QStringLiteral("ali"));
+            QTest::mouseClick(dlg.findChild<QCheckBox *>(QStringLiteral("check1002")), Qt::LeftButton);
+            QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("button1")), Qt::LeftButton);
+        }
+        start(QStringLiteral("MASTER"));
+        QCOMPARE(m_bar->memoGrid()->rowCount(), 0);
+        start(QStringLiteral("ALI"));
+        QCOMPARE(m_bar->memoGrid()->rowCount(), 1);
+        QCOMPARE(m_bar->memoGrid()->cellText(0, 7), QString::number(sn));
+    }
+
+    // The archive tree tab forwards its report requests and refreshes on demand.
+    void archiveTab()
+    {
+        QVERIFY(ClassificationStore(m_db->dataDir()).add({QString(), QString(), "1", "Contracts", {}, {}}).ok);
+        start(QStringLiteral("ALI"), QStringLiteral("@1@"));
+        CGridCtrl *tree = m_bar->archiveTree()->grid();
+        QCOMPARE(tree->rowCount(), 1);
+        QSignalSpy reports(m_bar, &CWorkspaceBar::reportRequested);
+        doubleClickCell(tree, 0, CArchiveTree::NameColumn);
+        QCOMPARE(reports.count(), 1);
+        QCOMPARE(reports.constFirst().constFirst().value<ReportRequest>().title, QStringLiteral("Contracts"));
+
+        QVERIFY(ClassificationStore(m_db->dataDir()).add({QString(), QString(), "2", "Invoices", {}, {}}).ok);
+        m_bar->refreshArchiveTree();
+        QCOMPARE(tree->rowCount(), 2);
+    }
+
+    // Not a test of behaviour: with MARQELO_SCREENSHOTS set to a folder, saves pictures of
+    // the bar's tabs and of the memo dialog for a look by eye.
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("MARQELO_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("MARQELO_SCREENSHOTS not set");
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        QTemporaryDir scans;
+        write(scans.filePath(QStringLiteral("pages.idx")));
+        QVERIFY(AgencyRecord::writeAll(QDir(m_db->dataDir()).filePath(QStringLiteral("Agencies.dat")),
+                                       {{0, AgencyRecord::Images, QStringLiteral("الماسح الضوئي"), scans.path()},
+                                        {1, AgencyRecord::Text, QStringLiteral("نصوص"), scans.path()}}));
+        ClassificationStore classes(m_db->dataDir());
+        classes.add({QString(), QString(), "1", "العقود", {}, {}});
+        classes.add({QString(), QString(), "2", "الفواتير", {}, {}});
+        classes.add({"1", QString(), "11", "عقود الايجار", {}, {}});
+        const int sn = m_db->addItem({"scan.tif", "عقد ايجار", "ALI", "مراجعة العقد", QDate::currentDate(), true});
+        m_db->addItem({"old.tif", "فاتورة", "ALI", "دفع", QDate::currentDate().addDays(3), true});
+        start(QStringLiteral("ALI"), QStringLiteral("@1@"));
+        m_frame->resize(520, 360);
+        for (int tab = 0; tab < 3; ++tab) {
+            m_bar->tabs()->setCurrentIndex(tab);
+            m_bar->grab().save(QDir(folder).filePath(QStringLiteral("workspacebar-%1.png").arg(tab)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_bar->balloons().size(), 1, 15000);
+        m_bar->balloons().constFirst()->grab().save(QDir(folder).filePath(QStringLiteral("balloon.png")));
+        CMemoDlg dlg(m_db->dataDir(), sn);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.grab().save(QDir(folder).filePath(QStringLiteral("memodlg.png")));
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+};
+
+QTEST_MAIN(tst_CWorkspaceBar)
+#include "tst_cworkspacebar.moc"
