@@ -77,7 +77,11 @@ CardTextsGrid::CardTextsGrid(QWidget *parent)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setWordWrap(true);
 
-    QFont font(QStringLiteral("Simplified Arabic"));
+    // "Simplified Arabic" is a Windows font; the Naskh faces below are its closest free
+    // relatives, tried in order when it is missing.
+    QFont font;
+    font.setFamilies({QStringLiteral("Simplified Arabic"), QStringLiteral("Noto Naskh Arabic"),
+                      QStringLiteral("Noto Sans Arabic")});
     font.setPixelSize(24);
     // The original weight 100 is the thinnest; installed Arabic fonts mostly lack it and fall
     // back to their regular face.

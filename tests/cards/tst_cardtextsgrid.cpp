@@ -103,6 +103,15 @@ private Q_SLOTS:
         QCOMPARE(grid()->cellBackground(0, 2), QColor(236, 233, 216));
         QVERIFY(!(grid()->item(0, 0)->flags() & Qt::ItemIsEditable));
         QCOMPARE(grid()->font().pixelSize(), 24);
+
+        // MARQELO_SCREENSHOT=<file.png> saves the grid with Arabic rows, for a check by eye.
+        if (const QString path = qEnvironmentVariable("MARQELO_SCREENSHOT"); !path.isEmpty()) {
+            m_texts->setLayoutDirection(Qt::RightToLeft);
+            m_texts->setRows({stored(1, QStringLiteral("خطاب"), QStringLiteral("السيد المدير العام المحترم، تحية طيبة وبعد")),
+                              stored(2, QStringLiteral("رد"), QStringLiteral("وتفضلوا بقبول فائق الاحترام"))});
+            m_texts->appendTextRow(QStringLiteral("جديد"), QStringLiteral("نص جديد لم يحفظ بعد"));
+            QVERIFY(m_texts->grab().save(path));
+        }
     }
 
     void rowsRoundTrip()
