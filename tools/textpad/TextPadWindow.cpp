@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTextOption>
 #include <QToolBar>
 
 #include "Cp1256.h"
@@ -25,6 +26,11 @@ TextPadWindow::TextPadWindow(const QString &filePath, QWidget *parent)
     , m_editor(new QPlainTextEdit(this))
 {
     m_editor->setLayoutDirection(Qt::RightToLeft);
+    // Paragraphs start at the right edge whatever their first letter, as in the card dialog.
+    QTextOption option = m_editor->document()->defaultTextOption();
+    option.setTextDirection(Qt::RightToLeft);
+    option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+    m_editor->document()->setDefaultTextOption(option);
     m_editor->setAccessibleName(QStringLiteral("النص"));
     QFont font = m_editor->font();
     font.setPointSize(qMax(font.pointSize(), 14));
