@@ -41,6 +41,8 @@ CMemoDlg::CMemoDlg(const QString &dataDir, int rowKey, QWidget *parent)
 
     m_entryDate = dateEdit("date1037", this);
     m_entryDate->setReadOnly(true); // shown, never written
+    m_entryDate->setCalendarPopup(false);
+    m_entryDate->setFocusPolicy(Qt::NoFocus);
     m_entryDate->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_reminderDate = dateEdit("date1038", this);
     m_addressee = new QComboBox(this);
@@ -98,6 +100,7 @@ CMemoDlg::CMemoDlg(const QString &dataDir, int rowKey, QWidget *parent)
     resize(sizeHint().expandedTo(QSize(fontMetrics().averageCharWidth() * 60, fontMetrics().height() * 16)));
 
     connect(m_save, &QPushButton::clicked, this, &CMemoDlg::save);
+    m_notes->setFocus();
     load();
 }
 
