@@ -1,0 +1,363 @@
+// marqelo-search-bench: times the archive's general search over a large FILESERVER.
+//
+// Fills a new database folder with a million card item rows (Arabic and Latin words; file
+// names, keywords and descriptions, and long texts in m1 for text items), then runs the
+// general search of the search dialog (a phrase over s5, s6, m3 and m1, a date range, ten
+// permitted classes) for a rare and a common phrase, through the trigram index and as plain
+// LIKE, and prints how long the first row and all rows take, and the sizes of the table and
+// of its index.
+//
+//   marqelo-search-bench [--rows N] [--dir FOLDER] [--keep]
+//
+// Without --dir the database lives in a temporary folder that is removed at the end.
+
+#include <QCoreApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
+
+#include "ArchiveQuery.h"
+#include "CDFSet.h"
+#include "ClassificationStore.h"
+#include "Database.h"
+#include "SchemaMigrations.h"
+#include "SearchTextIndex.h"
+#include "SqlDialect.h"
+
+namespace {
+
+const QString CommonPhrase = QStringLiteral("عقد الايجار السنوي"); // in 15 of every 1,000 rows
+const QString RarePhrase = QStringLiteral("Qzx-marqelo-7731");     // in 5 rows
+constexpr int ClassCount = 20;                                     // the user sees 1 to 10
+
+void print(const QString &text)
+{
+    std::printf("%s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QStringList vocabulary()
+{
+    const QStringList arabic = QStringLiteral(
+        "عقد بيع ايجار شقة محل مكتب تقرير مالي سنوي رسالة وزارة بلدية مدرسة كتاب فاتورة شراء صيانة "
+        "موظف راتب اجازة طلب نقل تعيين استقالة محضر اجتماع لجنة قرار تعميم كشف حساب مصرف شيك سند "
+        "قبض صرف ضريبة جمرك شحن بضاعة مخزن جرد الادارة المالية الموارد البشرية المشتريات العقود "
+        "الشؤون القانونية الارشيف الوارد الصادر المدير العام رئيس القسم")
+                                  .split(QLatin1Char(' '));
+    const QStringList latin = QStringLiteral(
+        "contract invoice report letter scan page office budget annual meeting minutes decision tax "
+        "customs shipping store inventory salary leave request transfer lease payment receipt bank")
+                                 .split(QLatin1Char(' '));
+    QStringList words = arabic + latin;
+    // Inflected Arabic forms and code-like Latin words make the vocabulary broad.
+    for (const QString &word : arabic) {
+        for (const QString &suffix : {QStringLiteral("ات"), QStringLiteral("ة"), QStringLiteral("ين")})
+            words.append(word + suffix);
+    }
+    for (int i = 0; i < 3000; ++i)
+        words.append(QStringLiteral("w%1").arg(i * 7919 % 100000));
+    return words;
+}
+
+class Words
+{
+public:
+    Words() : m_words(vocabulary()), m_random(20240101) {}
+
+    QString take(int count)
+    {
+        QString text;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                text += QLatin1Char(' ');
+            text += m_words.at(int(m_random.bounded(quint32(m_words.size()))));
+        }
+        return text;
+    }
+    int bounded(int from, int to) { return from + int(m_random.bounded(quint32(to - from + 1))); }
+
+private:
+    QStringList m_words;
+    QRandomGenerator m_random;
+};
+
+bool fail(const QString &message)
+{
+    print(QStringLiteral("error: ") + message);
+    return false;
+}
+
+bool addClasses(const QString &dataDir)
+{
+    ClassificationStore store(dataDir);
+    for (int code = 1; code <= ClassCount; ++code) {
+        const ClassResult result =
+            store.add({QString(), QString(), QString::number(code), QStringLiteral("تصنيف %1").arg(code), QString(), QString()});
+        if (!result.ok)
+            return fail(result.message + QLatin1Char(' ') + result.detail);
+    }
+    return true;
+}
+
+// One transaction, one prepared statement; the index triggers run for every row.
+bool fillItems(const QString &dataDir, int rows)
+{
+    QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("BEGIN")))
+        return fail(query.lastError().text());
+    if (!query.prepare(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, n5, n6, s1, s2, s3, s4, s5, s6, s7, s8, "
+                                      "m1, m3, d1, d2) VALUES (?, ?, ?, 1, 1000, ?, ?, '', ?, ?, ?, 'Ser1', ?, ?, ?, ?, ?)")))
+        return fail(query.lastError().text());
+
+    Words words;
+    const SqlDialect &dialect = SqlDialect::current();
+    const QDate firstDay(2012, 1, 1);
+    int card = 0;
+    int item = 0;
+    int itemsInCard = 0;
+    QVariant cardDate;
+    QString marks;
+    QString cardName;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < rows; ++i) {
+        if (item == itemsInCard) {
+            ++card;
+            item = 0;
+            itemsInCard = words.bounded(1, 5);
+            cardDate = dialect.dateValue(firstDay.addDays(card * 4000LL / (rows / 3 + 1)).startOfDay());
+            marks = QStringLiteral("@%1@").arg(words.bounded(1, ClassCount));
+            if (words.bounded(0, 4) == 0)
+                marks += QStringLiteral("%1@").arg(words.bounded(1, ClassCount));
+            cardName = words.take(3);
+        }
+        ++item;
+        const int kind = std::array{1, 2, 2, 2, 3, 55}[words.bounded(0, 5)];
+        QString fileName, keywords, description, text, extension;
+        if (kind == 55) {
+            keywords = words.take(3);
+            text = words.take(words.bounded(30, 80));
+        } else {
+            extension = kind == 2 ? QStringLiteral("JPG") : QStringLiteral("PDF");
+            fileName = QStringLiteral("%1_%2.%3").arg(words.take(1)).arg(i).arg(extension.toLower());
+            keywords = words.take(4);
+            description = words.take(words.bounded(5, 15));
+        }
+        if (i % 200 < 3) // 15,000 of a million
+            (kind == 55 ? text : description) += QLatin1Char(' ') + CommonPhrase;
+        if (i % (rows / 5) == rows / 10) // 5 rows
+            (kind == 55 ? text : description) += QLatin1Char(' ') + RarePhrase + QStringLiteral(" end");
+
+        query.addBindValue(card);
+        query.addBindValue(item);
+        query.addBindValue(kind);
+        query.addBindValue(marks);
+        query.addBindValue(cardName);
+        query.addBindValue(QStringLiteral("bench"));
+        query.addBindValue(fileName);
+        query.addBindValue(keywords);
+        query.addBindValue(extension);
+        query.addBindValue(text);
+        query.addBindValue(description);
+        query.addBindValue(cardDate);
+        query.addBindValue(cardDate);
+        if (!query.exec())
+            return fail(query.lastError().text());
+        if ((i + 1) % 200000 == 0)
+            print(QStringLiteral("  %1 rows, %2 s").arg(i + 1).arg(timer.elapsed() / 1000.0, 0, 'f', 1));
+    }
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return fail(query.lastError().text());
+    return true;
+}
+
+struct Timing
+{
+    int rows = 0;
+    double firstMs = 0; // exec and the first row
+    double allMs = 0;   // every row with every field read
+};
+
+std::optional<Timing> run(const QString &dataDir, const ReportRequest &request)
+{
+    QSqlQuery query(Database::connection(dataDir, DbFile::Arch));
+    query.setForwardOnly(true);
+    QElapsedTimer timer;
+    timer.start();
+    if (!query.prepare(request.query))
+        return std::nullopt;
+    for (const QVariant &value : request.params)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        fail(query.lastError().text());
+        return std::nullopt;
+    }
+    Timing timing;
+    const int columns = query.record().count();
+    while (query.next()) {
+        for (int c = 0; c < columns; ++c)
+            query.value(c);
+        if (timing.rows++ == 0)
+            timing.firstMs = double(timer.nsecsElapsed()) / 1e6;
+    }
+    timing.allMs = double(timer.nsecsElapsed()) / 1e6;
+    if (timing.rows == 0)
+        timing.firstMs = timing.allMs;
+    return timing;
+}
+
+// The way a report window's record set opens: the keys in order, then the first row.
+double openRecordSet(const QString &dataDir, const ReportRequest &request, int *rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    CDFSet set(dataDir);
+    set.open(request.query, request.params);
+    *rows = set.recordCount();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void measure(const QString &dataDir, const QString &label, const ReportRequest &request, int repeats)
+{
+    QList<Timing> timings;
+    for (int i = 0; i < repeats; ++i) {
+        if (const std::optional<Timing> timing = run(dataDir, request))
+            timings.append(*timing);
+    }
+    if (timings.isEmpty())
+        return;
+    const Timing cold = timings.constFirst();
+    std::sort(timings.begin(), timings.end(), [](const Timing &a, const Timing &b) { return a.allMs < b.allMs; });
+    const Timing median = timings.at(timings.size() / 2);
+    print(QStringLiteral("%1: %2 rows; first run: first row %3 ms, all %4 ms; median of %5: first row %6 ms, all %7 ms")
+              .arg(label)
+              .arg(cold.rows)
+              .arg(cold.firstMs, 0, 'f', 1)
+              .arg(cold.allMs, 0, 'f', 1)
+              .arg(timings.size())
+              .arg(median.firstMs, 0, 'f', 1)
+              .arg(median.allMs, 0, 'f', 1));
+}
+
+void printPlan(const QString &dataDir, const ReportRequest &request)
+{
+    QSqlQuery query(Database::connection(dataDir, DbFile::Arch));
+    query.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + request.query);
+    for (const QVariant &value : request.params)
+        query.addBindValue(value);
+    if (!query.exec())
+        return;
+    while (query.next())
+        print(QStringLiteral("  plan: ") + query.value(3).toString());
+}
+
+void printSizes(const QString &dataDir)
+{
+    QSqlQuery query(Database::connection(dataDir, DbFile::Arch));
+    const QString index = SchemaMigrations::textIndexTable();
+    if (!query.exec(QStringLiteral("SELECT CASE WHEN name LIKE '%1%' THEN 'index' WHEN name = 'FILESERVER' THEN 'table' "
+                                   "ELSE 'other' END AS part, SUM(pgsize) FROM dbstat GROUP BY part ORDER BY part")
+                        .arg(index))) {
+        print(QStringLiteral("sizes: dbstat is not available: ") + query.lastError().text());
+        return;
+    }
+    while (query.next())
+        print(QStringLiteral("size of %1: %2 MB").arg(query.value(0).toString()).arg(query.value(1).toDouble() / 1e6, 0, 'f', 1));
+    print(QStringLiteral("file Arch.db: %1 MB").arg(QFileInfo(Database::filePath(dataDir, DbFile::Arch)).size() / 1e6, 0, 'f', 1));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Times the archive search over a large FILESERVER table."));
+    parser.addHelpOption();
+    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Item rows to write."),
+                                        QStringLiteral("N"), QStringLiteral("1000000"));
+    const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Database folder (new or filled by an earlier run)."),
+                                       QStringLiteral("FOLDER"));
+    const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the temporary database folder."));
+    parser.addOptions({rowsOption, dirOption, keepOption});
+    parser.process(app);
+
+    const int rows = parser.value(rowsOption).toInt();
+    if (rows < 10) {
+        print(QStringLiteral("error: --rows needs at least 10"));
+        return 2;
+    }
+    QTemporaryDir temporary;
+    temporary.setAutoRemove(!parser.isSet(keepOption));
+    const QString dataDir = parser.isSet(dirOption) ? parser.value(dirOption) : temporary.path();
+    if (!QDir().mkpath(dataDir)) {
+        print(QStringLiteral("error: cannot make %1").arg(dataDir));
+        return 1;
+    }
+    print(QStringLiteral("database folder: %1").arg(dataDir));
+    print(QStringLiteral("trigram index supported: %1").arg(SchemaMigrations::textIndexSupported() ? "yes" : "no"));
+
+    const bool fresh = !QFileInfo::exists(Database::filePath(dataDir, DbFile::Arch));
+    QString error;
+    if (!Database::create(dataDir, &error)) {
+        fail(error);
+        return 1;
+    }
+    if (fresh) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!addClasses(dataDir) || !fillItems(dataDir, rows))
+            return 1;
+        print(QStringLiteral("filled %1 rows in %2 s").arg(rows).arg(timer.elapsed() / 1000.0, 0, 'f', 1));
+        Database::closeThreadConnections(); // the searches start on a new connection
+    }
+    printSizes(dataDir);
+
+    QStringList permitted;
+    for (int code = 1; code <= 10; ++code)
+        permitted.append(QString::number(code));
+    const bool indexUsable = SearchTextIndex::isUsable(dataDir);
+    print(QStringLiteral("index usable: %1").arg(indexUsable ? "yes" : "no"));
+
+    for (const QString &phrase : {RarePhrase, CommonPhrase}) {
+        ArchiveSearchInput input;
+        input.fromDate = QDate(2010, 1, 1);
+        input.toDate = QDate(2030, 12, 31);
+        input.phrase = phrase;
+        const QString name = phrase == RarePhrase ? QStringLiteral("rare phrase") : QStringLiteral("common phrase");
+        if (indexUsable) {
+            const ReportRequest request = ArchiveQuery::compose(input, permitted, true).request;
+            Database::closeThreadConnections(); // a new connection: nothing in its page cache
+            measure(dataDir, name + QStringLiteral(", index"), request, 7);
+            int found = 0;
+            const double openMs = openRecordSet(dataDir, request, &found);
+            print(QStringLiteral("%1, index, record set open (keys and first row): %2 rows, %3 ms")
+                      .arg(name).arg(found).arg(openMs, 0, 'f', 1));
+            printPlan(dataDir, request);
+        }
+        measure(dataDir, name + QStringLiteral(", plain LIKE"), ArchiveQuery::compose(input, permitted, false).request, 2);
+        { // after the timings, which should find the pages as the fill left them
+            QStringList everyClass;
+            for (int code = 1; code <= ClassCount; ++code)
+                everyClass.append(QString::number(code));
+            int hits = 0;
+            openRecordSet(dataDir, ArchiveQuery::compose(input, everyClass, indexUsable).request, &hits);
+            print(QStringLiteral("%1 \"%2\": %3 rows hold it in any class").arg(name, phrase).arg(hits));
+        }
+    }
+    Database::closeThreadConnections();
+    return 0;
+}
