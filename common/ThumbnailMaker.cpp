@@ -122,7 +122,6 @@ Decoded decodeWithVips(const QString &path, QSize box)
     const QImage view(static_cast<const uchar *>(pixels), width, height, width * bands,
                       bands == 3 ? QImage::Format_RGB888 : QImage::Format_RGBA8888, g_free, pixels);
     result.image = toDrawnSize(view.copy(), drawn.size());
-    result.decoder = Decoder::Vips;
     return result;
 }
 
