@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -61,6 +62,7 @@ class tst_ArchiveQuery final : public QObject
     Q_OBJECT
 
 private:
+    QTemporaryDir m_template;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString dataDir() const { return m_dir->path(); }
 
@@ -83,16 +85,17 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
+    // The archive is written once and copied for each test, which may change its copy.
+    void initTestCase()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        QVERIFY(m_template.isValid());
+        const QString dataDir = m_template.path();
         QString error;
-        QVERIFY2(Database::create(dataDir(), &error), qPrintable(error));
+        QVERIFY2(Database::create(dataDir, &error), qPrintable(error));
 
         // Classes in table order 12, 3, 112, 7; the user may see 3 and 12.
         for (const auto &[code, name] : {std::pair{"12", "تقارير"}, {"3", "عقود"}, {"112", "سري"}, {"7", "اخرى"}})
-            QVERIFY(addClass(dataDir(), QString::fromUtf8(code), QString::fromUtf8(name)));
+            QVERIFY(addClass(dataDir, QString::fromUtf8(code), QString::fromUtf8(name)));
 
         // Written out of order: the query sorts by card, then item.
         const QList<Item> items{
@@ -108,7 +111,16 @@ private Q_SLOTS:
             {8, 1, 2, "@12@", at(2024, 1, 1), "", "5000", "500 folderXa", ""},
         };
         for (const Item &item : items)
-            QVERIFY(addItem(dataDir(), item));
+            QVERIFY(addItem(dataDir, item));
+        Database::closeThreadConnections();
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        for (const DbFile file : {DbFile::Classes, DbFile::Arch, DbFile::Users})
+            QVERIFY(QFile::copy(Database::filePath(m_template.path(), file), Database::filePath(dataDir(), file)));
     }
 
     void cleanup()
