@@ -1,0 +1,262 @@
+// marqelo-archive-bench: how long archiving takes beside a plain `cp -r` of the same files.
+//
+// Builds a temporary installation (databases, data files, COM/movrel from beside this
+// program), then archives two cards: one with 200 attachments of 1 MB, one with a folder of
+// 2,000 small files. For each it times ArchiveFiles (until the rows are written) and the
+// copy program started by MovrelLauncher (until it has finished), and `cp -r` of the same
+// sources in the same run. Each case runs several times after one warm-up run, alternating
+// which of the two copies goes first; the medians are printed.
+//
+// Usage: marqelo-archive-bench [--runs N] [--dir FOLDER] [--keep] (FOLDER: where the sandbox goes)
+
+#include "ArchiveFiles.h"
+#include "DataFiles.h"
+#include "Database.h"
+#include "MovrelLauncher.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+struct Timing
+{
+    double rowsMs = 0;
+    double finishedMs = 0;
+    double cpMs = 0;
+};
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+class Bench final
+{
+public:
+    explicit Bench(const QString &root) : m_root(root) {}
+
+    bool setUp(QString *error)
+    {
+        const QDir root(m_root);
+        if (!root.mkpath(QStringLiteral("COM")) || !root.mkpath(QStringLiteral("DataBase"))
+            || !root.mkpath(QStringLiteral("FileServer/Ser1")) || !root.mkpath(QStringLiteral("src/files"))
+            || !root.mkpath(QStringLiteral("src/tree/Folder")) || !root.mkpath(QStringLiteral("cp"))) {
+            *error = QStringLiteral("cannot lay out the sandbox in %1").arg(m_root);
+            return false;
+        }
+        const QString movrel = QCoreApplication::applicationDirPath() + QStringLiteral("/movrel");
+        if (!QFile::copy(movrel, path(QStringLiteral("COM/movrel")))) {
+            *error = QStringLiteral("cannot copy %1 (build the movrel target)").arg(movrel);
+            return false;
+        }
+        if (!Database::create(dataDir(), error)
+            || !DataFiles::writeNumber(dataDir() + QStringLiteral("/CDSer.da"), 1, error)
+            || !DataFiles::writeNumber(dataDir() + QStringLiteral("/CDSize.da~"), 0xFFFFFFFFu, error))
+            return false;
+        for (int i = 0; i < 200; ++i) {
+            if (!writeFile(path(QStringLiteral("src/files/doc%1.bin").arg(i)), randomBytes(1 << 20)))
+                return false;
+        }
+        for (int i = 0; i < 2000; ++i) {
+            if (!writeFile(path(QStringLiteral("src/tree/Folder/page%1.txt").arg(i)), randomBytes(2048)))
+                return false;
+        }
+        return true;
+    }
+
+    // Archives the given rows as a new card and copies the same sources with cp -r; cpFirst
+    // swaps the order, so that neither side always meets the caches the other one left.
+    std::optional<Timing> run(const QList<AttachmentRow> &rows, const QStringList &cpSources, bool cpFirst,
+                              QString *error)
+    {
+        Timing timing;
+        if (cpFirst && !copyWithCp(cpSources, &timing, error))
+            return std::nullopt;
+        if (!archive(rows, &timing, error))
+            return std::nullopt;
+        if (!cpFirst && !copyWithCp(cpSources, &timing, error))
+            return std::nullopt;
+        return timing;
+    }
+
+    bool archive(QList<AttachmentRow> rows, Timing *timing, QString *error)
+    {
+        ::sync(); // earlier writes are not charged to this run
+        CardFields card;
+        card.number = ++m_card;
+        card.name = QStringLiteral("bench");
+        card.classCodes = {QStringLiteral("1")};
+        QElapsedTimer clock;
+        clock.start();
+        const ArchiveResult result = ArchiveFiles({m_root, dataDir(), path(QStringLiteral("FileServer"))}, card, 1, rows);
+        timing->rowsMs = clock.nsecsElapsed() / 1e6;
+        if (!result.ok) {
+            *error = result.error;
+            return false;
+        }
+        MovrelLauncher launcher(m_root);
+        QEventLoop loop;
+        QStringList failed;
+        QObject::connect(&launcher, &MovrelLauncher::finished, &loop, [&](const QStringList &items) {
+            failed = items;
+            loop.quit();
+        });
+        if (!launcher.start(MovrelLauncher::List::Archive, error))
+            return false;
+        loop.exec();
+        timing->finishedMs = clock.nsecsElapsed() / 1e6;
+        if (!failed.isEmpty()) {
+            *error = QStringLiteral("not stored: ") + failed.join(QLatin1String(", "));
+            return false;
+        }
+        return true;
+    }
+
+    bool copyWithCp(const QStringList &cpSources, Timing *timing, QString *error)
+    {
+        ::sync();
+        const QString target = path(QStringLiteral("cp/%1").arg(m_cpRuns));
+        QDir().mkpath(target);
+        QElapsedTimer clock;
+        clock.start();
+        QProcess cp;
+        cp.setProcessChannelMode(QProcess::ForwardedChannels);
+        cp.start(QStringLiteral("cp"), QStringList{QStringLiteral("-r")} + cpSources + QStringList{target});
+        if (!cp.waitForFinished(-1) || cp.exitCode() != 0) {
+            *error = QStringLiteral("cp -r failed");
+            return false;
+        }
+        timing->cpMs = clock.nsecsElapsed() / 1e6;
+        ++m_cpRuns;
+        return true;
+    }
+
+    QList<AttachmentRow> fileRows() const
+    {
+        QList<AttachmentRow> rows;
+        for (int i = 0; i < 200; ++i) {
+            AttachmentRow row;
+            row.name = QStringLiteral("doc%1.bin").arg(i);
+            row.sourceFolder = path(QStringLiteral("src/files/"));
+            row.size = 1 << 20;
+            rows.append(row);
+        }
+        return rows;
+    }
+
+    QStringList fileSources() const
+    {
+        QStringList sources;
+        for (int i = 0; i < 200; ++i)
+            sources.append(path(QStringLiteral("src/files/doc%1.bin").arg(i)));
+        return sources;
+    }
+
+    QList<AttachmentRow> folderRows() const
+    {
+        AttachmentRow row;
+        row.name = QStringLiteral("Folder");
+        row.sourceFolder = path(QStringLiteral("src/tree/"));
+        row.size = 2000 * 2048;
+        row.withIcon = true;
+        return {row};
+    }
+
+    QString path(const QString &name) const { return m_root + QLatin1Char('/') + name; }
+
+private:
+    QString dataDir() const { return path(QStringLiteral("DataBase")); }
+
+    QString m_root;
+    int m_card = 0;
+    int m_cpRuns = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Times archiving beside cp -r of the same files."));
+    parser.addHelpOption();
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs per case (default 5)."),
+                                        QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Folder for the sandbox."),
+                                       QStringLiteral("FOLDER"), QDir::tempPath());
+    const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the sandbox afterwards."));
+    parser.addOptions({runsOption, dirOption, keepOption});
+    parser.process(app);
+    const int runs = qMax(1, parser.value(runsOption).toInt());
+
+    QTemporaryDir sandbox(parser.value(dirOption) + QStringLiteral("/marqelo-archive-bench-XXXXXX"));
+    if (!sandbox.isValid()) {
+        std::fprintf(stderr, "cannot make a sandbox in %s\n", qPrintable(parser.value(dirOption)));
+        return 1;
+    }
+    sandbox.setAutoRemove(!parser.isSet(keepOption));
+    Bench bench(sandbox.path());
+    QString error;
+    if (!bench.setUp(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+
+    const struct
+    {
+        const char *name;
+        QList<AttachmentRow> rows;
+        QStringList cpSources;
+    } cases[] = {
+        {"200 files of 1 MB", bench.fileRows(), bench.fileSources()},
+        {"1 folder of 2000 files of 2 KB", bench.folderRows(), {bench.path(QStringLiteral("src/tree/Folder"))}},
+    };
+    std::printf("%-32s %12s %14s %10s %8s\n", "case (median of runs)", "rows ms", "copied ms", "cp -r ms", "ratio");
+    for (const auto &c : cases) {
+        QList<double> rows, finished, cp;
+        // Run 0 warms up: the first writes into memory the system has not used yet are
+        // slow in a virtual machine, whichever program makes them.
+        for (int i = 0; i <= runs; ++i) {
+            const std::optional<Timing> timing = bench.run(c.rows, c.cpSources, i % 2 == 1, &error);
+            if (!timing) {
+                std::fprintf(stderr, "%s: %s\n", c.name, qPrintable(error));
+                return 1;
+            }
+            if (i == 0)
+                continue;
+            rows.append(timing->rowsMs);
+            finished.append(timing->finishedMs);
+            cp.append(timing->cpMs);
+        }
+        std::printf("%-32s %12.1f %14.1f %10.1f %8.2f\n", c.name, median(rows), median(finished), median(cp),
+                    median(finished) / median(cp));
+    }
+    std::printf("copied ms: from the start of ArchiveFiles until movrel has finished; ratio = copied / cp -r\n");
+    return 0;
+}
