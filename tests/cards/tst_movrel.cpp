@@ -306,6 +306,31 @@ private Q_SLOTS:
         QCOMPARE(launcher.runningCount(), 0);
     }
 
+    // A program that ends without reading its list or naming failures: every item of the
+    // list is reported, and the list is set aside instead of blocking the next hand-off.
+    void launcherProgramEndsEarly()
+    {
+        Install install;
+        makeInstall(install);
+        const QString program = install.path(QStringLiteral("COM/movrel"));
+        QVERIFY(QFile::remove(program));
+        QVERIFY(write(program, "#!/bin/sh\nexit 3\n"));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QList<FileCopyRecord> orders{
+            {1, QStringLiteral("8&1&"), install.path(QStringLiteral("in/a.txt")), install.volume()},
+            {1, QStringLiteral("8&2&"), install.path(QStringLiteral("in/b.txt")), install.volume()}};
+        handOver(install, List::Archive, orders);
+
+        MovrelLauncher launcher(install.dir.path());
+        QSignalSpy finished(&launcher, &MovrelLauncher::finished);
+        QVERIFY(launcher.start());
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.constFirst().at(0).toStringList(),
+                 (QStringList{orders.at(0).targetPath(List::Archive), orders.at(1).targetPath(List::Archive)}));
+        QVERIFY(!finished.constFirst().at(1).toString().isEmpty());
+        QVERIFY(!MovrelLauncher::listPending(install.com(), List::Archive));
+    }
+
     // A list shorter than its count: the program says so, exits with 2 and releases the
     // count file.
     void damagedList()
