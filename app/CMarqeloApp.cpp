@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 
 namespace {
 const QString kDefaultBrowserAddress = QStringLiteral("https://www.wikipedia.org/");
@@ -110,6 +111,8 @@ bool CMarqeloApp::initInstance(int *exitCode)
         m_mainFrame->showMaximized();
     else
         m_mainFrame->show();
+    // The workspace bar is shown once the main window is visible.
+    m_mainFrame->commands().invoke(CommandId::WorkspaceBar);
     m_mainFrame->activateWindow();
     m_mainFrame->setFocus();
     return true;
@@ -121,6 +124,19 @@ void CMarqeloApp::registerCommands()
     commands.add({CommandId::Settings, QStringLiteral("الاعدادات"), QStringLiteral("اعدادات النظام"),
                   [this] { runSettingsDialog(m_mainFrame); },
                   [this] { return CurrentUser.isGranted(Permission::Constant); }});
+    commands.add({CommandId::TextEditor, QStringLiteral("محرر النصوص"), QStringLiteral("محرر النصوص"),
+                  [this] { startTextEditor(); }, {}});
+}
+
+void CMarqeloApp::startTextEditor()
+{
+    // The editor opens COM/Text.txt of its working folder; it runs on its own, not waited for.
+    const QString comDir = InstallLayout::comDir(m_strAppDir);
+    const QString program = InstallLayout::join(comDir, QStringLiteral("textpad"));
+    if (!QProcess::startDetached(program, {}, comDir)) {
+        QMessageBox::warning(m_mainFrame, QStringLiteral("Marqelo"),
+                             QStringLiteral("تعذر تشغيل محرر النصوص: %1").arg(QDir::toNativeSeparators(program)));
+    }
 }
 
 void CMarqeloApp::runSettingsDialog(QWidget *parent)

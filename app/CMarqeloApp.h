@@ -64,6 +64,7 @@ private:
     void registerCommands();
     void writeProfile();
     void runSettingsDialog(QWidget *parent);
+    void startTextEditor();
 
     std::unique_ptr<Profile> m_profile;
     CMainFrame *m_mainFrame = nullptr; // owned

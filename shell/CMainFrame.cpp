@@ -1,7 +1,11 @@
 #include "CMainFrame.h"
 
+#include "CArchiveSearchDlg.h"
 #include "CClassDlg.h"
 #include "CLoginDlg.h"
+#include "CMemoDlg.h"
+#include "CWorkspaceBar.h"
+#include "ReportRequest.h"
 #include "CUsersDlg.h"
 #include "CommandIds.h"
 #include "LoginUser.h"
@@ -22,18 +26,24 @@ namespace {
 // Buttons of the archive toolbar in their fixed order; 0 is a separator. Commands that no
 // owner has registered yet are left out.
 constexpr int kArchiveToolbar[] = {CommandId::Settings, 0, 32934, 32935, 32936, 32920, 32921,
-                                   32933, 32948, 32926, 32954, 32962};
+                                   32933, 32948, CommandId::TextEditor, 32954, 32962};
 
 QIcon iconFor(int id)
 {
     QStyle *style = QApplication::style();
     switch (id) {
     case CommandId::Settings:
-        return style->standardIcon(QStyle::SP_FileDialogDetailedView);
+        return style->standardIcon(QStyle::SP_ComputerIcon);
     case CommandId::Classification:
         return style->standardIcon(QStyle::SP_DirOpenIcon);
     case CommandId::Users:
-        return style->standardIcon(QStyle::SP_DialogYesButton);
+        return style->standardIcon(QStyle::SP_DirHomeIcon);
+    case CommandId::Search:
+        return style->standardIcon(QStyle::SP_FileDialogContentsView);
+    case CommandId::TextEditor:
+        return style->standardIcon(QStyle::SP_FileDialogDetailedView);
+    case CommandId::WorkspaceBar:
+        return style->standardIcon(QStyle::SP_FileDialogListView);
     default:
         return style->standardIcon(QStyle::SP_FileIcon);
     }
@@ -76,6 +86,7 @@ bool CMainFrame::create()
     setCentralWidget(m_mdiArea);
 
     registerCommands();
+    createWorkspaceBar();
     createToolbars();
     createStatusBar();
 
@@ -91,6 +102,8 @@ bool CMainFrame::create()
     // Long-lived modeless dialog, created hidden and only shown and hidden afterwards.
     m_classDlg = new CClassDlg(m_dataDir, m_currentUser, this);
     m_classDlg->hide();
+    connect(m_classDlg, &CClassDlg::archiveTreeRefreshRequested, m_workspaceBar,
+            &CWorkspaceBar::refreshArchiveTree);
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::refreshCommandStates);
     refreshCommandStates();
     return true;
@@ -111,6 +124,39 @@ void CMainFrame::registerCommands()
                         dialog.exec();
                     },
                     [this] { return m_currentUser.isGranted(Permission::Users); }});
+    m_commands.add({CommandId::Search, QStringLiteral("بحث"), QStringLiteral("البحث في الارشيف"),
+                    [this] { showSearchDialog(); },
+                    [this] { return m_currentUser.isGranted(Permission::Search); }});
+    m_commands.add({CommandId::WorkspaceBar, QStringLiteral("مساحة العمل"), QStringLiteral("مساحة العمل"),
+                    [this] { m_workspaceBar->setVisible(!m_workspaceBar->isVisible()); }, {}});
+}
+
+void CMainFrame::createWorkspaceBar()
+{
+    m_workspaceBar = new CWorkspaceBar(m_dataDir, m_currentUser, this);
+    m_workspaceBar->setObjectName(QStringLiteral("workspaceBar"));
+    addDockWidget(Qt::RightDockWidgetArea, m_workspaceBar);
+    // Hidden until the main window is shown; start-up then runs the toggle command.
+    m_workspaceBar->hide();
+    connect(m_workspaceBar, &CWorkspaceBar::reportRequested, this, &CMainFrame::reportRequested);
+    connect(m_workspaceBar, &CWorkspaceBar::memoOpenRequested, this, &CMainFrame::openMemo);
+}
+
+void CMainFrame::showSearchDialog()
+{
+    if (!m_searchDlg) {
+        m_searchDlg = new CArchiveSearchDlg(m_appDir, m_dataDir, m_currentUser, this);
+        connect(m_searchDlg, &CArchiveSearchDlg::reportRequested, this, &CMainFrame::reportRequested);
+    }
+    m_searchDlg->show();
+    m_searchDlg->raise();
+    m_searchDlg->activateWindow();
+}
+
+void CMainFrame::openMemo(int rowKey)
+{
+    CMemoDlg dialog(m_dataDir, rowKey, this);
+    dialog.exec();
 }
 
 QAction *CMainFrame::commandAction(int id) const
@@ -139,6 +185,15 @@ QAction *CMainFrame::actionFor(int id)
 
 void CMainFrame::createToolbars()
 {
+    m_mainToolbar = new QToolBar(QStringLiteral("الشريط الرئيسي"), this);
+    m_mainToolbar->setObjectName(QStringLiteral("toolbar%1").arg(ToolbarId::Main));
+    if (QAction *action = actionFor(CommandId::WorkspaceBar)) {
+        m_mainToolbar->addAction(action);
+        if (QWidget *button = m_mainToolbar->widgetForAction(action))
+            button->setAccessibleName(action->toolTip());
+    }
+    addToolBar(Qt::TopToolBarArea, m_mainToolbar);
+
     m_archiveToolbar = new QToolBar(QStringLiteral("شريط الارشيف"), this);
     m_archiveToolbar->setObjectName(QStringLiteral("toolbar%1").arg(ToolbarId::Archive));
     m_archiveToolbar->setAllowedAreas(Qt::RightToolBarArea);

@@ -5,7 +5,10 @@
 
 #include "CommandTable.h"
 
+class CArchiveSearchDlg;
 class CClassDlg;
+class CWorkspaceBar;
+struct ReportRequest;
 class CLoginDlg;
 class Profile;
 class QMdiArea;
@@ -35,6 +38,7 @@ public:
 
     CommandTable &commands() { return m_commands; }
     CClassDlg *classDialog() const { return m_classDlg; }
+    CWorkspaceBar *workspaceBar() const { return m_workspaceBar; }
     QMdiArea *mdiArea() const { return m_mdiArea; }
     QAction *commandAction(int id) const;
 
@@ -42,6 +46,8 @@ public:
     void refreshCommandStates();
 
 Q_SIGNALS:
+    // A window of the frame asks for a report window (the archive tree's cards of a class).
+    void reportRequested(const ReportRequest &request);
     // Emitted when the frame is about to close, before it writes its own placement and
     // layout, so the application object can write the settings it owns.
     void closing();
@@ -53,6 +59,9 @@ private:
     void registerCommands();
     void createToolbars();
     void createStatusBar();
+    void createWorkspaceBar();
+    void openMemo(int rowKey);
+    void showSearchDialog();
     QAction *actionFor(int id);
 
     QString m_appDir;
@@ -64,5 +73,8 @@ private:
     CClassDlg *m_classDlg = nullptr;
     QMdiArea *m_mdiArea = nullptr;
     QToolBar *m_archiveToolbar = nullptr;
+    QToolBar *m_mainToolbar = nullptr;
+    CWorkspaceBar *m_workspaceBar = nullptr;
+    CArchiveSearchDlg *m_searchDlg = nullptr; // created on first use
     QHash<int, QAction *> m_actions;
 };

@@ -6,9 +6,13 @@ namespace CommandId {
 inline constexpr int Classification = 32920; // classification dialog 171
 inline constexpr int Settings = 32927;       // system settings dialog 181
 inline constexpr int Users = 32948;          // users dialog 192
+inline constexpr int Search = 32933;         // archive search dialog 184
+inline constexpr int TextEditor = 32926;     // the outside text editor COM/textpad
+inline constexpr int WorkspaceBar = 32949;   // show or hide the workspace bar
 } // namespace CommandId
 
 // Toolbar numbers, used as object names so the stored frame layout finds them again.
 namespace ToolbarId {
 inline constexpr int Archive = 178;
+inline constexpr int Main = 128;
 } // namespace ToolbarId

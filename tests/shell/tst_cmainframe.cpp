@@ -1,5 +1,6 @@
 #include "CClassDlg.h"
 #include "CMainFrame.h"
+#include "CWorkspaceBar.h"
 #include "CommandIds.h"
 #include "Database.h"
 #include "LoginUser.h"
@@ -63,8 +64,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user");
         QTest::addColumn<bool>("classification");
         QTest::addColumn<bool>("users");
-        QTest::newRow("MASTER holds every permission") << "MASTER" << true << true;
-        QTest::newRow("CLERK without them") << "clerk" << false << false;
+        QTest::addColumn<bool>("search");
+        QTest::newRow("MASTER holds every permission") << "MASTER" << true << true << true;
+        QTest::newRow("CLERK with search only") << "clerk" << false << false << true;
     }
 
     void toolbarFollowsPermissions()
@@ -72,6 +74,7 @@ private Q_SLOTS:
         QFETCH(QString, user);
         QFETCH(bool, classification);
         QFETCH(bool, users);
+        QFETCH(bool, search);
 
         Profile profile(m_dir.filePath(QStringLiteral("%1.ini").arg(user)));
         LoginUser current;
@@ -82,16 +85,52 @@ private Q_SLOTS:
 
         auto *toolbar = frame.findChild<QToolBar *>(QStringLiteral("toolbar178"));
         QVERIFY(toolbar);
-        for (const int id : {CommandId::Classification, CommandId::Users})
+        for (const int id : {CommandId::Classification, CommandId::Users, CommandId::Search})
             QVERIFY(toolbar->actions().contains(frame.commandAction(id)));
         QCOMPARE(frame.commandAction(CommandId::Classification)->isEnabled(), classification);
         QCOMPARE(frame.commandAction(CommandId::Users)->isEnabled(), users);
+        QCOMPARE(frame.commandAction(CommandId::Search)->isEnabled(), search);
 
         QVERIFY(frame.classDialog());
         QVERIFY(!frame.classDialog()->isVisible());
         frame.commandAction(CommandId::Classification)->trigger();
         // A disabled command cannot be invoked from the toolbar.
         QCOMPARE(frame.classDialog()->isVisible(), classification);
+    }
+
+    void workspaceBarToggles()
+    {
+        Profile profile(m_dir.filePath(QStringLiteral("bar.ini")));
+        LoginUser current;
+        CMainFrame frame(m_dir.path(), m_dataDir, profile, current);
+        answerLogin(QStringLiteral("MASTER"));
+        QVERIFY(frame.create());
+        frame.show();
+        QVERIFY(frame.workspaceBar());
+        QVERIFY(!frame.workspaceBar()->isVisible()); // shown by start-up once the frame is up
+        auto *mainToolbar = frame.findChild<QToolBar *>(QStringLiteral("toolbar128"));
+        QVERIFY(mainToolbar);
+        QCOMPARE(mainToolbar->actions().value(0), frame.commandAction(CommandId::WorkspaceBar));
+        frame.commandAction(CommandId::WorkspaceBar)->trigger();
+        QVERIFY(frame.workspaceBar()->isVisible());
+        frame.commandAction(CommandId::WorkspaceBar)->trigger();
+        QVERIFY(!frame.workspaceBar()->isVisible());
+    }
+
+    void searchCommandCreatesDialogOnce()
+    {
+        Profile profile(m_dir.filePath(QStringLiteral("search.ini")));
+        LoginUser current;
+        CMainFrame frame(m_dir.path(), m_dataDir, profile, current);
+        answerLogin(QStringLiteral("MASTER"));
+        QVERIFY(frame.create());
+        QVERIFY(!frame.findChild<QDialog *>(QStringLiteral("dialog184")));
+        frame.commandAction(CommandId::Search)->trigger();
+        auto *dialog = frame.findChild<QDialog *>(QStringLiteral("dialog184"));
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->hide();
+        frame.commandAction(CommandId::Search)->trigger();
+        QCOMPARE(frame.findChildren<QDialog *>(QStringLiteral("dialog184")).size(), 1);
     }
 
     void usersCommandOpensUsersDialog()
