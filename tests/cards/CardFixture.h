@@ -29,41 +29,31 @@ public:
     QString dataDir() const { return m_dir.filePath(QStringLiteral("DataBase")); }
     QString serverDir() const { return m_dir.filePath(QStringLiteral("FileServer")); }
 
-    struct Item
-    {
-        int card = 0;
-        int item = 0;
-        int kind = 1; // 1 file, 2 picture, 3 folder, 55 text
-        QString marks = QStringLiteral("@7@");
-        QString name;       // s5 of a file item
-        QString keywords;   // s6: keywords, or the title of a text
-        QString text;       // m3 description, or m1 of a text
-        QString volume = QStringLiteral("Ser1");
-        QString cardName = QStringLiteral("عقد");
-        QDate date = QDate(2024, 3, 9);
-    };
-
-    // Appends a FILESERVER row; its sn, or 0 on failure.
-    int addItem(const Item &item)
+    // Appends a FILESERVER row of card `card` with the card's fields of the other rows
+    // (name "عقد", date 9/3/2024); kind 55 makes a text whose title is keywords and whose
+    // text is text, any other kind an item with a description. Its sn, or 0 on failure.
+    int addItem(int card, int item, int kind, const QString &marks, const QString &name = {},
+                const QString &keywords = {}, const QString &text = {},
+                const QString &volume = QStringLiteral("Ser1"))
     {
         CDFSet set(dataDir());
         if (!set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = 1")) || !set.addNew())
             return 0;
-        set.m_n1 = item.card;
-        set.m_n2 = item.item;
-        set.m_n3 = item.kind;
-        set.m_s1 = item.marks;
-        set.m_s2 = item.cardName;
+        set.m_n1 = card;
+        set.m_n2 = item;
+        set.m_n3 = kind;
+        set.m_s1 = marks;
+        set.m_s2 = QStringLiteral("عقد");
         set.m_s3 = QStringLiteral("notes");
         set.m_s4 = QStringLiteral("editor");
-        set.m_s6 = item.keywords;
-        set.m_d1 = QDateTime(item.date, QTime(0, 0));
-        if (item.kind == 55) {
-            set.m_m1 = item.text;
+        set.m_s6 = keywords;
+        set.m_d1 = QDateTime(QDate(2024, 3, 9), QTime(0, 0));
+        if (kind == 55) {
+            set.m_m1 = text;
         } else {
-            set.m_s5 = item.name;
-            set.m_s7 = item.volume;
-            set.m_m3 = item.text;
+            set.m_s5 = name;
+            set.m_s7 = volume;
+            set.m_m3 = text;
             set.m_n6 = 10;
         }
         return set.update() ? set.m_sn : 0;

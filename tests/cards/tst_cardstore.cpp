@@ -82,7 +82,7 @@ private Q_SLOTS:
         // Cards 3, 5 and 9 with several rows each; card 7 was deleted (no rows).
         for (const int number : {5, 9, 3})
             for (int item = 1; item <= 2; ++item)
-                QVERIFY(fx.addItem({number, item, 1, QStringLiteral("@7@"), QStringLiteral("f.txt")}));
+                QVERIFY(fx.addItem(number, item, 1, QStringLiteral("@7@"), QStringLiteral("f.txt")));
 
         CardStore store(fx.dataDir(), fx.serverDir());
         const CardNavigation step = button == QLatin1String("first") ? store.first()
@@ -131,13 +131,13 @@ private Q_SLOTS:
         QVERIFY(fx.addClass(QStringLiteral("7"), QStringLiteral("عقود")));
         QVERIFY(fx.addClass(QStringLiteral("12"), QStringLiteral("فواتير")));
         const QString marks = QStringLiteral("@7@12@");
-        QVERIFY(fx.addItem({5, 2, 3, marks, QStringLiteral("scans"), QStringLiteral("k2"), QStringLiteral("folder")}));
-        QVERIFY(fx.addItem({5, 1, 55, marks, {}, QStringLiteral("title 1"), QStringLiteral("text 1")}));
-        const int firstFile = fx.addItem({5, 1, 2, marks, QStringLiteral("a.jpg"), QStringLiteral("k1"),
-                                          QStringLiteral("desc 1"), QStringLiteral("Ser2")});
+        QVERIFY(fx.addItem(5, 2, 3, marks, QStringLiteral("scans"), QStringLiteral("k2"), QStringLiteral("folder")));
+        QVERIFY(fx.addItem(5, 1, 55, marks, {}, QStringLiteral("title 1"), QStringLiteral("text 1")));
+        const int firstFile = fx.addItem(5, 1, 2, marks, QStringLiteral("a.jpg"), QStringLiteral("k1"),
+                                          QStringLiteral("desc 1"), QStringLiteral("Ser2"));
         QVERIFY(firstFile);
-        QVERIFY(fx.addItem({5, 2, 55, marks, {}, QStringLiteral("title 2"), QStringLiteral("text 2")}));
-        QVERIFY(fx.addItem({6, 1, 1, marks, QStringLiteral("other")}));
+        QVERIFY(fx.addItem(5, 2, 55, marks, {}, QStringLiteral("title 2"), QStringLiteral("text 2")));
+        QVERIFY(fx.addItem(6, 1, 1, marks, QStringLiteral("other")));
 
         CardStore store(fx.dataDir(), fx.serverDir());
         QString error;
@@ -196,8 +196,8 @@ private Q_SLOTS:
         QFETCH(bool, permitted);
         CardFixture fx;
         QVERIFY2(fx.isValid(), qPrintable(fx.error()));
-        QVERIFY(fx.addItem({4, 1, 1, marks, QStringLiteral("a.txt")}));
-        QVERIFY(fx.addItem({4, 1, 55, marks, {}, {}, QStringLiteral("secret")}));
+        QVERIFY(fx.addItem(4, 1, 1, marks, QStringLiteral("a.txt")));
+        QVERIFY(fx.addItem(4, 1, 55, marks, {}, {}, QStringLiteral("secret")));
 
         const std::optional<CardView> view = CardStore(fx.dataDir(), fx.serverDir()).load(4, classList);
         QVERIFY(view);
@@ -212,9 +212,9 @@ private Q_SLOTS:
         CardFixture fx;
         QVERIFY2(fx.isValid(), qPrintable(fx.error()));
         for (int item = 1; item <= 3; ++item)
-            QVERIFY(fx.addItem({5, item, 1, QStringLiteral("@7@"), QStringLiteral("f")}));
-        QVERIFY(fx.addItem({5, 1, 55, QStringLiteral("@7@"), {}, {}, QStringLiteral("t")}));
-        QVERIFY(fx.addItem({6, 1, 1, QStringLiteral("@7@"), QStringLiteral("f")}));
+            QVERIFY(fx.addItem(5, item, 1, QStringLiteral("@7@"), QStringLiteral("f")));
+        QVERIFY(fx.addItem(5, 1, 55, QStringLiteral("@7@"), {}, {}, QStringLiteral("t")));
+        QVERIFY(fx.addItem(6, 1, 1, QStringLiteral("@7@"), QStringLiteral("f")));
         const QString copy = fx.storeCopy(5, 1, QStringLiteral("f"));
         CardStore store(fx.dataDir(), fx.serverDir());
 
@@ -238,10 +238,10 @@ private Q_SLOTS:
         CardFixture fx;
         QVERIFY2(fx.isValid(), qPrintable(fx.error()));
         const QString marks = QStringLiteral("@7@");
-        QVERIFY(fx.addItem({5, 1, 1, marks, QStringLiteral("a.txt"), QStringLiteral("k1"), QStringLiteral("d1")}));
-        QVERIFY(fx.addItem({5, 2, 3, marks, QStringLiteral("scans"), QStringLiteral("k2"), QStringLiteral("d2")}));
-        QVERIFY(fx.addItem({5, 3, 2, marks, QStringLiteral("c.png"), QStringLiteral("k3"), QStringLiteral("d3")}));
-        QVERIFY(fx.addItem({5, 1, 55, marks, {}, QStringLiteral("title"), QStringLiteral("text")}));
+        QVERIFY(fx.addItem(5, 1, 1, marks, QStringLiteral("a.txt"), QStringLiteral("k1"), QStringLiteral("d1")));
+        QVERIFY(fx.addItem(5, 2, 3, marks, QStringLiteral("scans"), QStringLiteral("k2"), QStringLiteral("d2")));
+        QVERIFY(fx.addItem(5, 3, 2, marks, QStringLiteral("c.png"), QStringLiteral("k3"), QStringLiteral("d3")));
+        QVERIFY(fx.addItem(5, 1, 55, marks, {}, QStringLiteral("title"), QStringLiteral("text")));
         const QString first = fx.storeCopy(5, 1, QStringLiteral("a.txt"));
         const QString removedFolder = fx.storeCopy(5, 2, QStringLiteral("scans/inner/p.jpg"));
         const QString third = fx.storeCopy(5, 3, QStringLiteral("c.png"));
@@ -316,8 +316,8 @@ private Q_SLOTS:
         QFETCH(bool, deleterCalled);
         CardFixture fx;
         QVERIFY2(fx.isValid(), qPrintable(fx.error()));
-        QVERIFY(fx.addItem({5, 1, 1, QStringLiteral("@7@"), name, {}, {}, volume}));
-        QVERIFY(fx.addItem({5, 2, 1, QStringLiteral("@7@"), QStringLiteral("b.txt")}));
+        QVERIFY(fx.addItem(5, 1, 1, QStringLiteral("@7@"), name, {}, {}, volume));
+        QVERIFY(fx.addItem(5, 2, 1, QStringLiteral("@7@"), QStringLiteral("b.txt")));
         if (name == QLatin1String("a.txt") && volume == QLatin1String("Ser1"))
             fx.storeCopy(5, 1, name);
 
@@ -344,7 +344,7 @@ private Q_SLOTS:
     {
         CardFixture fx;
         QVERIFY2(fx.isValid(), qPrintable(fx.error()));
-        QVERIFY(fx.addItem({5, 1, 55, QStringLiteral("@7@"), {}, {}, QStringLiteral("t")}));
+        QVERIFY(fx.addItem(5, 1, 55, QStringLiteral("@7@"), {}, {}, QStringLiteral("t")));
         CardFields card;
         card.number = 5;
         const CardSaveStep step = CardStore(fx.dataDir(), fx.serverDir()).saveRows(card, {}, &removeCopy);

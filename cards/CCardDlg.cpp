@@ -1,0 +1,666 @@
+#include "CCardDlg.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "ArchiveFiles.h"
+#include "CClassPickerDlg.h"
+#include "CardClassList.h"
+#include "CardCounter.h"
+#include "CardCounterLock.h"
+#include "CardFilesGrid.h"
+#include "CardLockWaiter.h"
+#include "CardTexts.h"
+#include "CardTextsGrid.h"
+#include "ClassMarks.h"
+#include "MovrelLauncher.h"
+#include "TextExtraction.h"
+
+const QString CCardDlg::ChooseClassMessage = QStringLiteral("اختر تصنيف واحد على الاقل");
+const QString CCardDlg::ConfirmSaveQuestion = QStringLiteral("متأكد من حفظ التعديلات");
+const QString CCardDlg::ConfirmDeleteQuestion = QStringLiteral("متأكد من حذف البطاقة");
+const QString CCardDlg::DeletedMessage = QStringLiteral("تم الحذف");
+const QString CCardDlg::ConfirmCaption = QStringLiteral("تأكيد");
+const QString CCardDlg::EditText = QStringLiteral("تعديل");
+const QString CCardDlg::SaveText = QStringLiteral("حفظ");
+
+namespace {
+
+enum Page { FilesPage = 0, TextsPage = 1 };
+
+const QString KeptCopiesMessage =
+    QStringLiteral("تعذر حذف النسخ المحفوظة التالية، فبقيت في البطاقة:");
+
+} // namespace
+
+CCardDlg::CCardDlg(const QString &appDir, const QString &dataDir, const QString &serverDir,
+                   const LoginUser &currentUser, CClassPickerDlg *picker, QWidget *parent)
+    : QDialog(parent)
+    , m_appDir(appDir)
+    , m_dataDir(dataDir)
+    , m_serverDir(serverDir)
+    , m_user(currentUser)
+    , m_store(dataDir, serverDir)
+    , m_picker(picker)
+{
+    setObjectName(QStringLiteral("dialog170"));
+    setWindowTitle(QStringLiteral("بطاقة"));
+    setModal(false);
+
+    // Fields.
+    m_numberEdit = addEdit("edit1000");
+    m_numberEdit->setValidator(new QIntValidator(0, std::numeric_limits<int>::max(), m_numberEdit));
+    m_numberEdit->setMaximumWidth(fontMetrics().averageCharWidth() * 12);
+    m_showButton = addButton("button1048", QStringLiteral("عرض"));
+    m_dateEdit = new QDateEdit(QDate::currentDate(), this);
+    m_dateEdit->setObjectName(QStringLiteral("date1037"));
+    m_dateEdit->setDisplayFormat(QStringLiteral("d/M/yyyy"));
+    m_dateEdit->setCalendarPopup(true);
+    m_nameEdit = addEdit("edit1001");
+    m_notesEdit = addEdit("edit1002");
+    m_editorEdit = addEdit("edit1003");
+    m_nameEdit->setMinimumWidth(fontMetrics().averageCharWidth() * 36);
+
+    auto *fields = new QGridLayout;
+    const auto label = [this](const QString &text, QWidget *buddy) {
+        auto *l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        return l;
+    };
+    auto *numberRow = new QHBoxLayout;
+    numberRow->addWidget(m_numberEdit);
+    numberRow->addWidget(m_showButton);
+    numberRow->addSpacing(fontMetrics().averageCharWidth() * 3);
+    numberRow->addWidget(label(QStringLiteral("تاريخ"), m_dateEdit));
+    numberRow->addWidget(m_dateEdit);
+    numberRow->addStretch();
+    fields->addWidget(label(QStringLiteral("التسلسل:"), m_numberEdit), 0, 0);
+    fields->addLayout(numberRow, 0, 1);
+    fields->addWidget(label(QStringLiteral("اسم البطاقة *:"), m_nameEdit), 1, 0);
+    fields->addWidget(m_nameEdit, 1, 1);
+    fields->addWidget(label(QStringLiteral("ملاحظات:"), m_notesEdit), 2, 0);
+    fields->addWidget(m_notesEdit, 2, 1);
+    fields->addWidget(label(QStringLiteral("المحرر:"), m_editorEdit), 3, 0);
+    fields->addWidget(m_editorEdit, 3, 1);
+    fields->setRowStretch(4, 1);
+
+    // The class list and the two grids; the grids share one place.
+    const auto isEditing = [this] { return g_bCardEditing; };
+    m_classList = new CardClassList(this);
+    m_classList->setObjectName(QStringLiteral("classList93"));
+    m_classList->setEditingPredicate(isEditing);
+    m_filesGrid = new CardFilesGrid(this);
+    m_filesGrid->setObjectName(QStringLiteral("filesGrid94"));
+    m_filesGrid->setEditingPredicate(isEditing);
+    m_filesGrid->setCardNumberProvider([this] { return typedNumber(); });
+    m_textsGrid = new CardTextsGrid(this);
+    m_textsGrid->setObjectName(QStringLiteral("textsGrid95"));
+    m_textsGrid->setDataDir(m_dataDir);
+    m_textsGrid->setAppDir(m_appDir);
+    m_textsGrid->setEditingPredicate(isEditing);
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(m_filesGrid);
+    m_pages->addWidget(m_textsGrid);
+    m_pages->setMinimumHeight(330);
+
+    // Page switch and the files menu button.
+    m_filesRadio = new QRadioButton(QStringLiteral("ملفات"), this);
+    m_filesRadio->setObjectName(QStringLiteral("radio1005"));
+    m_textsRadio = new QRadioButton(QStringLiteral("نصوص"), this);
+    m_textsRadio->setObjectName(QStringLiteral("radio1006"));
+    m_filesButton = addButton("button1039", QStringLiteral("ملفات"));
+    buildMenu();
+    m_filesButton->setMenu(m_filesMenu);
+
+    // Commands.
+    m_newButton = addButton("button1043", QStringLiteral("جديد"));
+    m_addButton = addButton("button1040", QStringLiteral("اضافة"));
+    m_editButton = addButton("button1042", EditText);
+    m_deleteButton = addButton("button1041", QStringLiteral("حذف"));
+    m_navigationButtons = {addButton("button1045", QStringLiteral("الاول")),
+                           addButton("button1047", QStringLiteral("سابق")),
+                           addButton("button1046", QStringLiteral("تالي")),
+                           addButton("button1044", QStringLiteral("الاخير"))};
+
+    auto *top = new QHBoxLayout;
+    top->addLayout(fields, 1);
+    top->addWidget(m_classList);
+    auto *pageRow = new QHBoxLayout;
+    pageRow->addWidget(m_filesRadio);
+    pageRow->addWidget(m_textsRadio);
+    pageRow->addSpacing(fontMetrics().averageCharWidth() * 3);
+    pageRow->addWidget(m_filesButton);
+    pageRow->addStretch();
+    auto *commands = new QHBoxLayout;
+    for (QPushButton *button : {m_newButton, m_addButton, m_editButton, m_deleteButton})
+        commands->addWidget(button);
+    commands->addStretch();
+    for (QPushButton *button : std::as_const(m_navigationButtons))
+        commands->addWidget(button);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(pageRow);
+    layout->addWidget(m_pages, 1);
+    layout->addLayout(commands);
+
+    connect(m_showButton, &QPushButton::clicked, this, &CCardDlg::showTyped);
+    connect(m_newButton, &QPushButton::clicked, this, &CCardDlg::newCard);
+    connect(m_addButton, &QPushButton::clicked, this, &CCardDlg::addCard);
+    connect(m_editButton, &QPushButton::clicked, this, &CCardDlg::editOrSave);
+    connect(m_deleteButton, &QPushButton::clicked, this, &CCardDlg::deleteCard);
+    connect(m_navigationButtons.at(0), &QPushButton::clicked, this, &CCardDlg::showFirst);
+    connect(m_navigationButtons.at(1), &QPushButton::clicked, this, &CCardDlg::showPrevious);
+    connect(m_navigationButtons.at(2), &QPushButton::clicked, this, &CCardDlg::showNext);
+    connect(m_navigationButtons.at(3), &QPushButton::clicked, this, &CCardDlg::showLast);
+    connect(m_filesRadio, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            setPage(FilesPage);
+    });
+    connect(m_textsRadio, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            setPage(TextsPage);
+    });
+    connect(m_filesGrid, &CardFilesGrid::memoRequested, this, [this](int rowKey, int itemNumber) {
+        emit memoRequested(rowKey, itemNumber, typedNumber());
+    });
+
+    if (m_picker) {
+        connect(m_picker, &CClassPickerDlg::classPicked, m_classList, &CardClassList::pickClass);
+        connect(m_classList, &CardClassList::pickerRequested, m_picker, &CClassPickerDlg::refreshAndShow);
+    }
+
+    m_movrel = new MovrelLauncher(m_appDir, this);
+    connect(m_movrel, &MovrelLauncher::finished, this, [this](const QStringList &, const QString &message) {
+        if (!message.isEmpty())
+            showMessage(message);
+    });
+    m_extraction = new TextExtraction(m_appDir, this);
+    connect(m_filesGrid, &CardFilesGrid::enterTextRequested, this, [this](int row) {
+        m_extraction->cancel();
+        m_extractionRow = row;
+        QString error;
+        if (!m_extraction->start(m_filesGrid->pathAt(row), &error))
+            showMessage(error);
+    });
+    connect(m_extraction, &TextExtraction::extracted, this, &CCardDlg::onExtracted);
+    connect(m_extraction, &TextExtraction::failed, this, &CCardDlg::showMessage);
+
+    newCard();
+    m_addButton->setVisible(m_user.isGranted(Permission::Add));
+    m_deleteButton->setVisible(m_user.isGranted(Permission::Delete));
+    m_editButton->setVisible(m_user.isGranted(Permission::Modify));
+    m_filesRadio->setChecked(true);
+    setPage(FilesPage);
+}
+
+CCardDlg::~CCardDlg() = default;
+
+QLineEdit *CCardDlg::addEdit(const char *objectName)
+{
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(objectName));
+    return edit;
+}
+
+QPushButton *CCardDlg::addButton(const char *objectName, const QString &text)
+{
+    auto *button = new QPushButton(text, this);
+    button->setObjectName(QString::fromLatin1(objectName));
+    // Enter never presses a button for the user: the dialog ignores it.
+    button->setAutoDefault(false);
+    return button;
+}
+
+void CCardDlg::buildMenu()
+{
+    m_filesMenu = new QMenu(this);
+    m_filesMenu->setObjectName(QStringLiteral("menu174"));
+    const auto add = [this](int command, const QString &text) {
+        QAction *action = m_filesMenu->addAction(text);
+        action->setObjectName(QStringLiteral("action%1").arg(command));
+        action->setData(command);
+        return action;
+    };
+    connect(add(32922, QStringLiteral("استعراض")), &QAction::triggered, m_filesGrid, &CardFilesGrid::pickFiles);
+    // Scanning is started from the frame's scanner command; the item does nothing here.
+    add(32825, QStringLiteral("سكانر"))->setEnabled(false);
+    connect(add(32923, QStringLiteral("مجلد")), &QAction::triggered, m_filesGrid, &CardFilesGrid::pickFolder);
+    // The file finder is not part of this dialog yet; the item stays disabled until it is.
+    add(32924, QStringLiteral("بحث ..."))->setEnabled(false);
+}
+
+void CCardDlg::setState(State state)
+{
+    m_state = state;
+    const bool shown = m_shownNumber > 0 && m_shownPermitted;
+    m_addButton->setEnabled(state == State::Composing);
+    m_editButton->setEnabled(state == State::Editing || (state == State::Viewing && shown));
+    m_editButton->setText(state == State::Editing ? SaveText : EditText);
+    m_deleteButton->setEnabled(state == State::Viewing && shown);
+    // Save writes the card that Edit started on: the number cannot change meanwhile.
+    m_numberEdit->setReadOnly(state == State::Editing);
+    const bool editable = state != State::Viewing;
+    m_filesGrid->setEditable(editable);
+    m_textsGrid->setEditable(editable);
+}
+
+void CCardDlg::setCommandsEnabled(bool enabled)
+{
+    m_newButton->setEnabled(enabled);
+    m_showButton->setEnabled(enabled);
+    for (QPushButton *button : std::as_const(m_navigationButtons))
+        button->setEnabled(enabled);
+    if (enabled) {
+        setState(m_state);
+    } else {
+        m_addButton->setEnabled(false);
+        m_editButton->setEnabled(false);
+        m_deleteButton->setEnabled(false);
+    }
+}
+
+void CCardDlg::setPage(int page)
+{
+    m_pages->setCurrentIndex(page);
+    m_filesButton->setEnabled(page == FilesPage);
+    (page == FilesPage ? m_filesRadio : m_textsRadio)->setChecked(true);
+}
+
+int CCardDlg::typedNumber() const
+{
+    return ClassMarks::codeValue(m_numberEdit->text().trimmed());
+}
+
+CardFields CCardDlg::fieldsOf(int number) const
+{
+    CardFields card;
+    card.number = number;
+    card.date = m_dateEdit->date();
+    card.name = m_nameEdit->text();
+    card.notes = m_notesEdit->text();
+    card.editor = m_editorEdit->text();
+    card.classCodes = m_classList->codes();
+    return card;
+}
+
+void CCardDlg::clearCard()
+{
+    QString error;
+    const std::optional<int> proposed = m_store.proposedNumber(&error);
+    m_numberEdit->setText(proposed ? QString::number(*proposed) : QString());
+    if (!proposed) {
+        if (isVisible())
+            showMessage(error);
+        else
+            m_deferredMessage = error;
+    }
+    m_nameEdit->clear();
+    m_notesEdit->clear();
+    m_editorEdit->clear();
+    m_filesGrid->clear();
+    m_classList->clear();
+    m_textsGrid->reset();
+    m_shownNumber = 0;
+    m_shownPermitted = true;
+}
+
+void CCardDlg::newCard()
+{
+    if (m_busy)
+        return;
+    g_bCardEditing = true;
+    clearCard();
+    setState(State::Composing);
+}
+
+bool CCardDlg::takeLock(CardCounterLock &lock)
+{
+    m_busy = true;
+    setCommandsEnabled(false);
+    QString error;
+    if (CardLockWaiter::acquire(lock, this, &error))
+        return true;
+    m_busy = false;
+    setCommandsEnabled(true);
+    if (!error.isEmpty())
+        showMessage(error);
+    return false;
+}
+
+void CCardDlg::releaseLock(CardCounterLock &lock, QStringList messages)
+{
+    QString error;
+    if (!lock.release(&error))
+        messages.append(error);
+    m_busy = false;
+    setCommandsEnabled(true);
+    // Shown only now, so that no other workstation waits while a message box is open.
+    for (const QString &message : std::as_const(messages))
+        showMessage(message);
+}
+
+bool CCardDlg::archive(const CardFields &card, int firstItem, QStringList *messages)
+{
+    QList<AttachmentRow> rows = m_filesGrid->rows();
+    const QList<AttachmentRow> before = rows;
+    const ArchiveResult result = ArchiveFiles({m_appDir, m_dataDir, m_serverDir}, card, firstItem, rows);
+    if (!result.ok) {
+        messages->append(result.error);
+        return false;
+    }
+    // The grid follows the stored rows, so that a failure later on never stores them twice.
+    for (int row = 0; row < rows.size() && row < before.size(); ++row) {
+        if (rows.at(row).archived && !before.at(row).archived)
+            m_filesGrid->markArchived(row, rows.at(row).storedFolder, rows.at(row).itemNumber);
+    }
+    if (!result.warning.isEmpty())
+        messages->append(result.warning);
+    // The copy program starts while the lock is still held, as the volume numbering expects.
+    QString error;
+    if (result.copyOrders > 0 && !m_movrel->start(MovrelLauncher::List::Archive, &error))
+        messages->append(error);
+    return true;
+}
+
+void CCardDlg::addCard()
+{
+    if (m_busy || m_state != State::Composing)
+        return;
+    g_bCardEditing = false;
+    if (m_classList->classCount() == 0) {
+        g_bCardEditing = true;
+        showMessage(ChooseClassMessage);
+        return;
+    }
+    CardCounterLock lock(m_dataDir);
+    if (!takeLock(lock)) {
+        g_bCardEditing = true;
+        return;
+    }
+
+    QStringList messages;
+    QString error;
+    const std::optional<int> number = CardCounter::next(m_dataDir, &error);
+    if (!number) {
+        g_bCardEditing = true;
+        releaseLock(lock, {error});
+        return;
+    }
+    m_numberEdit->setText(QString::number(*number));
+    const CardFields card = fieldsOf(*number);
+    if (m_filesGrid->rowCount() > 0 && !archive(card, 1, &messages)) {
+        // Nothing of the card was stored: the user may correct the rows and add again.
+        g_bCardEditing = true;
+        const std::optional<int> proposed = m_store.proposedNumber();
+        m_numberEdit->setText(proposed ? QString::number(*proposed) : QString());
+        releaseLock(lock, messages);
+        return;
+    }
+    QList<TextRow> texts = m_textsGrid->rows();
+    if (!CardTexts::SaveTexts(m_dataDir, card, 1, texts, &error))
+        messages.append(error);
+
+    clearCard();
+    g_bCardEditing = false;
+    setState(State::Viewing);
+    const QString shown = showCard(*number);
+    if (!shown.isEmpty())
+        messages.append(shown);
+    releaseLock(lock, messages);
+}
+
+void CCardDlg::editOrSave()
+{
+    if (m_busy)
+        return;
+    if (m_state != State::Editing) {
+        if (m_state != State::Viewing || m_shownNumber <= 0 || !m_shownPermitted)
+            return;
+        g_bCardEditing = true;
+        m_editedNumber = m_shownNumber;
+        m_numberEdit->setText(QString::number(m_editedNumber));
+        if (m_textsGrid->rows().isEmpty())
+            m_textsGrid->reset();
+        setState(State::Editing);
+        return;
+    }
+
+    // A No leaves the card being edited as it was.
+    if (!confirm(ConfirmSaveQuestion))
+        return;
+    g_bCardEditing = false;
+    CardCounterLock lock(m_dataDir);
+    if (!takeLock(lock)) {
+        g_bCardEditing = true;
+        return;
+    }
+
+    const CardFields card = fieldsOf(m_editedNumber);
+    CFileOps ops;
+    ops.setQuestion([this](const QString &question) { return askReadOnly(question); });
+    const auto deleteCopy = [&ops](const QString &path, QString *error) {
+        if (ops.Delete(path) && !ops.isAborted())
+            return true;
+        *error = ops.isAborted() ? QStringLiteral("cancelled") : ops.errorString();
+        return false;
+    };
+    const CardSaveStep step = m_store.saveRows(card, m_filesGrid->rows(), deleteCopy);
+    if (!step.ok) {
+        g_bCardEditing = true;
+        releaseLock(lock, {step.error});
+        return;
+    }
+    QStringList messages;
+    if (!step.keptItems.isEmpty())
+        messages.append(KeptCopiesMessage + QLatin1Char('\n') + step.keptItems.join(QLatin1Char('\n')));
+
+    QString error;
+    QList<TextRow> texts = m_textsGrid->rows();
+    if (!archive(card, step.nextItem, &messages)
+        || !CardTexts::ReplaceTexts(m_dataDir, card, texts, &error)) {
+        // What the grids hold is not all stored yet: the card stays in editing, and the next
+        // Save stores the rest (rows stored meanwhile are marked archived in the grid).
+        if (!error.isEmpty())
+            messages.append(error);
+        g_bCardEditing = true;
+        releaseLock(lock, messages);
+        return;
+    }
+
+    clearCard();
+    setState(State::Viewing);
+    const QString shown = showCard(card.number);
+    if (!shown.isEmpty())
+        messages.append(shown);
+    releaseLock(lock, messages);
+}
+
+void CCardDlg::deleteCard()
+{
+    if (m_busy || m_state != State::Viewing)
+        return;
+    if (!confirm(ConfirmDeleteQuestion))
+        return;
+    const CardDeletion deletion = m_store.deleteCard(typedNumber(), m_user.classList);
+    if (deletion.refused) {
+        showMessage(CardStore::NoPermissionMessage);
+    } else if (!deletion.error.isEmpty()) {
+        showMessage(deletion.error);
+    } else if (deletion.rows > 0) {
+        newCard();
+        showMessage(DeletedMessage);
+    }
+}
+
+void CCardDlg::navigate(const CardNavigation &step)
+{
+    if (m_busy)
+        return;
+    g_bCardEditing = false;
+    setState(State::Viewing);
+    if (step.number)
+        ShowCard(*step.number);
+    if (!step.message.isEmpty())
+        showMessage(step.message);
+}
+
+void CCardDlg::showFirst()
+{
+    navigate(m_store.first());
+}
+
+void CCardDlg::showPrevious()
+{
+    navigate(m_store.previous(typedNumber()));
+}
+
+void CCardDlg::showNext()
+{
+    navigate(m_store.next(typedNumber()));
+}
+
+void CCardDlg::showLast()
+{
+    navigate(m_store.last());
+}
+
+void CCardDlg::showTyped()
+{
+    navigate({typedNumber(), QString()});
+}
+
+void CCardDlg::ShowCard(int number)
+{
+    const QString message = showCard(number);
+    if (!message.isEmpty())
+        showMessage(message);
+}
+
+QString CCardDlg::showCard(int number)
+{
+    QString error;
+    const std::optional<CardView> view = m_store.load(number, m_user.classList, &error);
+    if (!view)
+        return error;
+
+    g_bCardEditing = false;
+    m_numberEdit->setText(QString::number(number));
+    if (view->fields.date.isValid())
+        m_dateEdit->setDate(view->fields.date);
+    m_nameEdit->setText(view->fields.name);
+    m_notesEdit->setText(view->fields.notes);
+    m_editorEdit->setText(view->fields.editor);
+    m_textsGrid->setRows({});
+    m_classList->clear();
+    m_filesGrid->clear();
+    for (const CardClass &cardClass : view->classes)
+        m_classList->appendShownClass(cardClass.code, cardClass.name);
+    m_shownNumber = number;
+    m_shownPermitted = view->permitted;
+    if (view->permitted) {
+        for (const AttachmentRow &row : view->attachments)
+            m_filesGrid->appendArchivedRow(row);
+        m_textsGrid->setRows(view->texts);
+        m_filesGrid->renumber();
+    }
+    setState(State::Viewing);
+    return view->permitted ? QString() : CardStore::NoPermissionMessage;
+}
+
+void CCardDlg::appendAttachments(const QList<AttachmentRow> &rows)
+{
+    for (const AttachmentRow &row : rows)
+        m_filesGrid->appendRow(row);
+}
+
+void CCardDlg::viewAttachment()
+{
+    m_filesGrid->viewFocused();
+}
+
+void CCardDlg::deleteAttachment()
+{
+    m_filesGrid->deleteFocused();
+}
+
+void CCardDlg::enterAttachmentText()
+{
+    m_filesGrid->enterTextFocused();
+}
+
+void CCardDlg::viewText()
+{
+    m_textsGrid->viewText();
+}
+
+void CCardDlg::deleteText()
+{
+    m_textsGrid->deleteRow();
+}
+
+void CCardDlg::editText()
+{
+    m_textsGrid->editText();
+}
+
+void CCardDlg::onExtracted(const QString &text)
+{
+    if (m_extractionRow >= 0 && m_extractionRow < m_filesGrid->rowCount())
+        m_filesGrid->setDescription(m_extractionRow, text);
+    m_extractionRow = -1;
+}
+
+void CCardDlg::showMessage(const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+bool CCardDlg::confirm(const QString &question)
+{
+    QMessageBox box(QMessageBox::Question, ConfirmCaption, question, QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+CFileOps::Answer CCardDlg::askReadOnly(const QString &question)
+{
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(CFileOps::ReadOnlyCaption), question,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return CFileOps::Answer::Yes;
+    case QMessageBox::No: return CFileOps::Answer::No;
+    default: return CFileOps::Answer::Cancel;
+    }
+}
+
+void CCardDlg::keyPressEvent(QKeyEvent *event)
+{
+    // Enter never closes the card; Escape hides it (QDialog), keeping what it holds.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CCardDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_deferredMessage.isEmpty()) {
+        const QString message = std::exchange(m_deferredMessage, QString());
+        QTimer::singleShot(0, this, [this, message] { showMessage(message); });
+    }
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QDialog>
+#include <QMessageBox>
+
+#include "CFileOps.h"
+#include "CardStore.h"
+#include "CardTypes.h"
+#include "LoginUser.h"
+
+class CClassPickerDlg;
+class CardCounterLock;
+class CardClassList;
+class CardFilesGrid;
+class CardTextsGrid;
+class MovrelLauncher;
+class QDateEdit;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class TextExtraction;
+
+// Card dialog (dialog 170): composes, shows, edits and deletes document cards. Modeless and
+// long-lived: the main frame creates it hidden and shows it on command; Escape and the close
+// box only hide it, so a card being composed waits there. The card-level rules live in
+// CardStore, numbering and the lock in CardCounter/CardCounterLock, the stored copies in
+// ArchiveFiles and the texts in CardTexts; this class keeps the state (composing, viewing,
+// editing, and g_bCardEditing), the fields and the three grids, and shows the messages.
+//
+// Add and Save take the card-counter lock for their whole work and hand the copy list to
+// COM/movrel before letting it go; while they wait for the lock, every command of the dialog
+// is refused, so neither can start twice.
+class CCardDlg : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CCardDlg)
+
+public:
+    static const QString ChooseClassMessage;   // "اختر تصنيف واحد على الاقل"
+    static const QString ConfirmSaveQuestion;  // "متأكد من حفظ التعديلات"
+    static const QString ConfirmDeleteQuestion; // "متأكد من حذف البطاقة"
+    static const QString DeletedMessage;       // "تم الحذف"
+    static const QString ConfirmCaption;       // "تأكيد"
+    static const QString EditText;             // "تعديل"
+    static const QString SaveText;             // "حفظ"
+
+    enum class State { Composing, Viewing, Editing };
+
+    CCardDlg(const QString &appDir, const QString &dataDir, const QString &serverDir,
+             const LoginUser &currentUser, CClassPickerDlg *picker, QWidget *parent = nullptr);
+    ~CCardDlg() override;
+
+    // Set while a new card is composed or a shown card is edited: class-list changes and the
+    // row-delete commands (32929, 32938) are allowed only then.
+    bool isCardEditing() const { return g_bCardEditing; }
+    State state() const { return m_state; }
+
+    // Loads and shows a card (navigation, "عرض", the report view). A number that no row
+    // carries changes nothing; a card outside the user's classes shows its fields and
+    // classes but no items, with a message.
+    void ShowCard(int number);
+
+    // Appends rows that other windows hand to the card (not yet archived); renumbers.
+    void appendAttachments(const QList<AttachmentRow> &rows);
+
+    CardClassList *classList() const { return m_classList; }
+    CardFilesGrid *filesGrid() const { return m_filesGrid; }
+    CardTextsGrid *textsGrid() const { return m_textsGrid; }
+
+public Q_SLOTS:
+    void newCard();      // 1043
+    void addCard();      // 1040
+    void editOrSave();   // 1042
+    void deleteCard();   // 1041
+    void showFirst();    // 1045
+    void showPrevious(); // 1047
+    void showNext();     // 1046
+    void showLast();     // 1044
+    void showTyped();    // 1048
+
+    // Row commands forwarded by the main frame.
+    void viewAttachment();      // 32928
+    void deleteAttachment();    // 32929
+    void enterAttachmentText(); // 32964
+    void viewText();            // 32937
+    void deleteText();          // 32938
+    void editText();            // 32939
+
+Q_SIGNALS:
+    // Column 0 of an archived attachment row was double-clicked: the memo of that item.
+    void memoRequested(int rowKey, int itemNumber, int cardNumber);
+
+protected:
+    // Shows a message modally. Tests override these three to capture texts and answer.
+    virtual void showMessage(const QString &text);
+    // Yes/No with the question icon and the caption "تأكيد"; true for Yes.
+    virtual bool confirm(const QString &question);
+    // The question before a read-only stored copy is deleted on Save.
+    virtual CFileOps::Answer askReadOnly(const QString &question);
+
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QLineEdit *addEdit(const char *objectName);
+    QPushButton *addButton(const char *objectName, const QString &text);
+    void buildMenu();
+
+    void setState(State state);
+    // Off while Add or Save waits for or holds the lock; on restores the state's buttons.
+    void setCommandsEnabled(bool enabled);
+    void setPage(int page);
+    int typedNumber() const;
+    CardFields fieldsOf(int number) const;
+    // New's clearing: proposed number, empty fields and lists, one empty text row.
+    void clearCard();
+    // ShowCard without showing its message: the text to show, empty when there is none.
+    QString showCard(int number);
+    void navigate(const CardNavigation &step);
+    bool takeLock(CardCounterLock &lock);
+    void releaseLock(CardCounterLock &lock, QStringList messages);
+    // ArchiveFiles for the grid's new rows and the start of the copy program; false when
+    // nothing was stored. Texts for the user are appended to *messages.
+    bool archive(const CardFields &card, int firstItem, QStringList *messages);
+    void onExtracted(const QString &text);
+
+    QString m_appDir;
+    QString m_dataDir;
+    QString m_serverDir;
+    LoginUser m_user;
+    CardStore m_store;
+    CClassPickerDlg *m_picker = nullptr;
+
+    bool g_bCardEditing = false;
+    State m_state = State::Composing;
+    bool m_busy = false;          // Add or Save holds or awaits the lock
+    int m_shownNumber = 0;        // the card on show, 0 while composing or when none is
+    bool m_shownPermitted = true; // the shown card's items are visible to the user
+    int m_editedNumber = 0;       // the card that Save writes
+    int m_extractionRow = -1;
+    QString m_deferredMessage;    // a failure while hidden, shown when the dialog is shown
+
+    QLineEdit *m_numberEdit = nullptr; // 1000
+    QPushButton *m_showButton = nullptr; // 1048
+    QDateEdit *m_dateEdit = nullptr;   // 1037
+    QLineEdit *m_nameEdit = nullptr;   // 1001
+    QLineEdit *m_notesEdit = nullptr;  // 1002
+    QLineEdit *m_editorEdit = nullptr; // 1003
+    QRadioButton *m_filesRadio = nullptr; // 1005
+    QRadioButton *m_textsRadio = nullptr; // 1006
+    QPushButton *m_filesButton = nullptr; // 1039
+    QMenu *m_filesMenu = nullptr;         // 174
+    QPushButton *m_newButton = nullptr;    // 1043
+    QPushButton *m_addButton = nullptr;    // 1040
+    QPushButton *m_editButton = nullptr;   // 1042
+    QPushButton *m_deleteButton = nullptr; // 1041
+    QList<QPushButton *> m_navigationButtons; // 1045, 1047, 1046, 1044
+
+    CardClassList *m_classList = nullptr;
+    CardFilesGrid *m_filesGrid = nullptr;
+    CardTextsGrid *m_textsGrid = nullptr;
+    QStackedWidget *m_pages = nullptr;
+
+    MovrelLauncher *m_movrel = nullptr;
+    TextExtraction *m_extraction = nullptr;
+};

@@ -1,0 +1,714 @@
+#include "CCardDlg.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+
+#include "CClassPickerDlg.h"
+#include "CDFSet.h"
+#include "CGridCtrl.h"
+#include "CardClassList.h"
+#include "CardCounterLock.h"
+#include "CardFilesGrid.h"
+#include "CardFixture.h"
+#include "CardTextsGrid.h"
+#include "DataFiles.h"
+#include "InstallLayout.h"
+
+namespace {
+
+// The card dialog with its message boxes answered by the test.
+class TestableCardDlg final : public CCardDlg
+{
+public:
+    using CCardDlg::CCardDlg;
+
+    QStringList messages;
+    QStringList questions;
+    QList<bool> answers; // for confirm(), in order; Yes when none is left
+
+protected:
+    void showMessage(const QString &text) override { messages << text; }
+    bool confirm(const QString &question) override
+    {
+        questions << question;
+        return answers.isEmpty() || answers.takeFirst();
+    }
+    CFileOps::Answer askReadOnly(const QString &) override { return CFileOps::Answer::Yes; }
+};
+
+LoginUser userWith(int permission, const QString &classList = QStringLiteral("@7@12@"))
+{
+    LoginUser user;
+    user.name = user.storedName = QStringLiteral("ALI");
+    user.constant = user.users = user.classes = user.search = user.print = permission;
+    user.docAdd = user.docDelete = user.docModify = permission;
+    user.classList = classList;
+    return user;
+}
+
+// An installation ready for Add: volume 1 of a large size limit, a free lock, and the copy
+// program in COM when the build made one.
+bool prepareInstallation(const CardFixture &fx)
+{
+    if (!DataFiles::writeNumber(InstallLayout::join(fx.dataDir(), QString::fromLatin1(DataFiles::CurrentVolumeFile)), 1)
+        || !DataFiles::writeNumber(InstallLayout::join(fx.dataDir(), QString::fromLatin1(DataFiles::VolumeSizeFile)),
+                                   100'000'000)
+        || !DataFiles::writeLockByte(CardCounterLock::lockFilePath(fx.dataDir()), 'A')) {
+        return false;
+    }
+    const QString movrel = qEnvironmentVariable("MARQELO_BIN_DIR") + QStringLiteral("/movrel");
+    const QString target = InstallLayout::join(InstallLayout::comDir(fx.appDir()), QStringLiteral("movrel"));
+    if (QFileInfo(movrel).isExecutable() && !QFile::exists(target))
+        QFile::copy(movrel, target);
+    return true;
+}
+
+bool hasMovrel(const CardFixture &fx)
+{
+    return QFileInfo(InstallLayout::join(InstallLayout::comDir(fx.appDir()), QStringLiteral("movrel"))).isExecutable();
+}
+
+QString writeSource(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(folder + QLatin1Char('/') + name).path());
+    QFile file(folder + QLatin1Char('/') + name);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return file.fileName();
+}
+
+struct StoredRow
+{
+    int n2, n3;
+    QString s1, s2, s5, s6, m1, m3;
+};
+
+QList<StoredRow> rowsOf(const CardFixture &fx, int card)
+{
+    CDFSet set(fx.dataDir());
+    QList<StoredRow> rows;
+    if (!set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ? ORDER BY n3 = 55, n2"), {card}))
+        return rows;
+    for (; !set.isEOF(); set.moveNext())
+        rows.append({set.m_n2, set.m_n3, set.m_s1, set.m_s2, set.m_s5, set.m_s6, set.m_m1, set.m_m3});
+    return rows;
+}
+
+// Types text into a widget as key events carrying the characters (QTest::keyClicks takes
+// ASCII only).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+QPushButton *button(QWidget *dialog, const char *name)
+{
+    return dialog->findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+QLineEdit *edit(QWidget *dialog, const char *name)
+{
+    return dialog->findChild<QLineEdit *>(QString::fromLatin1(name));
+}
+
+// Types into a grid cell the way a user does: focus the cell, type, Return. The window
+// must be active, so that the editor the first key opens takes the focus.
+void typeInCell(CGridCtrl *grid, int row, int column, const QString &text)
+{
+    grid->setFocus();
+    grid->setCurrentCell(row, column);
+    typeText(grid, text.left(1));
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != grid);
+    typeText(editor, text.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+// Types the texts "a", "", "b": "(" in the last row opens the next one.
+void typeThreeTexts(TestableCardDlg &dlg)
+{
+    QTest::mouseClick(dlg.findChild<QRadioButton *>(QStringLiteral("radio1006")), Qt::LeftButton);
+    CGridCtrl *texts = dlg.textsGrid()->grid();
+    texts->setFocus();
+    texts->setCurrentCell(0, CardTextsGrid::TextColumn);
+    typeText(texts, QStringLiteral("a"));
+    typeText(QApplication::focusWidget(), QStringLiteral("("));
+    typeText(QApplication::focusWidget(), QStringLiteral("("));
+    typeText(QApplication::focusWidget(), QStringLiteral("b"));
+    if (QApplication::focusWidget() != texts)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::mouseClick(dlg.findChild<QRadioButton *>(QStringLiteral("radio1005")), Qt::LeftButton);
+}
+
+// Helper process for the two-workstation case: composes a card tagged with its argument,
+// prints "ready", presses Add and prints the number it was given.
+int addCardProcess(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const QStringList args = app.arguments();
+    const QString appDir = args.at(2), dataDir = args.at(3), serverDir = args.at(4), tag = args.at(5);
+    TestableCardDlg dlg(appDir, dataDir, serverDir, userWith(7, QStringLiteral("@7@")), nullptr);
+    dlg.classList()->addClass(QStringLiteral("7"), QStringLiteral("عقود"));
+    edit(&dlg, "edit1001")->setText(tag);
+    dlg.textsGrid()->setRows({TextRow{1, QStringLiteral("t"), tag, false}});
+    QTextStream out(stdout);
+    out << "ready" << Qt::endl;
+    // The parent lets go of the lock once both processes are ready.
+    QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
+    out << edit(&dlg, "edit1000")->text() << Qt::endl;
+    if (!dlg.messages.isEmpty()) {
+        QTextStream(stderr) << dlg.messages.join(QLatin1Char('\n')) << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+// The card dialog driven like a user: composing, adding with the lock and the copy program,
+// editing and saving, deleting, navigating, the page switch and the permission-hidden buttons.
+class TestCCardDlg : public QObject
+{
+    Q_OBJECT
+
+    struct Setup
+    {
+        CardFixture fx;
+        LoginUser user = userWith(7);
+        std::unique_ptr<CClassPickerDlg> picker;
+        std::unique_ptr<TestableCardDlg> dlg;
+        QString sourceDir;
+    };
+
+    static void makeSetup(Setup &s, const LoginUser &user = userWith(7))
+    {
+        QVERIFY2(s.fx.isValid(), qPrintable(s.fx.error()));
+        QVERIFY(prepareInstallation(s.fx));
+        QVERIFY(s.fx.addClass(QStringLiteral("7"), QStringLiteral("عقود")));
+        QVERIFY(s.fx.addClass(QStringLiteral("12"), QStringLiteral("فواتير")));
+        s.user = user;
+        s.picker = std::make_unique<CClassPickerDlg>(s.fx.dataDir(), s.user);
+        s.dlg = std::make_unique<TestableCardDlg>(s.fx.appDir(), s.fx.dataDir(), s.fx.serverDir(), s.user,
+                                                  s.picker.get());
+        s.sourceDir = s.fx.appDir() + QStringLiteral("/source");
+        QDir().mkpath(s.sourceDir);
+    }
+
+    // Composes a card with classes 7 and 12, a name, two files, a folder and the texts
+    // "a", "", "b", and presses Add.
+    static void composeAndAdd(Setup &s)
+    {
+        TestableCardDlg &dlg = *s.dlg;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        emit s.picker->classPicked(QStringLiteral("7"), QStringLiteral("عقود"));
+        emit s.picker->classPicked(QStringLiteral("12"), QStringLiteral("فواتير"));
+        typeText(edit(&dlg, "edit1001"), QStringLiteral("عقد ايجار"));
+        typeText(edit(&dlg, "edit1003"), QStringLiteral("سمير"));
+        dlg.filesGrid()->addFiles({writeSource(s.sourceDir, QStringLiteral("a.txt"), "alpha"),
+                                   writeSource(s.sourceDir, QStringLiteral("photo.PNG"), "png bytes")});
+        writeSource(s.sourceDir, QStringLiteral("scans/p1.jpg"), "p1");
+        dlg.filesGrid()->addFolder(s.sourceDir + QStringLiteral("/scans"));
+        typeInCell(dlg.filesGrid()->grid(), 0, 2, QStringLiteral("الوصف"));
+        QTRY_COMPARE(dlg.filesGrid()->rowAt(0).description, QStringLiteral("الوصف"));
+        typeThreeTexts(dlg);
+        QTRY_COMPARE(dlg.textsGrid()->rows().size(), 3);
+        QTRY_COMPARE(dlg.textsGrid()->rows().at(2).text, QStringLiteral("b")); // committed
+        QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
+    }
+
+    static QString storedPath(const CardFixture &fx, int card, int item, const QString &name)
+    {
+        return fx.serverDir() + QStringLiteral("/Ser1/%1&%2&").arg(card).arg(item) + name;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    }
+
+    void initialState()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        QCOMPARE(dlg.objectName(), QStringLiteral("dialog170"));
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("بطاقة"));
+        QVERIFY(!dlg.isModal());
+        QVERIFY(dlg.isRightToLeft());
+        QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("1"));
+        QCOMPARE(dlg.state(), CCardDlg::State::Composing);
+        QVERIFY(dlg.isCardEditing());
+        QVERIFY(button(&dlg, "button1040")->isEnabled());
+        QVERIFY(!button(&dlg, "button1042")->isEnabled());
+        QCOMPARE(button(&dlg, "button1042")->text(), QStringLiteral("تعديل"));
+        QVERIFY(!button(&dlg, "button1041")->isEnabled());
+        QCOMPARE(dlg.findChild<QDateEdit *>(QStringLiteral("date1037"))->date(), QDate::currentDate());
+        // Every field has its label.
+        for (const char *name : {"edit1000", "edit1001", "edit1002", "edit1003"}) {
+            const QList<QLabel *> labels = dlg.findChildren<QLabel *>();
+            QVERIFY2(std::any_of(labels.cbegin(), labels.cend(),
+                                 [&](QLabel *l) { return l->buddy() == edit(&dlg, name); }),
+                     name);
+        }
+        const QStringList menu = [&] {
+            QStringList texts;
+            for (QAction *action : button(&dlg, "button1039")->menu()->actions())
+                texts << action->text();
+            return texts;
+        }();
+        QCOMPARE(menu, (QStringList{QStringLiteral("استعراض"), QStringLiteral("سكانر"),
+                                    QStringLiteral("مجلد"), QStringLiteral("بحث ...")}));
+
+        // New twice proposes the same number; it follows the counter.
+        QVERIFY(s.fx.setCounter(41));
+        QTest::mouseClick(button(&dlg, "button1043"), Qt::LeftButton);
+        QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("42"));
+        QTest::mouseClick(button(&dlg, "button1043"), Qt::LeftButton);
+        QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("42"));
+        QCOMPARE(s.fx.counter(), 41);
+        QVERIFY(dlg.messages.isEmpty());
+    }
+
+    void hiddenButtons_data()
+    {
+        QTest::addColumn<int>("docAdd");
+        QTest::addColumn<int>("docDelete");
+        QTest::addColumn<int>("docModify");
+        QTest::newRow("all granted") << 7 << 7 << 7;
+        QTest::newRow("no add") << 0 << 7 << 7;
+        QTest::newRow("no delete") << 7 << 1 << 7;
+        QTest::newRow("no modify") << 7 << 7 << 6;
+        QTest::newRow("none") << 0 << 0 << 0;
+    }
+    void hiddenButtons()
+    {
+        QFETCH(int, docAdd);
+        QFETCH(int, docDelete);
+        QFETCH(int, docModify);
+        LoginUser user = userWith(7);
+        user.docAdd = docAdd;
+        user.docDelete = docDelete;
+        user.docModify = docModify;
+        Setup s;
+        makeSetup(s, user);
+        TestableCardDlg &dlg = *s.dlg;
+        QCOMPARE(button(&dlg, "button1040")->isHidden(), docAdd != 7);
+        QCOMPARE(button(&dlg, "button1041")->isHidden(), docDelete != 7);
+        QCOMPARE(button(&dlg, "button1042")->isHidden(), docModify != 7);
+
+        // The dialog still composes and shows cards.
+        QVERIFY(s.fx.addItem(3, 1, 1, QStringLiteral("@7@"), QStringLiteral("x.txt")));
+        QTest::mouseClick(button(&dlg, "button1045"), Qt::LeftButton);
+        QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("3"));
+        QCOMPARE(dlg.filesGrid()->rowCount(), 1);
+        QTest::mouseClick(button(&dlg, "button1043"), Qt::LeftButton);
+        QCOMPARE(dlg.state(), CCardDlg::State::Composing);
+    }
+
+    void addWithoutClass()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        typeText(edit(&dlg, "edit1001"), QStringLiteral("بلا تصنيف"));
+        dlg.textsGrid()->setRows({TextRow{1, {}, QStringLiteral("text"), false}});
+        QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
+        QCOMPARE(dlg.messages, QStringList{CCardDlg::ChooseClassMessage});
+        QCOMPARE(s.fx.counter(), 0); // no number used
+        QVERIFY(rowsOf(s.fx, 1).isEmpty());
+        QVERIFY(dlg.isCardEditing());
+        QCOMPARE(dlg.state(), CCardDlg::State::Composing);
+        QCOMPARE(edit(&dlg, "edit1001")->text(), QStringLiteral("بلا تصنيف"));
+    }
+
+    void addCard()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        composeAndAdd(s);
+        QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
+
+        QCOMPARE(s.fx.counter(), 1);
+        const QList<StoredRow> rows = rowsOf(s.fx, 1);
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows.at(0).s5, QStringLiteral("a.txt"));
+        QCOMPARE(rows.at(0).m3, QStringLiteral("الوصف"));
+        QCOMPARE(rows.at(1).s5, QStringLiteral("photo.PNG"));
+        QCOMPARE(rows.at(1).n3, 2);
+        QCOMPARE(rows.at(2).s5, QStringLiteral("scans"));
+        QCOMPARE(rows.at(2).n3, 3);
+        // "a", "", "b": the empty text is not stored, the others are numbered 1 and 2.
+        QCOMPARE(rows.at(3).n3, 55);
+        QCOMPARE(rows.at(3).n2, 1);
+        QCOMPARE(rows.at(3).m1, QStringLiteral("a"));
+        QCOMPARE(rows.at(4).n2, 2);
+        QCOMPARE(rows.at(4).m1, QStringLiteral("b"));
+        for (const StoredRow &row : rows) {
+            QCOMPARE(row.s1, QStringLiteral("@7@12@"));
+            QCOMPARE(row.s2, QStringLiteral("عقد ايجار"));
+        }
+
+        // The new card is on show.
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+        QVERIFY(!dlg.isCardEditing());
+        QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("1"));
+        QCOMPARE(edit(&dlg, "edit1001")->text(), QStringLiteral("عقد ايجار"));
+        QCOMPARE(dlg.filesGrid()->rowCount(), 3);
+        QVERIFY(dlg.filesGrid()->rowAt(2).archived);
+        QCOMPARE(dlg.textsGrid()->rows().size(), 2);
+        QCOMPARE(dlg.classList()->codes(), (QStringList{QStringLiteral("7"), QStringLiteral("12")}));
+        QVERIFY(!button(&dlg, "button1040")->isEnabled());
+        QVERIFY(button(&dlg, "button1042")->isEnabled());
+        QVERIFY(button(&dlg, "button1041")->isEnabled());
+        QCOMPARE(DataFiles::readLockByte(CardCounterLock::lockFilePath(s.fx.dataDir())), std::optional<char>('A'));
+
+        if (!hasMovrel(s.fx))
+            QSKIP("the copy program was not built");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(storedPath(s.fx, 1, 3, QStringLiteral("scans/p1.jpg"))), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(storedPath(s.fx, 1, 1, QStringLiteral("a.txt"))), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(storedPath(s.fx, 1, 2, QStringLiteral("photo.PNG"))), 20000);
+        QVERIFY(dlg.messages.isEmpty());
+    }
+
+    void addWaitsForTheLock()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        CardCounterLock other(s.fx.dataDir()); // another workstation in the middle of an Add
+        QCOMPARE(other.tryTake(), CardCounterLock::TryResult::Taken);
+        dlg.classList()->addClass(QStringLiteral("7"), QStringLiteral("عقود"));
+        dlg.textsGrid()->setRows({TextRow{1, {}, QStringLiteral("waited"), false}});
+        bool releasedFirst = false;
+        QTimer::singleShot(600, this, [&] {
+            QCOMPARE(s.fx.counter(), 0); // nothing numbered while the other holds the lock
+            releasedFirst = other.release();
+        });
+        QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
+        QVERIFY(releasedFirst);
+        QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(s.fx.counter(), 1);
+        QCOMPARE(rowsOf(s.fx, 1).size(), 1);
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+    }
+
+    void addCancelledWhileWaiting()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        CardCounterLock other(s.fx.dataDir());
+        QCOMPARE(other.tryTake(), CardCounterLock::TryResult::Taken);
+        dlg.classList()->addClass(QStringLiteral("7"), QStringLiteral("عقود"));
+        dlg.textsGrid()->setRows({TextRow{1, {}, QStringLiteral("never"), false}});
+        // The user gives up the wait in the box that appears.
+        QTimer poll;
+        poll.setInterval(100);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() != QLatin1String("cardLockWaitBox") || !widget->isVisible())
+                    continue;
+                if (auto *cancel = widget->findChild<QPushButton *>(QStringLiteral("cancelButton"))) {
+                    QCOMPARE(cancel->text(), QStringLiteral("الغاء"));
+                    poll.stop();
+                    cancel->click();
+                    return;
+                }
+            }
+        });
+        poll.start();
+        QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
+        QVERIFY(!poll.isActive());
+        QVERIFY(dlg.messages.isEmpty());
+        QCOMPARE(s.fx.counter(), 0);
+        QVERIFY(rowsOf(s.fx, 1).isEmpty());
+        QCOMPARE(dlg.state(), CCardDlg::State::Composing);
+        QVERIFY(dlg.isCardEditing());
+        QVERIFY(button(&dlg, "button1040")->isEnabled());
+        QCOMPARE(dlg.textsGrid()->rows().constFirst().text, QStringLiteral("never"));
+    }
+
+    void twoWorkstationsAddAtOnce()
+    {
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        QVERIFY(prepareInstallation(fx));
+        CardCounterLock holder(fx.dataDir());
+        QCOMPARE(holder.tryTake(), CardCounterLock::TryResult::Taken);
+
+        QList<QProcess *> processes;
+        for (const QString &tag : {QStringLiteral("first"), QStringLiteral("second")}) {
+            auto *process = new QProcess(this);
+            process->start(QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("--add-card"), fx.appDir(), fx.dataDir(), fx.serverDir(), tag});
+            processes << process;
+        }
+        for (QProcess *process : processes) {
+            QVERIFY(process->waitForStarted());
+            QVERIFY(process->waitForReadyRead(60000));
+            QCOMPARE(process->readLine().trimmed(), QByteArray("ready"));
+        }
+        QVERIFY(holder.release());
+        QList<int> numbers;
+        for (QProcess *process : processes) {
+            QVERIFY(process->waitForFinished(60000));
+            QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
+            numbers << process->readAllStandardOutput().trimmed().toInt();
+        }
+        std::sort(numbers.begin(), numbers.end());
+        QCOMPARE(numbers, (QList<int>{1, 2}));
+        QCOMPARE(fx.counter(), 2);
+        QStringList texts;
+        for (const int number : numbers) {
+            const QList<StoredRow> rows = rowsOf(fx, number);
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows.constFirst().s2, rows.constFirst().m1); // each card kept its own text
+            texts << rows.constFirst().m1;
+        }
+        texts.sort();
+        QCOMPARE(texts, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+        qDeleteAll(processes);
+    }
+
+    void editAndSave()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        composeAndAdd(s);
+        QVERIFY(dlg.messages.isEmpty());
+        if (!hasMovrel(s.fx))
+            QSKIP("the copy program was not built");
+        const QString first = storedPath(s.fx, 1, 1, QStringLiteral("a.txt"));
+        const QString second = storedPath(s.fx, 1, 2, QStringLiteral("photo.PNG"));
+        const QString folder = storedPath(s.fx, 1, 3, QStringLiteral("scans"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + QStringLiteral("/p1.jpg")) && QFile::exists(second)
+                                     && QFile::exists(first),
+                                 20000);
+
+        // Edit: rows and texts can be removed only now.
+        dlg.filesGrid()->grid()->setCurrentCell(1, 2);
+        dlg.deleteAttachment();
+        QCOMPARE(dlg.filesGrid()->rowCount(), 3);
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QCOMPARE(button(&dlg, "button1042")->text(), QStringLiteral("حفظ"));
+        QCOMPARE(dlg.state(), CCardDlg::State::Editing);
+        QVERIFY(dlg.isCardEditing());
+        QVERIFY(!button(&dlg, "button1041")->isEnabled());
+        QVERIFY(!button(&dlg, "button1040")->isEnabled());
+
+        dlg.filesGrid()->grid()->setCurrentCell(1, 2); // photo.PNG, item 2
+        dlg.deleteAttachment();
+        QCOMPARE(dlg.filesGrid()->rowCount(), 2);
+        dlg.textsGrid()->grid()->setCurrentCell(0, CardTextsGrid::TextColumn); // "a"
+        dlg.deleteText();
+        QCOMPARE(dlg.textsGrid()->rows().size(), 1);
+        dlg.filesGrid()->addFiles({writeSource(s.sourceDir, QStringLiteral("new.txt"), "new")});
+        edit(&dlg, "edit1001")->clear();
+        typeText(edit(&dlg, "edit1001"), QStringLiteral("عقد معدل"));
+
+        // No: nothing is written and the card stays in editing.
+        dlg.answers = {false};
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QCOMPARE(dlg.questions, QStringList{CCardDlg::ConfirmSaveQuestion});
+        QCOMPARE(button(&dlg, "button1042")->text(), QStringLiteral("حفظ"));
+        QCOMPARE(rowsOf(s.fx, 1).size(), 5);
+        QVERIFY(QFile::exists(second));
+
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
+        const QList<StoredRow> rows = rowsOf(s.fx, 1);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(0).n2, 1); // the other items keep their numbers
+        QCOMPARE(rows.at(1).n2, 3);
+        QCOMPARE(rows.at(2).n2, 4); // the new file comes after the last item
+        QCOMPARE(rows.at(2).s5, QStringLiteral("new.txt"));
+        QCOMPARE(rows.at(3).n3, 55);
+        QCOMPARE(rows.at(3).n2, 1); // "b" renumbered from 1
+        QCOMPARE(rows.at(3).m1, QStringLiteral("b"));
+        for (const StoredRow &row : rows)
+            QCOMPARE(row.s2, QStringLiteral("عقد معدل"));
+        QVERIFY(!QFile::exists(second)); // the removed item's stored copy is gone
+        QVERIFY(QFile::exists(first));
+        QVERIFY(QFile::exists(folder + QStringLiteral("/p1.jpg")));
+
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+        QCOMPARE(button(&dlg, "button1042")->text(), QStringLiteral("تعديل"));
+        QCOMPARE(dlg.filesGrid()->rowCount(), 3);
+        QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(storedPath(s.fx, 1, 4, QStringLiteral("new.txt"))), 20000);
+    }
+
+    void deleteCard()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        QVERIFY(s.fx.setCounter(5));
+        QVERIFY(s.fx.addItem(5, 1, 1, QStringLiteral("@7@"), QStringLiteral("x.txt")));
+        QVERIFY(s.fx.addItem(5, 1, 55, QStringLiteral("@7@"), {}, {}, QStringLiteral("t")));
+        dlg.ShowCard(5);
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+
+        dlg.answers = {false};
+        QTest::mouseClick(button(&dlg, "button1041"), Qt::LeftButton);
+        QCOMPARE(dlg.questions, QStringList{CCardDlg::ConfirmDeleteQuestion});
+        QCOMPARE(rowsOf(s.fx, 5).size(), 2);
+        QVERIFY(dlg.messages.isEmpty());
+
+        QTest::mouseClick(button(&dlg, "button1041"), Qt::LeftButton);
+        QVERIFY(rowsOf(s.fx, 5).isEmpty());
+        QCOMPARE(dlg.messages, QStringList{CCardDlg::DeletedMessage});
+        QCOMPARE(dlg.state(), CCardDlg::State::Composing);
+        QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("6"));
+        QCOMPARE(dlg.filesGrid()->rowCount(), 0);
+    }
+
+    void navigation()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        QVERIFY(s.fx.setCounter(5));
+        QVERIFY(s.fx.addItem(3, 1, 1, QStringLiteral("@7@"), QStringLiteral("three.txt")));
+        QVERIFY(s.fx.addItem(4, 1, 1, QStringLiteral("@9@"), QStringLiteral("secret.txt")));
+        QVERIFY(s.fx.addItem(4, 1, 55, QStringLiteral("@9@"), {}, {}, QStringLiteral("secret")));
+        QVERIFY(s.fx.addItem(5, 1, 1, QStringLiteral("@12@"), QStringLiteral("five.txt")));
+        const auto click = [&](const char *name) {
+            dlg.messages.clear();
+            QTest::mouseClick(button(&dlg, name), Qt::LeftButton);
+        };
+        QLineEdit *number = edit(&dlg, "edit1000");
+
+        click("button1045"); // first
+        QCOMPARE(number->text(), QStringLiteral("3"));
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+        QVERIFY(!dlg.isCardEditing());
+        QCOMPARE(dlg.filesGrid()->rowAt(0).name, QStringLiteral("three.txt"));
+        click("button1047"); // previous on the first card
+        QCOMPARE(dlg.messages, QStringList{CardStore::FirstCardMessage});
+        QCOMPARE(number->text(), QStringLiteral("3"));
+
+        click("button1046"); // next: a card outside the user's classes
+        QCOMPARE(number->text(), QStringLiteral("4"));
+        QCOMPARE(dlg.messages, QStringList{CardStore::NoPermissionMessage});
+        QCOMPARE(dlg.filesGrid()->rowCount(), 0);
+        QCOMPARE(dlg.textsGrid()->rows().size(), 0);
+        QVERIFY(!button(&dlg, "button1042")->isEnabled());
+        QVERIFY(!button(&dlg, "button1041")->isEnabled());
+
+        click("button1046");
+        QCOMPARE(number->text(), QStringLiteral("5"));
+        QVERIFY(button(&dlg, "button1042")->isEnabled());
+        click("button1046"); // next on the last card
+        QCOMPARE(dlg.messages, QStringList{CardStore::LastCardMessage});
+        QCOMPARE(number->text(), QStringLiteral("5"));
+        QCOMPARE(dlg.filesGrid()->rowAt(0).name, QStringLiteral("five.txt"));
+
+        click("button1045");
+        click("button1044"); // last
+        QCOMPARE(number->text(), QStringLiteral("5"));
+
+        // "عرض" with a typed number; a number no card carries changes nothing.
+        number->setText(QString());
+        typeText(number, QStringLiteral("3"));
+        click("button1048");
+        QCOMPARE(dlg.filesGrid()->rowAt(0).name, QStringLiteral("three.txt"));
+        number->setText(QStringLiteral("99"));
+        click("button1048");
+        QVERIFY(dlg.messages.isEmpty());
+        QCOMPARE(dlg.filesGrid()->rowAt(0).name, QStringLiteral("three.txt"));
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+
+        // From a new card, navigation ends in viewing too.
+        click("button1043");
+        QCOMPARE(dlg.state(), CCardDlg::State::Composing);
+        click("button1044");
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+        QVERIFY(!dlg.isCardEditing());
+    }
+
+    void pageSwitchAndHiding()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        auto *pages = dlg.findChild<QStackedWidget *>();
+        QCOMPARE(pages->currentWidget(), dlg.filesGrid());
+        QVERIFY(button(&dlg, "button1039")->isEnabled());
+        QTest::mouseClick(dlg.findChild<QRadioButton *>(QStringLiteral("radio1006")), Qt::LeftButton);
+        QCOMPARE(pages->currentWidget(), dlg.textsGrid());
+        QVERIFY(!button(&dlg, "button1039")->isEnabled());
+        QTest::mouseClick(dlg.findChild<QRadioButton *>(QStringLiteral("radio1005")), Qt::LeftButton);
+        QCOMPARE(pages->currentWidget(), dlg.filesGrid());
+        QVERIFY(button(&dlg, "button1039")->isEnabled());
+
+        // Enter does not close; Escape hides and the card waits.
+        typeText(edit(&dlg, "edit1001"), QStringLiteral("مسودة"));
+        QTest::keyClick(edit(&dlg, "edit1001"), Qt::Key_Return);
+        QVERIFY(dlg.isVisible());
+        QTest::keyClick(edit(&dlg, "edit1001"), Qt::Key_Escape);
+        QTRY_VERIFY(!dlg.isVisible());
+        dlg.show();
+        QCOMPARE(edit(&dlg, "edit1001")->text(), QStringLiteral("مسودة"));
+        QCOMPARE(dlg.state(), CCardDlg::State::Composing);
+    }
+
+    // Saves a picture of a composed card to /tmp/carddlg.png when MARQELO_CARDDLG_SHOT is set
+    // (run under xvfb-run to look at it).
+    void screenshot()
+    {
+        if (qEnvironmentVariableIsEmpty("MARQELO_CARDDLG_SHOT"))
+            QSKIP("set MARQELO_CARDDLG_SHOT to save a picture");
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        emit s.picker->classPicked(QStringLiteral("7"), QStringLiteral("عقود"));
+        emit s.picker->classPicked(QStringLiteral("12"), QStringLiteral("فواتير"));
+        edit(&dlg, "edit1001")->setText(QStringLiteral("عقد ايجار المبنى الرئيسي"));
+        edit(&dlg, "edit1002")->setText(QStringLiteral("يجدد سنويا"));
+        edit(&dlg, "edit1003")->setText(QStringLiteral("سمير"));
+        dlg.filesGrid()->addFiles({writeSource(s.sourceDir, QStringLiteral("عقد.pdf"), "pdf"),
+                                   writeSource(s.sourceDir, QStringLiteral("photo.PNG"), "png")});
+        dlg.filesGrid()->setDescription(0, QStringLiteral("النسخة الموقعة"));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(dlg.grab().save(QStringLiteral("/tmp/carddlg.png")));
+        QTest::mouseClick(dlg.findChild<QRadioButton *>(QStringLiteral("radio1006")), Qt::LeftButton);
+        dlg.textsGrid()->setRows({TextRow{1, QStringLiteral("ملخص"), QStringLiteral("نص العقد المختصر"), false}});
+        QVERIFY(dlg.grab().save(QStringLiteral("/tmp/carddlg-texts.png")));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 6 && qstrcmp(argv[1], "--add-card") == 0)
+        return addCardProcess(argc, argv);
+    QApplication app(argc, argv);
+    TestCCardDlg test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ccarddlg.moc"
