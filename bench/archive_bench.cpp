@@ -107,6 +107,13 @@ public:
 
     bool archive(QList<AttachmentRow> rows, Timing *timing, QString *error)
     {
+        // A new, empty volume per run, so that the volume's size, which ArchiveFiles measures
+        // first, does not grow with the number of runs.
+        const QString volumeFile = dataDir() + QStringLiteral("/CDSer.da");
+        const quint32 volume = DataFiles::readNumber(volumeFile).value_or(1) + 1;
+        if (!DataFiles::writeNumber(volumeFile, volume, error)
+            || !QDir().mkpath(path(QStringLiteral("FileServer/Ser%1").arg(volume))))
+            return false;
         ::sync(); // earlier writes are not charged to this run
         CardFields card;
         card.number = ++m_card;
@@ -237,7 +244,7 @@ int main(int argc, char *argv[])
         {"200 files of 1 MB", bench.fileRows(), bench.fileSources()},
         {"1 folder of 2000 files of 2 KB", bench.folderRows(), {bench.path(QStringLiteral("src/tree/Folder"))}},
     };
-    std::printf("%-32s %12s %14s %10s %8s\n", "case (median of runs)", "rows ms", "copied ms", "cp -r ms", "ratio");
+    std::printf("%-32s %9s %14s %10s %8s\n", "case (median of runs)", "rows ms", "copied ms", "cp -r ms", "ratio");
     for (const auto &c : cases) {
         QList<double> rows, finished, cp;
         // Run 0 warms up: the first writes into memory the system has not used yet are
@@ -254,9 +261,10 @@ int main(int argc, char *argv[])
             finished.append(timing->finishedMs);
             cp.append(timing->cpMs);
         }
-        std::printf("%-32s %12.1f %14.1f %10.1f %8.2f\n", c.name, median(rows), median(finished), median(cp),
+        std::printf("%-32s %9.1f %14.1f %10.1f %8.2f\n", c.name, median(rows), median(finished), median(cp),
                     median(finished) / median(cp));
     }
-    std::printf("copied ms: from the start of ArchiveFiles until movrel has finished; ratio = copied / cp -r\n");
+    std::printf("copied ms: from the start of ArchiveFiles until movrel has finished; ratio = copied / cp -r\n"
+                "each run archives into a new, empty volume\n");
     return 0;
 }
