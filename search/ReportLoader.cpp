@@ -1,0 +1,134 @@
+#include "ReportLoader.h"
+
+#include "CDFSet.h"
+#include "Database.h"
+#include "ReportIcons.h"
+#include "ThumbnailMaker.h"
+
+#include <QDir>
+#include <QThread>
+
+namespace {
+
+constexpr int FileKind = 1;
+constexpr int PictureKind = 2;
+constexpr int FolderKind = 3;
+constexpr int TextKind = 55;
+
+bool isSingleName(const QString &name)
+{
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+} // namespace
+
+ReportLoader::ReportLoader(const QString &appDir, const QString &dataDir, const QString &serverDir,
+                           const ReportRequest &request, QObject *parent)
+    : QObject(parent)
+    , m_appDir(appDir)
+    , m_dataDir(dataDir)
+    , m_serverDir(serverDir)
+    , m_request(request)
+{
+}
+
+ReportLoader::~ReportLoader()
+{
+    m_stopRequested.store(true);
+    if (m_thread)
+        m_thread->wait();
+}
+
+QString ReportLoader::storedPath(const QString &serverDir, const QString &volumeFolder, int card,
+                                 int item, const QString &name)
+{
+    if (!isSingleName(volumeFolder) || name.contains(QLatin1Char('/'))
+        || name.contains(QLatin1Char('\\')))
+        return {};
+    const QString key = QString::number(card) + QLatin1Char('&') + QString::number(item)
+                        + QLatin1Char('&');
+    return QDir::cleanPath(serverDir + QLatin1Char('/') + volumeFolder + QLatin1Char('/') + key + name);
+}
+
+bool ReportLoader::start()
+{
+    if (m_thread) {
+        if (!m_thread->isFinished() && !m_stopRequested.load())
+            return false;
+        m_thread->wait(); // a stopping pass ends before its next record
+        m_thread.reset();
+    }
+    m_stopRequested.store(false);
+    const int from = m_resumePosition.load();
+    m_thread.reset(QThread::create([this, from] { runPass(from); }));
+    m_thread->start();
+    return true;
+}
+
+bool ReportLoader::stop(int timeoutMs)
+{
+    if (!m_thread)
+        return true;
+    m_stopRequested.store(true);
+    return m_thread->wait(QDeadlineTimer(timeoutMs));
+}
+
+bool ReportLoader::isRunning() const
+{
+    return m_thread && !m_thread->isFinished();
+}
+
+void ReportLoader::runPass(int from)
+{
+    const ReportIcons icons(m_appDir);
+    bool stopped = false;
+    QString error;
+    int position = 0;
+    {
+        CDFSet set(m_dataDir);
+        if (!set.open(m_request.query, m_request.params)) {
+            error = set.lastError();
+            position = from;
+        } else {
+            for (; position < from && !set.isEOF(); set.moveNext())
+                ++position;
+            for (; !set.isEOF(); set.moveNext(), ++position) {
+                if (position == m_stopAt.load())
+                    m_stopRequested.store(true);
+                if (m_stopRequested.load()) {
+                    stopped = true;
+                    break;
+                }
+                const int kind = set.m_n3;
+                if (kind == FileKind || kind == PictureKind || kind == FolderKind) {
+                    ReportItemRow row;
+                    row.slot = m_itemCount.load();
+                    row.storedPath = storedPath(m_serverDir, set.m_s7, set.m_n1, set.m_n2, set.m_s5);
+                    row.keywords = set.m_s6;
+                    row.notes = set.m_m3;
+                    row.card = set.m_n1;
+                    row.item = set.m_n2;
+                    row.text = set.m_m1;
+                    if (row.slot < ThumbnailSlots)
+                        row.thumbnail = ThumbnailMaker::make(icons.thumbnailSource(kind, set.m_s8, row.storedPath));
+                    m_itemCount.fetch_add(1);
+                    emit itemRowLoaded(row);
+                } else if (kind == TextKind) {
+                    ReportTextRow row;
+                    row.sequence = m_textCount.fetch_add(1);
+                    row.keywords = set.m_s6;
+                    row.text = set.m_m1;
+                    row.card = set.m_n1;
+                    row.item = set.m_n2;
+                    emit textRowLoaded(row);
+                }
+            }
+            if (!stopped)
+                error = set.lastError();
+        }
+    }
+    m_resumePosition.store(position);
+    Database::closeThreadConnections();
+    emit passFinished(stopped, error);
+}

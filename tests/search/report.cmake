@@ -1,0 +1,2 @@
+# Tests of the report view: the background loader over a real database and the window.
+marqelo_add_test(tst_reportloader SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reportloader.cpp ${CMAKE_CURRENT_LIST_DIR}/ReportFixture.h LIBS marqelo_search)
