@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -218,14 +219,16 @@ QString ItemCopier::copyFile(const QString &source, const QString &target)
         return QStringLiteral("تعذر إنشاء الملف %1: %2").arg(native(target), systemError());
 
     // Each block is read back from the copy and compared with what was read from the
-    // source, so a short or failed write never passes as a copy.
+    // source, so a short or failed write never passes as a copy. The copy is a new file
+    // written from offset 0, so its size is the number of bytes written.
     off_t offset = 0;
-    for (;;) {
-        const ssize_t n = readSome(in.get(), m_buffer.data(), size_t(m_buffer.size()));
+    while (offset < st.st_size) {
+        const size_t wanted = size_t(std::min<off_t>(st.st_size - offset, off_t(m_buffer.size())));
+        const ssize_t n = readSome(in.get(), m_buffer.data(), wanted);
         if (n < 0)
             return QStringLiteral("تعذر قراءة الملف المصدر %1: %2").arg(native(source), systemError());
         if (n == 0)
-            break;
+            return QStringLiteral("تغير الملف المصدر %1 أثناء النسخ").arg(native(source));
         if (!writeAll(out.get(), m_buffer.constData(), size_t(n)))
             return QStringLiteral("تعذرت الكتابة في %1: %2").arg(native(target), systemError());
         if (!preadAll(out.get(), m_check.data(), size_t(n), offset))
@@ -234,11 +237,6 @@ QString ItemCopier::copyFile(const QString &source, const QString &target)
             return QStringLiteral("النسخة %1 لا تطابق مصدرها").arg(native(target));
         offset += n;
     }
-    struct stat written;
-    if (::fstat(out.get(), &written) != 0 || written.st_size != offset)
-        return QStringLiteral("حجم النسخة %1 لا يطابق مصدرها").arg(native(target));
-    if (offset != st.st_size)
-        return QStringLiteral("تغير الملف المصدر %1 أثناء النسخ").arg(native(source));
     if (out.close() != 0)
         return QStringLiteral("تعذرت الكتابة في %1: %2").arg(native(target), systemError());
     return QString();
