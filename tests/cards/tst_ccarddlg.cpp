@@ -675,6 +675,37 @@ private Q_SLOTS:
         QCOMPARE(dlg.state(), CCardDlg::State::Composing);
     }
 
+    void missingDatabase()
+    {
+        // A database folder without its files: every command says why and nothing breaks.
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        QVERIFY(prepareInstallation(fx));
+        const QString emptyData = fx.appDir() + QStringLiteral("/EmptyData");
+        QVERIFY(QDir().mkpath(emptyData));
+        QVERIFY(DataFiles::writeLockByte(CardCounterLock::lockFilePath(emptyData), 'A'));
+        TestableCardDlg dlg(fx.appDir(), emptyData, fx.serverDir(), userWith(7), nullptr);
+        QCOMPARE(edit(&dlg, "edit1000")->text(), QString());
+        QVERIFY(dlg.messages.isEmpty()); // kept until the dialog is shown
+        dlg.show();
+        QTRY_COMPARE(dlg.messages.size(), 1);
+        QVERIFY(!dlg.messages.constFirst().isEmpty());
+
+        dlg.messages.clear();
+        dlg.classList()->addClass(QStringLiteral("7"), QStringLiteral("عقود"));
+        dlg.textsGrid()->setRows({TextRow{1, {}, QStringLiteral("kept"), false}});
+        QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
+        QCOMPARE(dlg.messages.size(), 1);
+        QCOMPARE(dlg.state(), CCardDlg::State::Composing);
+        QCOMPARE(dlg.textsGrid()->rows().constFirst().text, QStringLiteral("kept"));
+        QCOMPARE(DataFiles::readLockByte(CardCounterLock::lockFilePath(emptyData)), std::optional<char>('A'));
+
+        dlg.messages.clear();
+        QTest::mouseClick(button(&dlg, "button1046"), Qt::LeftButton);
+        QCOMPARE(dlg.messages.size(), 1);
+        QVERIFY(!QFile::exists(emptyData + QStringLiteral("/Arch.db")));
+    }
+
     // Saves a picture of a composed card to /tmp/carddlg.png when MARQELO_CARDDLG_SHOT is set
     // (run under xvfb-run to look at it).
     void screenshot()
@@ -698,6 +729,9 @@ private Q_SLOTS:
         QTest::mouseClick(dlg.findChild<QRadioButton *>(QStringLiteral("radio1006")), Qt::LeftButton);
         dlg.textsGrid()->setRows({TextRow{1, QStringLiteral("ملخص"), QStringLiteral("نص العقد المختصر"), false}});
         QVERIFY(dlg.grab().save(QStringLiteral("/tmp/carddlg-texts.png")));
+        QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
+        QTest::mouseClick(dlg.findChild<QRadioButton *>(QStringLiteral("radio1005")), Qt::LeftButton);
+        QVERIFY(dlg.grab().save(QStringLiteral("/tmp/carddlg-card.png")));
     }
 };
 
