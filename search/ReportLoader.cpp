@@ -54,12 +54,13 @@ QString ReportLoader::storedPath(const QString &serverDir, const QString &volume
 bool ReportLoader::start()
 {
     if (m_thread) {
-        if (!m_thread->isFinished() && !m_stopRequested.load())
+        if (m_running.load() && !m_stopRequested.load())
             return false;
         m_thread->wait(); // a stopping pass ends before its next record
         m_thread.reset();
     }
     m_stopRequested.store(false);
+    m_running.store(true);
     const int from = m_resumePosition.load();
     m_thread.reset(QThread::create([this, from] { runPass(from); }));
     m_thread->start();
@@ -76,7 +77,7 @@ bool ReportLoader::stop(int timeoutMs)
 
 bool ReportLoader::isRunning() const
 {
-    return m_thread && !m_thread->isFinished();
+    return m_running.load();
 }
 
 void ReportLoader::runPass(int from)
@@ -130,5 +131,6 @@ void ReportLoader::runPass(int from)
     }
     m_resumePosition.store(position);
     Database::closeThreadConnections();
+    m_running.store(false);
     emit passFinished(stopped, error);
 }

@@ -68,6 +68,7 @@ public:
     // Asks a running pass to stop before its next record and waits up to timeoutMs for it.
     // Returns whether the worker has ended (true when idle already).
     bool stop(int timeoutMs = 2000);
+    // True from start() until the pass hands over its last signal (passFinished).
     bool isRunning() const;
 
     int resumePosition() const { return m_resumePosition.load(); }
@@ -95,6 +96,7 @@ private:
     ReportRequest m_request;
 
     std::unique_ptr<QThread> m_thread;
+    std::atomic_bool m_running{false};
     std::atomic_bool m_stopRequested{false};
     std::atomic_int m_stopAt{-1};
     std::atomic_int m_resumePosition{0};
