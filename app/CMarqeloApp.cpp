@@ -1,5 +1,7 @@
 #include "CMarqeloApp.h"
 
+#include "CClassPickerDlg.h"
+#include "CFileInfoDlg.h"
 #include "CMainFrame.h"
 #include "CSettingsDlg.h"
 #include "CommandIds.h"
@@ -29,6 +31,8 @@ CMarqeloApp::CMarqeloApp(int &argc, char **argv)
 CMarqeloApp::~CMarqeloApp()
 {
     delete m_mainFrame;
+    delete m_classPicker;
+    delete m_fileInfoDlg;
 }
 
 bool CMarqeloApp::construct(QString *error)
@@ -96,6 +100,16 @@ bool CMarqeloApp::initInstance(int *exitCode)
     UserPasswords::rehashPlainPasswords(m_strDataDir, nullptr);
 
     m_mainFrame = new CMainFrame(m_strAppDir, m_strDataDir, *m_profile, CurrentUser);
+    // The class picker belongs to the application for the whole run; it reads CurrentUser
+    // when it is filled, so it may exist before the login.
+    m_classPicker = new CClassPickerDlg(m_strDataDir, CurrentUser);
+    m_classPicker->hide();
+    m_mainFrame->setServerDir(m_strServerDir);
+    m_mainFrame->setClassPicker(m_classPicker);
+    // One file-information window for the whole run, shown by the report and basket views.
+    m_fileInfoDlg = new CFileInfoDlg();
+    m_fileInfoDlg->hide();
+    m_mainFrame->setFileInfoDialog(m_fileInfoDlg);
     registerCommands();
     if (!m_mainFrame->create()) {
         delete m_mainFrame;

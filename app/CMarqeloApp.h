@@ -8,6 +8,8 @@
 #include "Profile.h"
 #include "ReportRequest.h"
 
+class CClassPickerDlg;
+class CFileInfoDlg;
 class CMainFrame;
 
 // The application object. It owns the folders of this installation, the logged-in user and
@@ -68,4 +70,6 @@ private:
 
     std::unique_ptr<Profile> m_profile;
     CMainFrame *m_mainFrame = nullptr; // owned
+    CClassPickerDlg *m_classPicker = nullptr; // owned; modeless, hidden until the card dialog asks
+    CFileInfoDlg *m_fileInfoDlg = nullptr;    // owned; modeless, hidden until a view shows a picture
 };

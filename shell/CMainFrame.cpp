@@ -1,7 +1,13 @@
 #include "CMainFrame.h"
 
 #include "CArchiveSearchDlg.h"
+#include "CCardDlg.h"
 #include "CClassDlg.h"
+#include "CFReport.h"
+#include "CFileInfoDlg.h"
+#include "CardFilesGrid.h"
+#include "CardTextsGrid.h"
+#include "CGridCtrl.h"
 #include "CLoginDlg.h"
 #include "CMemoDlg.h"
 #include "CWorkspaceBar.h"
@@ -16,6 +22,8 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -104,6 +112,7 @@ bool CMainFrame::create()
     m_classDlg->hide();
     connect(m_classDlg, &CClassDlg::archiveTreeRefreshRequested, m_workspaceBar,
             &CWorkspaceBar::refreshArchiveTree);
+    createCardDialog();
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::refreshCommandStates);
     refreshCommandStates();
     return true;
@@ -127,6 +136,21 @@ void CMainFrame::registerCommands()
     m_commands.add({CommandId::Search, QStringLiteral("بحث"), QStringLiteral("البحث في الارشيف"),
                     [this] { showSearchDialog(); },
                     [this] { return m_currentUser.isGranted(Permission::Search); }});
+    // The card dialog exists from the frame's creation on; its commands reach it through here.
+    m_commands.add({CommandId::Card, QStringLiteral("بطاقة"), QStringLiteral("بطاقة الوثيقة"),
+                    [this] {
+                        m_cardDlg->show();
+                        m_cardDlg->raise();
+                        m_cardDlg->activateWindow();
+                    },
+                    {}});
+    const auto editing = [this] { return m_cardDlg && m_cardDlg->isCardEditing(); };
+    m_commands.add({CommandId::ViewAttachment, QStringLiteral("عرض"), {}, [this] { m_cardDlg->viewAttachment(); }, {}});
+    m_commands.add({CommandId::DeleteAttachment, QStringLiteral("حذف"), {}, [this] { m_cardDlg->deleteAttachment(); }, editing});
+    m_commands.add({CommandId::EnterText, QStringLiteral("ادخال النص"), {}, [this] { m_cardDlg->enterAttachmentText(); }, editing});
+    m_commands.add({CommandId::ViewText, QStringLiteral("عرض"), {}, [this] { m_cardDlg->viewText(); }, {}});
+    m_commands.add({CommandId::EditText, QStringLiteral("تحرير"), {}, [this] { m_cardDlg->editText(); }, {}});
+    m_commands.add({CommandId::DeleteText, QStringLiteral("حذف"), {}, [this] { m_cardDlg->deleteText(); }, editing});
     m_commands.add({CommandId::WorkspaceBar, QStringLiteral("مساحة العمل"), QStringLiteral("مساحة العمل"),
                     [this] { m_workspaceBar->setVisible(!m_workspaceBar->isVisible()); }, {}});
 }
@@ -138,15 +162,68 @@ void CMainFrame::createWorkspaceBar()
     addDockWidget(Qt::RightDockWidgetArea, m_workspaceBar);
     // Hidden until the main window is shown; start-up then runs the toggle command.
     m_workspaceBar->hide();
-    connect(m_workspaceBar, &CWorkspaceBar::reportRequested, this, &CMainFrame::reportRequested);
+    connect(m_workspaceBar, &CWorkspaceBar::reportRequested, this, &CMainFrame::openReport);
     connect(m_workspaceBar, &CWorkspaceBar::memoOpenRequested, this, &CMainFrame::openMemo);
+}
+
+void CMainFrame::createCardDialog()
+{
+    m_cardDlg = new CCardDlg(m_appDir, m_dataDir, m_serverDir, m_currentUser, m_classPicker, this);
+    m_cardDlg->hide();
+    // Context menus of the card's grids: menu 180 "Files" and menu 187 "Text".
+    connect(m_cardDlg->filesGrid()->grid(), &CGridCtrl::contextMenuRequested, this, [this](int, const QPoint &pos) {
+        showGridMenu({CommandId::ViewAttachment, CommandId::DeleteAttachment, CommandId::EnterText}, pos);
+    });
+    connect(m_cardDlg->textsGrid()->grid(), &CGridCtrl::contextMenuRequested, this, [this](int, const QPoint &pos) {
+        showGridMenu({CommandId::ViewText, CommandId::EditText, CommandId::DeleteText}, pos);
+    });
+    connect(m_cardDlg, &CCardDlg::memoRequested, this, [this](int rowKey, int, int) { openMemo(rowKey); });
+}
+
+void CMainFrame::showGridMenu(const QList<int> &commands, const QPoint &globalPos)
+{
+    QMenu menu(this);
+    for (const int id : commands) {
+        const CommandTable::Command *command = m_commands.find(id);
+        if (!command)
+            continue;
+        QAction *item = menu.addAction(command->text);
+        item->setObjectName(QStringLiteral("menuCommand%1").arg(id));
+        item->setEnabled(m_commands.isEnabled(id));
+        connect(item, &QAction::triggered, this, [this, id] { m_commands.invoke(id); });
+    }
+    menu.exec(globalPos);
+}
+
+CFReport *CMainFrame::openReport(const ReportRequest &request)
+{
+    auto *report = new CFReport(m_appDir, m_dataDir, m_serverDir, m_currentUser, request);
+    report->setAttribute(Qt::WA_DeleteOnClose);
+    connect(report, &CFReport::showCardRequested, this, [this](int number) {
+        m_cardDlg->show();
+        m_cardDlg->raise();
+        m_cardDlg->ShowCard(number);
+    });
+    connect(report, &CFReport::fileInfoRequested, this,
+            [this](const QString &path, const QString &title, const QString &text) {
+                if (!m_fileInfoDlg)
+                    return;
+                m_fileInfoDlg->show();
+                m_fileInfoDlg->raise();
+                m_fileInfoDlg->showPicture(path, title, CFileInfoDlg::GivenTextMode, text);
+            });
+    QMdiSubWindow *window = m_mdiArea->addSubWindow(report);
+    window->setWindowTitle(request.title);
+    window->showMaximized();
+    report->start();
+    return report;
 }
 
 void CMainFrame::showSearchDialog()
 {
     if (!m_searchDlg) {
         m_searchDlg = new CArchiveSearchDlg(m_appDir, m_dataDir, m_currentUser, this);
-        connect(m_searchDlg, &CArchiveSearchDlg::reportRequested, this, &CMainFrame::reportRequested);
+        connect(m_searchDlg, &CArchiveSearchDlg::reportRequested, this, &CMainFrame::openReport);
     }
     m_searchDlg->show();
     m_searchDlg->raise();

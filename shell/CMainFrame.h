@@ -6,6 +6,10 @@
 #include "CommandTable.h"
 
 class CArchiveSearchDlg;
+class CCardDlg;
+class CFileInfoDlg;
+class CFReport;
+class CClassPickerDlg;
 class CClassDlg;
 class CWorkspaceBar;
 struct ReportRequest;
@@ -32,6 +36,15 @@ public:
                LoginUser &currentUser, QWidget *parent = nullptr);
     ~CMainFrame() override;
 
+    // Set before create(): the file-server folder and the application's class picker, which
+    // the card dialog uses.
+    void setServerDir(const QString &serverDir) { m_serverDir = serverDir; }
+    void setClassPicker(CClassPickerDlg *picker) { m_classPicker = picker; }
+    void setFileInfoDialog(CFileInfoDlg *dialog) { m_fileInfoDlg = dialog; }
+
+    // Opens a new report window (an MDI child) for the request and starts loading it.
+    CFReport *openReport(const ReportRequest &request);
+
     // Runs the login dialog modally, then builds toolbars, status bar and the MDI area and
     // places the window. Returns false when the login was cancelled.
     bool create();
@@ -39,6 +52,7 @@ public:
     CommandTable &commands() { return m_commands; }
     CClassDlg *classDialog() const { return m_classDlg; }
     CWorkspaceBar *workspaceBar() const { return m_workspaceBar; }
+    CCardDlg *cardDialog() const { return m_cardDlg; }
     QMdiArea *mdiArea() const { return m_mdiArea; }
     QAction *commandAction(int id) const;
 
@@ -46,8 +60,6 @@ public:
     void refreshCommandStates();
 
 Q_SIGNALS:
-    // A window of the frame asks for a report window (the archive tree's cards of a class).
-    void reportRequested(const ReportRequest &request);
     // Emitted when the frame is about to close, before it writes its own placement and
     // layout, so the application object can write the settings it owns.
     void closing();
@@ -62,10 +74,16 @@ private:
     void createWorkspaceBar();
     void openMemo(int rowKey);
     void showSearchDialog();
+    void createCardDialog();
+    void showGridMenu(const QList<int> &commands, const QPoint &globalPos);
     QAction *actionFor(int id);
 
     QString m_appDir;
     QString m_dataDir;
+    QString m_serverDir;
+    CClassPickerDlg *m_classPicker = nullptr;
+    CFileInfoDlg *m_fileInfoDlg = nullptr;
+    CCardDlg *m_cardDlg = nullptr;
     Profile &m_profile;
     LoginUser &m_currentUser;
     CommandTable m_commands;

@@ -7,6 +7,14 @@ inline constexpr int Classification = 32920; // classification dialog 171
 inline constexpr int Settings = 32927;       // system settings dialog 181
 inline constexpr int Users = 32948;          // users dialog 192
 inline constexpr int Search = 32933;         // archive search dialog 184
+inline constexpr int Card = 32921;           // document card dialog 170
+// Row commands of the card dialog's grids, forwarded to it.
+inline constexpr int ViewAttachment = 32928;
+inline constexpr int DeleteAttachment = 32929;
+inline constexpr int EnterText = 32964;
+inline constexpr int ViewText = 32937;
+inline constexpr int DeleteText = 32938;
+inline constexpr int EditText = 32939;
 inline constexpr int TextEditor = 32926;     // the outside text editor COM/textpad
 inline constexpr int WorkspaceBar = 32949;   // show or hide the workspace bar
 } // namespace CommandId

@@ -1,4 +1,6 @@
+#include "CCardDlg.h"
 #include "CClassDlg.h"
+#include "ReportRequest.h"
 #include "CMainFrame.h"
 #include "CWorkspaceBar.h"
 #include "CommandIds.h"
@@ -14,6 +16,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,6 +135,45 @@ private Q_SLOTS:
         dialog->hide();
         frame.commandAction(CommandId::Search)->trigger();
         QCOMPARE(frame.findChildren<QDialog *>(QStringLiteral("dialog184")).size(), 1);
+    }
+
+    void cardDialogAndItsRowCommands()
+    {
+        Profile profile(m_dir.filePath(QStringLiteral("card.ini")));
+        LoginUser current;
+        CMainFrame frame(m_dir.path(), m_dataDir, profile, current);
+        answerLogin(QStringLiteral("clerk"));
+        QVERIFY(frame.create());
+        QVERIFY(frame.cardDialog());
+        QVERIFY(!frame.cardDialog()->isVisible());
+        // No permission governs the card dialog.
+        QVERIFY(frame.commands().isEnabled(CommandId::Card));
+        frame.commandAction(CommandId::Card)->trigger();
+        QVERIFY(frame.cardDialog()->isVisible());
+        // The row-delete commands follow the dialog's editing flag.
+        for (const int id : {CommandId::DeleteAttachment, CommandId::DeleteText, CommandId::EnterText})
+            QCOMPARE(frame.commands().isEnabled(id), frame.cardDialog()->isCardEditing());
+        QVERIFY(frame.commands().isEnabled(CommandId::ViewAttachment));
+    }
+
+    void reportRequestOpensTab()
+    {
+        Profile profile(m_dir.filePath(QStringLiteral("report.ini")));
+        LoginUser current;
+        CMainFrame frame(m_dir.path(), m_dataDir, profile, current);
+        answerLogin(QStringLiteral("MASTER"));
+        QVERIFY(frame.create());
+        ReportRequest request;
+        request.query = QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ?");
+        request.params = {1};
+        request.title = QStringLiteral("تقرير");
+        request.mode = 2;
+        frame.openReport(request);
+        frame.openReport(request);
+        QCOMPARE(frame.mdiArea()->subWindowList().size(), 2); // every request opens a new window
+        QCOMPARE(frame.mdiArea()->subWindowList().first()->windowTitle(), QStringLiteral("تقرير"));
+        frame.mdiArea()->closeAllSubWindows();
+        QTRY_COMPARE(frame.mdiArea()->subWindowList().size(), 0);
     }
 
     void usersCommandOpensUsersDialog()
