@@ -24,6 +24,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QStyleFactory>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -94,7 +96,9 @@ bool CMainFrame::create()
     setCentralWidget(m_mdiArea);
 
     registerCommands();
+    setMenuStyle(QStringLiteral("Fusion")); // the XP-like look is the default
     createWorkspaceBar();
+    createMenus();
     createToolbars();
     createStatusBar();
 
@@ -151,8 +155,57 @@ void CMainFrame::registerCommands()
     m_commands.add({CommandId::ViewText, QStringLiteral("عرض"), {}, [this] { m_cardDlg->viewText(); }, {}});
     m_commands.add({CommandId::EditText, QStringLiteral("تحرير"), {}, [this] { m_cardDlg->editText(); }, {}});
     m_commands.add({CommandId::DeleteText, QStringLiteral("حذف"), {}, [this] { m_cardDlg->deleteText(); }, editing});
+    m_commands.add({CommandId::MenuStyleDefault, QStringLiteral("Default"), {},
+                    [this] { setMenuStyle(QStringLiteral("Windows")); }, {},
+                    [this] { return m_menuStyle == QStringLiteral("Windows"); }});
+    m_commands.add({CommandId::MenuStyleXP, QStringLiteral("XP"), {},
+                    [this] { setMenuStyle(QStringLiteral("Fusion")); }, {},
+                    [this] { return m_menuStyle == QStringLiteral("Fusion"); }});
+    m_commands.add({CommandId::FullScreen, QStringLiteral("Full Screen"), {}, [this] { toggleFullScreen(); }, {},
+                    [this] { return m_bFullScreen; }});
     m_commands.add({CommandId::WorkspaceBar, QStringLiteral("مساحة العمل"), QStringLiteral("مساحة العمل"),
                     [this] { m_workspaceBar->setVisible(!m_workspaceBar->isVisible()); }, {}});
+}
+
+void CMainFrame::createMenus()
+{
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("menuView"));
+    QMenu *style = view->addMenu(QStringLiteral("Menu Style"));
+    style->addAction(actionFor(CommandId::MenuStyleDefault));
+    style->addAction(actionFor(CommandId::MenuStyleXP));
+    view->addAction(actionFor(CommandId::FullScreen));
+    view->addAction(actionFor(CommandId::WorkspaceBar));
+    connect(view, &QMenu::aboutToShow, this, &CMainFrame::refreshCommandStates);
+    connect(style, &QMenu::aboutToShow, this, &CMainFrame::refreshCommandStates);
+}
+
+void CMainFrame::setMenuStyle(const QString &styleName)
+{
+    // A process-wide switch for this run only; it is not stored.
+    if (QStyle *style = QStyleFactory::create(styleName)) {
+        QApplication::setStyle(style);
+        m_menuStyle = styleName;
+    }
+}
+
+void CMainFrame::toggleFullScreen()
+{
+    const bool turnOn = !m_bFullScreen;
+    if (turnOn) {
+        setWindowFlag(Qt::FramelessWindowHint, true);
+        showMaximized();
+        if (QMdiSubWindow *active = m_mdiArea->activeSubWindow())
+            active->showMaximized();
+    } else {
+        setWindowFlag(Qt::FramelessWindowHint, false);
+        showNormal();
+    }
+    // Off: toolbars and status bar come back whatever their state was before.
+    m_mainToolbar->setVisible(!turnOn);
+    m_archiveToolbar->setVisible(!turnOn);
+    statusBar()->setVisible(!turnOn);
+    m_bFullScreen = turnOn;
 }
 
 void CMainFrame::createWorkspaceBar()
@@ -309,8 +362,13 @@ void CMainFrame::createStatusBar()
 
 void CMainFrame::refreshCommandStates()
 {
-    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
         it.value()->setEnabled(m_commands.isEnabled(it.key()));
+        if (m_commands.isCheckable(it.key())) {
+            it.value()->setCheckable(true);
+            it.value()->setChecked(m_commands.isChecked(it.key()));
+        }
+    }
 }
 
 void CMainFrame::closeEvent(QCloseEvent *event)

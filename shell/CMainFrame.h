@@ -55,6 +55,8 @@ public:
     CCardDlg *cardDialog() const { return m_cardDlg; }
     QMdiArea *mdiArea() const { return m_mdiArea; }
     QAction *commandAction(int id) const;
+    bool isFullScreenOn() const { return m_bFullScreen; }
+    const QString &menuStyle() const { return m_menuStyle; }
 
     // Re-evaluates every command's enabling rule for the toolbar buttons and menus.
     void refreshCommandStates();
@@ -72,6 +74,9 @@ private:
     void createToolbars();
     void createStatusBar();
     void createWorkspaceBar();
+    void createMenus();
+    void toggleFullScreen();
+    void setMenuStyle(const QString &styleName);
     void openMemo(int rowKey);
     void showSearchDialog();
     void createCardDialog();
@@ -93,6 +98,8 @@ private:
     QToolBar *m_archiveToolbar = nullptr;
     QToolBar *m_mainToolbar = nullptr;
     CWorkspaceBar *m_workspaceBar = nullptr;
+    bool m_bFullScreen = false;
+    QString m_menuStyle;
     CArchiveSearchDlg *m_searchDlg = nullptr; // created on first use
     QHash<int, QAction *> m_actions;
 };

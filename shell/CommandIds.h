@@ -17,6 +17,9 @@ inline constexpr int DeleteText = 32938;
 inline constexpr int EditText = 32939;
 inline constexpr int TextEditor = 32926;     // the outside text editor COM/textpad
 inline constexpr int WorkspaceBar = 32949;   // show or hide the workspace bar
+inline constexpr int MenuStyleDefault = 32846; // plain menus
+inline constexpr int MenuStyleXP = 32847;      // XP-style menus
+inline constexpr int FullScreen = 32872;       // full screen on/off
 } // namespace CommandId
 
 // Toolbar numbers, used as object names so the stored frame layout finds them again.

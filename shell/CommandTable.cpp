@@ -33,6 +33,18 @@ bool CommandTable::isEnabled(int id) const
     return !command->enabled || command->enabled();
 }
 
+bool CommandTable::isCheckable(int id) const
+{
+    const Command *command = find(id);
+    return command && command->checked;
+}
+
+bool CommandTable::isChecked(int id) const
+{
+    const Command *command = find(id);
+    return command && command->checked && command->checked();
+}
+
 bool CommandTable::invoke(int id) const
 {
     if (!isEnabled(id))

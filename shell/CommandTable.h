@@ -22,6 +22,7 @@ public:
         QString toolTip; // names what the command opens
         Handler handler;
         Rule enabled;    // empty: always enabled
+        Rule checked;    // empty: not a check item; otherwise shown checked while true
     };
 
     // Adds or replaces the command with this id.
@@ -31,6 +32,8 @@ public:
     QList<int> ids() const;
 
     bool isEnabled(int id) const;
+    bool isCheckable(int id) const;
+    bool isChecked(int id) const;
     // Runs the handler when the command exists and its rule allows it; returns whether it ran.
     bool invoke(int id) const;
 

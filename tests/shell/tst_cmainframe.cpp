@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -174,6 +175,47 @@ private Q_SLOTS:
         QCOMPARE(frame.mdiArea()->subWindowList().first()->windowTitle(), QStringLiteral("تقرير"));
         frame.mdiArea()->closeAllSubWindows();
         QTRY_COMPARE(frame.mdiArea()->subWindowList().size(), 0);
+    }
+
+    void fullScreenTwiceRestoresBars()
+    {
+        Profile profile(m_dir.filePath(QStringLiteral("full.ini")));
+        LoginUser current;
+        CMainFrame frame(m_dir.path(), m_dataDir, profile, current);
+        answerLogin(QStringLiteral("MASTER"));
+        QVERIFY(frame.create());
+        frame.show();
+        auto *archive = frame.findChild<QToolBar *>(QStringLiteral("toolbar178"));
+        archive->hide(); // whatever the state was before, both come back
+        QAction *fullScreen = frame.commandAction(CommandId::FullScreen);
+        fullScreen->trigger();
+        QVERIFY(frame.isFullScreenOn());
+        QVERIFY(fullScreen->isChecked());
+        QVERIFY(!frame.statusBar()->isVisible());
+        QVERIFY(frame.windowFlags().testFlag(Qt::FramelessWindowHint));
+        fullScreen->trigger();
+        QVERIFY(!frame.isFullScreenOn());
+        QVERIFY(!fullScreen->isChecked());
+        QVERIFY(frame.statusBar()->isVisible());
+        QVERIFY(archive->isVisible());
+        QVERIFY(frame.findChild<QToolBar *>(QStringLiteral("toolbar128"))->isVisible());
+        QVERIFY(!frame.windowFlags().testFlag(Qt::FramelessWindowHint));
+    }
+
+    void menuStyleSwitches()
+    {
+        Profile profile(m_dir.filePath(QStringLiteral("style.ini")));
+        LoginUser current;
+        CMainFrame frame(m_dir.path(), m_dataDir, profile, current);
+        answerLogin(QStringLiteral("MASTER"));
+        QVERIFY(frame.create());
+        QCOMPARE(frame.menuStyle(), QStringLiteral("Fusion"));
+        frame.commandAction(CommandId::MenuStyleDefault)->trigger();
+        QCOMPARE(frame.menuStyle(), QStringLiteral("Windows"));
+        QVERIFY(frame.commandAction(CommandId::MenuStyleDefault)->isChecked());
+        QVERIFY(!frame.commandAction(CommandId::MenuStyleXP)->isChecked());
+        frame.commandAction(CommandId::MenuStyleXP)->trigger();
+        QCOMPARE(frame.menuStyle(), QStringLiteral("Fusion"));
     }
 
     void usersCommandOpensUsersDialog()
