@@ -6,6 +6,8 @@
 #include "InstallLayout.h"
 #include "MovrelLauncher.h"
 #include "ReportFiles.h"
+#include "ReportPrinting.h"
+#include "CViewPrintPreview.h"
 #include "ThumbnailMaker.h"
 
 #include <QApplication>
@@ -16,6 +18,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QUrl>
@@ -172,6 +176,9 @@ void CFReport::buildMenus()
     m_itemMenu->setObjectName(QStringLiteral("menu189"));
     addCommand(m_itemMenu, 32945, QStringLiteral("فتح"), &CFReport::openItem);
     addCommand(m_itemMenu, 32944, QStringLiteral("عرض"), &CFReport::viewItem);
+    addCommand(m_itemMenu, 32940, QStringLiteral("طباعة الملفات المحددة"), &CFReport::printSelected)
+        ->setEnabled(canPrint());
+    addCommand(m_itemMenu, 57607, QStringLiteral("طباعة الكل"), &CFReport::printAll)->setEnabled(canPrint());
     addCommand(m_itemMenu, 32946, QStringLiteral("محرر النص"), &CFReport::copyForTextEditor);
     addCommand(m_itemMenu, 32947, QStringLiteral("عرض البطاقة"), &CFReport::showItemCard);
     addCommand(m_itemMenu, 32961, QStringLiteral("نسخ الى مجلد"), &CFReport::copyToFolder);
@@ -343,4 +350,105 @@ void CFReport::copyToFolder()
     QApplication::restoreOverrideCursor();
     if (!problems.isEmpty())
         showError(problems.join(QLatin1Char('\n')));
+}
+
+bool CFReport::canPrint() const
+{
+    return m_currentUser.isGranted(Permission::Print);
+}
+
+QStringList CFReport::printPaths(int mode) const
+{
+    QStringList paths;
+    const QItemSelectionModel *selection = m_itemGrid->selectionModel();
+    for (int row = 0; row < m_itemGrid->rowCount(); ++row) {
+        bool wanted = mode == ReportPrinting::AllRows;
+        for (int column = 0; column < 3 && !wanted; ++column)
+            wanted = selection->isSelected(m_itemGrid->model()->index(row, column));
+        if (wanted)
+            paths.append(m_itemGrid->cellText(row, 0));
+    }
+    return paths;
+}
+
+QString CFReport::jobName() const
+{
+    if (const QString name = QGuiApplication::applicationDisplayName(); !name.isEmpty())
+        return name;
+    for (const QWidget *widget = parentWidget(); widget; widget = widget->parentWidget())
+        if (!widget->windowTitle().isEmpty())
+            return widget->windowTitle();
+    return {};
+}
+
+QString CFReport::printTo(QPrinter *printer, int mode)
+{
+    m_printMode = mode;
+    const ReportPrinting::Plan plan = ReportPrinting::plan(printPaths(mode));
+    QStringList problems;
+    for (const QString &path : plan.others) {
+        QString error;
+        if (!ReportPrinting::spoolFile(m_spoolerProgram, printer->printerName(), printer->docName(), path,
+                                       ReportPrinting::SpoolerWaitMs, &error))
+            problems.append(error);
+    }
+    if (!plan.pictures.isEmpty()) {
+        QPainter painter;
+        if (!painter.begin(printer)) {
+            problems.append(QStringLiteral("تعذر بدء الطباعة على الطابعة"));
+        } else {
+            QStringList unreadable;
+            ReportPrinting::drawPages(painter, *printer, plan.pictures, &unreadable);
+            painter.end();
+            if (!unreadable.isEmpty())
+                problems.append(QStringLiteral("تعذرت قراءة الصورة: ") + unreadable.join(QStringLiteral("، ")));
+        }
+    }
+    m_printMode = ReportPrinting::NoPrint;
+    return problems.join(QLatin1Char('\n'));
+}
+
+void CFReport::print(int mode)
+{
+    if (!canPrint())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(jobName());
+    QPrintDialog dialog(&printer, this);
+    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString problems = printTo(&printer, mode);
+    QApplication::restoreOverrideCursor();
+    if (!problems.isEmpty())
+        showError(problems);
+}
+
+void CFReport::printSelected()
+{
+    print(ReportPrinting::SelectedRows);
+}
+
+void CFReport::printAll()
+{
+    print(ReportPrinting::AllRows);
+}
+
+void CFReport::printPreview()
+{
+    if (!canPrint())
+        return;
+    const bool alreadyOpen = CViewPrintPreview::previewOf(this) != nullptr;
+    // The preview shows the pages only; other files reach the printer when the user prints.
+    m_printMode = ReportPrinting::SelectedRows;
+    CViewPrintPreview *preview = CViewPrintPreview::open(this, window(), m_request.title, [this](QPrinter *printer) {
+        QPainter painter(printer);
+        ReportPrinting::drawPages(painter, *printer,
+                                  ReportPrinting::plan(printPaths(ReportPrinting::SelectedRows)).pictures);
+    });
+    if (alreadyOpen)
+        return;
+    connect(preview, &CViewPrintPreview::printRequested, this, &CFReport::printSelected);
+    connect(preview, &QObject::destroyed, this, [this] { m_printMode = ReportPrinting::NoPrint; });
 }

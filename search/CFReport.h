@@ -9,7 +9,9 @@
 #include "ReportRequest.h"
 
 class CGridCtrl;
+class CViewPrintPreview;
 class MovrelLauncher;
+class QPrinter;
 class QMenu;
 class QPushButton;
 
@@ -44,6 +46,20 @@ public:
     QMenu *itemMenu() const { return m_itemMenu; } // menu 189
     QMenu *textMenu() const { return m_textMenu; } // menu 191
 
+    // The print commands are enabled only for users with the print permission.
+    bool canPrint() const;
+    // ReportPrinting::Mode of the print in progress; NoPrint between prints.
+    int printMode() const { return m_printMode; }
+    // The stored paths of the item rows a print of the mode covers, in row order: in
+    // SelectedRows only rows with cell 0, 1 or 2 selected.
+    QStringList printPaths(int mode) const;
+    // Prints the rows of the mode on an already set-up printer: other files go to the spooler
+    // program, pictures become pages. Nothing is started on the printer when there is no page.
+    // Returns the problems met, empty when none.
+    QString printTo(QPrinter *printer, int mode);
+    // The command non-picture files are handed to ("lp" unless changed).
+    void setSpoolerProgram(const QString &program) { m_spoolerProgram = program; }
+
 public Q_SLOTS:
     void stopLoading();   // button 1036
     void resumeLoading(); // button 1035
@@ -55,6 +71,9 @@ public Q_SLOTS:
     void editText();          // 32942: the focused text row to COM/Text.txt
     void showTextCard();      // 32943
     void copyToFolder();      // 32961
+    void printSelected();     // 32940
+    void printAll();          // 57607
+    void printPreview();      // 32941: the selected rows in the print-preview window
 
 Q_SIGNALS:
     void showCardRequested(int cardNumber);
@@ -73,6 +92,8 @@ private:
     void onPassFinished(bool stopped, const QString &error);
     QString focusedItemPath() const;
     void showError(const QString &message);
+    void print(int mode);
+    QString jobName() const;
 
     QString m_appDir;
     ReportRequest m_request;
@@ -86,4 +107,6 @@ private:
     ReportLoader *m_loader = nullptr;
     MovrelLauncher *m_copyLauncher = nullptr;
     QList<QPixmap> m_thumbnails; // slot k = the k-th item row loaded
+    int m_printMode = 0;
+    QString m_spoolerProgram = QStringLiteral("lp");
 };

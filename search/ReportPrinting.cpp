@@ -1,0 +1,111 @@
+#include "ReportPrinting.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QProcess>
+#include <QSet>
+
+namespace ReportPrinting {
+
+namespace {
+
+constexpr double MetresPerInch = 0.0254;
+constexpr double DefaultDpi = 96.0;
+
+double usableDpi(double dpi)
+{
+    return dpi > 0 ? dpi : DefaultDpi;
+}
+
+int placed(int length, int pageLength)
+{
+    return length < pageLength ? (pageLength - length) / 2 : 0;
+}
+
+} // namespace
+
+QString extensionOf(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+bool isPictureExtension(const QString &extension)
+{
+    static const QSet<QString> entries = [] {
+        const QString list = QStringLiteral(";BMP;bmp;gif;JPG;jpg;TIF;JPEG;jpeg;png;ico;tif;tiff;tga;pcx;"
+                                            "wbmp;wmf;emf;j2k;jp2;jbg;j2c;jpc;pgx;pnm;pgm;ppm;ras;");
+        const QStringList split = list.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        return QSet<QString>(split.cbegin(), split.cend());
+    }();
+    return !extension.isEmpty() && entries.contains(extension);
+}
+
+QRect pictureRect(QSize pictureSize, QSizeF pictureDpi, QSize pageSize, QSizeF deviceDpi)
+{
+    const int width = int(pictureSize.width() * usableDpi(deviceDpi.width()) / usableDpi(pictureDpi.width()));
+    const int height = int(pictureSize.height() * usableDpi(deviceDpi.height()) / usableDpi(pictureDpi.height()));
+    return {placed(width, pageSize.width()), placed(height, pageSize.height()), width, height};
+}
+
+Plan plan(const QStringList &paths)
+{
+    Plan result;
+    for (const QString &path : paths)
+        (isPictureExtension(extensionOf(path)) ? result.pictures : result.others).append(path);
+    return result;
+}
+
+void drawPages(QPainter &painter, QPagedPaintDevice &device, const QStringList &pictures, QStringList *failed)
+{
+    const QSize page(device.width(), device.height());
+    const QSizeF deviceDpi(device.logicalDpiX(), device.logicalDpiY());
+    for (qsizetype index = 0; index < pictures.size(); ++index) {
+        if (index > 0)
+            device.newPage();
+        QImageReader reader(pictures[index]); // the content decides the format
+        reader.setDecideFormatFromContent(true);
+        const QImage picture = reader.read();
+        if (picture.isNull()) {
+            if (failed)
+                failed->append(pictures[index]);
+            continue;
+        }
+        const QSizeF pictureDpi(picture.dotsPerMeterX() * MetresPerInch, picture.dotsPerMeterY() * MetresPerInch);
+        painter.drawImage(pictureRect(picture.size(), pictureDpi, page, deviceDpi), picture);
+    }
+}
+
+bool spoolFile(const QString &program, const QString &printerName, const QString &title,
+               const QString &path, int waitMs, QString *error)
+{
+    QStringList arguments;
+    if (!printerName.isEmpty())
+        arguments << QStringLiteral("-d") << printerName;
+    if (!title.isEmpty())
+        arguments << QStringLiteral("-t") << title;
+    arguments << QFileInfo(path).absoluteFilePath(); // never taken for an option
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    QString problem;
+    if (!process.waitForStarted())
+        problem = QStringLiteral("تعذر تشغيل أمر الطباعة");
+    else if (!process.waitForFinished(waitMs)) {
+        process.kill();
+        process.waitForFinished();
+        problem = QStringLiteral("لم ينته أمر الطباعة في الوقت المحدد");
+    } else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        problem = QStringLiteral("فشل أمر الطباعة");
+    if (problem.isEmpty())
+        return true;
+    if (error)
+        *error = problem + QStringLiteral(": ") + path;
+    return false;
+}
+
+} // namespace ReportPrinting

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+#include <QStringList>
+
+class QPagedPaintDevice;
+class QPainter;
+
+// Printing of the report view's items. The rows to print split into pictures, which are drawn
+// one per page at their physical size, and other files, which are handed to the CUPS `lp`
+// command one at a time (the command is waited for, within a bound, before the next row).
+// Works on any paged device: a QPrinter, its preview, or a QPdfWriter.
+namespace ReportPrinting {
+
+// The print modes of the report view: none, every item row, the selected item rows.
+enum Mode : int { NoPrint = 0, AllRows = 5, SelectedRows = 55 };
+
+// How long one `lp` hand-off may take before the printing goes on without it.
+inline constexpr int SpoolerWaitMs = 30000;
+
+// The text after the last "." of the file name; empty when the name has none.
+QString extensionOf(const QString &path);
+
+// Whether the extension is a whole entry of the picture extension list. The list's entries are
+// compared as written (so "png" and "PNG" differ); the empty extension is never one.
+bool isPictureExtension(const QString &extension);
+
+// Where a picture of pictureSize pixels at pictureDpi is drawn on a page whose printable area is
+// pageSize device pixels at deviceDpi: at its physical size, centred in each direction in which
+// it is smaller than the page, otherwise starting at the page's edge (the rest is cut off).
+// A resolution that is not positive counts as 96 dots per inch.
+QRect pictureRect(QSize pictureSize, QSizeF pictureDpi, QSize pageSize, QSizeF deviceDpi);
+
+struct Plan
+{
+    QStringList pictures; // printed as pages, in row order
+    QStringList others;   // handed to `lp`, in row order
+};
+
+// Splits the stored paths of the rows to print, keeping their order.
+Plan plan(const QStringList &paths);
+
+// Draws one page per picture on the painter's paged device (already begun), in order; a
+// picture that cannot be read leaves its page empty and is named in *failed.
+void drawPages(QPainter &painter, QPagedPaintDevice &device, const QStringList &pictures,
+               QStringList *failed = nullptr);
+
+// Runs `program [-d printer] [-t title] file` and waits up to waitMs for it to end. Returns
+// false with an error text when it cannot start, fails, or is still running after the wait.
+bool spoolFile(const QString &program, const QString &printerName, const QString &title,
+               const QString &path, int waitMs, QString *error);
+
+} // namespace ReportPrinting
