@@ -9,7 +9,6 @@
 #include "ReportRequest.h"
 
 class CGridCtrl;
-class CViewPrintPreview;
 class MovrelLauncher;
 class QPrinter;
 class QMenu;
