@@ -94,6 +94,7 @@ bool CMainFrame::create()
     m_mdiArea->setDocumentMode(true);
     m_mdiArea->setAccessibleName(QStringLiteral("مساحة المستندات"));
     setCentralWidget(m_mdiArea);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::refreshCommandStates);
 
     registerCommands();
     setMenuStyle(QStringLiteral("Fusion")); // the XP-like look is the default
@@ -163,12 +164,25 @@ void CMainFrame::registerCommands()
                     [this] { return m_menuStyle == QStringLiteral("Fusion"); }});
     m_commands.add({CommandId::FullScreen, QStringLiteral("Full Screen"), {}, [this] { toggleFullScreen(); }, {},
                     [this] { return m_bFullScreen; }});
+    m_commands.add({CommandId::PrintPreview, QStringLiteral("Print Preview"), {},
+                    [this] {
+                        if (CFReport *report = activeReport())
+                            report->printPreview();
+                    },
+                    [this] {
+                        const CFReport *report = activeReport();
+                        return report && report->canPrint();
+                    }});
     m_commands.add({CommandId::WorkspaceBar, QStringLiteral("مساحة العمل"), QStringLiteral("مساحة العمل"),
                     [this] { m_workspaceBar->setVisible(!m_workspaceBar->isVisible()); }, {}});
 }
 
 void CMainFrame::createMenus()
 {
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("menuFile"));
+    file->addAction(actionFor(CommandId::PrintPreview));
+    connect(file, &QMenu::aboutToShow, this, &CMainFrame::refreshCommandStates);
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("menuView"));
     QMenu *style = view->addMenu(QStringLiteral("Menu Style"));
@@ -269,7 +283,14 @@ CFReport *CMainFrame::openReport(const ReportRequest &request)
     window->setWindowTitle(request.title);
     window->showMaximized();
     report->start();
+    refreshCommandStates();
     return report;
+}
+
+CFReport *CMainFrame::activeReport() const
+{
+    const QMdiSubWindow *window = m_mdiArea ? m_mdiArea->currentSubWindow() : nullptr;
+    return window ? qobject_cast<CFReport *>(window->widget()) : nullptr;
 }
 
 void CMainFrame::showSearchDialog()

@@ -79,6 +79,7 @@ private:
     void setMenuStyle(const QString &styleName);
     void openMemo(int rowKey);
     void showSearchDialog();
+    CFReport *activeReport() const;
     void createCardDialog();
     void showGridMenu(const QList<int> &commands, const QPoint &globalPos);
     QAction *actionFor(int id);

@@ -164,6 +164,7 @@ private Q_SLOTS:
         CMainFrame frame(m_dir.path(), m_dataDir, profile, current);
         answerLogin(QStringLiteral("MASTER"));
         QVERIFY(frame.create());
+        QVERIFY(!frame.commands().isEnabled(CommandId::PrintPreview)); // no report open
         ReportRequest request;
         request.query = QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ?");
         request.params = {1};
@@ -172,6 +173,7 @@ private Q_SLOTS:
         frame.openReport(request);
         frame.openReport(request);
         QCOMPARE(frame.mdiArea()->subWindowList().size(), 2); // every request opens a new window
+        QVERIFY(frame.commands().isEnabled(CommandId::PrintPreview)); // MASTER may print
         QCOMPARE(frame.mdiArea()->subWindowList().first()->windowTitle(), QStringLiteral("تقرير"));
         frame.mdiArea()->closeAllSubWindows();
         QTRY_COMPARE(frame.mdiArea()->subWindowList().size(), 0);
