@@ -242,6 +242,10 @@ void CFReport::addTextRow(const ReportTextRow &row)
     m_textGrid->setCellText(0, 0, QString::number(row.sequence));
     m_textGrid->setCellText(0, 1, row.keywords);
     m_textGrid->setCellText(0, 2, row.text);
+    // The row keeps its fixed height; a text longer than fits ends with "…" and shows whole
+    // in the tooltip.
+    if (QTableWidgetItem *cell = m_textGrid->item(0, 2))
+        cell->setToolTip(row.text);
     m_textGrid->setCellText(0, 3, QString::number(row.card));
     m_textGrid->setCellText(0, 4, QString::number(row.item));
     m_textGrid->setCellBackground(0, 1, RowColour);
