@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <memory>
 #include <QStatusBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -81,12 +82,10 @@ private Q_SLOTS:
         QFETCH(bool, users);
         QFETCH(bool, search);
 
-        Profile profile(m_dir.filePath(QStringLiteral("%1.ini").arg(user)));
-        LoginUser current;
-        CMainFrame frame(m_dir.path(), m_dataDir, profile, current);
-        answerLogin(user);
-        QVERIFY(frame.create());
-        QCOMPARE(current.name, user.toUpper());
+        auto session = loggedIn(user);
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        QCOMPARE(session->user.name, user.toUpper());
 
         auto *toolbar = frame.findChild<QToolBar *>(QStringLiteral("toolbar178"));
         QVERIFY(toolbar);
@@ -105,11 +104,9 @@ private Q_SLOTS:
 
     void workspaceBarToggles()
     {
-        Profile profile(m_dir.filePath(QStringLiteral("bar.ini")));
-        LoginUser current;
-        CMainFrame frame(m_dir.path(), m_dataDir, profile, current);
-        answerLogin(QStringLiteral("MASTER"));
-        QVERIFY(frame.create());
+        auto session = loggedIn(QStringLiteral("MASTER"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
         frame.show();
         QVERIFY(frame.workspaceBar());
         QVERIFY(!frame.workspaceBar()->isVisible()); // shown by start-up once the frame is up
@@ -124,11 +121,9 @@ private Q_SLOTS:
 
     void searchCommandCreatesDialogOnce()
     {
-        Profile profile(m_dir.filePath(QStringLiteral("search.ini")));
-        LoginUser current;
-        CMainFrame frame(m_dir.path(), m_dataDir, profile, current);
-        answerLogin(QStringLiteral("MASTER"));
-        QVERIFY(frame.create());
+        auto session = loggedIn(QStringLiteral("MASTER"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
         QVERIFY(!frame.findChild<QDialog *>(QStringLiteral("dialog184")));
         frame.commandAction(CommandId::Search)->trigger();
         auto *dialog = frame.findChild<QDialog *>(QStringLiteral("dialog184"));
@@ -140,11 +135,9 @@ private Q_SLOTS:
 
     void cardDialogAndItsRowCommands()
     {
-        Profile profile(m_dir.filePath(QStringLiteral("card.ini")));
-        LoginUser current;
-        CMainFrame frame(m_dir.path(), m_dataDir, profile, current);
-        answerLogin(QStringLiteral("clerk"));
-        QVERIFY(frame.create());
+        auto session = loggedIn(QStringLiteral("clerk"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
         QVERIFY(frame.cardDialog());
         QVERIFY(!frame.cardDialog()->isVisible());
         // No permission governs the card dialog.
@@ -159,11 +152,9 @@ private Q_SLOTS:
 
     void reportRequestOpensTab()
     {
-        Profile profile(m_dir.filePath(QStringLiteral("report.ini")));
-        LoginUser current;
-        CMainFrame frame(m_dir.path(), m_dataDir, profile, current);
-        answerLogin(QStringLiteral("MASTER"));
-        QVERIFY(frame.create());
+        auto session = loggedIn(QStringLiteral("MASTER"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
         QVERIFY(!frame.commands().isEnabled(CommandId::PrintPreview)); // no report open
         ReportRequest request;
         request.query = QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ?");
@@ -181,11 +172,9 @@ private Q_SLOTS:
 
     void fullScreenTwiceRestoresBars()
     {
-        Profile profile(m_dir.filePath(QStringLiteral("full.ini")));
-        LoginUser current;
-        CMainFrame frame(m_dir.path(), m_dataDir, profile, current);
-        answerLogin(QStringLiteral("MASTER"));
-        QVERIFY(frame.create());
+        auto session = loggedIn(QStringLiteral("MASTER"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
         frame.show();
         auto *archive = frame.findChild<QToolBar *>(QStringLiteral("toolbar178"));
         archive->hide(); // whatever the state was before, both come back
@@ -206,11 +195,9 @@ private Q_SLOTS:
 
     void menuStyleSwitches()
     {
-        Profile profile(m_dir.filePath(QStringLiteral("style.ini")));
-        LoginUser current;
-        CMainFrame frame(m_dir.path(), m_dataDir, profile, current);
-        answerLogin(QStringLiteral("MASTER"));
-        QVERIFY(frame.create());
+        auto session = loggedIn(QStringLiteral("MASTER"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
         QCOMPARE(frame.menuStyle(), QStringLiteral("Fusion"));
         frame.commandAction(CommandId::MenuStyleDefault)->trigger();
         QCOMPARE(frame.menuStyle(), QStringLiteral("Windows"));
@@ -222,11 +209,9 @@ private Q_SLOTS:
 
     void usersCommandOpensUsersDialog()
     {
-        Profile profile(m_dir.filePath(QStringLiteral("users.ini")));
-        LoginUser current;
-        CMainFrame frame(m_dir.path(), m_dataDir, profile, current);
-        answerLogin(QStringLiteral("MASTER"));
-        QVERIFY(frame.create());
+        auto session = loggedIn(QStringLiteral("MASTER"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
         QString seen;
         QTimer::singleShot(0, this, [&] {
             if (QWidget *dialog = QApplication::activeModalWidget()) {
@@ -239,6 +224,30 @@ private Q_SLOTS:
     }
 
 private:
+    // A frame with the profile and login record it writes into, which must outlive it.
+    struct Session
+    {
+        Session(const QString &ini, const QString &appDir, const QString &dataDir)
+            : profile(ini)
+            , frame(appDir, dataDir, profile, user)
+        {
+        }
+        Profile profile;
+        LoginUser user;
+        CMainFrame frame;
+    };
+
+    // A frame created after logging in as name (password "pw"); null when creation failed.
+    std::unique_ptr<Session> loggedIn(const QString &name)
+    {
+        auto session = std::make_unique<Session>(m_dir.filePath(name + QStringLiteral(".ini")), m_dir.path(),
+                                                 m_dataDir);
+        answerLogin(name);
+        if (!session->frame.create())
+            return nullptr;
+        return session;
+    }
+
     // Answers the next login dialog with name and the password "pw", or cancels it.
     void answerLogin(const QString &name, bool cancel = false)
     {
