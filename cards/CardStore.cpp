@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #include "CClaSet.h"
+#include "CardCounter.h"
 #include "CDFSet.h"
 #include "ClassMarks.h"
 #include "Database.h"
@@ -23,7 +24,6 @@ constexpr int TextKind = 55;
 constexpr int FolderKind = 3;
 constexpr int MaxClasses = 6;
 
-const QString CounterRow = QStringLiteral("SELECT * FROM FILESERVER WHERE sn = 1");
 const QString CardRows = QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ? ORDER BY n2, sn");
 
 // A volume folder name as ArchiveFiles writes it, and a stored file name that stays inside
@@ -75,14 +75,7 @@ CardStore::CardStore(const QString &dataDir, const QString &serverDir)
 
 std::optional<int> CardStore::proposedNumber(QString *error) const
 {
-    CDFSet set(m_dataDir);
-    if (!set.open(CounterRow) || set.isEOF()) {
-        if (error)
-            *error = set.lastError().isEmpty() ? QStringLiteral("FILESERVER: counter row missing")
-                                               : set.lastError();
-        return std::nullopt;
-    }
-    return set.m_n9 + 1;
+    return CardCounter::proposed(m_dataDir, error);
 }
 
 CardNavigation CardStore::pick(const QString &sql, const QVariantList &params) const
