@@ -8,7 +8,6 @@
 #include "Cp1256.h"
 #include "InstallLayout.h"
 #include "PathsRecord.h"
-#include "UserPasswords.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -94,10 +93,6 @@ bool CMarqeloApp::initInstance(int *exitCode)
 {
     *exitCode = 0;
     m_profile = std::make_unique<Profile>(Profile::defaultPath());
-
-    // Tables written before passwords were hashed: store every plain value as its hash once.
-    // A database that cannot be opened is reported by the login itself.
-    UserPasswords::rehashPlainPasswords(m_strDataDir, nullptr);
 
     m_mainFrame = new CMainFrame(m_strAppDir, m_strDataDir, *m_profile, CurrentUser);
     // The class picker belongs to the application for the whole run; it reads CurrentUser

@@ -167,7 +167,7 @@ bool RecordSet::hasCurrentRow() const
     return m_open && !m_removed && m_pos >= 0 && m_pos < m_keys.size();
 }
 
-RecordSet::Load RecordSet::loadRow(qint64 key)
+RecordSet::Load RecordSet::loadRow(qint64 key, QVariantList *stored)
 {
     const QSqlDatabase db = connection();
     if (!db.isValid())
@@ -193,8 +193,14 @@ RecordSet::Load RecordSet::loadRow(qint64 key)
         }
         return Load::Missing;
     }
-    for (qsizetype i = 0; i < m_fields.size(); ++i)
-        setFieldValue(i, query.value(int(i)));
+    if (stored)
+        stored->clear();
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
+        const QVariant value = query.value(int(i));
+        setFieldValue(i, value);
+        if (stored)
+            stored->append(value);
+    }
     return Load::Found;
 }
 
@@ -273,8 +279,11 @@ bool RecordSet::edit()
     if (!hasCurrentRow())
         return fail(QStringLiteral("There is no current row in table %1 to edit.").arg(m_table));
     m_pending = Pending::None;
-    switch (loadRow(m_keys.at(m_pos))) {
+    switch (loadRow(m_keys.at(m_pos), &m_editStored)) {
     case Load::Found:
+        m_editValues.clear();
+        for (qsizetype i = 0; i < m_fields.size(); ++i)
+            m_editValues.append(fieldValue(i));
         m_pending = Pending::Edit;
         return true;
     case Load::Missing:
@@ -290,6 +299,7 @@ bool RecordSet::edit()
 bool RecordSet::update()
 {
     m_lastError.clear();
+    m_conflict = false;
     switch (m_pending) {
     case Pending::Add:
         return insertRow();
@@ -332,31 +342,65 @@ bool RecordSet::updateRow()
 {
     if (!hasCurrentRow())
         return fail(QStringLiteral("There is no current row in table %1 to write.").arg(m_table));
+    QList<qsizetype> changed;
+    for (qsizetype i = 1; i < m_fields.size(); ++i) {
+        if (fieldValue(i) != m_editValues.at(i))
+            changed.append(i);
+    }
+    if (changed.isEmpty()) {
+        m_pending = Pending::None;
+        return true;
+    }
     const QSqlDatabase db = connection();
     if (!db.isValid())
         return false;
+
+    // One statement writes the changed columns only if none of them moved since edit(), so
+    // the check and the write cannot be split by another workstation's write.
     QStringList assignments;
-    for (qsizetype i = 1; i < m_columns.size(); ++i)
-        assignments.append(dialect().quoteIdentifier(m_columns.at(i).name) + QLatin1String(" = ?"));
+    QStringList guards;
+    for (const qsizetype i : std::as_const(changed)) {
+        const QString column = dialect().quoteIdentifier(m_columns.at(i).name);
+        assignments.append(column + QLatin1String(" = ?"));
+        guards.append(dialect().unchangedCondition(column));
+    }
+    const QString key = dialect().quoteIdentifier(keyColumn());
+    const QString table = dialect().quoteIdentifier(m_table);
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                      .arg(dialect().quoteIdentifier(m_table), assignments.join(QLatin1String(", ")),
-                           dialect().quoteIdentifier(keyColumn())));
-    for (qsizetype i = 1; i < m_fields.size(); ++i)
+    query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4")
+                      .arg(table, assignments.join(QLatin1String(", ")), key,
+                           guards.join(QLatin1String(" AND "))));
+    for (const qsizetype i : std::as_const(changed))
         query.addBindValue(fieldValue(i));
     query.addBindValue(m_keys.at(m_pos));
+    for (const qsizetype i : std::as_const(changed))
+        query.addBindValue(m_editStored.at(i));
+    const QString path = Database::filePath(m_dataDir, m_file);
     if (!query.exec())
-        return fail(dialect().errorMessage(query.lastError(), Database::filePath(m_dataDir, m_file)));
-    if (query.numRowsAffected() == 0) {
-        m_keys.removeAt(m_pos);
-        m_removed = true;
+        return fail(dialect().errorMessage(query.lastError(), path));
+    if (query.numRowsAffected() > 0) {
         m_pending = Pending::None;
-        return fail(QStringLiteral("The row was deleted from table %1 by another user; "
-                                   "the change was not written.")
-                        .arg(m_table));
+        return true;
     }
+
+    // Nothing written: the row is gone, or one of the columns holds another value now.
+    QSqlQuery exists(db);
+    exists.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, key));
+    exists.addBindValue(m_keys.at(m_pos));
+    if (!exists.exec())
+        return fail(dialect().errorMessage(exists.lastError(), path));
+    if (exists.next()) {
+        m_conflict = true;
+        return fail(conflictMessage());
+    }
+    if (exists.lastError().isValid())
+        return fail(dialect().errorMessage(exists.lastError(), path));
+    m_keys.removeAt(m_pos);
+    m_removed = true;
     m_pending = Pending::None;
-    return true;
+    return fail(QStringLiteral("The row was deleted from table %1 by another user; "
+                               "the change was not written.")
+                    .arg(m_table));
 }
 
 void RecordSet::cancelUpdate()
@@ -398,6 +442,17 @@ bool RecordSet::remove()
 QString RecordSet::lastError() const
 {
     return m_lastError;
+}
+
+bool RecordSet::lastWriteConflicted() const
+{
+    return m_conflict;
+}
+
+QString RecordSet::conflictMessage()
+{
+    return QStringLiteral("غيّر مستخدم آخر هذه البيانات بعد أن بدأت تعديلها، فلم تحفظ تعديلاتك "
+                          "حتى لا تضيع تعديلاته. افتحها من جديد ثم أعد التعديل.");
 }
 
 const QString &RecordSet::dataDir() const

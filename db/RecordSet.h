@@ -50,11 +50,17 @@ public:
     int recordCount() const; // exact; 0 for an empty result
 
     bool addNew();   // every field member starts empty
-    bool edit();     // the members hold the current row's values
+    bool edit();     // the members hold the current row's values, read afresh
     // Writes the pending add or edit. After an add the members hold the added row, its key
     // included, and the position is unchanged; the row is walked after the selected ones.
-    // A refused write (a repeated unique value, ...) returns false with the engine's text,
-    // changes nothing and keeps the add or edit pending.
+    // An edit writes only the columns whose members were changed since edit(), and only when
+    // each of them still holds the value edit() read: a column another workstation changed
+    // meanwhile is never overwritten. Such a write returns false with conflictMessage() and
+    // lastWriteConflicted(); columns the other workstation changed that this edit did not
+    // touch are kept either way. An edit that changed nothing writes nothing.
+    // A refused write (a repeated unique value, a conflict, ...) returns false with the
+    // engine's text, changes nothing and keeps the add or edit pending; after a conflict,
+    // cancelUpdate() and edit() again to work on the other workstation's values.
     bool update();
     void cancelUpdate(); // drops a pending add or edit; the members hold the current row again
     // Deletes the current row. Afterwards there is no current row until the next move;
@@ -62,6 +68,10 @@ public:
     bool remove();
 
     QString lastError() const;
+    // The last update() failed because the row had changed underneath (see update()).
+    bool lastWriteConflicted() const;
+    // The text for the user when another workstation changed the row being saved.
+    static QString conflictMessage();
     const QString &dataDir() const;
 
 protected:
@@ -115,7 +125,8 @@ private:
     bool fail(const QString &message);
     bool hasCurrentRow() const;
     QSqlDatabase connection();
-    Load loadRow(qint64 key);
+    // stored: when given, receives the row's values as the database holds them.
+    Load loadRow(qint64 key, QVariantList *stored = nullptr);
     void settle(bool forward);
     void reloadCurrent();
     bool insertRow();
@@ -133,5 +144,8 @@ private:
     qsizetype m_pos = -1;  // index into m_keys; -1 = before the first, size = after the last
     bool m_removed = false; // the current row was removed; m_pos is the row after it
     Pending m_pending = Pending::None;
+    QVariantList m_editStored; // the row as edit() read it, as stored, for the write guard
+    QVariantList m_editValues; // fieldValue() of every member right after edit()
+    bool m_conflict = false;
     QString m_lastError;
 };

@@ -38,6 +38,11 @@ public:
     // Column definition of a key the database gives on insert; quotedName is already quoted.
     QString autoIncrementKey(const QString &quotedName) const;
 
+    // Condition that a column still holds the value of a bound parameter: NULL matches NULL,
+    // and texts compare byte for byte even in a column that ignores letter case.
+    // quotedColumn is already quoted; the condition holds one "?".
+    QString unchangedCondition(const QString &quotedColumn) const;
+
     // Starts a write transaction that takes the write lock at once, so that two processes
     // cannot both read and then both write.
     QString beginImmediate() const;

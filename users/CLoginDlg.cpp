@@ -102,6 +102,7 @@ void CLoginDlg::tryLogin()
         m_userEdit->setFocus();
         return;
     case LoginResult::Status::WrongPassword:
+    case LoginResult::Status::NoPassword:
         showMessage(result.message);
         m_passwordEdit->clear();
         m_passwordEdit->setFocus();

@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <QValidator>
 #include <QVBoxLayout>
 
 #include "CGridCtrl.h"
@@ -21,20 +20,6 @@ namespace {
 // grid, hold the code); that cell carries the mark colour.
 constexpr int CodeColumn = 0;
 constexpr int NameColumn = 2;
-
-// Login turns the typed name to upper case and that form names the user's received-files
-// folder, so names are kept in upper case from the start (Arabic letters are unaffected).
-class UpperCaseValidator final : public QValidator
-{
-public:
-    using QValidator::QValidator;
-
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 CGridCtrl *makeGrid(const QString &title, QWidget *parent)
 {
@@ -63,7 +48,18 @@ CUsersDlg::CUsersDlg(const QString &dataDir, QWidget *parent)
 
     m_nameEdit = new QLineEdit(this);
     m_nameEdit->setObjectName(QStringLiteral("edit1001"));
-    m_nameEdit->setValidator(new UpperCaseValidator(m_nameEdit));
+    // Login turns the typed name to upper case and that form names the user's received-files
+    // folder, so a name typed here is upper-cased as it is typed (Arabic letters are
+    // unaffected). A stored name put into the field by selecting a user stays as stored, so
+    // that Modify does not rename a user kept in lower case.
+    connect(m_nameEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
+        const QString upper = text.toUpper();
+        if (upper == text)
+            return;
+        const int cursor = m_nameEdit->cursorPosition();
+        m_nameEdit->setText(upper);
+        m_nameEdit->setCursorPosition(cursor);
+    });
     m_passwordEdit = new QLineEdit(this);
     m_passwordEdit->setObjectName(QStringLiteral("edit1000"));
     m_passwordEdit->setEchoMode(QLineEdit::Password);
@@ -225,13 +221,20 @@ void CUsersDlg::clearMarks(CGridCtrl *grid)
 
 void CUsersDlg::selectUser(int row)
 {
-    const QString name = m_usersGrid->cellText(row, NameColumn);
+    if (showUser(m_usersGrid->cellText(row, NameColumn))) {
+        m_newButton->setEnabled(true);
+        m_modifyButton->setEnabled(true);
+    }
+}
+
+bool CUsersDlg::showUser(const QString &name)
+{
     StoredUser user;
     bool found = false;
     QString error;
     if (!m_admin.loadUser(name, &user, &found, &error)) {
         showMessage(error);
-        return;
+        return false;
     }
 
     m_nameEdit->setText(name);
@@ -243,11 +246,11 @@ void CUsersDlg::selectUser(int row)
     for (int i = 0; i < m_classesGrid->rowCount(); ++i)
         setMarked(m_classesGrid, i, user.hasClass(m_classesGrid->cellText(i, CodeColumn)));
     m_workflow = user.workflow;
+    m_shown = user;
 
     // MASTER keeps its name; its rights and password can still change.
     m_nameEdit->setEnabled(name != QLatin1String("MASTER"));
-    m_newButton->setEnabled(true);
-    m_modifyButton->setEnabled(true);
+    return true;
 }
 
 void CUsersDlg::newUser()
@@ -297,7 +300,7 @@ void CUsersDlg::modifyUser()
     const QString oldName = m_oldNameEdit->text();
     const UserEntry entry = entryFromFields();
     QString error;
-    if (!m_admin.modifyUser(oldName, entry, &error)) {
+    if (!m_admin.modifyUser(oldName, m_shown, entry, &error)) {
         showMessage(error);
         return;
     }
@@ -307,7 +310,9 @@ void CUsersDlg::modifyUser()
             break;
         }
     }
-    m_oldNameEdit->setText(entry.name);
+    // Shown afresh: what was just written, with what others changed meanwhile, is the base
+    // of the next Modify.
+    showUser(entry.name);
 }
 
 void CUsersDlg::editWorkflowRights()

@@ -36,6 +36,7 @@ private:
     void buildGrids();
     void loadLists();
     void selectUser(int row);
+    bool showUser(const QString &name);
     void newUser();
     void saveUser();
     void modifyUser();
@@ -48,6 +49,7 @@ private:
 
     UserAdmin m_admin;
     WorkflowRights m_workflow{};
+    StoredUser m_shown; // the selected user's rights as read when he was shown
 
     CGridCtrl *m_usersGrid = nullptr;
     CGridCtrl *m_permissionsGrid = nullptr;

@@ -7,6 +7,7 @@
 #include "PasswordHash.h"
 #include "RememberedLogin.h"
 #include "UserLookup.h"
+#include "UserPasswords.h"
 
 Q_LOGGING_CATEGORY(lcLogin, "marqelo.users.login")
 
@@ -21,17 +22,12 @@ LoginResult failure(LoginResult::Status status, const QString &message)
 }
 
 // Replaces a matched legacy plain password by its hash. Best effort: the user has proved the
-// password already, and start-up rehashes whatever is left.
-void restoreAsHash(CUserSet &users, const QString &password)
+// password already, and the next login or the setup program tries again.
+void restoreAsHash(CUserSet &users, const QString &plainRead)
 {
-    const QString hashed = PasswordHash::hash(password);
-    if (hashed.isEmpty() || !users.edit()) {
-        qCWarning(lcLogin) << "could not re-store a plain password as hash:" << users.lastError();
-        return;
-    }
-    users.m_password = hashed;
-    if (!users.update())
-        qCWarning(lcLogin) << "could not re-store a plain password as hash:" << users.lastError();
+    QString error;
+    if (!UserPasswords::replacePlainPassword(users, plainRead, &error))
+        qCWarning(lcLogin) << "could not re-store a plain password as hash:" << error;
 }
 
 } // namespace
@@ -44,6 +40,8 @@ LoginResult LoginService::check(const QString &dataDir, const QString &typedName
         return failure(LoginResult::Status::DatabaseError, users.lastError());
     if (users.isEOF())
         return failure(LoginResult::Status::UnknownUser, unknownUserMessage());
+    if (users.m_password.isEmpty())
+        return failure(LoginResult::Status::NoPassword, noPasswordMessage());
     if (!PasswordHash::verify(users.m_password, typedPassword))
         return failure(LoginResult::Status::WrongPassword, wrongPasswordMessage());
 
@@ -62,8 +60,8 @@ LoginResult LoginService::check(const QString &dataDir, const QString &typedName
     user.docModify = users.m_docmod;
     user.classList = users.m_s3;
 
-    if (!users.m_password.isEmpty() && !PasswordHash::isHashed(users.m_password))
-        restoreAsHash(users, typedPassword);
+    if (!PasswordHash::isHashed(users.m_password))
+        restoreAsHash(users, users.m_password);
     return result;
 }
 
@@ -85,6 +83,13 @@ QString LoginService::unknownUserMessage()
 QString LoginService::wrongPasswordMessage()
 {
     return QStringLiteral("كلمة مرور خاطئة");
+}
+
+QString LoginService::noPasswordMessage()
+{
+    return QStringLiteral("لم توضع كلمة مرور لهذا المستخدم بعد، فلا يمكنه الدخول. "
+                          "يجب أن يضع له مدير النظام كلمة مرور من نافذة المستخدمين، "
+                          "أو أن توضع له في برنامج التنصيب.");
 }
 
 QString LoginService::hashFailedMessage()

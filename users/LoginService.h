@@ -8,7 +8,7 @@
 // success the filled user record.
 struct LoginResult
 {
-    enum class Status { Ok, UnknownUser, WrongPassword, DatabaseError };
+    enum class Status { Ok, UnknownUser, WrongPassword, NoPassword, DatabaseError };
 
     Status status = Status::DatabaseError;
     QString message; // empty for Ok
@@ -23,10 +23,13 @@ public:
     LoginService() = delete;
 
     // Looks up the row whose `user` equals typedName ignoring letter case (the text taken
-    // literally) and compares typedPassword with its stored password. The user's name in the
-    // result is typedName as given. A legacy plain password that matched is re-stored as its
-    // hash; when that write fails the login still succeeds and the value stays for the next
-    // rehash at start-up.
+    // literally) and compares typedPassword with its stored password. A user whose stored
+    // password is empty never logs in (NoPassword): an administrator or the setup program
+    // must give him one first. A table or row that cannot be read is a DatabaseError with the
+    // engine's text, never an unknown user. The user's name in the result is typedName as
+    // given. A legacy plain password that matched is re-stored as its hash unless the row was
+    // changed meanwhile; when that write fails the login still succeeds and the plain value
+    // stays for the next login or the setup program.
     static LoginResult check(const QString &dataDir, const QString &typedName,
                              const QString &typedPassword);
 
@@ -40,5 +43,6 @@ public:
 
     static QString unknownUserMessage();
     static QString wrongPasswordMessage();
+    static QString noPasswordMessage();
     static QString hashFailedMessage();
 };

@@ -120,16 +120,20 @@ bool UserAdmin::loadUser(const QString &name, StoredUser *user, bool *found, QSt
     if (!UserLookup::find(users, name))
         return fail(error, users.lastError());
     *found = !users.isEOF();
-    *user = StoredUser();
-    if (!*found)
-        return true;
+    *user = *found ? storedUserOf(users) : StoredUser();
+    return true;
+}
+
+StoredUser UserAdmin::storedUserOf(const CUserSet &users)
+{
+    StoredUser user;
     const QList<PermissionRow> &rows = permissionRows();
     for (int i = 0; i < PermissionCount; ++i)
-        user->permissions[i] = users.*(rows.at(i).member) == PermissionGranted;
+        user.permissions[i] = users.*(rows.at(i).member) == PermissionGranted;
     for (int i = 0; i < WorkflowRightCount; ++i)
-        user->workflow[i] = users.*workflowMembers[i] == PermissionGranted;
-    user->classList = users.m_s3;
-    return true;
+        user.workflow[i] = users.*workflowMembers[i] == PermissionGranted;
+    user.classList = users.m_s3;
+    return user;
 }
 
 bool UserAdmin::fill(CUserSet &users, const UserEntry &entry, QString *error) const
@@ -180,7 +184,8 @@ bool UserAdmin::addUser(const UserEntry &entry, QString *error) const
     return fail(error, refusal);
 }
 
-bool UserAdmin::modifyUser(const QString &oldName, const UserEntry &entry, QString *error) const
+bool UserAdmin::modifyUser(const QString &oldName, const StoredUser &shown, const UserEntry &entry,
+                           QString *error) const
 {
     if (entry.name != oldName) {
         if (const QString problem = nameProblem(entry.name); !problem.isEmpty())
@@ -200,7 +205,38 @@ bool UserAdmin::modifyUser(const QString &oldName, const UserEntry &entry, QStri
         return fail(error, LoginService::unknownUserMessage());
     if (!users.edit())
         return fail(error, users.lastError());
-    if (!fill(users, entry, error))
-        return false;
+
+    // Each value is written only when this dialog changed it, and then only when nobody else
+    // changed it since the dialog showed it (unless to the same value).
+    const StoredUser current = storedUserOf(users);
+    bool clash = false;
+    const auto take = [&clash](int &member, bool before, bool now, bool wanted) {
+        if (wanted == before)
+            return;
+        clash = clash || (now != before && now != wanted);
+        member = permissionValue(wanted);
+    };
+    const QList<PermissionRow> &rows = permissionRows();
+    for (int i = 0; i < PermissionCount; ++i)
+        take(users.*(rows.at(i).member), shown.permissions[i], current.permissions[i], entry.permissions[i]);
+    for (int i = 0; i < WorkflowRightCount; ++i)
+        take(users.*workflowMembers[i], shown.workflow[i], current.workflow[i], entry.workflow[i]);
+    const QString classList = ClassMarks::marksOf(entry.classCodes);
+    if (classList != shown.classList) {
+        clash = clash || (current.classList != shown.classList && current.classList != classList);
+        users.m_s3 = classList;
+    }
+    if (clash) {
+        users.cancelUpdate();
+        return fail(error, CUserSet::conflictMessage());
+    }
+    if (entry.name != oldName)
+        users.m_user = entry.name;
+    if (!entry.password.isEmpty()) {
+        const QString hashed = PasswordHash::hash(entry.password);
+        if (hashed.isEmpty())
+            return fail(error, LoginService::hashFailedMessage());
+        users.m_password = hashed;
+    }
     return users.update() || fail(error, users.lastError());
 }

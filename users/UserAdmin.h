@@ -77,14 +77,20 @@ public:
     // password is refused with its message.
     bool addUser(const UserEntry &entry, QString *error) const;
 
-    // Rewrites the user now named oldName with entry. A new name must be usable and not in use
-    // by another user; the old name, even one that would be refused today, may be kept.
-    // An empty entry.password keeps the stored password. A refused write leaves the row as
-    // it was and gives the engine's text.
-    bool modifyUser(const QString &oldName, const UserEntry &entry, QString *error) const;
+    // Changes the user now named oldName from shown (his rights as loadUser() gave them when
+    // the dialog showed him) to entry, writing only what differs between the two, so that
+    // what another administrator changed meanwhile in other rights stays. A right (or the
+    // class list) changed here that was also changed elsewhere since shown is not overwritten:
+    // nothing is written and *error says so. A new name must be usable and not in use by
+    // another user; the old name, even one that would be refused today, may be kept. An empty
+    // entry.password keeps the stored password. A refused write leaves the row as it was and
+    // gives the engine's text.
+    bool modifyUser(const QString &oldName, const StoredUser &shown, const UserEntry &entry,
+                    QString *error) const;
 
 private:
     bool fill(CUserSet &users, const UserEntry &entry, QString *error) const;
+    static StoredUser storedUserOf(const CUserSet &users);
 
     QString m_dataDir;
 };

@@ -11,7 +11,9 @@ bool find(CUserSet &users, const QString &name)
         return false;
     while (!users.isEOF() && QString::compare(users.m_user, name, Qt::CaseInsensitive) != 0)
         users.moveNext();
-    return true;
+    // A row that could not be read (a lock held too long, ...) ends the walk early; that is
+    // an error, not a sign that the user does not exist.
+    return users.lastError().isEmpty();
 }
 
 } // namespace UserLookup

@@ -11,7 +11,8 @@ class CUserSet;
 namespace UserLookup {
 
 // Opens users on the USERS table and positions it on the matching row, or at end-of-file when
-// no row matches. false (with users.lastError()) only when the table cannot be read.
+// no row matches. false (with users.lastError()) when the table or one of its rows cannot be
+// read: the name may then belong to a row that was not reached.
 bool find(CUserSet &users, const QString &name);
 
 } // namespace UserLookup

@@ -18,6 +18,28 @@ bool fail(QString *error, const QString &text)
 
 } // namespace
 
+bool replacePlainPassword(CUserSet &users, QString plainRead, QString *error)
+{
+    // Hashing takes a noticeable moment; the row is read again only afterwards.
+    const QString hashed = PasswordHash::hash(plainRead);
+    if (hashed.isEmpty())
+        return fail(error, LoginService::hashFailedMessage());
+    if (!users.edit())
+        return fail(error, users.lastError());
+    if (users.m_password != plainRead) {
+        users.cancelUpdate();
+        return true;
+    }
+    users.m_password = hashed;
+    if (users.update())
+        return true;
+    // Changed between edit() and update(): the other value stands.
+    const bool changedMeanwhile = users.lastWriteConflicted();
+    const QString reason = users.lastError();
+    users.cancelUpdate();
+    return changedMeanwhile || fail(error, reason);
+}
+
 bool rehashPlainPasswords(const QString &dataDir, QString *error)
 {
     CUserSet users(dataDir);
@@ -26,16 +48,10 @@ bool rehashPlainPasswords(const QString &dataDir, QString *error)
     for (; !users.isEOF(); users.moveNext()) {
         if (users.m_password.isEmpty() || PasswordHash::isHashed(users.m_password))
             continue;
-        const QString hashed = PasswordHash::hash(users.m_password);
-        if (hashed.isEmpty())
-            return fail(error, LoginService::hashFailedMessage());
-        if (!users.edit())
-            return fail(error, users.lastError());
-        users.m_password = hashed;
-        if (!users.update())
-            return fail(error, users.lastError());
+        if (!replacePlainPassword(users, users.m_password, error))
+            return false;
     }
-    return true;
+    return users.lastError().isEmpty() || fail(error, users.lastError());
 }
 
 bool setPasswordIfEmpty(const QString &dataDir, const QString &user, const QString &password,

@@ -1,5 +1,6 @@
 #include "CMainFrame.h"
 #include "CMarqeloApp.h"
+#include "CUserSet.h"
 #include "CommandIds.h"
 #include "Profile.h"
 
@@ -57,6 +58,14 @@ private Q_SLOTS:
         QVERIFY(remembered.open(QIODevice::ReadOnly));
         const QByteArray before = remembered.readAll();
         remembered.close();
+        // A user table written before passwords were hashed is not touched before a login.
+        {
+            CUserSet users(app->m_strDataDir);
+            QVERIFY(users.open() && users.addNew());
+            users.m_user = QStringLiteral("LEGACY");
+            users.m_password = QStringLiteral("plain-pw");
+            QVERIFY2(users.update(), qPrintable(users.lastError()));
+        }
         answerLogin({}, {}, true);
         int exitCode = -1;
         QVERIFY(!app->initInstance(&exitCode));
@@ -65,6 +74,9 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(Profile::defaultPath()));
         QVERIFY(remembered.open(QIODevice::ReadOnly));
         QCOMPARE(remembered.readAll(), before);
+        CUserSet users(app->m_strDataDir);
+        QVERIFY(users.open(QStringLiteral("SELECT * FROM USERS WHERE \"user\" = ?"), {QStringLiteral("LEGACY")}));
+        QCOMPARE(users.m_password, QStringLiteral("plain-pw"));
     }
 
     void loginShowsFrameWithArchiveToolbar()

@@ -29,6 +29,8 @@ private slots:
     void refusedWrite_data();
     void refusedWrite();
     void rowsDeletedElsewhere();
+    void editWritesOnlyItsChanges_data();
+    void editWritesOnlyItsChanges();
     void badQuery_data();
     void badQuery();
     void twoProcessesAddRows();
@@ -391,6 +393,78 @@ void tst_RecordSet::rowsDeletedElsewhere()
     set.moveFirst();
     QVERIFY(set.isEOF());
     QCOMPARE(set.recordCount(), 0);
+}
+
+// Another workstation writes the row between this edit() and update(): only the columns this
+// edit changed are written, and a column the other one changed too is not overwritten.
+void tst_RecordSet::editWritesOnlyItsChanges_data()
+{
+    QTest::addColumn<QString>("before");  // run elsewhere before the row is read
+    QTest::addColumn<QString>("between"); // run elsewhere between edit() and update()
+    QTest::addColumn<bool>("conflict");
+    QTest::addColumn<QString>("s2");
+    QTest::addColumn<QString>("s3");
+
+    QTest::newRow("nothing elsewhere") << "" << "" << false << "ours" << "notes";
+    QTest::newRow("other column changed elsewhere")
+        << "" << "UPDATE FILESERVER SET s3 = 'theirs', n6 = 99 WHERE sn = ?" << false << "ours" << "theirs";
+    QTest::newRow("same column changed elsewhere")
+        << "" << "UPDATE FILESERVER SET s2 = 'theirs' WHERE sn = ?" << true << "theirs" << "notes";
+    QTest::newRow("same column, letter case only")
+        << "" << "UPDATE FILESERVER SET s2 = 'NAME' WHERE sn = ?" << true << "NAME" << "notes";
+    QTest::newRow("changed column stored as NULL")
+        << "UPDATE FILESERVER SET s2 = NULL WHERE sn = ?" << "" << false << "ours" << "notes";
+    QTest::newRow("other column stored as NULL, set elsewhere")
+        << "UPDATE FILESERVER SET s3 = NULL WHERE sn = ?"
+        << "UPDATE FILESERVER SET s3 = 'theirs' WHERE sn = ?" << false << "ours" << "theirs";
+}
+
+void tst_RecordSet::editWritesOnlyItsChanges()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, between);
+    QFETCH(bool, conflict);
+    QFETCH(QString, s2);
+    QFETCH(QString, s3);
+
+    const int sn = addCardRows(5, {QStringLiteral("name")});
+    const auto elsewhere = [&](const QString &sql) {
+        if (sql.isEmpty())
+            return;
+        QVERIFY(withRawConnection(archPath(), [&](QSqlDatabase &db) {
+            QSqlQuery query(db);
+            query.prepare(sql);
+            query.addBindValue(sn);
+            return query.exec() && query.numRowsAffected() == 1;
+        }));
+    };
+    elsewhere(QStringLiteral("UPDATE FILESERVER SET s3 = 'notes', n6 = 10 WHERE sn = ?"));
+    elsewhere(before);
+
+    CDFSet set(m_dir.path());
+    QVERIFY(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = ?"), {sn}));
+    QVERIFY(set.edit());
+    set.m_s2 = QStringLiteral("ours");
+    elsewhere(between);
+    QCOMPARE(set.update(), !conflict);
+    QCOMPARE(set.lastWriteConflicted(), conflict);
+    if (conflict)
+        QCOMPARE(set.lastError(), CDFSet::conflictMessage());
+
+    const QString row = QStringLiteral(" FROM FILESERVER WHERE sn = ") + QString::number(sn);
+    QCOMPARE(scalar(archPath(), QStringLiteral("SELECT s2") + row).toString(), s2);
+    QCOMPARE(scalar(archPath(), QStringLiteral("SELECT s3") + row).toString(), s3);
+    QCOMPARE(scalar(archPath(), QStringLiteral("SELECT n6") + row).toInt(), between.contains("n6") ? 99 : 10);
+
+    if (conflict) {
+        // Working on the other workstation's values, the change goes through.
+        set.cancelUpdate();
+        QCOMPARE(set.m_s2, s2);
+        QVERIFY(set.edit());
+        set.m_s2 = QStringLiteral("ours");
+        QVERIFY2(set.update(), qPrintable(set.lastError()));
+        QCOMPARE(scalar(archPath(), QStringLiteral("SELECT s2") + row).toString(), QStringLiteral("ours"));
+    }
 }
 
 void tst_RecordSet::badQuery_data()

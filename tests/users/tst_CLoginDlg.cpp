@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "CLoginDlg.h"
+#include "LoginService.h"
 #include "InstallLayout.h"
 #include "PasswordHash.h"
 #include "UserFixture.h"
@@ -74,6 +75,8 @@ private slots:
         QTest::addColumn<QString>("nameAfter");
         QTest::newRow("wrong password") << "clerk" << "PW1" << QStringLiteral("كلمة مرور خاطئة") << "CLERK";
         QTest::newRow("unknown user") << "nobody" << "pw1" << QStringLiteral("مستخدم غير موجود") << "";
+        // MASTER of a fresh database has no password until setup or an administrator sets one.
+        QTest::newRow("no password yet") << "master" << "" << LoginService::noPasswordMessage() << "MASTER";
     }
 
     void failedAttempts()
@@ -92,7 +95,7 @@ private slots:
         QVERIFY(dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QCOMPARE(userName(dlg)->text(), nameAfter);
-        // The password field is emptied for a wrong password and kept for an unknown user.
+        // The password field is emptied unless the user is unknown.
         QCOMPARE(password(dlg)->text(), nameAfter.isEmpty() ? typedPassword : QString());
         QVERIFY(!QFile::exists(rememberedFile()));
 

@@ -262,6 +262,42 @@ private slots:
         QCOMPARE(login.user.classList, QStringLiteral("@7@"));
     }
 
+    // A user stored before names were upper-cased keeps his name through Modify, even one
+    // that would be refused as a new name today.
+    void modifyKeepsStoredName_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("lower case") << "salem";
+        QTest::newRow("lower case, refused as a new name") << "ali.";
+    }
+
+    void modifyKeepsStoredName()
+    {
+        QFETCH(QString, stored);
+        QVERIFY(m_fixture->addUser({stored, PasswordHash::hash("pw"), 0, "@"}));
+        m_dlg = std::make_unique<RecordingUsersDlg>(m_fixture->dataDir());
+        m_dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+
+        doubleClick(usersGrid(), 2);
+        QCOMPARE(userName()->text(), stored);
+        doubleClick(permissionsGrid(), UsersRow);
+        QTest::mouseClick(button("button1059"), Qt::LeftButton);
+
+        QCOMPARE(m_dlg->messages, QStringList());
+        QCOMPARE(userNames(), (QStringList{"MASTER", "CLERK", stored}));
+        QCOMPARE(columnTexts(usersGrid(), NameColumn), (QStringList{"MASTER", "CLERK", stored}));
+        const LoginResult login = LoginService::check(m_fixture->dataDir(), stored.toUpper(), "pw");
+        QCOMPARE(login.status, LoginResult::Status::Ok);
+        QCOMPARE(login.user.storedName, stored);
+        QVERIFY(login.user.isGranted(Permission::Users));
+
+        // Typing in the field is still upper-cased.
+        userName()->clear();
+        QTest::keyClicks(userName(), "nour");
+        QCOMPARE(userName()->text(), QStringLiteral("NOUR"));
+    }
+
     // The rights dialog shows the selected user's eight workflow rights; what it accepts is
     // written by Modify, what it cancels is not.
     void workflowRightsRoundTrip_data()

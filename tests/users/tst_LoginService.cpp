@@ -1,5 +1,10 @@
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include "Database.h"
 #include "InstallLayout.h"
@@ -8,6 +13,25 @@
 #include "UserFixture.h"
 
 using Status = LoginResult::Status;
+
+namespace {
+
+// Lets the first `allowed` SELECT statements of a connection through and refuses the rest.
+struct ReadCutter
+{
+    int allowed = 0;
+    int seen = 0;
+
+    static int authorize(void *self, int action, const char *, const char *, const char *, const char *)
+    {
+        if (action != SQLITE_SELECT)
+            return SQLITE_OK;
+        auto *cutter = static_cast<ReadCutter *>(self);
+        return ++cutter->seen > cutter->allowed ? SQLITE_DENY : SQLITE_OK;
+    }
+};
+
+} // namespace
 
 // Login checks against a real USERS table, and the remembered-login file.
 class tst_LoginService final : public QObject
@@ -48,8 +72,9 @@ private slots:
         QTest::newRow("unknown") << "NOBODY" << "pw1" << int(Status::UnknownUser) << "";
         QTest::newRow("empty name") << "" << "" << int(Status::UnknownUser) << "";
         QTest::newRow("wrong password") << "CLERK" << "PW1" << int(Status::WrongPassword) << "";
-        QTest::newRow("master without password") << "MASTER" << "" << int(Status::Ok) << "MASTER";
-        QTest::newRow("master, password typed") << "MASTER" << "x" << int(Status::WrongPassword) << "";
+        // A user without a password is let in by no password at all, the empty one included.
+        QTest::newRow("no password stored, none typed") << "MASTER" << "" << int(Status::NoPassword) << "";
+        QTest::newRow("no password stored, one typed") << "MASTER" << "x" << int(Status::NoPassword) << "";
     }
 
     void check()
@@ -72,6 +97,12 @@ private slots:
         case Status::WrongPassword:
             QCOMPARE(result.message, QStringLiteral("كلمة مرور خاطئة"));
             break;
+        case Status::NoPassword:
+            QCOMPARE(result.message, LoginService::noPasswordMessage());
+            QVERIFY(result.message.contains(QStringLiteral("كلمة مرور")));
+            QVERIFY(result.message.contains(QStringLiteral("برنامج التنصيب")));
+            QVERIFY(result.user.name.isEmpty());
+            break;
         case Status::DatabaseError:
             QFAIL("unexpected database error");
         }
@@ -79,7 +110,7 @@ private slots:
 
     void copiesTheUsersRow()
     {
-        QVERIFY(m_fixture->addUser({QStringLiteral("PARTIAL"), QString(), 1, QStringLiteral("@5@")}));
+        QVERIFY(m_fixture->addUser({QStringLiteral("PARTIAL"), QStringLiteral("pw2"), 1, QStringLiteral("@5@")}));
         const LoginResult clerk = LoginService::check(m_fixture->dataDir(), QStringLiteral("CLERK"),
                                                       QStringLiteral("pw1"));
         QCOMPARE(clerk.user.classList, QStringLiteral("@3@12@"));
@@ -90,7 +121,7 @@ private slots:
 
         // Only 7 grants; any other value does not.
         const LoginResult partial = LoginService::check(m_fixture->dataDir(),
-                                                        QStringLiteral("PARTIAL"), QString());
+                                                        QStringLiteral("PARTIAL"), QStringLiteral("pw2"));
         QCOMPARE(partial.status, Status::Ok);
         QCOMPARE(partial.user.classList, QStringLiteral("@5@"));
         QCOMPARE(partial.user.valueOf(Permission::Search), 1);
@@ -147,6 +178,65 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), content);
         }
+    }
+
+    // Another workstation holds the database locked longer than the busy timeout: the login
+    // reports the engine's error, never an unknown user.
+    void lockedDatabase()
+    {
+        QVERIFY(m_fixture->addUser({QStringLiteral("LAST"), PasswordHash::hash(QStringLiteral("pw"))}));
+        const int timeout = Database::busyTimeout();
+        Database::setBusyTimeout(50);
+        Database::closeThreadConnections(); // the timeout applies to new connections
+
+        const QString file = Database::filePath(m_fixture->dataDir(), DbFile::Users);
+        LoginResult result;
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(file);
+            QVERIFY(other.open());
+            QSqlQuery lock(other);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            result = LoginService::check(m_fixture->dataDir(), QStringLiteral("LAST"), QStringLiteral("pw"));
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        Database::setBusyTimeout(timeout);
+        Database::closeThreadConnections();
+
+        QCOMPARE(result.status, Status::DatabaseError);
+        QVERIFY2(result.message.contains(QStringLiteral("locked")), qPrintable(result.message));
+        QVERIFY(result.message != LoginService::unknownUserMessage());
+        // Once the lock is gone the same login succeeds.
+        QCOMPARE(LoginService::check(m_fixture->dataDir(), QStringLiteral("LAST"), QStringLiteral("pw")).status,
+                 Status::Ok);
+    }
+
+    // A row that cannot be read part-way through the lookup (as when another workstation
+    // takes the lock between two reads) is an error, not the end of the table.
+    void rowUnreadableDuringLookup()
+    {
+        const QString pw = PasswordHash::hash(QStringLiteral("pw"));
+        QVERIFY(m_fixture->addUser({QStringLiteral("LAST"), pw}));
+        QSqlDatabase db = Database::connection(m_fixture->dataDir(), DbFile::Users);
+        QVERIFY(db.isValid());
+        const QVariant handle = db.driver()->handle();
+        QCOMPARE(handle.typeName(), "sqlite3*");
+        sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+
+        // The query of the keys and the first two rows are read; every read after that fails.
+        ReadCutter cutter{3};
+        sqlite3_set_authorizer(connection, &ReadCutter::authorize, &cutter);
+        const LoginResult result = LoginService::check(m_fixture->dataDir(), QStringLiteral("LAST"),
+                                                       QStringLiteral("pw"));
+        sqlite3_set_authorizer(connection, nullptr, nullptr);
+
+        QVERIFY(cutter.seen > cutter.allowed);
+        QCOMPARE(result.status, Status::DatabaseError);
+        QVERIFY2(result.message.contains(QStringLiteral("not authorized")), qPrintable(result.message));
+        QCOMPARE(LoginService::check(m_fixture->dataDir(), QStringLiteral("LAST"), QStringLiteral("pw")).status,
+                 Status::Ok);
     }
 
     void rememberedName_data()

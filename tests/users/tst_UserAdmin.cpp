@@ -7,6 +7,7 @@
 #include "CUserSet.h"
 #include "Database.h"
 #include "LoginService.h"
+#include "LoginUser.h"
 #include "PasswordHash.h"
 #include "UserAdmin.h"
 #include "UserFixture.h"
@@ -181,7 +182,7 @@ private slots:
         UserEntry entry = newEntry(QStringLiteral("clerk"), typed);
         entry.permissions[2] = true; // users
         QString error;
-        QVERIFY2(admin().modifyUser(QStringLiteral("CLERK"), entry, &error), qPrintable(error));
+        QVERIFY2(modify(QStringLiteral("CLERK"), entry, &error), qPrintable(error));
 
         const QString after = m_fixture->storedPassword("clerk");
         QVERIFY(PasswordHash::isHashed(after));
@@ -201,7 +202,7 @@ private slots:
         UserEntry entry = newEntry(QStringLiteral("SALEM"), QString());
         entry.classCodes = {"5"};
         QString error;
-        QVERIFY2(admin().modifyUser(QStringLiteral("clerk"), entry, &error), qPrintable(error));
+        QVERIFY2(modify(QStringLiteral("clerk"), entry, &error), qPrintable(error));
         QCOMPARE(userNames(), (QStringList{"MASTER", "SALEM"}));
         const LoginResult login = LoginService::check(m_fixture->dataDir(), "SALEM", "pw");
         QCOMPARE(login.status, LoginResult::Status::Ok);
@@ -209,9 +210,44 @@ private slots:
         QVERIFY(!login.user.isGranted(Permission::Users));
 
         // A change of letter case only is the same user, not a clash with itself.
-        QVERIFY2(admin().modifyUser(QStringLiteral("SALEM"), newEntry("Salem", ""), &error),
+        QVERIFY2(modify(QStringLiteral("SALEM"), newEntry("Salem", ""), &error),
                  qPrintable(error));
         QCOMPARE(userNames(), (QStringList{"MASTER", "Salem"}));
+    }
+
+    // Two administrators have the same user open; each Modify writes only what its own
+    // dialog changed, and a value both changed is not overwritten by the second.
+    void modifyKeepsWhatOthersChanged()
+    {
+        QVERIFY(m_fixture->addUser({QStringLiteral("CLERK"), PasswordHash::hash("pw"), 0, "@3@"}));
+        const StoredUser shownToFirst = shownUser("CLERK");
+        const StoredUser shownToSecond = shownUser("CLERK");
+        constexpr int UsersRow = 2;
+        constexpr int ClassesRow = 4;
+
+        UserEntry first = entryOf("CLERK", shownToFirst, {"3"});
+        first.permissions[ClassesRow] = true;
+        QString error;
+        QVERIFY2(admin().modifyUser("CLERK", shownToFirst, first, &error), qPrintable(error));
+
+        UserEntry second = entryOf("CLERK", shownToSecond, {"3"});
+        second.permissions[UsersRow] = true;
+        QVERIFY2(admin().modifyUser("CLERK", shownToSecond, second, &error), qPrintable(error));
+        LoginUser clerk = LoginService::check(m_fixture->dataDir(), "CLERK", "pw").user;
+        QVERIFY(clerk.isGranted(Permission::Classes));
+        QVERIFY(clerk.isGranted(Permission::Users));
+
+        // Both change the class list from what they were shown: the second is told, and the
+        // first one's list stays.
+        first = entryOf("CLERK", shownToFirst, {"7"});
+        QVERIFY2(admin().modifyUser("CLERK", shownToFirst, first, &error), qPrintable(error));
+        second = entryOf("CLERK", shownToSecond, {"12"});
+        second.password = QStringLiteral("other");
+        QVERIFY(!admin().modifyUser("CLERK", shownToSecond, second, &error));
+        QCOMPARE(error, CUserSet::conflictMessage());
+        clerk = LoginService::check(m_fixture->dataDir(), "CLERK", "pw").user;
+        QCOMPARE(clerk.classList, QStringLiteral("@7@"));
+        QVERIFY(clerk.isGranted(Permission::Classes));
     }
 
     void modifyRefusals_data()
@@ -231,7 +267,7 @@ private slots:
         QFETCH(QString, message);
         QVERIFY(m_fixture->addUser({QStringLiteral("CLERK"), PasswordHash::hash("pw"), 7, "@3@"}));
         QString error;
-        QVERIFY(!admin().modifyUser(oldName, newEntry(newName, "other"), &error));
+        QVERIFY(!modify(oldName, newEntry(newName, "other"), &error));
         QCOMPARE(error, message);
         QCOMPARE(userNames(), (QStringList{"MASTER", "CLERK"}));
         QCOMPARE(LoginService::check(m_fixture->dataDir(), "CLERK", "pw").user.classList,
@@ -250,7 +286,7 @@ private slots:
                            "BEGIN SELECT RAISE(ABORT, 'writes are refused here'); END"));
 
         QString error;
-        QVERIFY(!admin().modifyUser("CLERK", newEntry("CLERK", "new"), &error));
+        QVERIFY(!modify("CLERK", newEntry("CLERK", "new"), &error));
         QVERIFY2(error.contains("writes are refused here"), qPrintable(error));
         QVERIFY(!admin().addUser(newEntry("SALEM", "pw"), &error));
         QVERIFY2(error.contains("writes are refused here"), qPrintable(error));
@@ -323,6 +359,33 @@ private slots:
 
 private:
     UserAdmin admin() const { return UserAdmin(m_fixture->dataDir()); }
+
+    // Modify as the users dialog does it: from the rights shown when the user was selected.
+    bool modify(const QString &oldName, const UserEntry &entry, QString *error) const
+    {
+        return admin().modifyUser(oldName, shownUser(oldName), entry, error);
+    }
+
+    StoredUser shownUser(const QString &name) const
+    {
+        StoredUser user;
+        bool found = false;
+        QString error;
+        if (!admin().loadUser(name, &user, &found, &error))
+            qWarning() << error;
+        return user;
+    }
+
+    // The entry the dialog builds from a shown user when nothing is changed.
+    static UserEntry entryOf(const QString &name, const StoredUser &user, const QStringList &classCodes)
+    {
+        UserEntry entry;
+        entry.name = name;
+        entry.permissions = user.permissions;
+        entry.workflow = user.workflow;
+        entry.classCodes = classCodes;
+        return entry;
+    }
 
     static UserEntry newEntry(const QString &name, const QString &password)
     {

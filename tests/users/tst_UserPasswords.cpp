@@ -2,6 +2,7 @@
 
 #include "PasswordHash.h"
 #include "UserFixture.h"
+#include "UserLookup.h"
 #include "UserPasswords.h"
 
 // Start-up and setup maintenance of the stored passwords.
@@ -40,6 +41,45 @@ private slots:
         // A second run finds nothing left to do.
         QVERIFY(UserPasswords::rehashPlainPasswords(m_fixture->dataDir(), &error));
         QCOMPARE(m_fixture->storedPassword(QStringLiteral("A")), a);
+    }
+
+    // The plain value was read, then an administrator changed the password before the hash
+    // was written: the administrator's password stays.
+    void replacePlainPasswordIsCompareAndSet_data()
+    {
+        QTest::addColumn<QString>("elsewhere"); // the password stored meanwhile; empty: none
+        QTest::newRow("unchanged") << "";
+        QTest::newRow("changed to a hash") << "hash";
+        QTest::newRow("changed to another plain value") << "Plain2";
+    }
+
+    void replacePlainPasswordIsCompareAndSet()
+    {
+        QFETCH(QString, elsewhere);
+        QVERIFY(m_fixture->addUser({QStringLiteral("OLD"), QStringLiteral("Plain1")}));
+        CUserSet users(m_fixture->dataDir());
+        QVERIFY(UserLookup::find(users, QStringLiteral("OLD")) && !users.isEOF());
+        const QString plainRead = users.m_password;
+
+        QString changed;
+        if (!elsewhere.isEmpty()) {
+            changed = elsewhere == QLatin1String("hash") ? PasswordHash::hash(QStringLiteral("admin-set"))
+                                                         : elsewhere;
+            CUserSet other(m_fixture->dataDir());
+            QVERIFY(UserLookup::find(other, QStringLiteral("OLD")) && other.edit());
+            other.m_password = changed;
+            QVERIFY(other.update());
+        }
+
+        QString error;
+        QVERIFY2(UserPasswords::replacePlainPassword(users, plainRead, &error), qPrintable(error));
+        const QString stored = m_fixture->storedPassword(QStringLiteral("OLD"));
+        if (elsewhere.isEmpty()) {
+            QVERIFY(PasswordHash::isHashed(stored));
+            QVERIFY(PasswordHash::verify(stored, QStringLiteral("Plain1")));
+        } else {
+            QCOMPARE(stored, changed);
+        }
     }
 
     void setPasswordIfEmptyNeverOverwrites()
