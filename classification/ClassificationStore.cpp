@@ -228,6 +228,9 @@ ClassResult ClassificationStore::modify(const ClassEntry &entry) const
     assign(set, entry, *parent);
     if (!set.update()) {
         const QString detail = set.lastError();
+        // Another workstation changed the class meanwhile: that, not a repeated code, is why.
+        if (set.lastWriteConflicted())
+            return failure(detail);
         set.cancelUpdate();
         return failure(RefusedMessage, detail);
     }

@@ -178,11 +178,12 @@ RecordSet::Load RecordSet::loadRow(qint64 key, QVariantList *stored)
         names.append(dialect().quoteIdentifier(column.name));
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                      .arg(names.join(QLatin1String(", ")), dialect().quoteIdentifier(m_table),
-                           dialect().quoteIdentifier(keyColumn())));
+    // A refused prepare keeps the engine's reason in lastError(); exec() would replace it.
+    const bool prepared = query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                            .arg(names.join(QLatin1String(", ")), dialect().quoteIdentifier(m_table),
+                                                 dialect().quoteIdentifier(keyColumn())));
     query.addBindValue(key);
-    if (!query.exec()) {
+    if (!prepared || !query.exec()) {
         m_lastError = dialect().errorMessage(query.lastError(), Database::filePath(m_dataDir, m_file));
         return Load::Failed;
     }

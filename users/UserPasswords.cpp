@@ -71,9 +71,13 @@ bool setPasswordIfEmpty(const QString &dataDir, const QString &user, const QStri
         return fail(error, LoginService::hashFailedMessage());
     if (!users.edit())
         return fail(error, users.lastError());
+    if (!users.m_password.isEmpty()) { // given one meanwhile; that one stays
+        users.cancelUpdate();
+        return true;
+    }
     users.m_password = hashed;
     if (!users.update())
-        return fail(error, users.lastError());
+        return users.lastWriteConflicted() || fail(error, users.lastError());
     return true;
 }
 
