@@ -198,6 +198,14 @@ bool UserAdmin::modifyUser(const QString &oldName, const StoredUser &shown, cons
             return fail(error, duplicateNameMessage());
     }
 
+    // Hashing takes a noticeable moment: done before the row is read for the change.
+    QString hashed;
+    if (!entry.password.isEmpty()) {
+        hashed = PasswordHash::hash(entry.password);
+        if (hashed.isEmpty())
+            return fail(error, LoginService::hashFailedMessage());
+    }
+
     CUserSet users(m_dataDir);
     if (!UserLookup::find(users, oldName))
         return fail(error, users.lastError());
@@ -232,11 +240,7 @@ bool UserAdmin::modifyUser(const QString &oldName, const StoredUser &shown, cons
     }
     if (entry.name != oldName)
         users.m_user = entry.name;
-    if (!entry.password.isEmpty()) {
-        const QString hashed = PasswordHash::hash(entry.password);
-        if (hashed.isEmpty())
-            return fail(error, LoginService::hashFailedMessage());
+    if (!hashed.isEmpty())
         users.m_password = hashed;
-    }
     return users.update() || fail(error, users.lastError());
 }
