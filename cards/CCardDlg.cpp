@@ -476,6 +476,8 @@ void CCardDlg::editOrSave()
     if (!confirm(ConfirmSaveQuestion))
         return;
     g_bCardEditing = false;
+    // The questions belong to Save: nothing else may start while one is open.
+    m_busy = true;
     const QHash<QString, CFileOps::Answer> answers = askAboutReadOnlyCopies(m_filesGrid->rows());
     CardCounterLock lock(m_dataDir);
     if (!takeLock(lock)) {

@@ -33,7 +33,8 @@ class TextExtraction;
 //
 // Add and Save take the card-counter lock for their whole work and hand the copy list to
 // COM/movrel before letting it go; while they wait for the lock, every command of the dialog
-// is refused, so neither can start twice.
+// is refused, so neither can start twice. No box is open while the lock is held: Save asks
+// its read-only questions before taking it, and messages are shown after letting it go.
 class CCardDlg : public QDialog
 {
     Q_OBJECT
