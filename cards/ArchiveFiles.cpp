@@ -86,7 +86,7 @@ bool addRow(CDFSet &set, const CardFields &card, const QString &marks, const Att
     set.m_s7 = volumeFolderName(plan.volume);
     set.m_d2 = today;
     set.m_m3 = row.description;
-    set.m_d1 = card.date.isValid() ? QDateTime(card.date, QTime(0, 0)) : QDateTime();
+    set.m_d1 = card.date.isValid() ? card.date.startOfDay() : QDateTime();
     set.m_s8 = ext;
     set.m_n5 = ExtensionIcon(ext);
     if (row.withIcon) {
@@ -224,7 +224,7 @@ ArchiveResult ArchiveFiles(const ArchiveContext &ctx, const CardFields &card, in
     if (!set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = ?"), {1}))
         return rollback(set.lastError());
     const QString marks = ClassMarks::marksOf(card.classCodes);
-    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    const QDateTime today = QDate::currentDate().startOfDay();
     QList<int> rowKeys;
     for (const PlannedItem &planned : std::as_const(plan)) {
         if (!addRow(set, card, marks, rows.at(planned.rowIndex), planned, today))
@@ -272,11 +272,24 @@ ArchiveResult ArchiveFiles(const ArchiveContext &ctx, const CardFields &card, in
 
     // The count file goes last: it is what makes the list visible to the copy program.
     if (!FileCopyRecord::writeCount(countPath, int(orders.size()), &fileError)) {
-        QStringList targets;
-        for (const FileCopyRecord &order : std::as_const(orders))
-            targets.append(nativePath(order.targetPath(List::Archive)));
-        result.error = fileError + QLatin1Char('\n')
-            + QStringLiteral("كتبت بيانات البطاقة ولكن لم تنسخ ملفاتها إلى:\n") + targets.join(QLatin1Char('\n'));
+        // The rows are committed, so the card exists: say so, and say what still awaits
+        // copying, so that nobody adds the same files again as another card.
+        QStringList lines;
+        for (const FileCopyRecord &order : std::as_const(orders)) {
+            if (order.key.isEmpty())
+                continue; // a web page's companion folder travels with its page
+            const QString target = nativePath(order.targetPath(List::Archive));
+            result.awaitingCopy.append(target);
+            lines.append(QStringLiteral("%1 (من %2)").arg(target, nativePath(order.source)));
+        }
+        result.error = QStringLiteral("حفظت البطاقة رقم %1 (%2 عنصر)، ولكن تعذر تسليم قائمة النسخ إلى برنامج النسخ: %3\n"
+                                      "العناصر التالية تنتظر النسخ إلى خادم الملفات:\n%4")
+                           .arg(card.number)
+                           .arg(plan.size())
+                           .arg(fileError, lines.join(QLatin1Char('\n')));
+        const QString keptAs = MovrelLauncher::setAsideList(comDir, List::Archive);
+        if (!keptAs.isEmpty())
+            result.error += QLatin1Char('\n') + QStringLiteral("حفظت قائمة النسخ باسم %1").arg(nativePath(keptAs));
         return result;
     }
     result.copyOrders = int(orders.size());

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "CardTypes.h"
 
@@ -29,10 +30,12 @@ struct ArchiveContext
 struct ArchiveResult
 {
     bool ok = false;       // rows written and the copy list handed over
-    int rowsWritten = 0;   // FILESERVER rows added
-    int copyOrders = 0;    // records in COM/filelist.dat, the number in COM/num.txt
+    int rowsWritten = 0;   // FILESERVER rows added; > 0 with ok false: the rows are stored
+                           // (the card exists) but the copy list was not handed over
+    int copyOrders = 0;    // records handed over in COM/filelist.dat, the number in COM/num.txt
     int nextItem = 0;      // the item number after the last one used
-    QString error;         // set when ok is false: why (and what was kept)
+    QStringList awaitingCopy; // stored names whose copies were not handed over (rows stored)
+    QString error;         // set when ok is false: why, and what was stored and what awaits
     QString warning;       // something the user must know although ok is true
 };
 
@@ -47,7 +50,10 @@ struct ArchiveResult
 // folder, a row without a full source path, and a path or key that does not fit its field
 // of the copy record unchanged (too long, or with characters outside code page 1256).
 //
-// On success every stored row is marked archived with its item number, stored folder
-// (server folder + "/Ser" + volume), class marks and row key. Nothing is copied here.
+// Once the rows are committed every stored row is marked archived with its item number,
+// stored folder (server folder + "/Ser" + volume), class marks and row key, even when the
+// hand-off fails after that (COM/num.txt cannot be written): the card then exists, the list
+// is set aside under a ".unread-" name, and error says that the card is stored under its
+// number and which items await copying. Nothing is copied here.
 ArchiveResult ArchiveFiles(const ArchiveContext &ctx, const CardFields &card, int firstItem,
                            QList<AttachmentRow> &rows);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -42,6 +43,11 @@ enum Page { FilesPage = 0, TextsPage = 1 };
 
 const QString KeptCopiesMessage =
     QStringLiteral("تعذر حذف النسخ المحفوظة التالية، فبقيت في البطاقة:");
+const QString TextsKeptOnNewCardMessage =
+    QStringLiteral("لم تحفظ النصوص، فلم تحفظ البطاقة: %1\nالنصوص باقية على الشاشة، ويمكن الضغط على «اضافة» مرة أخرى.");
+const QString TextsKeptOnStoredCardMessage =
+    QStringLiteral("حفظت البطاقة رقم %1 بملفاتها ولكن لم تحفظ نصوصها: %2\n"
+                   "النصوص باقية على الشاشة والبطاقة مفتوحة للتعديل: اضغط «حفظ» لتخزينها.");
 
 } // namespace
 
@@ -356,17 +362,26 @@ bool CCardDlg::archive(const CardFields &card, int firstItem, QStringList *messa
     QList<AttachmentRow> rows = m_filesGrid->rows();
     const QList<AttachmentRow> before = rows;
     const ArchiveResult result = ArchiveFiles({m_appDir, m_dataDir, m_serverDir}, card, firstItem, rows);
-    if (!result.ok) {
+    if (!result.ok && result.rowsWritten == 0) {
         messages->append(result.error);
         return false;
     }
-    // The grid follows the stored rows, so that a failure later on never stores them twice.
+    // The grid follows the stored rows, so that a failure later on never stores them twice;
+    // they are this dialog's own rows for a later Save.
     for (int row = 0; row < rows.size() && row < before.size(); ++row) {
-        if (rows.at(row).archived && !before.at(row).archived)
-            m_filesGrid->markArchived(row, rows.at(row).storedFolder, rows.at(row).itemNumber);
+        if (rows.at(row).archived && !before.at(row).archived) {
+            m_filesGrid->markArchived(row, rows.at(row).storedFolder, rows.at(row).itemNumber, rows.at(row).rowKey);
+            m_loadedItems.insert(rows.at(row).rowKey);
+        }
     }
     if (!result.warning.isEmpty())
         messages->append(result.warning);
+    if (!result.ok) {
+        // Rows stored before the hand-off failed: the card holds them, and the message says
+        // so and which items await copying.
+        messages->append(result.error);
+        return true;
+    }
     // The copy program starts while the lock is still held, as the volume numbering expects.
     QString error;
     if (result.copyOrders > 0 && !m_movrel->start(MovrelLauncher::List::Archive, &error))
@@ -408,9 +423,34 @@ void CCardDlg::addCard()
         releaseLock(lock, messages);
         return;
     }
-    QList<TextRow> texts = m_textsGrid->rows();
-    if (!CardTexts::SaveTexts(m_dataDir, card, 1, texts, &error))
-        messages.append(error);
+    const QList<TextRow> typed = m_textsGrid->rows();
+    QList<TextRow> texts = typed;
+    if (!CardTexts::SaveTexts(m_dataDir, card, 1, texts, &error)) {
+        // No text was stored; the typed texts stay on screen with the error.
+        const QList<AttachmentRow> files = m_filesGrid->rows();
+        const bool hasFiles = std::any_of(files.cbegin(), files.cend(),
+                                          [](const AttachmentRow &row) { return row.archived; });
+        if (!hasFiles) {
+            // The card has no row, so it does not exist: it can be added again as it is.
+            g_bCardEditing = true;
+            const std::optional<int> proposed = m_store.proposedNumber();
+            m_numberEdit->setText(proposed ? QString::number(*proposed) : QString());
+            messages.append(TextsKeptOnNewCardMessage.arg(error));
+            releaseLock(lock, messages);
+            return;
+        }
+        // The card exists with its files: it is opened for editing with the typed texts, so
+        // that Save stores them under its number and Add is never offered for it again.
+        clearCard();
+        const QString shown = showCard(*number);
+        if (!shown.isEmpty())
+            messages.append(shown);
+        m_textsGrid->setRows(typed);
+        startEditing(*number);
+        messages.prepend(TextsKeptOnStoredCardMessage.arg(*number).arg(error));
+        releaseLock(lock, messages);
+        return;
+    }
 
     clearCard();
     g_bCardEditing = false;
@@ -428,12 +468,7 @@ void CCardDlg::editOrSave()
     if (m_state != State::Editing) {
         if (m_state != State::Viewing || m_shownNumber <= 0 || !m_shownPermitted)
             return;
-        g_bCardEditing = true;
-        m_editedNumber = m_shownNumber;
-        m_numberEdit->setText(QString::number(m_editedNumber));
-        if (m_textsGrid->rows().isEmpty())
-            m_textsGrid->reset();
-        setState(State::Editing);
+        startEditing(m_shownNumber);
         return;
     }
 
@@ -441,6 +476,9 @@ void CCardDlg::editOrSave()
     if (!confirm(ConfirmSaveQuestion))
         return;
     g_bCardEditing = false;
+    // The questions belong to Save: nothing else may start while one is open.
+    m_busy = true;
+    const QHash<QString, CFileOps::Answer> answers = askAboutReadOnlyCopies(m_filesGrid->rows());
     CardCounterLock lock(m_dataDir);
     if (!takeLock(lock)) {
         g_bCardEditing = true;
@@ -448,15 +486,17 @@ void CCardDlg::editOrSave()
     }
 
     const CardFields card = fieldsOf(m_editedNumber);
+    // No question while the lock is held: a read-only file nobody was asked about (one that
+    // appeared meanwhile) is kept, and so is its item.
     CFileOps ops;
-    ops.setQuestion([this](const QString &question) { return askReadOnly(question); });
+    ops.setAnswers(answers);
     const auto deleteCopy = [&ops](const QString &path, QString *error) {
         if (ops.Delete(path) && !ops.isAborted())
             return true;
         *error = ops.isAborted() ? QStringLiteral("cancelled") : ops.errorString();
         return false;
     };
-    const CardSaveStep step = m_store.saveRows(card, m_filesGrid->rows(), deleteCopy);
+    const CardSaveStep step = m_store.saveRows(card, m_filesGrid->rows(), m_loadedItems, deleteCopy);
     if (!step.ok) {
         g_bCardEditing = true;
         releaseLock(lock, {step.error});
@@ -469,7 +509,7 @@ void CCardDlg::editOrSave()
     QString error;
     QList<TextRow> texts = m_textsGrid->rows();
     if (!archive(card, step.nextItem, &messages)
-        || !CardTexts::ReplaceTexts(m_dataDir, card, texts, &error)) {
+        || !CardTexts::ReplaceTexts(m_dataDir, card, m_loadedTexts, texts, &error)) {
         // What the grids hold is not all stored yet: the card stays in editing, and the next
         // Save stores the rest (rows stored meanwhile are marked archived in the grid).
         if (!error.isEmpty())
@@ -485,6 +525,41 @@ void CCardDlg::editOrSave()
     if (!shown.isEmpty())
         messages.append(shown);
     releaseLock(lock, messages);
+}
+
+void CCardDlg::startEditing(int number)
+{
+    g_bCardEditing = true;
+    m_editedNumber = number;
+    m_numberEdit->setText(QString::number(number));
+    m_loadedItems.clear();
+    for (const AttachmentRow &row : m_filesGrid->rows()) {
+        if (row.archived)
+            m_loadedItems.insert(row.rowKey);
+    }
+    m_loadedTexts.clear();
+    for (const TextRow &row : m_textsGrid->rows()) {
+        if (row.stored)
+            m_loadedTexts.insert(row.rowKey);
+    }
+    if (m_textsGrid->rows().isEmpty())
+        m_textsGrid->reset();
+    setState(State::Editing);
+}
+
+QHash<QString, CFileOps::Answer> CCardDlg::askAboutReadOnlyCopies(const QList<AttachmentRow> &grid)
+{
+    QHash<QString, CFileOps::Answer> answers;
+    for (const QString &copy : m_store.removedCopies(m_editedNumber, grid, m_loadedItems)) {
+        for (const QString &file : CFileOps::readOnlyFiles(copy)) {
+            const CFileOps::Answer answer = askReadOnly(CFileOps::readOnlyQuestion(QFileInfo(file).fileName()));
+            answers.insert(file, answer);
+            // Delete stops at a Cancel: the rest of this copy stays, and nobody is asked.
+            if (answer == CFileOps::Answer::Cancel)
+                break;
+        }
+    }
+    return answers;
 }
 
 void CCardDlg::deleteCard()

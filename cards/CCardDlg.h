@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QMessageBox>
+#include <QSet>
 
 #include "CFileOps.h"
 #include "CardStore.h"
@@ -31,7 +33,8 @@ class TextExtraction;
 //
 // Add and Save take the card-counter lock for their whole work and hand the copy list to
 // COM/movrel before letting it go; while they wait for the lock, every command of the dialog
-// is refused, so neither can start twice.
+// is refused, so neither can start twice. No box is open while the lock is held: Save asks
+// its read-only questions before taking it, and messages are shown after letting it go.
 class CCardDlg : public QDialog
 {
     Q_OBJECT
@@ -122,8 +125,15 @@ private:
     bool takeLock(CardCounterLock &lock);
     void releaseLock(CardCounterLock &lock, QStringList messages);
     // ArchiveFiles for the grid's new rows and the start of the copy program; false when
-    // nothing was stored. Texts for the user are appended to *messages.
+    // nothing was stored. Rows that were stored are marked archived even when the copy list
+    // could not be handed over after them. Texts for the user are appended to *messages.
     bool archive(const CardFields &card, int firstItem, QStringList *messages);
+    // Edit: the shown card becomes the card that Save writes; what it shows now is what its
+    // user may change and remove.
+    void startEditing(int number);
+    // The read-only question for every stored copy Save is about to delete, asked before the
+    // lock is taken so that an open box stops no other workstation.
+    QHash<QString, CFileOps::Answer> askAboutReadOnlyCopies(const QList<AttachmentRow> &grid);
     void onExtracted(const QString &text);
 
     QString m_appDir;
@@ -139,6 +149,11 @@ private:
     int m_shownNumber = 0;        // the card on show, 0 while composing or when none is
     bool m_shownPermitted = true; // the shown card's items are visible to the user
     int m_editedNumber = 0;       // the card that Save writes
+    // Row keys of the item and text rows that the card showed at Edit (and that this dialog
+    // stored since): Save deletes only among these, so rows another workstation added
+    // meanwhile stay.
+    QSet<int> m_loadedItems;
+    QSet<int> m_loadedTexts;
     int m_extractionRow = -1;
     QString m_deferredMessage;    // a failure while hidden, shown when the dialog is shown
 

@@ -197,13 +197,14 @@ void CardFilesGrid::appendArchivedRow(const AttachmentRow &source)
         setImage(row, NumberColumn, FolderImage);
 }
 
-void CardFilesGrid::markArchived(int row, const QString &storedFolder, int itemNumber)
+void CardFilesGrid::markArchived(int row, const QString &storedFolder, int itemNumber, int rowKey)
 {
     if (row < 0 || row >= m_grid->rowCount())
         return;
     setImage(row, MarksColumn, ArchivedImage);
     m_grid->setCellText(row, StoredFolderColumn, storedFolder);
     m_grid->setCellText(row, ItemColumn, QString::number(itemNumber));
+    m_grid->setCellText(row, RowKeyColumn, QString::number(rowKey));
 }
 
 void CardFilesGrid::setDescription(int row, const QString &text)

@@ -53,8 +53,8 @@ public:
     void appendRow(const AttachmentRow &row);
     // A stored item of the shown card, 22 pixels high, not renumbered.
     void appendArchivedRow(const AttachmentRow &row);
-    // After archiving: the row's stored folder and item number, image 0 in column 1.
-    void markArchived(int row, const QString &storedFolder, int itemNumber);
+    // After archiving: the row's stored folder, item number and row key, image 0 in column 1.
+    void markArchived(int row, const QString &storedFolder, int itemNumber, int rowKey);
     void setDescription(int row, const QString &text); // column 2, e.g. an extracted text
     void removeRowAt(int row);
     void clear(); // header row only

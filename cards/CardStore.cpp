@@ -17,6 +17,8 @@
 const QString CardStore::FirstCardMessage = QStringLiteral("هذه هي البطاقة الاولى");
 const QString CardStore::LastCardMessage = QStringLiteral("هذه هي البطاقة الاخيرة");
 const QString CardStore::NoPermissionMessage = QStringLiteral("لا يوجد صلاحية لهذا المستخدم");
+const QString CardStore::CardGoneMessage =
+    QStringLiteral("البطاقة رقم %1 لم تعد موجودة، فقد حذفت من جهاز آخر، فلم يحفظ شيء");
 
 namespace {
 
@@ -25,6 +27,7 @@ constexpr int FolderKind = 3;
 constexpr int MaxClasses = 6;
 
 const QString CardRows = QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ? ORDER BY n2, sn");
+const QString ItemRows = QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ? AND n3 <> ? ORDER BY n2, sn");
 
 // A volume folder name as ArchiveFiles writes it, and a stored file name that stays inside
 // its volume folder: values read from the table must not lead a deletion anywhere else.
@@ -63,7 +66,33 @@ TextRow textOf(const CDFSet &set)
     row.title = set.m_s6;
     row.text = set.m_m1;
     row.stored = true;
+    row.rowKey = set.m_sn;
     return row;
+}
+
+// The archived grid row that stands for a stored row, by its row key.
+const AttachmentRow *gridRowOf(const QList<AttachmentRow> &grid, int rowKey)
+{
+    const auto it = std::find_if(grid.cbegin(), grid.cend(), [rowKey](const AttachmentRow &row) {
+        return row.archived && row.rowKey == rowKey;
+    });
+    return it == grid.cend() ? nullptr : &*it;
+}
+
+// Whether Save removes this stored row: the dialog loaded it and its user took it off the grid.
+bool isRemoved(const CDFSet &set, const QList<AttachmentRow> &grid, const QSet<int> &loadedKeys)
+{
+    return loadedKeys.contains(set.m_sn) && !gridRowOf(grid, set.m_sn);
+}
+
+// The stored copy of an item: server folder/volume/card&item&name. Empty when the volume or
+// the name read from the table would lead anywhere else.
+QString storedCopyPath(const QString &serverDir, int card, const QString &volume, int item, const QString &name)
+{
+    if (!isVolumeFolder(volume) || !isPlainName(name))
+        return QString();
+    return serverDir + QLatin1Char('/') + volume + QLatin1Char('/') + QString::number(card) + QLatin1Char('&')
+        + QString::number(item) + QLatin1Char('&') + name;
 }
 
 } // namespace
@@ -248,8 +277,25 @@ CardDeletion CardStore::deleteCard(int number, const QString &userClassList) con
     return result;
 }
 
+QStringList CardStore::removedCopies(int number, const QList<AttachmentRow> &grid,
+                                     const QSet<int> &loadedKeys) const
+{
+    QStringList paths;
+    CDFSet set(m_dataDir);
+    if (number <= 0 || !set.open(ItemRows, {number, TextKind}))
+        return paths;
+    for (; !set.isEOF(); set.moveNext()) {
+        if (!isRemoved(set, grid, loadedKeys))
+            continue;
+        const QString path = storedCopyPath(m_serverDir, number, set.m_s7, set.m_n2, set.m_s5);
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    return paths;
+}
+
 CardSaveStep CardStore::saveRows(const CardFields &card, const QList<AttachmentRow> &grid,
-                                 const StoredCopyDeleter &deleteCopy) const
+                                 const QSet<int> &loadedKeys, const StoredCopyDeleter &deleteCopy) const
 {
     CardSaveStep result;
     if (card.number <= 0) {
@@ -273,21 +319,38 @@ CardSaveStep CardStore::saveRows(const CardFields &card, const QList<AttachmentR
         result.error = db.isValid() ? db.lastError().text() : error;
         return result;
     }
+    // A card whose rows are all gone was deleted meanwhile: writing its new items or texts
+    // would bring back a part of it.
+    QSqlQuery count(db);
+    count.prepare(QStringLiteral("SELECT COUNT(*) FROM FILESERVER WHERE n1 = ?"));
+    count.addBindValue(card.number);
+    if (!count.exec() || !count.next()) {
+        result.error = count.lastError().text();
+        db.rollback();
+        return result;
+    }
+    if (count.value(0).toInt() == 0) {
+        count.finish();
+        db.rollback();
+        result.error = CardGoneMessage.arg(card.number);
+        return result;
+    }
+    count.finish();
+
     // The changed rows are written together or not at all; the removed items are dealt with
     // afterwards, one by one, because each depends on its stored copy going first.
     CDFSet set(m_dataDir);
-    bool written = set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ? AND n3 <> ? ORDER BY n2, sn"),
-                            {card.number, TextKind});
+    bool written = set.open(ItemRows, {card.number, TextKind});
     const QString marks = ClassMarks::marksOf(card.classCodes);
     for (; written && !set.isEOF(); set.moveNext()) {
         lastItem = set.m_n2;
-        const auto onGrid = std::find_if(grid.cbegin(), grid.cend(), [&set](const AttachmentRow &row) {
-            return row.archived && row.itemNumber == set.m_n2;
-        });
-        if (onGrid == grid.cend()) {
+        if (isRemoved(set, grid, loadedKeys)) {
             removed.append({set.m_sn, set.m_s7, set.m_s5, set.m_n2});
             continue;
         }
+        // A row added by another workstation after this card was loaded keeps its own
+        // description and keywords, and takes the card's fields like every row of the card.
+        const AttachmentRow *onGrid = gridRowOf(grid, set.m_sn);
         written = set.edit();
         if (!written)
             break;
@@ -295,9 +358,11 @@ CardSaveStep CardStore::saveRows(const CardFields &card, const QList<AttachmentR
         set.m_s2 = card.name;
         set.m_s3 = card.notes;
         set.m_s4 = card.editor;
-        set.m_s6 = onGrid->keywords;
-        set.m_m3 = onGrid->description;
-        set.m_d1 = QDateTime(card.date, QTime(0, 0));
+        if (onGrid) {
+            set.m_s6 = onGrid->keywords;
+            set.m_m3 = onGrid->description;
+        }
+        set.m_d1 = card.date.startOfDay();
         written = set.update();
     }
     written = written && set.lastError().isEmpty();
@@ -310,13 +375,12 @@ CardSaveStep CardStore::saveRows(const CardFields &card, const QList<AttachmentR
     set.close();
 
     for (const Removed &item : std::as_const(removed)) {
-        const QString key = QString::number(card.number) + QLatin1Char('&') + QString::number(item.item)
-            + QLatin1Char('&') + item.name;
         const QString folder = m_serverDir + QLatin1Char('/') + item.volume;
-        const QString path = folder + QLatin1Char('/') + key;
+        const QString path = folder + QLatin1Char('/') + QString::number(card.number) + QLatin1Char('&')
+            + QString::number(item.item) + QLatin1Char('&') + item.name;
         QString reason;
         bool gone = false;
-        if (!isVolumeFolder(item.volume) || !isPlainName(item.name)) {
+        if (storedCopyPath(m_serverDir, card.number, item.volume, item.item, item.name).isEmpty()) {
             reason = QStringLiteral("not a stored name");
         } else if (!QFileInfo(folder).isDir()) {
             // An unreachable file server looks like a missing volume: keep the row.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -66,6 +67,8 @@ public:
     static const QString FirstCardMessage;   // "هذه هي البطاقة الاولى"
     static const QString LastCardMessage;    // "هذه هي البطاقة الاخيرة"
     static const QString NoPermissionMessage; // "لا يوجد صلاحية لهذا المستخدم"
+    // The card's rows are all gone (another workstation deleted it); %1 is its number.
+    static const QString CardGoneMessage;
 
     // Deletes the stored copy of an item (a file or a whole folder tree); false with the
     // reason in *error when it could not. The card dialog deletes through CFileOps.
@@ -92,15 +95,24 @@ public:
     // user's class list. The stored copies stay in the file server. Numbers <= 0 name no card.
     CardDeletion deleteCard(int number, const QString &userClassList) const;
 
-    // The per-row step of Save, inside the card-counter lock. The card's archived item rows
-    // (n3 other than 55) whose item number is on an archived grid row take the card's fields
-    // and the row's description and keywords (all in one transaction). A row whose item is no
-    // longer on the grid loses its stored copy (file-server folder/s7/n1&n2&s5) through
-    // deleteCopy, and the row is deleted only when that succeeded; a copy that is already gone
-    // from an existing volume folder counts as deleted. nextItem is the last item number + 1
-    // (1 for a card without item rows), so numbers of removed items are never given again.
+    // The per-row step of Save, inside the card-counter lock. loadedKeys are the row keys
+    // (sn) of the item rows the dialog showed when its user started editing (and of those it
+    // stored since): only these are the user's to remove. Every item row of the card (n3
+    // other than 55) takes the card's fields; a row on an archived grid row (same row key)
+    // also takes the row's description and keywords (all in one transaction). A loaded row
+    // that is no longer on the grid loses its stored copy (file-server folder/s7/n1&n2&s5)
+    // through deleteCopy, and the row is deleted only when that succeeded; a copy that is
+    // already gone from an existing volume folder counts as deleted. A row that another
+    // workstation added after the dialog loaded the card is never deleted. When the card has
+    // no row left at all, nothing is written and error is CardGoneMessage. nextItem is the
+    // last item number + 1 (1 for a card without item rows).
     CardSaveStep saveRows(const CardFields &card, const QList<AttachmentRow> &grid,
-                          const StoredCopyDeleter &deleteCopy) const;
+                          const QSet<int> &loadedKeys, const StoredCopyDeleter &deleteCopy) const;
+
+    // The stored copies saveRows would delete now for these arguments, read without the lock
+    // so that questions about them can be asked before it is taken. Empty when the table
+    // cannot be read (saveRows then reports the failure).
+    QStringList removedCopies(int number, const QList<AttachmentRow> &grid, const QSet<int> &loadedKeys) const;
 
     // The class codes of a marks text as the card dialog reads them: after the first "@",
     // the leading decimal number of each part, at most six parts; only values > 0 are kept.

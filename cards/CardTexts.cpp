@@ -65,58 +65,129 @@ private:
     bool m_active = false;
 };
 
-} // namespace
-
-bool CardTexts::SaveTexts(const QString &dataDir, const CardFields &card, int firstItem,
-                          QList<TextRow> &rows, QString *error)
+// The card's fields and one text into the current row of set (added or being edited).
+void fillRow(CDFSet &set, const CardFields &card, const QString &marks, const TextRow &row)
 {
+    set.m_n1 = card.number;
+    set.m_n2 = row.itemNumber;
+    set.m_n3 = CardTexts::TextKind;
+    set.m_s1 = marks;
+    set.m_s2 = card.name;
+    set.m_s3 = card.notes;
+    set.m_s4 = card.editor;
+    set.m_s6 = row.title;
+    set.m_m1 = row.text;
+    set.m_d1 = card.date.startOfDay();
+}
+
+// Adds one row per text of `rows` (numbered already) inside the caller's transaction and
+// marks each stored with its row key; false with the reason at the first failure.
+bool addRows(const QString &dataDir, const CardFields &card, QList<TextRow *> rows, QString *error)
+{
+    if (rows.isEmpty())
+        return true;
     const QString marks = ClassMarks::marksOf(card.classCodes);
     CDFSet set(dataDir);
     if (!set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = ?"), {1})) {
         setError(error, set.lastError());
         return false;
     }
-    int item = firstItem;
-    for (TextRow &row : rows) {
-        if (row.stored || row.text.isEmpty())
-            continue;
-        set.addNew();
-        set.m_n1 = card.number;
-        set.m_n2 = item;
-        set.m_n3 = TextKind;
-        set.m_s1 = marks;
-        set.m_s2 = card.name;
-        set.m_s3 = card.notes;
-        set.m_s4 = card.editor;
-        set.m_s6 = row.title;
-        set.m_m1 = row.text;
-        set.m_d1 = card.date.startOfDay();
+    for (TextRow *row : rows) {
+        if (!set.addNew()) {
+            setError(error, set.lastError());
+            return false;
+        }
+        fillRow(set, card, marks, *row);
         if (!set.update()) {
             setError(error, set.lastError());
             return false;
         }
-        row.itemNumber = item;
-        row.stored = true;
-        ++item;
+        row->stored = true;
+        row->rowKey = set.m_sn;
     }
     return true;
 }
 
-bool CardTexts::ReplaceTexts(const QString &dataDir, const CardFields &card, QList<TextRow> &rows,
-                             QString *error)
+} // namespace
+
+bool CardTexts::SaveTexts(const QString &dataDir, const CardFields &card, int firstItem,
+                          QList<TextRow> &rows, QString *error)
+{
+    ArchTransaction transaction(dataDir, error);
+    if (!transaction.isActive())
+        return false;
+    QList<TextRow> stored = rows;
+    QList<TextRow *> fresh;
+    int item = firstItem;
+    for (TextRow &row : stored) {
+        if (row.stored || row.text.isEmpty())
+            continue;
+        row.itemNumber = item++;
+        fresh.append(&row);
+    }
+    if (!addRows(dataDir, card, fresh, error) || !transaction.commit(dataDir, error))
+        return false;
+    rows = stored;
+    return true;
+}
+
+bool CardTexts::ReplaceTexts(const QString &dataDir, const CardFields &card, const QSet<int> &loadedKeys,
+                             QList<TextRow> &rows, QString *error)
 {
     ArchTransaction transaction(dataDir, error);
     if (!transaction.isActive())
         return false;
 
+    QList<TextRow> kept;
+    for (const TextRow &row : std::as_const(rows)) {
+        if (row.text.isEmpty())
+            continue;
+        kept.append(row);
+        kept.last().itemNumber = int(kept.size());
+    }
+    const auto keptIndexOf = [&kept](int rowKey) {
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            if (kept.at(i).stored && kept.at(i).rowKey == rowKey)
+                return i;
+        }
+        return qsizetype(-1);
+    };
+
+    // Rows the dialog loaded are the user's: changed in place (so that their row keys, and
+    // the memos kept in them, stay) or deleted. Rows another workstation added meanwhile
+    // are kept and numbered after the user's texts.
+    const QString marks = ClassMarks::marksOf(card.classCodes);
+    QList<bool> inPlace(kept.size(), false);
+    int foreignItem = int(kept.size());
     CDFSet set(dataDir);
-    if (!set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ? AND n3 = ? ORDER BY n2"),
+    if (!set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ? AND n3 = ? ORDER BY n2, sn"),
                   {card.number, TextKind})) {
         setError(error, set.lastError());
         return false;
     }
     for (; !set.isEOF(); set.moveNext()) {
-        if (!set.remove()) {
+        const bool loaded = loadedKeys.contains(set.m_sn);
+        const qsizetype index = loaded ? keptIndexOf(set.m_sn) : -1;
+        if (loaded && index < 0) {
+            if (!set.remove()) {
+                setError(error, set.lastError());
+                return false;
+            }
+            continue;
+        }
+        if (!set.edit()) {
+            setError(error, set.lastError());
+            return false;
+        }
+        if (index >= 0) {
+            fillRow(set, card, marks, kept.at(index));
+            inPlace[index] = true;
+        } else {
+            TextRow foreign = rowFrom(set);
+            foreign.itemNumber = ++foreignItem;
+            fillRow(set, card, marks, foreign);
+        }
+        if (!set.update()) {
             setError(error, set.lastError());
             return false;
         }
@@ -127,16 +198,17 @@ bool CardTexts::ReplaceTexts(const QString &dataDir, const CardFields &card, QLi
     }
     set.close();
 
-    QList<TextRow> kept;
-    for (const TextRow &row : std::as_const(rows)) {
-        if (row.text.isEmpty())
+    // What is left is new, or was loaded and deleted meanwhile by another workstation: the
+    // user's text is stored again rather than lost.
+    QList<TextRow *> fresh;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (inPlace.at(i))
             continue;
-        TextRow fresh = row;
-        fresh.stored = false;
-        fresh.itemNumber = int(kept.size()) + 1;
-        kept.append(fresh);
+        kept[i].stored = false;
+        kept[i].rowKey = 0;
+        fresh.append(&kept[i]);
     }
-    if (!SaveTexts(dataDir, card, 1, kept, error) || !transaction.commit(dataDir, error))
+    if (!addRows(dataDir, card, fresh, error) || !transaction.commit(dataDir, error))
         return false;
     rows = kept;
     return true;
@@ -167,6 +239,7 @@ TextRow CardTexts::rowFrom(const CDFSet &set)
     row.title = set.m_s6;
     row.text = set.m_m1;
     row.stored = true;
+    row.rowKey = set.m_sn;
     return row;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include "CardTypes.h"
@@ -21,19 +22,23 @@ public:
     static constexpr int PhraseMaxBytes = 1000;
 
     // Stores the rows that are new and whose text is not empty, top to bottom, numbered from
-    // firstItem. Each stored row is marked stored and its itemNumber set to the number it was
-    // stored with; other rows are left as they are. False with the reason in *error when a
-    // write fails (rows written before it stay, like every single write of the record sets,
-    // and are marked stored).
+    // firstItem, all in one transaction (call it outside any other transaction on this
+    // thread's Arch connection). On success each stored row is marked stored with the item
+    // number and row key it was stored with; other rows are left as they are. On failure
+    // nothing is stored, rows is left unchanged and *error says why.
     static bool SaveTexts(const QString &dataDir, const CardFields &card, int firstItem,
                          QList<TextRow> &rows, QString *error = nullptr);
 
-    // Save of an edited card: deletes every text row of the card, drops the rows whose text
-    // is empty, marks the rest new, numbers them 1, 2, ... in order and stores them. Runs in
-    // one transaction of its own (so call it outside any other transaction on this thread's
-    // Arch connection): on failure the card keeps its old texts, rows is left unchanged and
-    // *error says why.
-    static bool ReplaceTexts(const QString &dataDir, const CardFields &card,
+    // Save of an edited card, in one transaction of its own. loadedKeys are the row keys of
+    // the text rows the dialog showed when its user started editing (and of those it stored
+    // since): only these are the user's to change or delete. The rows whose text is not
+    // empty are numbered 1, 2, ... in order; one that stands for a loaded row still in the
+    // table is written over it, every other one is added. A loaded row whose text is no
+    // longer in rows (removed or emptied) is deleted. A text another workstation added after
+    // the card was loaded is kept and numbered after these. Every text row of the card takes
+    // the card's fields. On success rows holds the stored texts; on failure the card keeps
+    // its old texts, rows is left unchanged and *error says why.
+    static bool ReplaceTexts(const QString &dataDir, const CardFields &card, const QSet<int> &loadedKeys,
                              QList<TextRow> &rows, QString *error = nullptr);
 
     // The stored texts of a card, in item order (n2); what ShowCard puts in the texts grid.

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int StoredRole = Qt::UserRole + 1; // on the title cell: the row came from the database
+constexpr int RowKeyRole = Qt::UserRole + 2; // on the title cell: the stored row's sn
 
 // Hands the keys typed into a cell editor to the grid's typing rules first.
 class TextsKeyDelegate final : public QStyledItemDelegate
@@ -121,6 +122,7 @@ void CardTextsGrid::addRow(int number, const TextRow &row)
     if (row.stored) {
         m_grid->setCellImage(r, TitleColumn, style()->standardIcon(QStyle::SP_DialogApplyButton));
         m_grid->item(r, TitleColumn)->setData(StoredRole, true);
+        m_grid->item(r, TitleColumn)->setData(RowKeyRole, row.rowKey);
     }
     m_grid->setRowHeightOrHide(r, RowHeight);
 }
@@ -156,6 +158,7 @@ QList<TextRow> CardTextsGrid::rows() const
         row.text = m_grid->cellText(r, TextColumn);
         const QTableWidgetItem *title = m_grid->item(r, TitleColumn);
         row.stored = title && title->data(StoredRole).toBool();
+        row.rowKey = title ? title->data(RowKeyRole).toInt() : 0;
         rows.append(row);
     }
     return rows;

@@ -49,4 +49,5 @@ struct TextRow
     QString title;      // column 1, `s6`
     QString text;       // column 2, `m1`
     bool stored = false; // column 1 carries image 0
+    int rowKey = 0;      // `sn` of a stored row (kept with the title cell, not shown)
 };

@@ -75,15 +75,21 @@ QString MovrelLauncher::setAsideUnreadList(const QString &comDir, List list)
 {
     if (!listPending(comDir, list))
         return QString();
+    return setAsideList(comDir, list);
+}
+
+QString MovrelLauncher::setAsideList(const QString &comDir, List list)
+{
     const QString suffix = QStringLiteral(".unread-")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     const QString listPath = InstallLayout::join(comDir, FileCopyRecord::listFileName(list));
     const QString countPath = InstallLayout::join(comDir, FileCopyRecord::countFileName(list));
     // The count file goes last-in, first-out: once it is renamed the list is no longer
     // pending, so the list file must already be safe under its new name.
-    QFile::rename(listPath, listPath + suffix);
-    QFile::rename(countPath, countPath + suffix);
-    return listPath + suffix;
+    const bool listKept = QFile::rename(listPath, listPath + suffix);
+    if (QFileInfo(countPath).isFile())
+        QFile::rename(countPath, countPath + suffix);
+    return listKept ? listPath + suffix : QString();
 }
 
 QString MovrelLauncher::failureMessage(const QStringList &failedItems, const QStringList &reasons)

@@ -56,6 +56,9 @@ public:
     // that they are kept but no longer pending; returns the new name of the list file
     // (empty when nothing was pending).
     static QString setAsideUnreadList(const QString &comDir, List list);
+    // The same for a list whether or not its count file says it is pending (a list whose
+    // count could not be written); empty when the list file could not be renamed.
+    static QString setAsideList(const QString &comDir, List list);
 
     // The user's message for failed items: one line per item, target path and reason.
     static QString failureMessage(const QStringList &failedItems, const QStringList &reasons);

@@ -138,7 +138,10 @@ bool CFileOps::readOnlyCheck(const QString &path)
         return true;
 
     if (m_askIfReadOnly) {
-        const Answer answer = m_question ? m_question(readOnlyQuestion(QFileInfo(path).fileName())) : Answer::No;
+        const auto given = m_answers.constFind(path);
+        const Answer answer = given != m_answers.cend() ? *given
+            : m_question                               ? m_question(readOnlyQuestion(QFileInfo(path).fileName()))
+                                                       : Answer::No;
         if (answer == Answer::Cancel) {
             m_aborted = true;
             throw CFExeption(QStringLiteral("Operation cancelled by the user"));
@@ -147,6 +150,26 @@ bool CFileOps::readOnlyCheck(const QString &path)
             return false;
     }
     return ::chmod(encoded(path).constData(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+QStringList CFileOps::readOnlyFiles(const QString &path)
+{
+    // The same walk as deletePath, without deleting: folders are entered (never through a
+    // link) and a file or link counts when its owner's write bit is clear.
+    QStringList found;
+    const std::function<void(const QString &)> walk = [&](const QString &current) {
+        struct stat st = {};
+        if (::lstat(encoded(current).constData(), &st) != 0)
+            return;
+        if (S_ISDIR(st.st_mode)) {
+            for (const QString &name : entriesOf(current))
+                walk(joined(current, name));
+        } else if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) {
+            found.append(current);
+        }
+    };
+    walk(cleaned(path));
+    return found;
 }
 
 bool CFileOps::Delete(const QString &path)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -35,7 +37,10 @@ private:
 //
 // The read-only question is asked through a callback that the widget layer supplies (the
 // question text and caption are readOnlyQuestion() and ReadOnlyCaption); without one the
-// answer is No, so nothing read-only is deleted unasked.
+// answer is No, so nothing read-only is deleted unasked. A caller that must not hold anything
+// while a question is open (the card dialog holds the card-counter lock while it deletes) lists
+// the read-only files first (readOnlyFiles), asks about them, and hands the answers over
+// (setAnswers): Delete then asks no question about those files.
 class CFileOps final
 {
 public:
@@ -53,6 +58,14 @@ public:
     void setOverwriteMode(bool overwrite) { m_overwrite = overwrite; }
     bool overwriteMode() const { return m_overwrite; }
     void setQuestion(Question question) { m_question = std::move(question); }
+    // Answers given beforehand, by the paths readOnlyFiles() lists; they take the place of
+    // the question for those files.
+    void setAnswers(const QHash<QString, Answer> &answers) { m_answers = answers; }
+
+    // The read-only files that Delete(path) would ask about, in the order it would meet them
+    // (a folder depth first, entries by name; links are never followed). Empty when there
+    // are none or path does not exist.
+    static QStringList readOnlyFiles(const QString &path);
 
     // "No error" and 0 until an operation fails.
     QString errorString() const { return m_errorString; }
@@ -94,4 +107,5 @@ private:
     bool m_aborted = false;
     int m_depthLimit = -1;
     Question m_question;
+    QHash<QString, Answer> m_answers;
 };

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-image-formats-plugins
   libgl-dev libsodium-dev libsqlite3-dev
   xvfb xauth x11-utils imagemagick xdg-utils
-  fonts-dejavu-core fonts-noto-core
+  fonts-dejavu-core fonts-noto-core tzdata
   libzip-dev catdoc antiword
   libvips-dev libvips-tools libmagick++-6.q16-dev
 )

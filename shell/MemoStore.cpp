@@ -2,7 +2,6 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTime>
 
 #include "CDFSet.h"
 #include "CUserSet.h"
@@ -89,7 +88,7 @@ bool MemoStore::save(int sn, const MemoEdit &edit, QString *error) const
     query.addBindValue(edit.addressee.isNull() ? QString(QLatin1String("")) : edit.addressee);
     query.addBindValue(edit.text.isNull() ? QString(QLatin1String("")) : edit.text);
     query.addBindValue(SqlDialect::current().dateValue(
-        edit.reminderDate.isValid() ? QDateTime(edit.reminderDate, QTime(0, 0)) : QDateTime()));
+        edit.reminderDate.isValid() ? edit.reminderDate.startOfDay() : QDateTime()));
     query.addBindValue(edit.remind ? 1 : 0);
     query.addBindValue(sn);
     if (!query.exec()) {

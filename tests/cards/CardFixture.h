@@ -47,7 +47,7 @@ public:
         set.m_s3 = QStringLiteral("notes");
         set.m_s4 = QStringLiteral("editor");
         set.m_s6 = keywords;
-        set.m_d1 = QDateTime(QDate(2024, 3, 9), QTime(0, 0));
+        set.m_d1 = QDate(2024, 3, 9).startOfDay();
         if (kind == 55) {
             set.m_m1 = text;
         } else {

@@ -5,6 +5,8 @@
 #include "Database.h"
 #include "FileCopyRecord.h"
 
+#include "../LocalTimeZone.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -226,8 +228,8 @@ private Q_SLOTS:
         QCOMPARE(r.s6, QStringLiteral("كلمة"));
         QCOMPARE(r.m3, QStringLiteral("شرح ") + name);
         QCOMPARE(r.s7, QStringLiteral("Ser1"));
-        QCOMPARE(r.d1, QDateTime(QDate(2024, 5, 17), QTime(0, 0)));
-        QCOMPARE(r.d2, QDateTime(QDate::currentDate(), QTime(0, 0)));
+        QCOMPARE(r.d1, QDate(2024, 5, 17).startOfDay());
+        QCOMPARE(r.d2, QDate::currentDate().startOfDay());
 
         // The grid row is now archived and names its stored copy.
         QVERIFY(rows.at(1).archived);
@@ -301,6 +303,24 @@ private Q_SLOTS:
         QCOMPARE(ArchiveSandbox::read(box.comFile(QStringLiteral("filelist.dat"))), QByteArray());
     }
 
+    // Where the clock skips midnight the card date is still stored, as the start of its day.
+    void dateWithoutMidnight()
+    {
+        const LocalTimeZone zone(MidnightGapZone);
+        QVERIFY(!QDateTime(midnightGapDay(), QTime(0, 0)).isValid()); // the zone really skips 00:00
+        ArchiveSandbox box;
+        QVERIFY(box.isValid());
+        CardFields fields = card(4);
+        fields.date = midnightGapDay();
+        QList<AttachmentRow> rows{box.row(QStringLiteral("a.txt"), 5)};
+        const ArchiveResult result = ArchiveFiles(box.context(), fields, 1, rows);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        const QList<ArchiveSandbox::Stored> stored = box.storedRows(4);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.at(0).d1.date(), midnightGapDay());
+        QCOMPARE(stored.at(0).d2.date(), QDate::currentDate());
+    }
+
     // Refused cards write nothing: no row, no list, no volume change, rows stay unarchived.
     void refused_data()
     {
@@ -346,6 +366,37 @@ private Q_SLOTS:
         if (damage != QLatin1String("COM"))
             QCOMPARE(ArchiveSandbox::read(box.comFile(QStringLiteral("num.txt"))), QByteArray("0"));
         QVERIFY(!QFileInfo::exists(box.path(QStringLiteral("FileServer/Ser2"))) || damage == QLatin1String("filelist.dat"));
+    }
+
+    // The rows are committed before the count file is written. When that write fails the card
+    // exists: the result says so with its number, names the items that await copying, and
+    // keeps the list under another name so that the next card does not overwrite it.
+    void countNotHandedOver()
+    {
+        ArchiveSandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY(QDir().mkpath(box.comFile(QStringLiteral("num.txt")))); // a folder where the count belongs
+        QList<AttachmentRow> rows{box.row(QStringLiteral("a.txt"), 5), box.row(QStringLiteral("b.txt"), 6)};
+
+        const ArchiveResult result = ArchiveFiles(box.context(), card(8), 1, rows);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.rowsWritten, 2);
+        QCOMPARE(result.copyOrders, 0);
+        QCOMPARE(box.storedRows(8).size(), 2);
+        QVERIFY(rows.at(0).archived && rows.at(1).archived);
+        QCOMPARE(rows.at(1).itemNumber, 2);
+        QVERIFY(rows.at(1).rowKey > 0);
+        const QStringList awaiting{box.serverDir() + QStringLiteral("/Ser1/8&1&a.txt"),
+                                   box.serverDir() + QStringLiteral("/Ser1/8&2&b.txt")};
+        QCOMPARE(result.awaitingCopy, awaiting);
+        QVERIFY2(result.error.contains(QStringLiteral("حفظت البطاقة رقم 8")), qPrintable(result.error));
+        QVERIFY(result.error.contains(awaiting.at(0)) && result.error.contains(awaiting.at(1)));
+        const QStringList kept =
+            QDir(box.path(QStringLiteral("COM"))).entryList({QStringLiteral("filelist.dat.unread-*")});
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(result.error.contains(kept.constFirst()));
+        QCOMPARE(FileCopyRecord::readList(box.comFile(kept.constFirst()), 2)->size(), 2);
+        QVERIFY(!QFile::exists(box.comFile(QStringLiteral("filelist.dat"))));
     }
 
     // A list that no copy program has read yet is never overwritten.

@@ -280,10 +280,11 @@ private Q_SLOTS:
     {
         files().files = {write(QStringLiteral("in/a.pdf"), "pdf")};
         files().pickFiles();
-        files().markArchived(0, path(QStringLiteral("FileServer/Ser3")), 4);
+        files().markArchived(0, path(QStringLiteral("FileServer/Ser3")), 4, 31);
         const AttachmentRow row = files().rowAt(0);
         QVERIFY(row.archived);
         QCOMPARE(row.itemNumber, 4);
+        QCOMPARE(row.rowKey, 31); // Save tells the stored row by it
         QCOMPARE(files().pathAt(0), path(QStringLiteral("FileServer/Ser3/12&4&a.pdf")));
     }
 

@@ -6,6 +6,7 @@
 
 #include "CDFSet.h"
 #include "CardFixture.h"
+#include "../LocalTimeZone.h"
 
 // Card-level reads and writes on a real database: proposed numbers, navigation and its end
 // messages, loading with the class permission, deleting, and the per-row step of Save.
@@ -30,6 +31,15 @@ class TestCardStore : public QObject
             rows.append({set.m_sn, set.m_n1, set.m_n2, set.m_n3, set.m_s1, set.m_s2, set.m_s6, set.m_m3,
                          set.m_d1.date()});
         return rows;
+    }
+
+    // The row keys of the rows a dialog loaded.
+    static QSet<int> keysOf(const QList<AttachmentRow> &rows)
+    {
+        QSet<int> keys;
+        for (const AttachmentRow &row : rows)
+            keys.insert(row.rowKey);
+        return keys;
     }
 
     // Removes a file or folder tree the way the card dialog's deleter does.
@@ -262,7 +272,8 @@ private Q_SLOTS:
         card.name = QStringLiteral("اسم جديد");
         card.classCodes = {QStringLiteral("7"), QStringLiteral("12")};
         card.date = QDate(2025, 1, 2);
-        const CardSaveStep step = store.saveRows(card, grid, &removeCopy);
+        const QSet<int> loaded = keysOf(view->attachments);
+        const CardSaveStep step = store.saveRows(card, grid, loaded, &removeCopy);
         QVERIFY2(step.ok, qPrintable(step.error));
         QVERIFY(step.keptItems.isEmpty());
         QCOMPARE(step.nextItem, 4);
@@ -287,11 +298,99 @@ private Q_SLOTS:
 
         // Removing the last item still numbers new items after it.
         grid.removeAt(1);
-        const CardSaveStep again = store.saveRows(card, grid, &removeCopy);
+        const CardSaveStep again = store.saveRows(card, grid, loaded, &removeCopy);
         QVERIFY(again.ok);
         QCOMPARE(again.nextItem, 4);
         QCOMPARE(rowsOf(fx, 5).size(), 2);
         QVERIFY(!QFile::exists(third));
+    }
+
+    // Two workstations on one card. A shows items 1 and 2. Meanwhile B removes item 2 and
+    // saves, and later saves give item numbers 2 and 3 to new files with stored copies. A then
+    // removes item 1 and retypes its own item 2's description: only item 1 goes; the items A
+    // never saw keep their rows, copies and descriptions, and take A's card fields.
+    void saveTouchesOnlyTheRowsItLoaded()
+    {
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        const QString marks = QStringLiteral("@7@");
+        QVERIFY(fx.addItem(5, 1, 1, marks, QStringLiteral("a.txt"), {}, QStringLiteral("first")));
+        QVERIFY(fx.addItem(5, 2, 1, marks, QStringLiteral("b.txt"), {}, QStringLiteral("second")));
+        const QString first = fx.storeCopy(5, 1, QStringLiteral("a.txt"));
+        const QString second = fx.storeCopy(5, 2, QStringLiteral("b.txt"));
+        CardStore a(fx.dataDir(), fx.serverDir());
+        CardStore b(fx.dataDir(), fx.serverDir());
+        const std::optional<CardView> shownByA = a.load(5, marks);
+        const std::optional<CardView> shownByB = b.load(5, marks);
+        QVERIFY(shownByA && shownByB);
+
+        QList<AttachmentRow> gridOfB = shownByB->attachments;
+        gridOfB.removeLast();
+        const CardSaveStep stepOfB = b.saveRows(shownByB->fields, gridOfB, keysOf(shownByB->attachments), &removeCopy);
+        QVERIFY2(stepOfB.ok, qPrintable(stepOfB.error));
+        QVERIFY(!QFile::exists(second));
+        // A later Save numbers new files after the last item left, so 2 is given again.
+        QVERIFY(fx.addItem(5, 2, 1, marks, QStringLiteral("new.txt"), {}, QStringLiteral("from B")));
+        QVERIFY(fx.addItem(5, 3, 1, marks, QStringLiteral("more.txt"), {}, QStringLiteral("from C")));
+        const QString added = fx.storeCopy(5, 2, QStringLiteral("new.txt"));
+        const QString more = fx.storeCopy(5, 3, QStringLiteral("more.txt"));
+
+        QList<AttachmentRow> gridOfA = shownByA->attachments;
+        gridOfA.removeFirst();
+        gridOfA[0].description = QStringLiteral("typed by A");
+        CardFields card = shownByA->fields;
+        card.name = QStringLiteral("اسم من أ");
+        QVERIFY(a.removedCopies(5, gridOfA, keysOf(shownByA->attachments)) == QStringList{first});
+        const CardSaveStep step = a.saveRows(card, gridOfA, keysOf(shownByA->attachments), &removeCopy);
+        QVERIFY2(step.ok, qPrintable(step.error));
+        QVERIFY(step.keptItems.isEmpty());
+        QCOMPARE(step.nextItem, 4);
+
+        const QList<Row> rows = rowsOf(fx, 5);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).n2, 2);
+        QCOMPARE(rows.at(0).m3, QStringLiteral("from B"));
+        QCOMPARE(rows.at(1).n2, 3);
+        QCOMPARE(rows.at(1).m3, QStringLiteral("from C"));
+        for (const Row &row : rows)
+            QCOMPARE(row.s2, QStringLiteral("اسم من أ"));
+        QVERIFY(!QFile::exists(first));
+        QVERIFY(QFile::exists(added));
+        QVERIFY(QFile::exists(more));
+    }
+
+    // A card deleted by another workstation while it was edited is not brought back.
+    void saveOfADeletedCard()
+    {
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        QVERIFY(fx.addItem(5, 1, 1, QStringLiteral("@7@"), QStringLiteral("a.txt")));
+        CardStore store(fx.dataDir(), fx.serverDir());
+        const std::optional<CardView> view = store.load(5, QStringLiteral("@7@"));
+        QVERIFY(view);
+        QCOMPARE(store.deleteCard(5, QStringLiteral("@7@")).rows, 1);
+        const CardSaveStep step = store.saveRows(view->fields, view->attachments, keysOf(view->attachments), &removeCopy);
+        QVERIFY(!step.ok);
+        QCOMPARE(step.error, CardStore::CardGoneMessage.arg(5));
+        QVERIFY(rowsOf(fx, 5).isEmpty());
+    }
+
+    // Where the clock skips midnight the card date is still stored, as the start of its day.
+    void saveDateWithoutMidnight()
+    {
+        const LocalTimeZone zone(MidnightGapZone);
+        QVERIFY(!QDateTime(midnightGapDay(), QTime(0, 0)).isValid()); // the zone really skips 00:00
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        QVERIFY(fx.addItem(5, 1, 1, QStringLiteral("@7@"), QStringLiteral("a.txt")));
+        CardStore store(fx.dataDir(), fx.serverDir());
+        const std::optional<CardView> view = store.load(5, QStringLiteral("@7@"));
+        QVERIFY(view);
+        CardFields card = view->fields;
+        card.date = midnightGapDay();
+        QVERIFY(store.saveRows(card, view->attachments, keysOf(view->attachments), &removeCopy).ok);
+        QCOMPARE(rowsOf(fx, 5).at(0).d1, midnightGapDay());
+        QCOMPARE(store.load(5, QStringLiteral("@7@"))->fields.date, midnightGapDay());
     }
 
     void saveKeepsUndeletableCopies_data()
@@ -322,7 +421,8 @@ private Q_SLOTS:
             fx.storeCopy(5, 1, name);
 
         CardStore store(fx.dataDir(), fx.serverDir());
-        QList<AttachmentRow> grid = store.load(5, QStringLiteral("@7@"))->attachments;
+        const QList<AttachmentRow> loaded = store.load(5, QStringLiteral("@7@"))->attachments;
+        QList<AttachmentRow> grid = loaded;
         grid.removeFirst();
         bool called = false;
         const auto deleter = [&](const QString &, QString *error) {
@@ -330,7 +430,8 @@ private Q_SLOTS:
             *error = QStringLiteral("refused");
             return !deleterFails;
         };
-        const CardSaveStep step = store.saveRows(store.load(5, QStringLiteral("@7@"))->fields, grid, deleter);
+        const CardSaveStep step =
+            store.saveRows(store.load(5, QStringLiteral("@7@"))->fields, grid, keysOf(loaded), deleter);
         QVERIFY2(step.ok, qPrintable(step.error));
         QCOMPARE(called, deleterCalled);
         QCOMPARE(step.keptItems.size(), rowKept ? 1 : 0);
@@ -347,7 +448,7 @@ private Q_SLOTS:
         QVERIFY(fx.addItem(5, 1, 55, QStringLiteral("@7@"), {}, {}, QStringLiteral("t")));
         CardFields card;
         card.number = 5;
-        const CardSaveStep step = CardStore(fx.dataDir(), fx.serverDir()).saveRows(card, {}, &removeCopy);
+        const CardSaveStep step = CardStore(fx.dataDir(), fx.serverDir()).saveRows(card, {}, {}, &removeCopy);
         QVERIFY(step.ok);
         QCOMPARE(step.nextItem, 1);
         QCOMPARE(rowsOf(fx, 5).size(), 1);
@@ -370,7 +471,7 @@ private Q_SLOTS:
         QVERIFY(!store.deleteCard(1, QStringLiteral("@1@")).error.isEmpty());
         CardFields card;
         card.number = 1;
-        QVERIFY(!store.saveRows(card, {}, &removeCopy).ok);
+        QVERIFY(!store.saveRows(card, {}, {}, &removeCopy).ok);
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Arch.db")))); // nothing created
     }
 };

@@ -42,6 +42,15 @@ class TestCardTexts : public QObject
         return fields;
     }
 
+    // The row keys of a card's stored texts, as a dialog that shows the card holds them.
+    QSet<int> loadedKeys(int cardNumber) const
+    {
+        QSet<int> keys;
+        for (const TextRow &row : CardTexts::loadTexts(m_dataDir, cardNumber))
+            keys.insert(row.rowKey);
+        return keys;
+    }
+
     // (n2, s6, m1) of the card's text rows in item order.
     QList<std::tuple<int, QString, QString>> storedTexts(int cardNumber) const
     {
@@ -127,12 +136,13 @@ private Q_SLOTS:
 
         // Edit: the first text is deleted, the second emptied, a new one typed at the end.
         QList<TextRow> shown = CardTexts::loadTexts(m_dataDir, number);
+        const QSet<int> loaded = loadedKeys(number);
         QCOMPARE(shown.size(), 3);
         shown.removeFirst();
         shown.append(newRow(QStringLiteral("4"), QStringLiteral("fourth")));
         shown.insert(1, newRow(QString(), QString()));
         QString error;
-        QVERIFY2(CardTexts::ReplaceTexts(m_dataDir, card(number), shown, &error), qPrintable(error));
+        QVERIFY2(CardTexts::ReplaceTexts(m_dataDir, card(number), loaded, shown, &error), qPrintable(error));
 
         using Text = std::tuple<int, QString, QString>;
         const QList<Text> expected = {{1, QStringLiteral("2"), QStringLiteral("second")},
@@ -150,8 +160,69 @@ private Q_SLOTS:
 
         // Removing every text leaves none.
         QList<TextRow> none;
-        QVERIFY(CardTexts::ReplaceTexts(m_dataDir, card(number), none));
+        QVERIFY(CardTexts::ReplaceTexts(m_dataDir, card(number), loadedKeys(number), none));
         QVERIFY(storedTexts(number).isEmpty());
+    }
+
+    // Two workstations on one card: A shows texts 1 and 2; B then adds text 3. A removes
+    // text 1, retypes text 2 and types a new one: A's texts are renumbered from 1 and B's
+    // text stays, numbered after them. A's retyped text keeps its row.
+    void replaceTextsKeepsTextsAddedElsewhere()
+    {
+        const int number = 25;
+        QList<TextRow> rows = {newRow(QStringLiteral("1"), QStringLiteral("first")),
+                               newRow(QStringLiteral("2"), QStringLiteral("second"))};
+        QVERIFY(CardTexts::SaveTexts(m_dataDir, card(number), 1, rows));
+        QList<TextRow> shownByA = CardTexts::loadTexts(m_dataDir, number);
+        const QSet<int> loadedByA = loadedKeys(number);
+        const int secondKey = shownByA.at(1).rowKey;
+        QList<TextRow> addedByB = {newRow(QStringLiteral("B"), QStringLiteral("from B"))};
+        QVERIFY(CardTexts::SaveTexts(m_dataDir, card(number), 3, addedByB));
+
+        shownByA.removeFirst();
+        shownByA[0].text = QStringLiteral("second, retyped");
+        shownByA.append(newRow(QStringLiteral("3"), QStringLiteral("new")));
+        QString error;
+        QVERIFY2(CardTexts::ReplaceTexts(m_dataDir, card(number), loadedByA, shownByA, &error), qPrintable(error));
+
+        using Text = std::tuple<int, QString, QString>;
+        const QList<Text> expected = {{1, QStringLiteral("2"), QStringLiteral("second, retyped")},
+                                      {2, QStringLiteral("3"), QStringLiteral("new")},
+                                      {3, QStringLiteral("B"), QStringLiteral("from B")}};
+        QCOMPARE(storedTexts(number), expected);
+        QCOMPARE(CardTexts::loadTexts(m_dataDir, number).at(0).rowKey, secondKey);
+        QCOMPARE(shownByA.at(0).rowKey, secondKey);
+        QVERIFY(shownByA.at(1).stored && shownByA.at(1).rowKey > 0);
+    }
+
+    // The texts of one card are stored together or not at all.
+    void saveTextsAllOrNothing()
+    {
+        const int number = 27;
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(Database::filePath(m_dataDir, DbFile::Arch));
+            QVERIFY(raw.open());
+            QVERIFY(QSqlQuery(raw).exec(QStringLiteral(
+                "CREATE TRIGGER refuse_boom BEFORE INSERT ON FILESERVER WHEN NEW.m1 = 'boom' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        QList<TextRow> rows = {newRow(QString(), QStringLiteral("a")), newRow(QString(), QStringLiteral("boom")),
+                               newRow(QString(), QStringLiteral("c"))};
+        QString error;
+        QVERIFY(!CardTexts::SaveTexts(m_dataDir, card(number), 1, rows, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(storedTexts(number).isEmpty());
+        for (const TextRow &row : rows)
+            QVERIFY(!row.stored);
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(Database::filePath(m_dataDir, DbFile::Arch));
+            QVERIFY(raw.open());
+            QVERIFY(QSqlQuery(raw).exec(QStringLiteral("DROP TRIGGER refuse_boom")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
     }
 
     void replaceTextsKeepsOldTextsWhenLocked()
@@ -171,7 +242,7 @@ private Q_SLOTS:
             QList<TextRow> edited = {newRow(QString(), QStringLiteral("new"))};
             const QList<TextRow> before = edited;
             QString error;
-            QVERIFY(!CardTexts::ReplaceTexts(m_dataDir, card(number), edited, &error));
+            QVERIFY(!CardTexts::ReplaceTexts(m_dataDir, card(number), loadedKeys(number), edited, &error));
             QVERIFY(!error.isEmpty());
             QCOMPARE(edited.size(), before.size());
             QVERIFY(!edited[0].stored);
@@ -192,7 +263,7 @@ private Q_SLOTS:
         QVERIFY(!error.isEmpty());
         QVERIFY(!rows[0].stored);
         error.clear();
-        QVERIFY(!CardTexts::ReplaceTexts(empty, card(1), rows, &error));
+        QVERIFY(!CardTexts::ReplaceTexts(empty, card(1), {}, rows, &error));
         QVERIFY(!error.isEmpty());
         error.clear();
         QVERIFY(CardTexts::loadTexts(empty, 1, &error).isEmpty());

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextStream>
@@ -25,6 +27,7 @@
 #include "CardFixture.h"
 #include "CardTextsGrid.h"
 #include "DataFiles.h"
+#include "Database.h"
 #include "InstallLayout.h"
 
 namespace {
@@ -38,6 +41,8 @@ public:
     QStringList messages;
     QStringList questions;
     QList<bool> answers; // for confirm(), in order; Yes when none is left
+    // Answers the read-only question (Yes when unset); it may act as another workstation.
+    std::function<CFileOps::Answer(const QString &)> onReadOnly;
 
 protected:
     void showMessage(const QString &text) override { messages << text; }
@@ -46,7 +51,10 @@ protected:
         questions << question;
         return answers.isEmpty() || answers.takeFirst();
     }
-    CFileOps::Answer askReadOnly(const QString &) override { return CFileOps::Answer::Yes; }
+    CFileOps::Answer askReadOnly(const QString &question) override
+    {
+        return onReadOnly ? onReadOnly(question) : CFileOps::Answer::Yes;
+    }
 };
 
 LoginUser userWith(int permission, const QString &classList = QStringLiteral("@7@12@"))
@@ -106,6 +114,24 @@ QList<StoredRow> rowsOf(const CardFixture &fx, int card)
         rows.append({set.m_n2, set.m_n3, set.m_s1, set.m_s2, set.m_s5, set.m_s6, set.m_m1, set.m_m3});
     return rows;
 }
+
+// Runs one statement on Arch.db through a connection of its own (a trigger that makes the
+// database refuse a write, and dropping it again).
+bool execOnArch(const CardFixture &fx, const QString &sql)
+{
+    bool ok = false;
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(Database::filePath(fx.dataDir(), DbFile::Arch));
+        ok = raw.open() && QSqlQuery(raw).exec(sql);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    return ok;
+}
+
+const QString RefuseBoom = QStringLiteral("CREATE TRIGGER refuse_boom BEFORE INSERT ON FILESERVER "
+                                          "WHEN NEW.m1 = 'boom' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+const QString AllowBoom = QStringLiteral("DROP TRIGGER refuse_boom");
 
 // Types text into a widget as key events carrying the characters (QTest::keyClicks takes
 // ASCII only).
@@ -556,6 +582,183 @@ private Q_SLOTS:
         QCOMPARE(dlg.filesGrid()->rowCount(), 3);
         QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("1"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(storedPath(s.fx, 1, 4, QStringLiteral("new.txt"))), 20000);
+    }
+
+    // Another workstation adds an item and a text to the card while it is edited here: Save
+    // keeps them (and the item's stored copy), and changes only what this user changed.
+    void saveKeepsWhatAnotherWorkstationAdded()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        const QString marks = QStringLiteral("@7@");
+        QVERIFY(s.fx.addItem(5, 1, 1, marks, QStringLiteral("a.txt")));
+        QVERIFY(s.fx.addItem(5, 1, 55, marks, {}, QStringLiteral("t1"), QStringLiteral("text one")));
+        dlg.ShowCard(5);
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QCOMPARE(dlg.state(), CCardDlg::State::Editing);
+
+        QVERIFY(s.fx.addItem(5, 2, 1, marks, QStringLiteral("b.txt"), {}, QStringLiteral("from B")));
+        QVERIFY(s.fx.addItem(5, 2, 55, marks, {}, QStringLiteral("tB"), QStringLiteral("text B")));
+        const QString copyOfB = s.fx.storeCopy(5, 2, QStringLiteral("b.txt"));
+        edit(&dlg, "edit1001")->setText(QStringLiteral("اسم معدل"));
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
+
+        const QList<StoredRow> rows = rowsOf(s.fx, 5);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(0).s5, QStringLiteral("a.txt"));
+        QCOMPARE(rows.at(1).s5, QStringLiteral("b.txt"));
+        QCOMPARE(rows.at(1).m3, QStringLiteral("from B"));
+        QCOMPARE(rows.at(2).m1, QStringLiteral("text one"));
+        QCOMPARE(rows.at(2).n2, 1);
+        QCOMPARE(rows.at(3).m1, QStringLiteral("text B"));
+        QCOMPARE(rows.at(3).n2, 2);
+        for (const StoredRow &row : rows)
+            QCOMPARE(row.s2, QStringLiteral("اسم معدل"));
+        QVERIFY(QFile::exists(copyOfB));
+        QCOMPARE(dlg.filesGrid()->rowCount(), 2); // the card is shown again, as it now is
+    }
+
+    // The read-only question about a removed item's stored copy is asked while no lock is
+    // held. What another workstation did while the box was open is seen under the lock.
+    void saveAsksReadOnlyBeforeTheLock_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("copy deleted elsewhere") << "copy";
+        QTest::newRow("card deleted elsewhere") << "card";
+    }
+    void saveAsksReadOnlyBeforeTheLock()
+    {
+        QFETCH(QString, meanwhile);
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        QVERIFY(s.fx.addItem(5, 1, 1, QStringLiteral("@7@"), QStringLiteral("a.txt")));
+        QVERIFY(s.fx.addItem(5, 2, 1, QStringLiteral("@7@"), QStringLiteral("b.txt")));
+        const QString readOnly = s.fx.storeCopy(5, 1, QStringLiteral("a.txt"));
+        QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        dlg.ShowCard(5);
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        dlg.filesGrid()->grid()->setCurrentCell(0, 2);
+        dlg.deleteAttachment();
+
+        QStringList asked;
+        bool lockFree = false;
+        dlg.onReadOnly = [&](const QString &question) {
+            asked << question;
+            CardCounterLock other(s.fx.dataDir()); // another workstation presses Add now
+            lockFree = other.tryTake() == CardCounterLock::TryResult::Taken;
+            other.release();
+            if (meanwhile == QLatin1String("copy"))
+                QFile::remove(readOnly);
+            else if (meanwhile == QLatin1String("card"))
+                CardStore(s.fx.dataDir(), s.fx.serverDir()).deleteCard(5, QStringLiteral("@7@"));
+            return CFileOps::Answer::Yes;
+        };
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QCOMPARE(asked, QStringList{CFileOps::readOnlyQuestion(QStringLiteral("5&1&a.txt"))});
+        QVERIFY(lockFree);
+        QCOMPARE(DataFiles::readLockByte(CardCounterLock::lockFilePath(s.fx.dataDir())), std::optional<char>('A'));
+        if (meanwhile == QLatin1String("card")) {
+            // Nothing brings the card back or deletes anything more; the edit stays on screen.
+            QCOMPARE(dlg.messages, QStringList{CardStore::CardGoneMessage.arg(5)});
+            QVERIFY(QFile::exists(readOnly)); // a deleted card's copies stay in the file server
+            QVERIFY(rowsOf(s.fx, 5).isEmpty());
+            QCOMPARE(dlg.state(), CCardDlg::State::Editing);
+            return;
+        }
+        QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
+        QVERIFY(!QFile::exists(readOnly));
+        const QList<StoredRow> rows = rowsOf(s.fx, 5);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).s5, QStringLiteral("b.txt"));
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+    }
+
+    // The rows are stored but the copy list cannot be handed over: the user learns that the
+    // card is stored under its number and which items await copying, and the stored card is
+    // shown, so that Add cannot store the same files again as another card.
+    void addWhenTheCopyListCannotBeHandedOver()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        QVERIFY(QDir().mkpath(s.fx.appDir() + QStringLiteral("/COM/num.txt"))); // the count cannot be written
+        dlg.classList()->addClass(QStringLiteral("7"), QStringLiteral("عقود"));
+        dlg.filesGrid()->addFiles({writeSource(s.sourceDir, QStringLiteral("a.txt"), "alpha")});
+        QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
+
+        QCOMPARE(s.fx.counter(), 1);
+        QCOMPARE(rowsOf(s.fx, 1).size(), 1);
+        QCOMPARE(dlg.messages.size(), 1);
+        QVERIFY2(dlg.messages.constFirst().contains(QStringLiteral("حفظت البطاقة رقم 1")),
+                 qPrintable(dlg.messages.constFirst()));
+        QVERIFY(dlg.messages.constFirst().contains(storedPath(s.fx, 1, 1, QStringLiteral("a.txt"))));
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+        QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("1"));
+        QVERIFY(dlg.filesGrid()->rowAt(0).archived);
+        QVERIFY(!button(&dlg, "button1040")->isEnabled());
+        dlg.addCard();
+        QCOMPARE(s.fx.counter(), 1);
+    }
+
+    // The texts cannot be stored during Add: they stay on screen with the error. A card with
+    // stored files is opened for editing so that Save stores the texts under its number; a
+    // card with nothing stored stays composed and is added again.
+    void addKeepsTextsThatCannotBeStored_data()
+    {
+        QTest::addColumn<bool>("withFile");
+        QTest::newRow("with a file") << true;
+        QTest::newRow("texts only") << false;
+    }
+    void addKeepsTextsThatCannotBeStored()
+    {
+        QFETCH(bool, withFile);
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        QVERIFY(execOnArch(s.fx, RefuseBoom));
+        dlg.classList()->addClass(QStringLiteral("7"), QStringLiteral("عقود"));
+        if (withFile)
+            dlg.filesGrid()->addFiles({writeSource(s.sourceDir, QStringLiteral("a.txt"), "alpha")});
+        dlg.textsGrid()->setRows({TextRow{1, QStringLiteral("t"), QStringLiteral("kept"), false},
+                                  TextRow{2, QStringLiteral("t"), QStringLiteral("boom"), false}});
+        QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
+
+        QCOMPARE(dlg.messages.size(), 1);
+        QVERIFY(dlg.messages.constFirst().contains(QStringLiteral("refused")));
+        const QList<TextRow> shown = dlg.textsGrid()->rows();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0).text, QStringLiteral("kept"));
+        QCOMPARE(shown.at(1).text, QStringLiteral("boom"));
+        QVERIFY(!shown.at(0).stored && !shown.at(1).stored);
+        QCOMPARE(rowsOf(s.fx, 1).size(), withFile ? 1 : 0); // no text of the card is stored
+        QVERIFY(dlg.isCardEditing());
+        QCOMPARE(DataFiles::readLockByte(CardCounterLock::lockFilePath(s.fx.dataDir())), std::optional<char>('A'));
+
+        QVERIFY(execOnArch(s.fx, AllowBoom));
+        dlg.messages.clear();
+        if (withFile) {
+            QCOMPARE(dlg.state(), CCardDlg::State::Editing);
+            QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("1"));
+            QVERIFY(dlg.filesGrid()->rowAt(0).archived);
+            QVERIFY(!button(&dlg, "button1040")->isEnabled());
+            QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        } else {
+            QCOMPARE(dlg.state(), CCardDlg::State::Composing);
+            QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("2"));
+            QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
+        }
+        QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
+        const int number = withFile ? 1 : 2;
+        const QList<StoredRow> rows = rowsOf(s.fx, number);
+        QCOMPARE(rows.size(), withFile ? 3 : 2);
+        QCOMPARE(rows.at(rows.size() - 2).m1, QStringLiteral("kept"));
+        QCOMPARE(rows.last().m1, QStringLiteral("boom"));
+        QCOMPARE(s.fx.counter(), withFile ? 1 : 2);
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
     }
 
     void deleteCard()

@@ -40,6 +40,7 @@ private slots:
     void deleteRemovesTreeButNotLinkTargets();
     void deleteReadOnly_data();
     void deleteReadOnly();
+    void answersGivenBeforehand();
     void deleteMissingPathFails();
     void deleteInReadOnlyFolderFails();
 
@@ -162,6 +163,39 @@ void tst_CFileOps::deleteReadOnly()
         QVERIFY2(QFileInfo::exists(path(relative)) == remaining.contains(relative), qPrintable(relative));
     if (remaining.contains("src/ro.txt"))
         QVERIFY(!(QFile::permissions(path("src/ro.txt")) & QFile::WriteOwner));
+}
+
+// The read-only files are listed and asked about first; Delete then uses those answers and
+// asks nothing. A read-only file without an answer is asked about as usual.
+void tst_CFileOps::answersGivenBeforehand()
+{
+    writeFile(path("src/ro.txt"), "read only");
+    writeFile(path("src/sub/ro2.txt"), "read only too");
+    writeFile(path("src/sub/unasked.txt"), "appeared later");
+    makeReadOnly(path("src/ro.txt"));
+    makeReadOnly(path("src/sub/ro2.txt"));
+    QVERIFY(::symlink("ro.txt", QFile::encodeName(path("src/link")).constData()) == 0);
+
+    QCOMPARE(CFileOps::readOnlyFiles(path("src")), (QStringList{path("src/ro.txt"), path("src/sub/ro2.txt")}));
+    QCOMPARE(CFileOps::readOnlyFiles(path("src/ro.txt")), QStringList{path("src/ro.txt")});
+    QVERIFY(CFileOps::readOnlyFiles(path("src/f1.txt")).isEmpty());
+    QVERIFY(CFileOps::readOnlyFiles(path("nothere")).isEmpty());
+
+    makeReadOnly(path("src/sub/unasked.txt"));
+    CFileOps ops;
+    ops.setAnswers({{path("src/ro.txt"), CFileOps::Answer::Yes}, {path("src/sub/ro2.txt"), CFileOps::Answer::No}});
+    QStringList questions;
+    ops.setQuestion([&](const QString &question) {
+        questions.append(question);
+        return CFileOps::Answer::No;
+    });
+    QVERIFY(ops.Delete(path("src")));
+    QVERIFY(ops.isAborted());
+    QCOMPARE(questions, QStringList{CFileOps::readOnlyQuestion(QStringLiteral("unasked.txt"))});
+    QVERIFY(!QFileInfo::exists(path("src/ro.txt")));
+    QVERIFY(!QFileInfo::exists(path("src/f1.txt")));
+    QVERIFY(QFileInfo::exists(path("src/sub/ro2.txt")));
+    QVERIFY(QFileInfo::exists(path("src/sub/unasked.txt")));
 }
 
 void tst_CFileOps::deleteMissingPathFails()

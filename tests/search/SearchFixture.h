@@ -58,9 +58,11 @@ inline QStringList found(const QString &dataDir, const ReportRequest &request)
     return rows;
 }
 
+// Hour 0 is the start of the day, which is later than 00:00 where a clock change skips midnight.
 inline QDateTime at(int year, int month, int day, int hour = 0)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, 0));
+    const QDate date(year, month, day);
+    return hour == 0 ? date.startOfDay() : QDateTime(date, QTime(hour, 0));
 }
 
 } // namespace SearchFixture

@@ -61,8 +61,8 @@ public:
         set.m_s6 = item.keywords;
         set.m_s10 = item.addressee;
         set.m_s11 = item.text;
-        set.m_d2 = QDateTime(QDate(2020, 3, 4), QTime(0, 0));
-        set.m_d3 = item.reminderDate.isValid() ? QDateTime(item.reminderDate, QTime(0, 0)) : QDateTime();
+        set.m_d2 = QDate(2020, 3, 4).startOfDay();
+        set.m_d3 = item.reminderDate.isValid() ? item.reminderDate.startOfDay() : QDateTime();
         set.m_b1 = item.remind;
         if (!set.update()) {
             fail(set.lastError());

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "MemoFixture.h"
+#include "../LocalTimeZone.h"
 #include "MemoStore.h"
 
 // Memos on the FILESERVER item rows of a real database.
@@ -108,6 +109,21 @@ private Q_SLOTS:
         };
         QCOMPARE(fields(after), fields(before));
         QCOMPARE(store.load(sn)->text, QStringLiteral("second\nline"));
+    }
+
+    // Where the clock skips midnight the reminder date is still stored, as the start of its day.
+    void reminderDateWithoutMidnight()
+    {
+        const LocalTimeZone zone(MidnightGapZone);
+        QVERIFY(!QDateTime(midnightGapDay(), QTime(0, 0)).isValid()); // the zone really skips 00:00
+        MemoFixture db;
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        const int sn = db.addItem({"a.tif", "kw", "ALI", "", QDate(), false});
+        const MemoStore store(db.dataDir());
+        QString error;
+        QVERIFY2(store.save(sn, {"ALI", "x", midnightGapDay(), true}, &error), qPrintable(error));
+        QCOMPARE(store.load(sn)->reminderDate, midnightGapDay());
+        QCOMPARE(MemoStore::isDue(*store.load(sn), midnightGapDay()), true);
     }
 
     // A row deleted since it was listed: nothing to show, and Save says why it cannot write.
