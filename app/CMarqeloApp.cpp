@@ -121,14 +121,8 @@ bool CMarqeloApp::initInstance(int *exitCode)
     m_textTool = m_profile->readTextTool();
     m_nJpegQuality = m_profile->readJpegQuality();
 
-    if (m_profile->readMaximized())
-        m_mainFrame->showMaximized();
-    else
-        m_mainFrame->show();
-    // The workspace bar is shown once the main window is visible.
-    m_mainFrame->commands().invoke(CommandId::WorkspaceBar);
-    m_mainFrame->activateWindow();
-    m_mainFrame->setFocus();
+    // The workspace bar comes back as it was at the last close once the window is visible.
+    m_mainFrame->showAtStart(m_profile->readMaximized());
     return true;
 }
 
