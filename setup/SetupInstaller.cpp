@@ -6,6 +6,7 @@
 #include "InstallLayout.h"
 #include "PasswordHash.h"
 #include "PathsRecord.h"
+#include "SchemaMigrations.h"
 #include "UserLookup.h"
 #include "UserPasswords.h"
 
@@ -180,6 +181,8 @@ QString SetupInstaller::checkRuntime()
         missing << QStringLiteral("مكتبة تشفير كلمات المرور (libsodium)");
     if (!Cp1256::isAvailable())
         missing << QStringLiteral("ترميز windows-1256");
+    if (!SchemaMigrations::textIndexSupported())
+        missing << QStringLiteral("SQLite 3.34 أو أحدث مع FTS5 (مقسّم trigram)");
     if (missing.isEmpty())
         return {};
     return QStringLiteral("مكتبات التشغيل التالية غير متوفرة: %1").arg(missing.join(QStringLiteral("، ")));
