@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -301,8 +302,13 @@ void tst_Database::lockedDatabase()
     QCOMPARE(set.recordCount(), 1);
 }
 
+// The checks run in a helper process as a user who may not write the folders: the tests'
+// own user, or "nobody" when that is root (root writes into read-only folders).
 void tst_Database::readOnlyFolder()
 {
+    const QString helper = QCoreApplication::applicationDirPath() + QLatin1String("/tst_db_readonly");
+    QVERIFY2(QFileInfo(helper).isExecutable(), qPrintable(helper));
+
     QTemporaryDir sandbox;
     const QString emptyDir = sandbox.filePath(QStringLiteral("empty"));
     const QString dataDir = sandbox.filePath(QStringLiteral("data"));
@@ -311,33 +317,37 @@ void tst_Database::readOnlyFolder()
     QVERIFY(Database::create(dataDir));
     Database::closeThreadConnections();
     const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner
-        | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
-    QFile::setPermissions(emptyDir, readOnly);
-    QFile::setPermissions(dataDir, readOnly);
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(sandbox.path(), readOnly | QFileDevice::WriteOwner));
+    QVERIFY(QFile::setPermissions(emptyDir, readOnly));
+    // Readable by everyone, as in a shared folder: the files come out of temporary files (0600).
+    for (const QFileInfo &file : QDir(dataDir).entryInfoList(QDir::Files))
+        QVERIFY(QFile::setPermissions(file.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                           | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QVERIFY(QFile::setPermissions(dataDir, readOnly));
     const auto restore = qScopeGuard([&] {
         const QFileDevice::Permissions writable = readOnly | QFileDevice::WriteOwner;
         QFile::setPermissions(emptyDir, writable);
         QFile::setPermissions(dataDir, writable);
     });
-    if (folderIsWritable(dataDir))
-        QSKIP("This user may write into read-only folders (root).");
 
-    QString error;
-    QVERIFY(!Database::create(emptyDir, &error));
-    QVERIFY2(error.contains(QLatin1String("cannot be written")), qPrintable(error));
-    QVERIFY(QDir(emptyDir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-
-    // Reading works; a write fails with a clear message and changes nothing.
     const QString path = Database::filePath(dataDir, DbFile::Users);
     const QByteArray before = contents(path);
-    CUserSet users(dataDir);
-    QVERIFY2(users.open(), qPrintable(users.lastError()));
-    QCOMPARE(users.m_user, QStringLiteral("MASTER"));
-    QVERIFY(users.edit());
-    users.m_password = QStringLiteral("x");
-    QVERIFY(!users.update());
-    QVERIFY2(users.lastError().contains(QLatin1String("read-only")), qPrintable(users.lastError()));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR")); // root's, closed to another user
+    process.setProcessEnvironment(environment);
+    if (folderIsWritable(dataDir)) {
+        process.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                  QStringLiteral("--clear-groups"), helper, emptyDir, dataDir});
+    } else {
+        process.start(helper, {emptyDir, dataDir});
+    }
+    QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             process.readAllStandardError().constData());
     QCOMPARE(contents(path), before);
+    QCOMPARE(QDir(dataDir).entryList(QDir::Files | QDir::Hidden).size(), 3); // no journal left
 }
 
 // A workstation whose SQLite cannot keep the text index refuses Arch.db at once, naming the
