@@ -4,16 +4,19 @@
 #include "CFileInfoDlg.h"
 #include "CMainFrame.h"
 #include "CSettingsDlg.h"
+#include "CommandLineFile.h"
 #include "CommandIds.h"
 #include "Cp1256.h"
 #include "InstallLayout.h"
 #include "PathsRecord.h"
 
 #include <QCommandLineParser>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QUrl>
 
 namespace {
 const QString kDefaultBrowserAddress = QStringLiteral("https://www.wikipedia.org/");
@@ -21,6 +24,7 @@ const QString kDefaultBrowserAddress = QStringLiteral("https://www.wikipedia.org
 
 CMarqeloApp::CMarqeloApp(int &argc, char **argv)
     : QApplication(argc, argv)
+    , m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setApplicationName(QStringLiteral("marqelo"));
     setApplicationDisplayName(QStringLiteral("Marqelo"));
@@ -48,6 +52,11 @@ bool CMarqeloApp::construct(QString *error)
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Image file to open."),
                                  QStringLiteral("[file]"));
     parser.process(arguments());
+
+    // Relative file names are the launcher's, taken before --home changes the current folder.
+    const QString launchDir = QDir::currentPath();
+    for (const QString &file : parser.positionalArguments())
+        m_commandLineFiles.append(CommandLineFile::absolutePath(file, launchDir));
 
     if (parser.isSet(homeOption)) {
         const QString home = parser.value(homeOption);
@@ -116,15 +125,25 @@ bool CMarqeloApp::initInstance(int *exitCode)
     m_textTool = m_profile->readTextTool();
     m_nJpegQuality = m_profile->readJpegQuality();
 
-    if (m_profile->readMaximized())
-        m_mainFrame->showMaximized();
-    else
-        m_mainFrame->show();
-    // The workspace bar is shown once the main window is visible.
-    m_mainFrame->commands().invoke(CommandId::WorkspaceBar);
-    m_mainFrame->activateWindow();
-    m_mainFrame->setFocus();
+    // The workspace bar comes back as it was at the last close once the window is visible.
+    m_mainFrame->showAtStart(m_profile->readMaximized());
+    for (const QString &file : std::as_const(m_commandLineFiles))
+        openDocumentFile(file);
     return true;
+}
+
+void CMarqeloApp::setUrlOpener(UrlOpener opener)
+{
+    m_openUrl = std::move(opener);
+}
+
+void CMarqeloApp::openDocumentFile(const QString &path)
+{
+    QString message = CommandLineFile::problem(path);
+    if (message.isEmpty() && !m_openUrl(QUrl::fromLocalFile(path)))
+        message = CommandLineFile::notOpenedMessage(path);
+    if (!message.isEmpty())
+        QMessageBox::warning(m_mainFrame, QStringLiteral("Marqelo"), message);
 }
 
 void CMarqeloApp::registerCommands()

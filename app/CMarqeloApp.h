@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "LoginUser.h"
@@ -11,6 +13,7 @@
 class CClassPickerDlg;
 class CFileInfoDlg;
 class CMainFrame;
+class QUrl;
 
 // The application object. It owns the folders of this installation, the logged-in user and
 // the request members through which one window opens another; windows read them, and
@@ -36,6 +39,15 @@ public:
     bool initInstance(int *exitCode);
 
     CMainFrame *mainFrame() const { return m_mainFrame; }
+
+    // Opens a document file: until the image viewer exists, with the desktop's application
+    // for its kind. A missing or unopenable file is refused with a message; never ignored.
+    // initInstance() opens the files named on the command line this way.
+    void openDocumentFile(const QString &path);
+    // Replaces the desktop's opener (tests see what was asked this way); it returns whether
+    // an application took the file.
+    using UrlOpener = std::function<bool(const QUrl &)>;
+    void setUrlOpener(UrlOpener opener);
 
     // Folders, fixed for the whole run.
     QString m_strAppDir;
@@ -69,6 +81,8 @@ private:
     void startTextEditor();
 
     std::unique_ptr<Profile> m_profile;
+    QStringList m_commandLineFiles; // absolute paths, opened once the frame is shown
+    UrlOpener m_openUrl;
     CMainFrame *m_mainFrame = nullptr; // owned
     CClassPickerDlg *m_classPicker = nullptr; // owned; modeless, hidden until the card dialog asks
     CFileInfoDlg *m_fileInfoDlg = nullptr;    // owned; modeless, hidden until a view shows a picture

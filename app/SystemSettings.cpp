@@ -1,6 +1,7 @@
 #include "SystemSettings.h"
 
 #include "AgencyRecord.h"
+#include "Cp1256.h"
 #include "DataFiles.h"
 #include "InstallLayout.h"
 #include "PathsRecord.h"
@@ -10,6 +11,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -171,8 +173,38 @@ SystemSettings SystemSettings::load(const QString &appDir, const QString &dataDi
     return s;
 }
 
+QString SystemSettings::storableProblem() const
+{
+    const std::pair<PathsRecord::Field, std::pair<QString, QString>> pathFields[] = {
+        {PathsRecord::DataDir, {QStringLiteral("مخدم البيانات"), dataDir}},
+        {PathsRecord::ServerDir, {QStringLiteral("خادم الملفات"), serverDir}},
+        {PathsRecord::ScanDir, {QStringLiteral("مجلد السكانر"), scanDir}},
+        {PathsRecord::FaxDir, {QStringLiteral("مجلد الفاكسات"), faxDir}},
+        {PathsRecord::SpareDir, {QStringLiteral("المجلد الثالث"), spareDir}},
+        {PathsRecord::Marking, {QStringLiteral("تأشير الملفات المؤرشفة"), marking}},
+    };
+    for (const auto &[field, labelled] : pathFields) {
+        if (const QString problem = PathsRecord::storableProblem(field, labelled.second); !problem.isEmpty())
+            return labelled.first + QStringLiteral(": ") + problem;
+    }
+    // Source folders are zero-terminated in Agencies.dat: a '*' is kept, but the length and
+    // the code page still decide whether the folder comes back as typed.
+    for (const SourceRow &row : sources) {
+        const QString where = QStringLiteral("المصدر %1: ").arg(row.number);
+        if (row.folder.size() > AgencyRecord::FolderMaxChars)
+            return where + QStringLiteral("مسار المجلد طويل جداً (الحد %1 حرفاً): %2")
+                               .arg(AgencyRecord::FolderMaxChars)
+                               .arg(row.folder);
+        if (Cp1256::decode(Cp1256::encode(row.folder)) != row.folder)
+            return where + QStringLiteral("مسار المجلد يحوي أحرفاً لا يمكن حفظها في ملف المصادر: %1").arg(row.folder);
+    }
+    return {};
+}
+
 bool SystemSettings::save(const QString &appDir, const QString &startupDataDir, QString *error) const
 {
+    if (const QString problem = storableProblem(); !problem.isEmpty())
+        return fail(error, problem);
     // Check both folders before touching anything, so a bad folder leaves every file as it was.
     if (const QString problem = folderProblem(startupDataDir); !problem.isEmpty())
         return fail(error, problem);

@@ -47,7 +47,13 @@ struct SystemSettings
     static SystemSettings load(const QString &appDir, const QString &dataDir,
                                QString *warning = nullptr);
 
-    // Writes, in this order: Agencies.dat (ten records), an empty SCons.dat, SCons2.dat, the
+    // Why the settings cannot be saved so that they read back as typed: a folder or the
+    // marking text that the paths file cannot hold unchanged (too long, a '*', characters
+    // outside code page 1256), or a source folder that Agencies.dat cannot. Empty when all
+    // can; the message names the field and the text.
+    QString storableProblem() const;
+
+    // Refuses (writing nothing) what storableProblem() names. Then writes, in this order: Agencies.dat (ten records), an empty SCons.dat, SCons2.dat, the
     // paths file of appDir, CDSize.da~ and CDSer.da. Both folders are checked first, so a
     // missing or read-only folder writes nothing; each file is replaced whole, so a failure
     // never leaves a file half written. Returns false with a message in *error on failure.

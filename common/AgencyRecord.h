@@ -9,6 +9,7 @@
 struct AgencyRecord
 {
     static constexpr int Size = 288;
+    static constexpr int FolderMaxChars = 199; // characters a folder keeps (one byte each)
     enum Kind : qint32 { None = 0, File = 1, Images = 2, Text = 3 };
 
     qint32 number = 0;

@@ -83,6 +83,18 @@ int PathsRecord::maxChars(Field f)
     return fieldSize(f) - MarkerSize - 1;
 }
 
+QString PathsRecord::storableProblem(Field f, const QString &text)
+{
+    const QString what = f == Marking ? QStringLiteral("نص تأشير الملفات") : QStringLiteral("مسار المجلد");
+    if (text.size() > maxChars(f))
+        return QStringLiteral("%1 طويل جداً (الحد %2 حرفاً): %3").arg(what).arg(maxChars(f)).arg(text);
+    if (text.contains(QLatin1Char('*')))
+        return QStringLiteral("%1 لا يجوز أن يحوي الحرف *: %2").arg(what, text);
+    if (Cp1256::decode(Cp1256::encode(text)) != text)
+        return QStringLiteral("%1 يحوي أحرفاً لا يمكن حفظها في ملف المسارات: %2").arg(what, text);
+    return {};
+}
+
 QString PathsRecord::field(Field f) const
 {
     // The text ends at the first '*' inside the field; a zero byte before it also ends it.

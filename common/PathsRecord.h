@@ -45,6 +45,10 @@ public:
     // Characters a field keeps, leaving room for "***" and the zero: 116 for every folder
     // field (the wider third folder too), 356 for the marking, 116 for the date.
     static int maxChars(Field f);
+    // Why text cannot be stored in field f so that field() gives it back unchanged: longer
+    // than maxChars(f), holding the '*' that ends a field, or holding characters code page
+    // 1256 lacks (they would come back as '?'). Empty when it can; the message names text.
+    static QString storableProblem(Field f, const QString &text);
 
     // The archive start date as day/month/year without leading zeros ("%d/%d/%d").
     static QString formatDate(const QDate &date);

@@ -138,6 +138,11 @@ QString Database::filePath(const QString &dataDir, DbFile file)
 
 QSqlDatabase Database::connection(const QString &dataDir, DbFile file, QString *error)
 {
+    // Refused before the file is touched: writing it would fail later, in the middle of a task.
+    if (const QString problem = SchemaMigrations::engineProblem(file); !problem.isEmpty()) {
+        setError(error, problem);
+        return {};
+    }
     const QString path = filePath(dataDir, file);
     const QString name = threadPrefix() + path;
     if (QSqlDatabase::contains(name)) {
@@ -166,7 +171,8 @@ QSqlDatabase Database::connection(const QString &dataDir, DbFile file, QString *
 
     QMutexLocker locker(&g_currentMutex);
     if (!g_currentFiles.contains(path)) {
-        if (!SchemaMigrations::migrate(db, SchemaMigrations::steps(file), error)) {
+        if (!SchemaMigrations::migrate(db, SchemaMigrations::steps(file), error)
+            || (file == DbFile::Arch && !SchemaMigrations::completeTextIndex(db, 1000, error))) {
             db = QSqlDatabase();
             removeConnection(name);
             return {};
@@ -181,6 +187,10 @@ bool Database::create(const QString &dataDir, QString *error)
     if (!QFileInfo(dataDir).isDir()) {
         return setError(error, QStringLiteral("The database folder %1 does not exist.")
                                    .arg(QDir::toNativeSeparators(dataDir)));
+    }
+    for (const DbFile file : {DbFile::Classes, DbFile::Arch, DbFile::Users}) {
+        if (const QString problem = SchemaMigrations::engineProblem(file); !problem.isEmpty())
+            return setError(error, problem);
     }
     for (const DbFile file : {DbFile::Classes, DbFile::Arch, DbFile::Users}) {
         const QString path = filePath(dataDir, file);

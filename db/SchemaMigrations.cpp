@@ -1,6 +1,7 @@
 #include "SchemaMigrations.h"
 
 #include <QDir>
+#include <optional>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -65,24 +66,46 @@ SchemaMigrations::Step archVersion1()
     };
 }
 
-// Version 2: the trigram index of the archive search. External content (the texts stay only
-// in FILESERVER) and detail=none keep it small: the search asks it for the rows holding every
-// trigram of a text and then checks the texts themselves with LIKE. The triggers hand the
-// index exactly the values it indexed, which is what an external-content index needs.
+const QString textIndexFillTable = QStringLiteral("marqelo_text_index_fill");
+
+// Version 2 once made the trigram index only where the workstation's SQLite offered it, so
+// files at version 2 differ; it does nothing now, and version 3 makes every file alike.
 SchemaMigrations::Step archVersion2()
 {
-    if (!SchemaMigrations::textIndexSupported())
-        return {};
+    return {};
+}
+
+// Version 3: the trigram index of the archive search, in every file. External content (the
+// texts stay only in FILESERVER) and detail=none keep it small: the search asks it for the
+// rows holding every trigram of a text and then checks the texts themselves with LIKE.
+//
+// The rows already in the file are indexed afterwards in short transactions
+// (completeTextIndex), so that a large archive never holds the write lock for long. The fill
+// table records how far that got: rows with done < sn <= last wait for it; every other row
+// is indexed, and the triggers keep exactly those in step, handing the index the values it
+// indexed, which is what an external-content index needs.
+SchemaMigrations::Step archVersion3()
+{
     const QString index = quote(SchemaMigrations::textIndexTable());
+    const QString fill = quote(textIndexFillTable);
     const QString columns = QStringLiteral("s5, s6, m3, m1");
-    const QString insertNew = QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (new.sn, new.s5, new.s6, new.m3, new.m1)")
-                                  .arg(index, columns);
-    const QString deleteOld = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.sn, old.s5, old.s6, old.m3, old.m1)")
-                                  .arg(index, columns);
+    const auto indexed = [&](const QString &sn) {
+        return QStringLiteral("(%1 <= (SELECT done FROM %2) OR %1 > (SELECT last FROM %2))").arg(sn, fill);
+    };
+    const QString insertNew = QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT new.sn, new.s5, new.s6, new.m3, new.m1 WHERE %3")
+                                  .arg(index, columns, indexed(QStringLiteral("new.sn")));
+    const QString deleteOld = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) SELECT 'delete', old.sn, old.s5, old.s6, old.m3, old.m1 WHERE %3")
+                                  .arg(index, columns, indexed(QStringLiteral("old.sn")));
     return {
+        QStringLiteral("DROP TRIGGER IF EXISTS \"FILESERVER_fts_insert\""),
+        QStringLiteral("DROP TRIGGER IF EXISTS \"FILESERVER_fts_delete\""),
+        QStringLiteral("DROP TRIGGER IF EXISTS \"FILESERVER_fts_update\""),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(index),
         QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='FILESERVER', content_rowid='sn', "
                        "tokenize='trigram case_sensitive 0', detail='none', columnsize=0)")
             .arg(index, columns),
+        QStringLiteral("CREATE TABLE %1 (done INTEGER NOT NULL, last INTEGER NOT NULL)").arg(fill),
+        QStringLiteral("INSERT INTO %1 (done, last) SELECT 0, IFNULL(MAX(sn), 0) FROM \"FILESERVER\"").arg(fill),
         QStringLiteral("CREATE TRIGGER \"FILESERVER_fts_insert\" AFTER INSERT ON \"FILESERVER\" BEGIN %1; END")
             .arg(insertNew),
         QStringLiteral("CREATE TRIGGER \"FILESERVER_fts_delete\" AFTER DELETE ON \"FILESERVER\" BEGIN %1; END")
@@ -92,8 +115,6 @@ SchemaMigrations::Step archVersion2()
                        "WHEN old.sn IS NOT new.sn OR old.s5 IS NOT new.s5 OR old.s6 IS NOT new.s6 "
                        "OR old.m3 IS NOT new.m3 OR old.m1 IS NOT new.m1 BEGIN %1; %2; END")
             .arg(deleteOld, insertNew),
-        // The rows written before this version.
-        QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(index),
     };
 }
 
@@ -141,34 +162,115 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
     case DbFile::Classes:
         return {classesVersion1()};
     case DbFile::Arch:
-        return {archVersion1(), archVersion2()};
+        return {archVersion1(), archVersion2(), archVersion3()};
     case DbFile::Users:
         return {usersVersion1()};
     }
     return {};
 }
 
-bool SchemaMigrations::textIndexSupported()
+namespace {
+
+struct EngineProbe
 {
-    // Probed once, on a private in-memory database: SQLite without FTS5, or older than 3.34
-    // (no trigram tokenizer), refuses the table.
-    static const bool supported = [] {
+    bool trigram = false;
+    QString version;
+};
+
+// Probed once, on a private in-memory database: SQLite without FTS5, or older than 3.34
+// (no trigram tokenizer), refuses the table.
+const EngineProbe &engineProbe()
+{
+    static const EngineProbe probe = [] {
+        EngineProbe result;
         const SqlDialect &dialect = SqlDialect::current();
         if (dialect.engine() != SqlDialect::Engine::SQLite)
-            return false;
+            return result;
         const QString name = QStringLiteral("marqelo|fts5-probe");
-        bool ok = false;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), name);
             db.setDatabaseName(QStringLiteral(":memory:"));
-            ok = db.open()
-                && QSqlQuery(db).exec(QStringLiteral("CREATE VIRTUAL TABLE probe USING fts5(x, tokenize='trigram case_sensitive 0', detail='none')"));
+            if (db.open()) {
+                QSqlQuery query(db);
+                if (query.exec(QStringLiteral("SELECT sqlite_version()")) && query.next())
+                    result.version = query.value(0).toString();
+                result.trigram = query.exec(QStringLiteral("CREATE VIRTUAL TABLE probe USING fts5(x, tokenize='trigram case_sensitive 0', detail='none')"));
+            }
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
-        return ok;
+        return result;
     }();
-    return supported;
+    return probe;
+}
+
+std::optional<bool> g_assumedTextIndexSupport;
+
+} // namespace
+
+bool SchemaMigrations::textIndexSupported()
+{
+    return g_assumedTextIndexSupport.value_or(engineProbe().trigram);
+}
+
+void SchemaMigrations::assumeTextIndexSupport(std::optional<bool> supported)
+{
+    g_assumedTextIndexSupport = supported;
+}
+
+QString SchemaMigrations::engineProblem(DbFile file)
+{
+    if (file != DbFile::Arch || textIndexSupported())
+        return {};
+    return QStringLiteral("لا يمكن فتح قاعدة البيانات Arch.db على هذا الجهاز: فهرس البحث في النصوص يحتاج "
+                          "SQLite 3.34 أو أحدث مبنية مع FTS5 (مقسّم trigram)، ومكتبة SQLite هنا %1. "
+                          "حدّث مكتبة SQLite (الحزمة libsqlite3-0) ثم أعد تشغيل البرنامج.")
+        .arg(engineProbe().version.isEmpty() ? QStringLiteral("غير معروفة")
+                                             : QStringLiteral("الإصدار ") + engineProbe().version);
+}
+
+bool SchemaMigrations::completeTextIndex(const QSqlDatabase &db, int batchRows, QString *error)
+{
+    const QString fill = quote(textIndexFillTable);
+    QSqlQuery query(db);
+    const auto failed = [&] {
+        const QString message = messageFor(db, query.lastError());
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return setError(error, message);
+    };
+    for (;;) {
+        // One batch per transaction: other workstations write between batches, and a batch
+        // that is cut short leaves the record of the ones before it.
+        if (!query.exec(SqlDialect::current().beginImmediate()))
+            return setError(error, messageFor(db, query.lastError()));
+        if (!query.exec(QStringLiteral("SELECT done, last FROM ") + fill) || !query.next())
+            return failed();
+        const qint64 done = query.value(0).toLongLong();
+        const qint64 last = query.value(1).toLongLong();
+        if (done >= last)
+            return query.exec(QStringLiteral("COMMIT")) || failed();
+
+        // The batch ends at its last row, or at last when fewer rows are left.
+        query.prepare(QStringLiteral("SELECT sn FROM \"FILESERVER\" WHERE sn > ? AND sn <= ? ORDER BY sn LIMIT 1 OFFSET ?"));
+        query.addBindValue(done);
+        query.addBindValue(last);
+        query.addBindValue(batchRows - 1);
+        if (!query.exec())
+            return failed();
+        const qint64 upTo = query.next() ? query.value(0).toLongLong() : last;
+
+        query.prepare(QStringLiteral("INSERT INTO %1 (rowid, s5, s6, m3, m1) SELECT sn, s5, s6, m3, m1 "
+                                     "FROM \"FILESERVER\" WHERE sn > ? AND sn <= ?")
+                          .arg(quote(textIndexTable())));
+        query.addBindValue(done);
+        query.addBindValue(upTo);
+        if (!query.exec())
+            return failed();
+        query.prepare(QStringLiteral("UPDATE %1 SET done = ?").arg(fill));
+        query.addBindValue(upTo);
+        if (!query.exec() || !query.exec(QStringLiteral("COMMIT")))
+            return failed();
+    }
 }
 
 int SchemaMigrations::version(const QSqlDatabase &db, QString *error)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QStringList>
+#include <optional>
 
 #include "Database.h"
 
@@ -20,11 +21,23 @@ public:
 
     // The full-text index over the text fields that the archive search reads in FILESERVER
     // (s5, s6, m3, m1): an FTS5 table with the trigram tokenizer, ignoring ASCII letter case
-    // like LIKE does, kept in step with FILESERVER by triggers. Arch.db version 2 creates it
-    // when this process's SQLite offers FTS5 with the trigram tokenizer; without it the file
-    // is still brought to version 2, and searches read the table directly.
+    // like LIKE does, kept in step with FILESERVER by triggers. Arch.db version 3 creates it
+    // empty; completeTextIndex() then indexes the rows that were already there. Every
+    // workstation writing Arch.db needs FTS5 with the trigram tokenizer (SQLite 3.34 or later),
+    // since the triggers fire on every write.
     static QString textIndexTable() { return QStringLiteral("FILESERVER_fts"); }
     static bool textIndexSupported();
+    // Lets a test play a workstation whose SQLite lacks (false) or has (true) the tokenizer;
+    // nullopt goes back to the probe of this process's SQLite.
+    static void assumeTextIndexSupport(std::optional<bool> supported);
+    // Why this process's SQLite cannot use file (Arch.db needs the trigram tokenizer), for
+    // the user and naming the SQLite it needs; empty when it can.
+    static QString engineProblem(DbFile file);
+    // Indexes the rows of Arch.db that were there before the index, batchRows rows per short
+    // write transaction, until none is left. Resumes where an interrupted run stopped; other
+    // processes may write, or run the same fill, between batches. False and *error when a
+    // batch fails (that batch is undone; the ones before stay).
+    static bool completeTextIndex(const QSqlDatabase &db, int batchRows = 1000, QString *error = nullptr);
     static int latestVersion(DbFile file) { return int(steps(file).size()); }
 
     // The file's version; 0 for a file without the version table. -1 and *error on failure.

@@ -22,5 +22,28 @@ done
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+
+# On a fresh machine another package run (automatic updates) may hold the package locks for
+# a while. apt-get install waits for the dpkg lock by itself (DPkg::Lock::Timeout); apt-get
+# update does not wait for the lock of the package lists, so it is tried again until the
+# same time is up. Any other failure ends the script at once.
+lock_wait="${MARQELO_APT_LOCK_WAIT:-1800}"
+apt=($SUDO apt-get -o "DPkg::Lock::Timeout=$lock_wait")
+
+update_lists() {
+  local deadline=$((SECONDS + lock_wait)) log
+  log="$(mktemp)"
+  trap 'rm -f "$log"' RETURN
+  until "${apt[@]}" update 2>"$log"; do
+    cat "$log" >&2
+    if ! grep -qiE 'could not get lock|unable to lock' "$log" || [ "$SECONDS" -ge "$deadline" ]; then
+      return 1
+    fi
+    echo "Another package manager run holds the package lists; waiting for it..." >&2
+    sleep 5
+  done
+  cat "$log" >&2
+}
+
+update_lists
+"${apt[@]}" install -y --no-install-recommends "${missing[@]}"

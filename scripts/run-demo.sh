@@ -25,6 +25,20 @@ printf '%s\n' "${password:-unused}" > "$pwfile"
   --start-date "$(date +%-d/%-m/%Y)" --admin-password-file "$pwfile"
 rm -f "$pwfile"
 
+# Setup never replaces a file it installed before, so a demo folder made by an earlier build
+# would keep its old programs: put the programs just built in their place. Each is copied
+# beside its target and renamed over it, which also works while an old copy is running.
+bin="$root/build/bin"
+movrel2=movrel2
+[ -x "$bin/movrel2" ] || movrel2=movrel
+for pair in marqelo:marqelo wrindo:wrindo COM/movrel:movrel "COM/movrel2:$movrel2" COM/textpad:textpad; do
+  target="$demo/${pair%%:*}"
+  built="$bin/${pair#*:}"
+  cp "$built" "$target.new"
+  chmod 755 "$target.new"
+  mv -f "$target.new" "$target"
+done
+
 echo "Demo installation: $demo"
 if [ "$fresh" = 1 ]; then
   echo "Demo login: MASTER, password: $password"

@@ -6,6 +6,7 @@
 #include "InstallLayout.h"
 #include "PasswordHash.h"
 #include "PathsRecord.h"
+#include "SchemaMigrations.h"
 #include "UserLookup.h"
 #include "UserPasswords.h"
 
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+
+#include <utility>
 
 namespace {
 
@@ -129,21 +132,6 @@ SetupInstaller::Result failure(SetupInstaller::Outcome outcome, const QString &m
     return result;
 }
 
-// A path is stored in a paths-file field in code page 1256; it has to fit and to come back
-// unchanged, or the installed program would look for its folders somewhere else.
-QString checkStorable(const QString &path)
-{
-    if (path.size() > PathsRecord::maxChars(PathsRecord::ServerDir))
-        return QStringLiteral("مسار المجلد طويل جداً (الحد %1 حرفاً): %2")
-            .arg(PathsRecord::maxChars(PathsRecord::ServerDir))
-            .arg(path);
-    if (path.contains(QLatin1Char('*')))
-        return QStringLiteral("مسار المجلد لا يجوز أن يحوي الحرف *: %1").arg(path);
-    if (Cp1256::decode(Cp1256::encode(path)) != path)
-        return QStringLiteral("مسار المجلد يحوي أحرفاً لا يمكن حفظها في ملف المسارات: %1").arg(path);
-    return {};
-}
-
 bool isPresent(const QString &path)
 {
     const QFileInfo info(path);
@@ -193,6 +181,8 @@ QString SetupInstaller::checkRuntime()
         missing << QStringLiteral("مكتبة تشفير كلمات المرور (libsodium)");
     if (!Cp1256::isAvailable())
         missing << QStringLiteral("ترميز windows-1256");
+    if (!SchemaMigrations::textIndexSupported())
+        missing << QStringLiteral("SQLite 3.34 أو أحدث مع FTS5 (مقسّم trigram)");
     if (missing.isEmpty())
         return {};
     return QStringLiteral("مكتبات التشغيل التالية غير متوفرة: %1").arg(missing.join(QStringLiteral("، ")));
@@ -233,9 +223,11 @@ SetupInstaller::Result SetupInstaller::install(const Options &options, const Fee
         || !(medium.exists(QStringLiteral("Disk1")) || medium.exists(QStringLiteral("Disk2"))
              || medium.exists(QStringLiteral("Disk3"))))
         return failure(Outcome::MediumMissing, mediumMissingMessage(source));
-    for (const QString &path : {InstallLayout::defaultDataDir(target),
-                                InstallLayout::defaultServerDir(target)}) {
-        if (const QString problem = checkStorable(path); !problem.isEmpty())
+    // The installed program finds its folders through the paths file: each path has to come
+    // back from it unchanged.
+    for (const auto &[field, path] : {std::pair{PathsRecord::DataDir, InstallLayout::defaultDataDir(target)},
+                                      std::pair{PathsRecord::ServerDir, InstallLayout::defaultServerDir(target)}}) {
+        if (const QString problem = PathsRecord::storableProblem(field, path); !problem.isEmpty())
             return failure(Outcome::TargetUnusable, problem);
     }
     if (options.adminPassword.isEmpty()) {

@@ -107,8 +107,10 @@ bool CMainFrame::create()
     if (const auto rect = m_profile.readPlacement())
         setGeometry(*rect);
     const QByteArray layout = m_profile.readFrameLayout();
-    if (!layout.isEmpty())
-        restoreState(layout);
+    if (!layout.isEmpty() && restoreState(layout))
+        m_bWorkspaceBarStored = !m_workspaceBar->isHidden();
+    // The bar stays hidden until the window is up; showAtStart() brings the stored state back.
+    m_workspaceBar->hide();
 
     setWindowTitle(QStringLiteral("Marqelo"));
 
@@ -121,6 +123,17 @@ bool CMainFrame::create()
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::refreshCommandStates);
     refreshCommandStates();
     return true;
+}
+
+void CMainFrame::showAtStart(bool maximized)
+{
+    if (maximized)
+        showMaximized();
+    else
+        show();
+    m_workspaceBar->setVisible(m_bWorkspaceBarStored);
+    activateWindow();
+    setFocus();
 }
 
 void CMainFrame::registerCommands()
@@ -174,7 +187,7 @@ void CMainFrame::registerCommands()
                         return report && report->canPrint();
                     }});
     m_commands.add({CommandId::WorkspaceBar, QStringLiteral("مساحة العمل"), QStringLiteral("مساحة العمل"),
-                    [this] { m_workspaceBar->setVisible(!m_workspaceBar->isVisible()); }, {}});
+                    [this] { m_workspaceBar->setVisible(m_workspaceBar->isHidden()); }, {}});
 }
 
 void CMainFrame::createMenus()
@@ -207,6 +220,8 @@ void CMainFrame::toggleFullScreen()
 {
     const bool turnOn = !m_bFullScreen;
     if (turnOn) {
+        m_layoutBeforeFullScreen = saveState();
+        m_placementBeforeFullScreen = currentPlacement();
         setWindowFlag(Qt::FramelessWindowHint, true);
         showMaximized();
         if (QMdiSubWindow *active = m_mdiArea->activeSubWindow())
@@ -392,16 +407,22 @@ void CMainFrame::refreshCommandStates()
     }
 }
 
-void CMainFrame::closeEvent(QCloseEvent *event)
+FramePlacement CMainFrame::currentPlacement() const
 {
-    Q_EMIT closing();
     FramePlacement placement;
     placement.maximized = isMaximized();
     placement.minimized = isMinimized();
     placement.rect = geometry();
     if (const QScreen *s = screen())
         placement.screenSize = s->geometry().size();
-    m_profile.writePlacement(placement);
-    m_profile.writeFrameLayout(saveState());
+    return placement;
+}
+
+void CMainFrame::closeEvent(QCloseEvent *event)
+{
+    Q_EMIT closing();
+    // Full screen is a state of this run only: store the frame as it was before it.
+    m_profile.writePlacement(m_bFullScreen ? m_placementBeforeFullScreen : currentPlacement());
+    m_profile.writeFrameLayout(m_bFullScreen ? m_layoutBeforeFullScreen : saveState());
     QMainWindow::closeEvent(event);
 }

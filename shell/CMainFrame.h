@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "CommandTable.h"
+#include "Profile.h"
 
 class CArchiveSearchDlg;
 class CCardDlg;
@@ -14,7 +15,6 @@ class CClassDlg;
 class CWorkspaceBar;
 struct ReportRequest;
 class CLoginDlg;
-class Profile;
 class QMdiArea;
 class QToolBar;
 struct LoginUser;
@@ -58,6 +58,10 @@ public:
     bool isFullScreenOn() const { return m_bFullScreen; }
     const QString &menuStyle() const { return m_menuStyle; }
 
+    // Shows the frame once it is created (maximized or normal), then the workspace bar as the
+    // stored layout had it at the last close; shown when nothing was stored.
+    void showAtStart(bool maximized);
+
     // Re-evaluates every command's enabling rule for the toolbar buttons and menus.
     void refreshCommandStates();
 
@@ -76,6 +80,7 @@ private:
     void createWorkspaceBar();
     void createMenus();
     void toggleFullScreen();
+    FramePlacement currentPlacement() const;
     void setMenuStyle(const QString &styleName);
     void openMemo(int rowKey);
     void showSearchDialog();
@@ -100,6 +105,11 @@ private:
     QToolBar *m_mainToolbar = nullptr;
     CWorkspaceBar *m_workspaceBar = nullptr;
     bool m_bFullScreen = false;
+    // The layout and placement the frame had before full screen, stored at close instead of
+    // the full-screen ones, so the next start comes up as the user last saw it normally.
+    QByteArray m_layoutBeforeFullScreen;
+    FramePlacement m_placementBeforeFullScreen;
+    bool m_bWorkspaceBarStored = true; // the bar's state in the stored layout
     QString m_menuStyle;
     CArchiveSearchDlg *m_searchDlg = nullptr; // created on first use
     QHash<int, QAction *> m_actions;

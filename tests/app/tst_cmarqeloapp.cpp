@@ -10,12 +10,15 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 
 // Start-up of the real program against an installation laid out by the setup program:
 // the login comes first, cancelling it ends start-up with nothing written, and a
@@ -50,6 +53,13 @@ class TestMarqeloApp : public QObject
 {
     Q_OBJECT
 
+public:
+    // The file named on the command line, relative to the folder the program started in.
+    QString m_launchedFile;
+    // What the program asked the desktop to open, and the desktop's answer.
+    QList<QUrl> m_opened;
+    bool m_acceptOpen = true;
+
 private Q_SLOTS:
     void cancelledLoginEndsWithStatusZero()
     {
@@ -71,6 +81,7 @@ private Q_SLOTS:
         QVERIFY(!app->initInstance(&exitCode));
         QCOMPARE(exitCode, 0);
         QVERIFY(!app->mainFrame());
+        QVERIFY(m_opened.isEmpty());
         QVERIFY(!QFile::exists(Profile::defaultPath()));
         QVERIFY(remembered.open(QIODevice::ReadOnly));
         QCOMPARE(remembered.readAll(), before);
@@ -102,6 +113,48 @@ private Q_SLOTS:
         QVERIFY(settings->isEnabled()); // MASTER holds every permission
         QCOMPARE(settings->toolTip(), QStringLiteral("اعدادات النظام"));
         QCOMPARE(toolbar->widgetForAction(settings)->accessibleName(), QStringLiteral("اعدادات النظام"));
+
+        // The file of the command line went to the desktop once the window was up.
+        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_launchedFile)});
+    }
+
+    void unopenableFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("desktopAccepts");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << "missing.tif" << true << QStringLiteral("الملف غير موجود");
+        QTest::newRow("a folder") << "COM" << true << QStringLiteral("ليس ملفاً يمكن فتحه");
+        QTest::newRow("no application for it") << "COM/Text.txt" << false << QStringLiteral("تعذر فتح الملف");
+    }
+
+    // A file that cannot be opened gives a message naming it; nothing is silently dropped.
+    void unopenableFileIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, desktopAccepts);
+        QFETCH(QString, message);
+        auto *app = CMarqeloApp::instance();
+        const QString path = app->m_strAppDir + QLatin1Char('/') + name;
+        m_opened.clear();
+        m_acceptOpen = desktopAccepts;
+        const auto restore = qScopeGuard([this] { m_acceptOpen = true; });
+
+        QString shown;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        closer.start(10);
+        app->openDocumentFile(path);
+        closer.stop();
+        QVERIFY2(shown.startsWith(message), qPrintable(shown));
+        QVERIFY2(shown.contains(path), qPrintable(shown));
+        // Only a file that exists is handed to the desktop.
+        QCOMPARE(m_opened.isEmpty(), desktopAccepts);
     }
 
     void settingsCommandOpensDialog()
@@ -159,18 +212,33 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // Started from another folder with a picture named relative to it.
+    const QString launchDir = home.filePath(QStringLiteral("launch"));
+    QDir().mkpath(launchDir);
+    QFile picture(launchDir + QStringLiteral("/scan.jpg"));
+    if (!picture.open(QIODevice::WriteOnly))
+        return 1;
+    picture.close();
+    QDir::setCurrent(launchDir);
+
     QByteArray program = "marqelo";
     QByteArray homeOption = "--home";
     QByteArray homeValue = target.toUtf8();
-    char *appArgv[] = {program.data(), homeOption.data(), homeValue.data(), nullptr};
-    int appArgc = 3;
+    QByteArray file = "scan.jpg";
+    char *appArgv[] = {program.data(), homeOption.data(), homeValue.data(), file.data(), nullptr};
+    int appArgc = 4;
     CMarqeloApp app(appArgc, appArgv);
+    TestMarqeloApp test;
+    test.m_launchedFile = picture.fileName();
+    app.setUrlOpener([&test](const QUrl &url) {
+        test.m_opened.append(url);
+        return test.m_acceptOpen;
+    });
     QString error;
     if (!app.construct(&error)) {
         qCritical("construct failed: %s", qPrintable(error));
         return 1;
     }
-    TestMarqeloApp test;
     return QTest::qExec(&test, argc, argv);
 }
 

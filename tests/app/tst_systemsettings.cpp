@@ -28,6 +28,8 @@ private slots:
     void damagedFileLoadsWithWarning_data();
     void damagedFileLoadsWithWarning();
     void missingDataFolderWritesNothing();
+    void textsThatWouldReadBackChanged_data();
+    void textsThatWouldReadBackChanged();
     void resetFreesLock();
 
 private:
@@ -287,6 +289,56 @@ void tst_SystemSettings::missingDataFolderWritesNothing()
     QVERIFY(!s.save(m_appDir, m_sandbox->filePath(QStringLiteral("missing")), &error));
     QVERIFY(error.contains(QStringLiteral("missing")));
     QCOMPARE(fileBytes(m_appDir + QStringLiteral("/COM/pathes.txt")), oldPaths);
+}
+
+void tst_SystemSettings::textsThatWouldReadBackChanged_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    const QString chinese = QStringLiteral("/srv/档案");
+    QTest::newRow("star ends a paths field") << "server" << QStringLiteral("/srv/a*b") << true;
+    QTest::newRow("outside code page 1256") << "scan" << chinese << true;
+    QTest::newRow("emoji in the data folder") << "data" << QStringLiteral("/srv/\U0001F4C1") << true;
+    QTest::newRow("star in the marking text") << "marking" << QStringLiteral("نص * اختياري") << true;
+    QTest::newRow("folder field overflows") << "fax" << QString(117, QLatin1Char('f')) << true;
+    QTest::newRow("source folder outside code page") << "source" << chinese << true;
+    QTest::newRow("source folder overflows") << "source" << QString(200, QLatin1Char('s')) << true;
+    // Source folders end with a zero byte, so a star is kept.
+    QTest::newRow("star in a source folder") << "source" << QStringLiteral("/srv/a*b") << false;
+    QTest::newRow("Arabic and French letters") << "scan" << QStringLiteral("/srv/مسح/été") << false;
+}
+
+// A folder that would come back different is refused with a message naming it, and nothing
+// is written: the installation keeps finding its folders where they were.
+void tst_SystemSettings::textsThatWouldReadBackChanged()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+
+    SystemSettings s;
+    s.dataDir = QStringLiteral("/srv/DataBase");
+    s.serverDir = QStringLiteral("/srv/FileServer");
+    QString *target = field == QLatin1String("server") ? &s.serverDir
+        : field == QLatin1String("scan")               ? &s.scanDir
+        : field == QLatin1String("data")               ? &s.dataDir
+        : field == QLatin1String("marking")            ? &s.marking
+        : field == QLatin1String("fax")                ? &s.faxDir
+                                                       : &s.sources[2].folder;
+    *target = text;
+
+    QString error;
+    QCOMPARE(s.save(m_appDir, m_dataDir, &error), !refused);
+    if (refused) {
+        QVERIFY2(error.contains(text), qPrintable(error));
+        QVERIFY(!QFile::exists(m_appDir + QStringLiteral("/COM/pathes.txt")));
+        QVERIFY(QDir(m_dataDir).isEmpty());
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const SystemSettings loaded = SystemSettings::load(m_appDir, m_dataDir);
+    QCOMPARE(field == QLatin1String("source") ? loaded.sources[2].folder : loaded.scanDir, text);
 }
 
 void tst_SystemSettings::resetFreesLock()

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -33,6 +34,10 @@ private slots:
     void newerSchemaRefused();
     void lockedDatabase();
     void readOnlyFolder();
+    void archiveNeedsTrigramSqlite();
+    void olderArchivesGetTheIndexInBatches_data();
+    void olderArchivesGetTheIndexInBatches();
+    void writesDuringTheFillKeepTheIndexRight();
     void connectionPerThread();
 };
 
@@ -297,8 +302,13 @@ void tst_Database::lockedDatabase()
     QCOMPARE(set.recordCount(), 1);
 }
 
+// The checks run in a helper process as a user who may not write the folders: the tests'
+// own user, or "nobody" when that is root (root writes into read-only folders).
 void tst_Database::readOnlyFolder()
 {
+    const QString helper = QCoreApplication::applicationDirPath() + QLatin1String("/tst_db_readonly");
+    QVERIFY2(QFileInfo(helper).isExecutable(), qPrintable(helper));
+
     QTemporaryDir sandbox;
     const QString emptyDir = sandbox.filePath(QStringLiteral("empty"));
     const QString dataDir = sandbox.filePath(QStringLiteral("data"));
@@ -307,33 +317,198 @@ void tst_Database::readOnlyFolder()
     QVERIFY(Database::create(dataDir));
     Database::closeThreadConnections();
     const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner
-        | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
-    QFile::setPermissions(emptyDir, readOnly);
-    QFile::setPermissions(dataDir, readOnly);
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(sandbox.path(), readOnly | QFileDevice::WriteOwner));
+    QVERIFY(QFile::setPermissions(emptyDir, readOnly));
+    // Readable by everyone, as in a shared folder: the files come out of temporary files (0600).
+    for (const QFileInfo &file : QDir(dataDir).entryInfoList(QDir::Files))
+        QVERIFY(QFile::setPermissions(file.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                           | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QVERIFY(QFile::setPermissions(dataDir, readOnly));
     const auto restore = qScopeGuard([&] {
         const QFileDevice::Permissions writable = readOnly | QFileDevice::WriteOwner;
         QFile::setPermissions(emptyDir, writable);
         QFile::setPermissions(dataDir, writable);
     });
-    if (folderIsWritable(dataDir))
-        QSKIP("This user may write into read-only folders (root).");
 
-    QString error;
-    QVERIFY(!Database::create(emptyDir, &error));
-    QVERIFY2(error.contains(QLatin1String("cannot be written")), qPrintable(error));
-    QVERIFY(QDir(emptyDir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-
-    // Reading works; a write fails with a clear message and changes nothing.
     const QString path = Database::filePath(dataDir, DbFile::Users);
     const QByteArray before = contents(path);
-    CUserSet users(dataDir);
-    QVERIFY2(users.open(), qPrintable(users.lastError()));
-    QCOMPARE(users.m_user, QStringLiteral("MASTER"));
-    QVERIFY(users.edit());
-    users.m_password = QStringLiteral("x");
-    QVERIFY(!users.update());
-    QVERIFY2(users.lastError().contains(QLatin1String("read-only")), qPrintable(users.lastError()));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR")); // root's, closed to another user
+    process.setProcessEnvironment(environment);
+    if (folderIsWritable(dataDir)) {
+        process.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                  QStringLiteral("--clear-groups"), helper, emptyDir, dataDir});
+    } else {
+        process.start(helper, {emptyDir, dataDir});
+    }
+    QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             process.readAllStandardError().constData());
     QCOMPARE(contents(path), before);
+    QCOMPARE(QDir(dataDir).entryList(QDir::Files | QDir::Hidden).size(), 3); // no journal left
+}
+
+// A workstation whose SQLite cannot keep the text index refuses Arch.db at once, naming the
+// SQLite it needs, instead of failing every later write; the file stays as it was.
+void tst_Database::archiveNeedsTrigramSqlite()
+{
+    QTemporaryDir dir;
+    QVERIFY(Database::create(dir.path()));
+    Database::closeThreadConnections();
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    const QByteArray before = contents(path);
+
+    SchemaMigrations::assumeTextIndexSupport(false);
+    const auto restore = qScopeGuard([] { SchemaMigrations::assumeTextIndexSupport(std::nullopt); });
+    QString error;
+    QVERIFY(!Database::connection(dir.path(), DbFile::Arch, &error).isValid());
+    QVERIFY2(error.contains(QLatin1String("SQLite 3.34")) && error.contains(QLatin1String("trigram")), qPrintable(error));
+    CDFSet set(dir.path());
+    QVERIFY(!set.open());
+    QVERIFY2(set.lastError().contains(QLatin1String("SQLite 3.34")), qPrintable(set.lastError()));
+    QCOMPARE(contents(path), before);
+    // The other files do not need it: the login still works.
+    QVERIFY(Database::connection(dir.path(), DbFile::Users).isValid());
+
+    QTemporaryDir empty;
+    QVERIFY(!Database::create(empty.path(), &error));
+    QVERIFY2(error.contains(QLatin1String("SQLite 3.34")), qPrintable(error));
+    QVERIFY(QDir(empty.path()).isEmpty());
+}
+
+namespace {
+
+// An Arch.db as an older release left it: version 1 with rows, then brought to version 2 by
+// a workstation with (the index filled in one go) or without the trigram tokenizer.
+bool writeOlderArchive(const QString &path, int rowCount, bool withOldIndex)
+{
+    return withRawConnection(path, [&](QSqlDatabase &db) {
+        if (!SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch).first(1)))
+            return false;
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("BEGIN")))
+            return false;
+        for (int i = 1; i <= rowCount; ++i) {
+            query.prepare(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s5, m3) VALUES (?, 1, 1, ?, ?)"));
+            query.addBindValue(i);
+            query.addBindValue(QStringLiteral("file%1.tif").arg(i));
+            query.addBindValue(QStringLiteral("وصف رقم %1 lease").arg(i));
+            if (!query.exec())
+                return false;
+        }
+        QStringList older{QStringLiteral("CREATE TABLE marqelo_schema (version INTEGER NOT NULL)"),
+                          QStringLiteral("DELETE FROM marqelo_schema"),
+                          QStringLiteral("INSERT INTO marqelo_schema VALUES (2)")};
+        if (withOldIndex) {
+            older << QStringLiteral("CREATE VIRTUAL TABLE FILESERVER_fts USING fts5(s5, s6, m3, m1, content='FILESERVER', "
+                                    "content_rowid='sn', tokenize='trigram case_sensitive 0', detail='none', columnsize=0)")
+                  << QStringLiteral("CREATE TRIGGER FILESERVER_fts_insert AFTER INSERT ON FILESERVER BEGIN "
+                                    "INSERT INTO FILESERVER_fts (rowid, s5, s6, m3, m1) VALUES (new.sn, new.s5, new.s6, new.m3, new.m1); END")
+                  << QStringLiteral("INSERT INTO FILESERVER_fts (FILESERVER_fts) VALUES ('rebuild')");
+        }
+        for (const QString &statement : older) {
+            if (!query.exec(statement) && !statement.startsWith(QLatin1String("CREATE TABLE marqelo_schema")))
+                return false;
+        }
+        return query.exec(QStringLiteral("COMMIT"));
+    });
+}
+
+// The rows whose texts the index offers for text (every trigram of it), as "sn" numbers.
+QList<int> indexedRows(const QSqlDatabase &db, const QString &text)
+{
+    QStringList trigrams;
+    for (qsizetype i = 0; i + 3 <= text.size(); ++i)
+        trigrams.append(QLatin1Char('"') + text.mid(i, 3) + QLatin1Char('"'));
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT rowid FROM FILESERVER_fts WHERE FILESERVER_fts MATCH ? ORDER BY rowid"));
+    query.addBindValue(trigrams.join(QLatin1String(" AND ")));
+    QList<int> rows;
+    if (!query.exec())
+        return {-1};
+    while (query.next())
+        rows.append(query.value(0).toInt());
+    return rows;
+}
+
+bool indexIntact(const QSqlDatabase &db)
+{
+    return QSqlQuery(db).exec(QStringLiteral("INSERT INTO FILESERVER_fts (FILESERVER_fts) VALUES ('integrity-check')"));
+}
+
+} // namespace
+
+void tst_Database::olderArchivesGetTheIndexInBatches_data()
+{
+    QTest::addColumn<bool>("withOldIndex");
+    QTest::newRow("version 2 without the index") << false;
+    QTest::newRow("version 2 with the index") << true;
+}
+
+// Every older Arch.db ends up with the same index over all its rows, and keeps it in step
+// with later writes.
+void tst_Database::olderArchivesGetTheIndexInBatches()
+{
+    QFETCH(bool, withOldIndex);
+    QTemporaryDir dir;
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    constexpr int rowCount = 2500; // more than two batches
+    QVERIFY(writeOlderArchive(path, rowCount, withOldIndex));
+
+    QString error;
+    const QSqlDatabase db = Database::connection(dir.path(), DbFile::Arch, &error);
+    QVERIFY2(db.isValid(), qPrintable(error));
+    QCOMPARE(SchemaMigrations::version(db), SchemaMigrations::latestVersion(DbFile::Arch));
+    QCOMPARE(indexedRows(db, QStringLiteral("lease")).size(), rowCount);
+    QCOMPARE(indexedRows(db, QStringLiteral("file2345.tif")), QList<int>{2346}); // sn 1 is the counter row
+    QVERIFY(indexIntact(db));
+
+    CDFSet set(dir.path());
+    QVERIFY(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = 2346")));
+    QVERIFY(set.edit());
+    set.m_m3 = QStringLiteral("tenancy");
+    QVERIFY2(set.update(), qPrintable(set.lastError()));
+    set.addNew();
+    set.m_n1 = 9999;
+    set.m_s6 = QStringLiteral("tenancy");
+    QVERIFY2(set.update(), qPrintable(set.lastError()));
+    QCOMPARE(indexedRows(db, QStringLiteral("tenancy")), (QList<int>{2346, 2502}));
+    QCOMPARE(indexedRows(db, QStringLiteral("lease")).size(), rowCount - 1);
+    QVERIFY(indexIntact(db));
+}
+
+// Other workstations write while the old rows are being indexed: rows not yet reached are
+// left to the fill, the others follow every write, and the index ends up right.
+void tst_Database::writesDuringTheFillKeepTheIndexRight()
+{
+    QTemporaryDir dir;
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    QVERIFY(writeOlderArchive(path, 30, false));
+    withRawConnection(path, [](QSqlDatabase &db) {
+        // This workstation upgrades and indexes the first batch, then stops.
+        QString error;
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error), qPrintable(error));
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO FILESERVER_fts (rowid, s5, s6, m3, m1) "
+                                          "SELECT sn, s5, s6, m3, m1 FROM FILESERVER WHERE sn <= 10")));
+        QVERIFY(query.exec(QStringLiteral("UPDATE marqelo_text_index_fill SET done = 10")));
+
+        // Writes of another workstation: a row already indexed, rows still waiting, a new row.
+        QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET m3 = 'tenancy' WHERE sn IN (5, 20)")));
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM FILESERVER WHERE sn IN (6, 21)")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO FILESERVER (n1, m3) VALUES (99, 'tenancy')")));
+        QVERIFY(indexIntact(db));
+
+        // The fill (resumed by another process) takes the remaining rows as they are now.
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 7, &error), qPrintable(error));
+        QVERIFY(indexIntact(db));
+        QCOMPARE(indexedRows(db, QStringLiteral("tenancy")), (QList<int>{5, 20, 32}));
+        QCOMPARE(indexedRows(db, QStringLiteral("lease")).size(), 30 - 4);
+        QVERIFY(query.exec(QStringLiteral("SELECT done = last FROM marqelo_text_index_fill")) && query.next());
+        QCOMPARE(query.value(0).toInt(), 1);
+    });
 }
 
 void tst_Database::connectionPerThread()

@@ -193,6 +193,66 @@ private Q_SLOTS:
         QVERIFY(!frame.windowFlags().testFlag(Qt::FramelessWindowHint));
     }
 
+    // What the user sees after a restart is what he left: the workspace bar shown or hidden
+    // as at the last close, over several restarts.
+    void workspaceBarKeepsItsStateOverRestarts_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown at close") << true;
+        QTest::newRow("hidden at close") << false;
+    }
+
+    void workspaceBarKeepsItsStateOverRestarts()
+    {
+        QFETCH(bool, shown);
+        const QString ini = QStringLiteral("bar-%1").arg(shown);
+        {
+            auto session = startedAs(QStringLiteral("MASTER"), ini);
+            QVERIFY(session);
+            CMainFrame &frame = session->frame;
+            QVERIFY(frame.workspaceBar()->isVisible()); // nothing stored yet: shown
+            if (!shown)
+                frame.commandAction(CommandId::WorkspaceBar)->trigger();
+            QCOMPARE(frame.workspaceBar()->isVisible(), shown);
+            frame.close();
+        }
+        for (int restart = 1; restart <= 2; ++restart) {
+            auto session = startedAs(QStringLiteral("MASTER"), ini);
+            QVERIFY(session);
+            CMainFrame &frame = session->frame;
+            QVERIFY2(frame.workspaceBar()->isVisible() == shown, qPrintable(QStringLiteral("restart %1").arg(restart)));
+            frame.close();
+        }
+    }
+
+    // Full screen belongs to one run: closing in it stores the frame as it was before, so
+    // the next start shows the normal window with its toolbars and workspace bar.
+    void closingInFullScreenStoresTheLayoutBefore()
+    {
+        const QString ini = QStringLiteral("full-screen");
+        {
+            auto session = startedAs(QStringLiteral("MASTER"), ini);
+            QVERIFY(session);
+            CMainFrame &frame = session->frame;
+            frame.setGeometry(QRect(QPoint(60, 70), QSize(700, 500)));
+            frame.commandAction(CommandId::FullScreen)->trigger();
+            QVERIFY(frame.isFullScreenOn());
+            QVERIFY(!frame.findChild<QToolBar *>(QStringLiteral("toolbar178"))->isVisible());
+            frame.close();
+        }
+        auto session = startedAs(QStringLiteral("MASTER"), ini);
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        QVERIFY(!frame.isFullScreenOn());
+        QVERIFY(!frame.isMaximized());
+        QVERIFY(!frame.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(frame.geometry().topLeft(), QPoint(60, 70));
+        QVERIFY(frame.findChild<QToolBar *>(QStringLiteral("toolbar178"))->isVisible());
+        QVERIFY(frame.findChild<QToolBar *>(QStringLiteral("toolbar128"))->isVisible());
+        QVERIFY(frame.statusBar()->isVisible());
+        QVERIFY(frame.workspaceBar()->isVisible());
+    }
+
     void menuStyleSwitches()
     {
         auto session = loggedIn(QStringLiteral("MASTER"));
@@ -238,12 +298,25 @@ private:
     };
 
     // A frame created after logging in as name (password "pw"); null when creation failed.
-    std::unique_ptr<Session> loggedIn(const QString &name)
+    // The profile is <ini>.ini, by default one per user.
+    std::unique_ptr<Session> loggedIn(const QString &name, const QString &ini = {})
     {
-        auto session = std::make_unique<Session>(m_dir.filePath(name + QStringLiteral(".ini")), m_dir.path(),
-                                                 m_dataDir);
+        auto session = std::make_unique<Session>(m_dir.filePath((ini.isEmpty() ? name : ini) + QStringLiteral(".ini")),
+                                                 m_dir.path(), m_dataDir);
         answerLogin(name);
         if (!session->frame.create())
+            return nullptr;
+        return session;
+    }
+
+    // A frame shown as the program's start shows it, with the profile's stored state.
+    std::unique_ptr<Session> startedAs(const QString &name, const QString &ini)
+    {
+        auto session = loggedIn(name, ini);
+        if (!session)
+            return nullptr;
+        session->frame.showAtStart(session->profile.readMaximized());
+        if (!QTest::qWaitForWindowExposed(&session->frame))
             return nullptr;
         return session;
     }
