@@ -78,7 +78,7 @@ public:
     static QString storedPath(const QString &serverDir, const QString &volumeFolder, int card,
                               int item, const QString &name);
 
-    // Starts a pass from the resume position. A pass that is still ending after stop() is
+    // Starts a pass after the last row walked. A pass that is still ending after stop() is
     // waited for first; a pass that runs (not asked to stop) is left alone and false returned.
     bool start();
     // Asks a running pass to stop before its next record and waits up to timeoutMs for it.
