@@ -82,7 +82,7 @@ int main(int argc, char *argv[])
     LoginUser user;
     user.classList = QStringLiteral("@1@");
     ReportRequest request;
-    request.query = QStringLiteral("SELECT * FROM FILESERVER WHERE n1 > 0 ORDER BY n1, n2");
+    request.query = QStringLiteral("SELECT * FROM FILESERVER WHERE n1 > 0 ORDER BY n1, n2, sn");
     request.title = QStringLiteral("bench");
     request.mode = 2;
     CFReport report(appDir, dataDir, serverDir, user, request);

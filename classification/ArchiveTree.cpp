@@ -2,7 +2,6 @@
 
 #include "CClaSet.h"
 #include "ClassMarks.h"
-#include "LikePattern.h"
 
 const QString ArchiveTree::RootPath = QStringLiteral("الارشيف");
 
@@ -125,9 +124,9 @@ ArchiveTreeMove ArchiveTree::refresh()
 ReportRequest ArchiveTree::cardsReport(const QString &code, const QString &name)
 {
     ReportRequest request;
-    request.query = QStringLiteral("SELECT * FROM FILESERVER WHERE s1 LIKE ? ") + LikePattern::escapeClause()
-        + QStringLiteral(" ORDER BY n1, n2");
-    request.params = {LikePattern::contains(ClassMarks::markOf(code))};
+    request.query = QStringLiteral("SELECT * FROM FILESERVER WHERE ") + ClassMarks::markCondition(QStringLiteral("s1"))
+        + QStringLiteral(" ORDER BY n1, n2, sn");
+    request.params = {ClassMarks::markOf(code)};
     request.title = name;
     request.mode = ReportMode;
     return request;

@@ -287,6 +287,10 @@ void CClassDlg::newEntry()
 void CClassDlg::addClass()
 {
     const ClassResult result = m_store.add(entry());
+    if (!result.ok && result.message == ClassificationStore::InvalidCodeMessage) {
+        report(result); // nothing was tried: the fields stay for the user to correct
+        return;
+    }
     if (result.ok)
         appendGridRow(*result.row);
     else
@@ -322,9 +326,9 @@ void CClassDlg::deleteClass()
         return;
     }
     newEntry();
-    const int value = ClassMarks::codeValue(code);
+    // The grid row of the deleted class, found by its sn: codes may repeat a numeric value.
     for (int row = 0; row < m_grid->rowCount(); ++row) {
-        if (ClassMarks::codeValue(m_grid->cellText(row, CodeColumn)) == value) {
+        if (m_grid->cellText(row, SnColumn).trimmed().toInt() == result.row->sn) {
             m_grid->removeRow(row);
             break;
         }

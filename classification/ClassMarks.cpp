@@ -1,6 +1,9 @@
 #include "ClassMarks.h"
 
+#include <algorithm>
 #include <limits>
+
+#include "SqlDialect.h"
 
 namespace ClassMarks {
 
@@ -28,6 +31,17 @@ std::optional<qint32> lookupValue(const QString &code)
             return std::nullopt;
     }
     return static_cast<qint32>(value);
+}
+
+bool isValidCode(const QString &code)
+{
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    return std::all_of(code.cbegin(), code.cend(), isDigit) && lookupValue(code).has_value();
+}
+
+QString markCondition(const QString &marksColumn)
+{
+    return SqlDialect::current().containsText(marksColumn);
 }
 
 qint32 codeValue(const QString &code)

@@ -20,6 +20,15 @@ QString markOf(const QString &code);
 // Whether the class with this code is in the marks text (plain, case-sensitive substring).
 bool contains(const QString &marks, const QString &code);
 
+// Whether a new or changed class code may be stored: one or more ASCII digits whose value
+// fits the numeric field n5. Any other text would make marks that name other classes
+// ("3@12" gives "@3@12@"). Codes stored earlier in another form are still read as they are.
+bool isValidCode(const QString &code);
+
+// The SQL condition "marksColumn holds the mark of a class", compared as exact text:
+// case-sensitive, no wildcard characters. Bind markOf(code) to its one placeholder.
+QString markCondition(const QString &marksColumn);
+
 // The numeric value of a class code: the value of its leading decimal digits, 0 when it
 // does not begin with a digit (or the digits overflow a 32-bit value).
 qint32 codeValue(const QString &code);

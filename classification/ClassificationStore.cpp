@@ -7,7 +7,6 @@
 #include "CDFSet.h"
 #include "ClassMarks.h"
 #include "Database.h"
-#include "LikePattern.h"
 
 const QString ClassificationStore::RootName = QStringLiteral("الارشيف");
 const QString ClassificationStore::RootCode = QStringLiteral("main");
@@ -18,6 +17,7 @@ const QString ClassificationStore::HasCardsMessage = QStringLiteral("توجد و
 const QString ClassificationStore::DeletedMessage = QStringLiteral("تم الحذف");
 const QString ClassificationStore::NoSuchCodeMessage = QStringLiteral("لا يوجد تصنيف بهذا الرمز");
 const QString ClassificationStore::NoSuchNumberMessage = QStringLiteral("لا يوجد تصنيف بهذا الرقم");
+const QString ClassificationStore::InvalidCodeMessage = QStringLiteral("ادخل رمز التصنيف بالأرقام فقط (0 إلى 9)");
 
 namespace {
 
@@ -176,6 +176,8 @@ std::optional<ParentResolution> ClassificationStore::resolveParent(const QString
 
 ClassResult ClassificationStore::add(const ClassEntry &entry) const
 {
+    if (!ClassMarks::isValidCode(entry.code))
+        return failure(InvalidCodeMessage);
     QString error;
     const std::optional<ParentResolution> parent = resolveParent(entry.parentCode, entry.parentName, &error);
     if (!parent)
@@ -217,6 +219,9 @@ ClassResult ClassificationStore::modify(const ClassEntry &entry) const
         return failure(set.lastError());
     if (set.isEOF())
         return failure(NoSuchNumberMessage);
+    // A code stored before codes were checked may stay as it is; a changed one must be valid.
+    if (entry.code != set.m_s1 && !ClassMarks::isValidCode(entry.code))
+        return failure(InvalidCodeMessage);
 
     QString error;
     const std::optional<ParentResolution> parent = resolveParent(entry.parentCode, entry.parentName, &error);
@@ -239,27 +244,47 @@ ClassResult ClassificationStore::modify(const ClassEntry &entry) const
 
 ClassResult ClassificationStore::remove(const QString &code) const
 {
+    const std::optional<qint32> value = ClassMarks::lookupValue(code);
+    if (!value)
+        return failure(NoSuchCodeMessage);
+
+    // Of the classes with this numeric code, the one whose stored code is the typed text,
+    // otherwise the first in sn order. The card check and the delete both use this row.
+    std::optional<ClassRow> found;
+    {
+        CClaSet set(m_dataDir);
+        if (!set.open(ByCodeValue, {*value}))
+            return failure(set.lastError());
+        for (; !set.isEOF(); set.moveNext()) {
+            if (!found || set.m_s1 == code)
+                found = rowOf(set);
+            if (found->code == code)
+                break;
+        }
+        if (!set.lastError().isEmpty())
+            return failure(set.lastError());
+    }
+    if (!found)
+        return failure(NoSuchCodeMessage);
+
     CDFSet cards(m_dataDir);
-    if (!cards.open(QStringLiteral("SELECT * FROM FILESERVER WHERE s1 LIKE ? ")
-                        + LikePattern::escapeClause() + QStringLiteral(" LIMIT 1"),
-                    {LikePattern::contains(ClassMarks::markOf(code))})) {
+    if (!cards.open(QStringLiteral("SELECT * FROM FILESERVER WHERE ") + ClassMarks::markCondition(QStringLiteral("s1"))
+                        + QStringLiteral(" LIMIT 1"),
+                    {ClassMarks::markOf(found->code)})) {
         return failure(cards.lastError());
     }
     if (!cards.isEOF())
         return failure(HasCardsMessage);
 
-    const std::optional<qint32> value = ClassMarks::lookupValue(code);
-    if (!value)
-        return failure(NoSuchCodeMessage);
+    // The row as checked: another workstation may have changed its code meanwhile.
     CClaSet set(m_dataDir);
-    if (!set.open(ByCodeValue, {*value}))
+    if (!set.open(QStringLiteral("SELECT * FROM Class WHERE sn = ? AND s1 = ?"), {found->sn, found->code}))
         return failure(set.lastError());
     if (set.isEOF())
         return failure(NoSuchCodeMessage);
-    const ClassRow deleted = rowOf(set);
     if (!set.remove())
         return failure(set.lastError());
-    return {true, deleted, DeletedMessage, QString()};
+    return {true, *found, DeletedMessage, QString()};
 }
 
 bool ClassificationStore::isFilteredOut(const QString &name, const QString &filter)

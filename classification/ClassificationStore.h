@@ -57,7 +57,7 @@ struct ClassResult
 // The classification hierarchy in table Class and the operations of the classification
 // dialog on it, with no widgets. Every call opens its record sets and closes them before it
 // returns. Codes typed by the user reach the database only as bound parameters: their numeric
-// value for n5 and n14, their literal text inside the FILESERVER mark pattern.
+// value for n5 and n14; a class mark is searched in FILESERVER as exact text.
 class ClassificationStore final
 {
 public:
@@ -70,6 +70,7 @@ public:
     static const QString DeletedMessage;  // "تم الحذف"
     static const QString NoSuchCodeMessage;
     static const QString NoSuchNumberMessage;
+    static const QString InvalidCodeMessage; // a new or changed code that is not digits only
 
     explicit ClassificationStore(const QString &dataDir);
 
@@ -100,18 +101,22 @@ public:
                                                   QString *error = nullptr) const;
 
     // Inserts a class under the resolved parent and stores its own sn in s4, both or neither.
-    // A refused write (a repeated code, a locked file, ...) leaves the table unchanged and
+    // A code that is not digits only (ClassMarks::isValidCode) fails with InvalidCodeMessage
+    // and writes nothing. A refused write (a repeated code, a locked file, ...) leaves the table unchanged and
     // fails with RefusedMessage and the engine's text in detail.
     ClassResult add(const ClassEntry &entry) const;
 
     // Rewrites the class whose sn stands in entry.number with the entry's fields and the
-    // resolved parent (code and n5 change together). Refused writes as for add().
+    // resolved parent (code and n5 change together). A changed code must be digits only, as
+    // for add(); an unchanged code stored earlier in another form is kept. Refused writes as
+    // for add().
     ClassResult modify(const ClassEntry &entry) const;
 
-    // Deletes the first class whose numeric code is that of code, unless a card carries the
-    // class mark of code (literal text), which fails with HasCardsMessage. A code that names
-    // no class fails with NoSuchCodeMessage. Subclasses are left as they are. Success carries
-    // the deleted row and DeletedMessage.
+    // Deletes the class that code names: of the classes whose numeric code is that of code,
+    // the one whose stored code is code itself, otherwise the first in sn order. A card that
+    // carries the mark of that class's stored code (exact text) refuses the delete with
+    // HasCardsMessage. A code that names no class fails with NoSuchCodeMessage. Subclasses are
+    // left as they are. Success carries the deleted row and DeletedMessage.
     ClassResult remove(const QString &code) const;
 
     // Whether the filter hides a grid row with this class name: every name that does not

@@ -93,6 +93,13 @@ QString SqlDialect::likeEscapeClause() const
     return QLatin1String("ESCAPE '") + likeEscapeChar() + QLatin1Char('\'');
 }
 
+QString SqlDialect::containsText(const QString &column) const
+{
+    if (m_engine == Engine::SQLite)
+        return QLatin1String("instr(") + column + QLatin1String(", ?) > 0");
+    return QLatin1String("strpos(") + column + QLatin1String(", ?) > 0");
+}
+
 QString SqlDialect::dateFormat() const
 {
     return QStringLiteral("yyyy-MM-dd'T'HH:mm:ss");

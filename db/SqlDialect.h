@@ -52,6 +52,11 @@ public:
     QChar likeEscapeChar() const;
     QString likeEscapeClause() const;
 
+    // "column holds the bound text": an exact, case-sensitive substring test with no wildcard
+    // characters, so the value is bound as it is ("instr(s1, ?) > 0"). LIKE folds ASCII
+    // letter case, which a test of class marks must not do.
+    QString containsText(const QString &column) const;
+
     // QDateTime format of stored dates ("yyyy-MM-ddTHH:mm:ss", local time).
     QString dateFormat() const;
     // A date as stored and as bound in a query ("d1 >= ?"): the text in dateFormat(), or NULL

@@ -50,12 +50,12 @@ QString containsPattern(const QString &text)
     return text.isEmpty() ? QStringLiteral("_%") : LikePattern::contains(text);
 }
 
-// d1 from the start of the first day up to the start of the day after the last, both bounds
-// included (BETWEEN), as the dialog's date bounds always were.
+// d1 from the start of the first day up to, not including, the start of the day after the
+// last: a card dated the day after (stored at 00:00 like every card date) is not found.
 void addDateRange(Conditions &conditions, const QDate &from, const QDate &to)
 {
     const SqlDialect &dialect = SqlDialect::current();
-    conditions.add(QStringLiteral("d1 BETWEEN ? AND ?"),
+    conditions.add(QStringLiteral("d1 >= ? AND d1 < ?"),
                    {dialect.dateValue(from.startOfDay()), dialect.dateValue(to.addDays(1).startOfDay())});
 }
 
@@ -83,8 +83,8 @@ std::pair<QString, QVariantList> anyClassOf(const QStringList &codes)
     QStringList parts;
     QVariantList values;
     for (const QString &code : codes) {
-        parts.append(like(QStringLiteral("s1")));
-        values.append(LikePattern::contains(ClassMarks::markOf(code)));
+        parts.append(ClassMarks::markCondition(QStringLiteral("s1")));
+        values.append(ClassMarks::markOf(code));
     }
     return {group(parts, QStringLiteral(" OR ")), values};
 }
@@ -96,15 +96,16 @@ void addClass(Conditions &conditions, const QString &chosen, const QStringList &
         conditions.add(condition, values);
         return;
     }
-    const QString mark = LikePattern::contains(ClassMarks::markOf(chosen));
+    const QString markCondition = ClassMarks::markCondition(QStringLiteral("s1"));
+    const QString mark = ClassMarks::markOf(chosen);
     if (permittedCodes.contains(chosen)) {
-        conditions.add(like(QStringLiteral("s1")), {mark});
+        conditions.add(markCondition, {mark});
         return;
     }
     // A typed class outside the user's list: only its rows that a permitted class shares.
     auto [permitted, values] = anyClassOf(permittedCodes);
     values.prepend(mark);
-    conditions.add(QLatin1Char('(') + like(QStringLiteral("s1")) + QLatin1String(" AND ") + permitted
+    conditions.add(QLatin1Char('(') + markCondition + QLatin1String(" AND ") + permitted
                        + QLatin1Char(')'),
                    values);
 }
@@ -194,7 +195,7 @@ ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const 
 
     result.ok = true;
     result.request.query = QLatin1String("SELECT * FROM FILESERVER WHERE ") + conditions.whereClause()
-        + QLatin1String(" ORDER BY n1, n2");
+        + QLatin1String(" ORDER BY n1, n2, sn");
     result.request.params = conditions.values();
     result.request.title = input.generalSearch ? input.phrase : input.keywords;
     result.request.mode = RunQueryMode;

@@ -40,15 +40,17 @@ struct ArchiveQueryResult
 };
 
 // Composes the archive search over FILESERVER from the dialog's inputs. The WHERE clause is
-// the conjunction, in this order, of: the date range (d1 from the first day up to the start of
-// the day after the last, both included); the phrase in s5, s6, m3 or m1 (general search);
-// the class (one chosen class, or any of the permitted classes); the keywords in s6, every
-// "+"-separated piece required (no general search); the kinds of item, when not all or none
-// are wanted. Rows come ordered by n1, then n2.
+// the conjunction, in this order, of: the date range (d1 from the start of the first day up
+// to, not including, the start of the day after the last); the phrase in s5, s6, m3 or m1
+// (general search); the class (one chosen class, or any of the permitted classes); the
+// keywords in s6, every "+"-separated piece required (no general search); the kinds of item,
+// when not all or none are wanted. Rows come ordered by n1, then n2, then sn (files and texts
+// of a card are numbered separately, so n1 and n2 alone may tie).
 //
 // Every value reaches SQL as a bound parameter, and every typed text matches only itself:
 // quotes, "%", "_" and "*" are ordinary characters (LIKE patterns with an escape clause).
-// Matching follows SQLite's LIKE: ASCII letters match in either case, others exactly.
+// Phrase and keywords follow SQLite's LIKE: ASCII letters match in either case, others
+// exactly. Class marks are compared as exact text (ClassMarks::markCondition).
 //
 // The user's permitted classes bound every search: a search over all classes with an empty
 // permitted list finds nothing, and a chosen class that is not permitted finds only the rows

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "ReportFiles.h"
+
 CCopyToFolderDlg::CCopyToFolderDlg(QWidget *parent)
     : QDialog(parent)
 {
@@ -56,7 +58,11 @@ QString CCopyToFolderDlg::folder() const
 void CCopyToFolderDlg::accept()
 {
     const QString path = folder();
-    if (path.isEmpty() || !(QDir(path).exists() || QDir().mkdir(path))) {
+    if (const QString problem = ReportFiles::destinationFolderProblem(path); !problem.isEmpty()) {
+        QMessageBox::warning(this, windowTitle(), problem);
+        return;
+    }
+    if (!(QDir(path).exists() || QDir().mkdir(path))) {
         QMessageBox::warning(this, windowTitle(),
                              QStringLiteral("تعذر إنشاء المجلد: ") + QDir::toNativeSeparators(path));
         return;

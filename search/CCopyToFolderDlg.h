@@ -7,8 +7,8 @@ class QLineEdit;
 
 // Dialog 198 "نسخ الى مجلد": asks for the folder that report items are copied to. On OK the
 // folder is created when missing (one level) and, when asked, opened in the file browser; the
-// dialog is then accepted and folder() holds the path. A folder that cannot be made keeps the
-// dialog open with a message.
+// dialog is then accepted and folder() holds the path. An empty or relative path, or a folder
+// that cannot be made, keeps the dialog open with a message.
 class CCopyToFolderDlg final : public QDialog
 {
     Q_OBJECT

@@ -67,9 +67,23 @@ QString archivedName(const QString &storedPath)
     return storedPath.mid(storedPath.lastIndexOf(QLatin1Char('&')) + 1);
 }
 
+QString destinationFolderProblem(const QString &folder)
+{
+    if (folder.trimmed().isEmpty())
+        return QStringLiteral("ادخل مسار المجلد");
+    if (!QDir::isAbsolutePath(folder))
+        return QStringLiteral("اكتب المسار الكامل للمجلد (يبدأ بـ /): ") + QDir::toNativeSeparators(folder);
+    return {};
+}
+
 int writeCopyOutList(const QString &appDir, const QString &folder, const QStringList &storedPaths,
                      QString *error, QStringList *skipped)
 {
+    if (const QString problem = destinationFolderProblem(folder); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return -1;
+    }
     using List = FileCopyRecord::List;
     QList<FileCopyRecord> records;
     for (const QString &source : storedPaths) {

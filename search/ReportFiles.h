@@ -25,10 +25,16 @@ QString textFileName(const QString &keywords, int gridRow);
 bool writeTextFile(const QString &folder, const QString &keywords, int gridRow, const QString &text,
                    QString *error = nullptr);
 
+// Why a destination folder of Copy to folder cannot be used, as a message for the user; empty
+// when it can. It must be a full path: the copy program refuses every relative destination,
+// and a relative folder would be made in whatever folder the program happens to run in.
+QString destinationFolderProblem(const QString &folder);
+
 // Replaces COM/filelist2.dat with one copy-out order per stored path (leading field 0, empty
 // key, destination folder/<archived name>) and then COM/num2.txt with their count. Paths whose
 // source or destination would not fit their fixed field are left out and named in *skipped.
-// Returns the number of orders written, or -1 with *error when a file could not be written.
+// Returns the number of orders written, or -1 with *error when the folder cannot be used
+// (destinationFolderProblem(); nothing is written then) or a file could not be written.
 int writeCopyOutList(const QString &appDir, const QString &folder, const QStringList &storedPaths,
                      QString *error = nullptr, QStringList *skipped = nullptr);
 

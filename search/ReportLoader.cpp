@@ -21,6 +21,25 @@ bool isSingleName(const QString &name)
            && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
+// The query of a pass that resumes after key: the request's query (a trailing ";" dropped)
+// restricted to the rows after key in the report order and ordered by it. Its parameters are
+// the request's, then the key's three values.
+QString resumeQuery(const QString &query)
+{
+    QString inner = query.trimmed();
+    while (inner.endsWith(QLatin1Char(';')))
+        inner = inner.chopped(1).trimmed();
+    return QLatin1String("SELECT * FROM (") + inner
+        + QLatin1String(") AS report_rows WHERE (n1, n2, sn) > (?, ?, ?) ORDER BY n1, n2, sn");
+}
+
+QVariantList resumeParams(const QVariantList &params, const ReportKey &key)
+{
+    QVariantList values = params;
+    values << key.card << key.item << key.sn;
+    return values;
+}
+
 } // namespace
 
 ReportLoader::ReportLoader(const QString &appDir, const QString &dataDir, const QString &serverDir,
@@ -61,8 +80,7 @@ bool ReportLoader::start()
     }
     m_stopRequested.store(false);
     m_running.store(true);
-    const int from = m_resumePosition.load();
-    m_thread.reset(QThread::create([this, from] { runPass(from); }));
+    m_thread.reset(QThread::create([this, after = resumeAfter()] { runPass(after); }));
     m_thread->start();
     return true;
 }
@@ -80,21 +98,25 @@ bool ReportLoader::isRunning() const
     return m_running.load();
 }
 
-void ReportLoader::runPass(int from)
+std::optional<ReportKey> ReportLoader::resumeAfter() const
+{
+    QMutexLocker locker(&m_keyMutex);
+    return m_resumeAfter;
+}
+
+void ReportLoader::runPass(std::optional<ReportKey> after)
 {
     const ReportIcons icons(m_appDir);
     bool stopped = false;
     QString error;
-    int position = 0;
     {
         CDFSet set(m_dataDir);
-        if (!set.open(m_request.query, m_request.params)) {
+        const bool opened = after ? set.open(resumeQuery(m_request.query), resumeParams(m_request.params, *after))
+                                  : set.open(m_request.query, m_request.params);
+        if (!opened) {
             error = set.lastError();
-            position = from;
         } else {
-            for (; position < from && !set.isEOF(); set.moveNext())
-                ++position;
-            for (; !set.isEOF(); set.moveNext(), ++position) {
+            for (int position = 0; !set.isEOF(); set.moveNext(), ++position) {
                 if (position == m_stopAt.load())
                     m_stopRequested.store(true);
                 if (m_stopRequested.load()) {
@@ -124,12 +146,13 @@ void ReportLoader::runPass(int from)
                     row.item = set.m_n2;
                     emit textRowLoaded(row);
                 }
+                QMutexLocker locker(&m_keyMutex);
+                m_resumeAfter = ReportKey{set.m_n1, set.m_n2, set.m_sn};
             }
             if (!stopped)
                 error = set.lastError();
         }
     }
-    m_resumePosition.store(position);
     Database::closeThreadConnections();
     m_running.store(false);
     emit passFinished(stopped, error);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QImage>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "ReportRequest.h"
 
@@ -36,15 +38,29 @@ struct ReportTextRow
     int item = 0;     // n2
 };
 
+// The place of a FILESERVER row in the report order: card, item, then the row key (files and
+// texts of a card are numbered separately, so card and item alone may tie).
+struct ReportKey
+{
+    int card = 0;  // n1
+    int item = 0;  // n2
+    qint64 sn = 0; // sn
+};
+
 // Runs a report request over FILESERVER on a background thread, one record at a time in query
-// order, and hands each item or text row to the owner's thread by queued signals. A pass runs
-// from the resume position to the end of the result or until stop() is asked; the next pass
-// continues there with the same row counters, so slots never change. Thumbnails are made in
-// the worker (icon for documents and folders, the stored file itself otherwise).
+// order, and hands each item or text row to the owner's thread by queued signals. The
+// request's query lists its rows in the report order: by n1, n2, then sn.
+//
+// A pass runs to the end of the result or until stop() is asked. The next pass runs the query
+// again for the rows strictly after the last row the stopped pass walked, in the same order
+// (a keyset, not a count of rows to skip), so rows that other workstations added or deleted
+// meanwhile are neither shown twice nor skipped; the row counters go on, so slots never
+// change. Thumbnails are made in the worker (icon for documents and folders, the stored file
+// itself otherwise).
 //
 // Threads: start(), stop() and the destructor belong to the owner's thread; the worker opens
-// its own database connection and closes it at the end of each pass. The counters may be read
-// at any time; they are exact when the loader is idle.
+// its own database connection and closes it at the end of each pass. The counters and the
+// resume key may be read at any time; they are exact when the loader is idle.
 class ReportLoader final : public QObject
 {
     Q_OBJECT
@@ -62,7 +78,7 @@ public:
     static QString storedPath(const QString &serverDir, const QString &volumeFolder, int card,
                               int item, const QString &name);
 
-    // Starts a pass from the resume position. A pass that is still ending after stop() is
+    // Starts a pass after the last row walked. A pass that is still ending after stop() is
     // waited for first; a pass that runs (not asked to stop) is left alone and false returned.
     bool start();
     // Asks a running pass to stop before its next record and waits up to timeoutMs for it.
@@ -71,12 +87,14 @@ public:
     // True from start() until the pass hands over its last signal (passFinished).
     bool isRunning() const;
 
-    int resumePosition() const { return m_resumePosition.load(); }
+    // The last row walked so far (the next pass starts after it); none before the first row.
+    std::optional<ReportKey> resumeAfter() const;
     int itemCount() const { return m_itemCount.load(); }
     int textCount() const { return m_textCount.load(); }
 
-    // Test hook: the pass behaves as if stop() had been asked just before the record at this
-    // index of the result (-1: never). Lets a test stop at a known row without timing.
+    // Test hook: each pass behaves as if stop() had been asked just before its record at this
+    // index, counted from 0 in the pass (-1: never). Lets a test stop at a known row without
+    // timing.
     void setStopAt(int position) { m_stopAt.store(position); }
 
 Q_SIGNALS:
@@ -88,7 +106,7 @@ Q_SIGNALS:
     void passFinished(bool stopped, const QString &error);
 
 private:
-    void runPass(int from);
+    void runPass(std::optional<ReportKey> after);
 
     QString m_appDir;
     QString m_dataDir;
@@ -99,7 +117,8 @@ private:
     std::atomic_bool m_running{false};
     std::atomic_bool m_stopRequested{false};
     std::atomic_int m_stopAt{-1};
-    std::atomic_int m_resumePosition{0};
+    mutable QMutex m_keyMutex;
+    std::optional<ReportKey> m_resumeAfter; // guarded by m_keyMutex
     std::atomic_int m_itemCount{0};
     std::atomic_int m_textCount{0};
 };

@@ -5,9 +5,11 @@
 
 // What a window asks for when it opens a report window: the query over FILESERVER with its
 // bound parameter values, the window title and the mode. One request opens one new window.
+// The query selects every column of FILESERVER and orders its rows by n1, n2, then sn: the
+// report window resumes a stopped load after the last row it walked in that order.
 struct ReportRequest
 {
-    QString query;       // full SQL text with '?' placeholders
+    QString query;       // full SQL text with '?' placeholders, "... ORDER BY n1, n2, sn"
     QVariantList params; // the values bound to the placeholders, in order
     QString title;       // m_strReportTitle
     int mode = 0;

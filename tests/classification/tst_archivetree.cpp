@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "ArchiveTree.h"
+#include "CClaSet.h"
 #include "CDFSet.h"
+#include "ClassMarks.h"
 #include "ClassificationStore.h"
 #include "Database.h"
 
@@ -15,6 +17,8 @@
 //   2 Invoices (not the user's) -> 21 Water
 //   abc Letters (user's; a code without digits has no subclasses)
 //   3_ Odd (user's; pattern characters in its code, leaf)
+// The last two codes are stored as an older release, which did not check codes, may have
+// stored them; codes added now are digits only.
 class tst_ArchiveTree final : public QObject
 {
     Q_OBJECT
@@ -31,6 +35,25 @@ private:
         const ClassResult result =
             ClassificationStore(dataDir()).add({parentCode, QString(), code, name, QString(), QString()});
         QVERIFY2(result.ok, qPrintable(result.detail));
+    }
+
+    // A class written straight into the table, its code unchecked (at the top level when
+    // parentValue is 0).
+    void addStoredClass(const QString &code, const QString &name, int parentValue = 0)
+    {
+        CClaSet set(dataDir());
+        QVERIFY(set.open(QStringLiteral("SELECT * FROM Class WHERE 0 = 1")) && set.addNew());
+        set.m_s1 = code;
+        set.m_n5 = ClassMarks::codeValue(code);
+        set.m_s2 = name;
+        set.m_n14 = parentValue;
+        set.m_n11 = parentValue == 0 ? ClassificationStore::RootCode : QString::number(parentValue);
+        set.m_n12 = ClassificationStore::RootName;
+        set.m_n15 = parentValue == 0 ? 1 : 2;
+        QVERIFY2(set.update(), qPrintable(set.lastError()));
+        QVERIFY(set.edit());
+        set.m_s4 = QString::number(set.m_sn);
+        QVERIFY(set.update());
     }
 
     // One card item row; returns its sn.
@@ -97,8 +120,8 @@ private Q_SLOTS:
         addClass(QStringLiteral("21"), QStringLiteral("Water"), QStringLiteral("2"));
         addClass(QStringLiteral("111"), QStringLiteral("Shops"), QStringLiteral("11"));
         addClass(QStringLiteral("1111"), QStringLiteral("Corner shops"), QStringLiteral("111"));
-        addClass(QStringLiteral("abc"), QStringLiteral("Letters"));
-        addClass(QStringLiteral("3_"), QStringLiteral("Odd"));
+        addStoredClass(QStringLiteral("abc"), QStringLiteral("Letters"));
+        addStoredClass(QStringLiteral("3_"), QStringLiteral("Odd"));
     }
 
     void cleanup()
@@ -161,7 +184,7 @@ private Q_SLOTS:
         const QList<ArchiveTreeRow> root = t.rows();
         addClass(QStringLiteral("4"), QStringLiteral("Later"));
         // Its numeric code is 0 like the root's, yet it is not the root's class.
-        addClass(QStringLiteral("xyz"), QStringLiteral("Misc"), QStringLiteral("2"));
+        addStoredClass(QStringLiteral("xyz"), QStringLiteral("Misc"), 2);
         const ArchiveTreeMove move = t.climb();
         QVERIFY(move.levelChanged);
         QCOMPARE(t.header(), header("0", "0", "الارشيف"));
@@ -210,7 +233,8 @@ private Q_SLOTS:
         }
     }
 
-    // The report selects the cards carrying the class mark literally, by card and item number.
+    // The report selects the cards carrying the class mark as exact text (letter case
+    // included), by card and item number.
     void reportSelectsTheCardsOfTheClass()
     {
         const int second = addCard(7, 2, QStringLiteral("@2@3_@"));
@@ -226,6 +250,10 @@ private Q_SLOTS:
 
         const int quoted = addCard(11, 1, QStringLiteral("@o'k@"));
         QCOMPARE(run(ArchiveTree::cardsReport(QStringLiteral("o'k"), QString())), QList<int>({quoted}));
+
+        const int lower = addCard(12, 1, QStringLiteral("@abc@"));
+        addCard(13, 1, QStringLiteral("@ABC@"));
+        QCOMPARE(run(ArchiveTree::cardsReport(QStringLiteral("abc"), QStringLiteral("Letters"))), QList<int>({lower}));
     }
 
     // The classification changed: at the root the root is listed again; deeper, the level

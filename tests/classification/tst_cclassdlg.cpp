@@ -241,6 +241,25 @@ private Q_SLOTS:
         QVERIFY(edit("edit1000")->text().isEmpty()); // Add clears the fields all the same
     }
 
+    // A code that is not digits only is refused before anything is written; the typed fields
+    // stay so that the user can correct the code.
+    void codeThatIsNotDigitsOnlyKeepsTheFields()
+    {
+        openDialog();
+        QSignalSpy refresh(&dlg(), &CClassDlg::archiveTreeRefreshRequested);
+        QTest::keyClicks(edit("edit1000"), QStringLiteral("3@12"));
+        edit("edit1001")->setText(QStringLiteral("مراسلات"));
+        edit("edit1003")->setText(QStringLiteral("ملاحظة طويلة"));
+        click("button1078");
+        QCOMPARE(dlg().messages, QStringList{ClassificationStore::InvalidCodeMessage});
+        QCOMPARE(grid()->rowCount(), 3);
+        QCOMPARE(ClassificationStore(dataDir()).loadAll().size(), 3);
+        QCOMPARE(edit("edit1000")->text(), QStringLiteral("3@12"));
+        QCOMPARE(edit("edit1001")->text(), QStringLiteral("مراسلات"));
+        QCOMPARE(edit("edit1003")->text(), QStringLiteral("ملاحظة طويلة"));
+        QCOMPARE(refresh.count(), 0);
+    }
+
     void leavingTheParentCodeLooksUpItsName_data()
     {
         QTest::addColumn<QString>("typed");
@@ -309,6 +328,24 @@ private Q_SLOTS:
         QVERIFY(edit("edit1000")->text().isEmpty());
         QCOMPARE(stored(QStringLiteral("112")).sn, 0);
         QCOMPARE(refresh.count(), 1);
+    }
+
+    // Codes 12 and 012 share a numeric value: deleting 012 takes its own class and grid row.
+    void deleteRemovesTheRowOfTheDeletedClass()
+    {
+        const ClassRow zeroTwelve = ClassificationStore(dataDir())
+                                        .add({QString(), QString(), QStringLiteral("012"), QStringLiteral("مكرر"),
+                                              QString(), QString()})
+                                        .row.value();
+        openDialog();
+        doubleClickRow(3);
+        QCOMPARE(edit("edit1000")->text(), QStringLiteral("012"));
+        click("button1079");
+        QCOMPARE(dlg().messages, QStringList{QStringLiteral("تم الحذف")});
+        QCOMPARE(gridColumn(0), (QStringList{"5", "12", "112"}));
+        QCOMPARE(stored(QStringLiteral("012")).sn, 0);
+        QCOMPARE(stored(QStringLiteral("12")).sn, m_leases.sn);
+        QVERIFY(zeroTwelve.sn > 0);
     }
 
     // Return in the filter field runs the default button; the dialog stays open.

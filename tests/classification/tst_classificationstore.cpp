@@ -6,6 +6,7 @@
 
 #include "CClaSet.h"
 #include "CDFSet.h"
+#include "ClassMarks.h"
 #include "ClassificationStore.h"
 #include "Database.h"
 
@@ -28,6 +29,26 @@ private:
         if (!result.ok || !result.row)
             qWarning("add %s refused: %s", qPrintable(code), qPrintable(result.detail));
         return result.row.value_or(ClassRow());
+    }
+
+    // A class as an older release may have stored it, its code unchecked: n5 is the value of
+    // the code's leading digits.
+    ClassRow addStoredClass(const QString &code, const QString &name)
+    {
+        CClaSet set(dataDir());
+        if (!set.open(QStringLiteral("SELECT * FROM Class WHERE 0 = 1")) || !set.addNew())
+            return {};
+        set.m_s1 = code;
+        set.m_n5 = ClassMarks::codeValue(code);
+        set.m_s2 = name;
+        set.m_n11 = ClassificationStore::RootCode;
+        set.m_n12 = ClassificationStore::RootName;
+        set.m_n15 = 1;
+        if (!set.update()) {
+            qWarning("stored class %s refused: %s", qPrintable(code), qPrintable(set.lastError()));
+            return {};
+        }
+        return store().show(set.m_sn).row.value_or(ClassRow());
     }
 
     // One card item row carrying these class marks.
@@ -90,7 +111,7 @@ private Q_SLOTS:
         QFETCH(QString, number);
         QFETCH(int, storedNumber);
         // A class of code 0 must not be taken for the root's parent.
-        addClass(QStringLiteral("0x"), QStringLiteral("zero"));
+        addStoredClass(QStringLiteral("0x"), QStringLiteral("zero"));
 
         const ClassResult result = store().add({parentCode, QStringLiteral("typed name"), QStringLiteral("12"),
                                                 QStringLiteral("عقود"), QStringLiteral("notes"), number});
@@ -164,12 +185,12 @@ private Q_SLOTS:
         const ClassRow shown = addClass(QStringLiteral("12"), QStringLiteral("old"));
 
         const ClassResult result = store().modify({QStringLiteral("5"), QStringLiteral("parent"),
-                                                   QStringLiteral("34b"), QStringLiteral("new"),
+                                                   QStringLiteral("34"), QStringLiteral("new"),
                                                    QStringLiteral("n"), QString::number(shown.sn)});
         QVERIFY2(result.ok, qPrintable(result.detail));
         const ClassRow stored = store().show(shown.sn).row.value();
         QCOMPARE(stored, *result.row);
-        QCOMPARE(stored.code, QStringLiteral("34b"));
+        QCOMPARE(stored.code, QStringLiteral("34"));
         QCOMPARE(stored.codeValue, 34);
         QCOMPARE(stored.name, QStringLiteral("new"));
         QCOMPARE(stored.parentValue, 5);
@@ -185,8 +206,8 @@ private Q_SLOTS:
         QCOMPARE(all(), before);
     }
 
-    // The mark is searched as literal text: the at signs delimit the code and the wildcard
-    // characters of LIKE match only themselves.
+    // The mark is searched as exact text: the at signs delimit the code, wildcard characters
+    // match only themselves and letters only in their own case (codes of older releases).
     void deleteIsRefusedOnlyForCardsWithTheMark_data()
     {
         QTest::addColumn<QString>("code");
@@ -200,13 +221,15 @@ private Q_SLOTS:
         QTest::newRow("percent is literal") << "1%" << "@123@" << false;
         QTest::newRow("star card") << "1*" << "@1*@" << true;
         QTest::newRow("quote") << "1'" << "@1'@" << true;
+        QTest::newRow("other letter case") << "1a" << "@1A@" << false;
+        QTest::newRow("same letter case") << "1a" << "@1a@" << true;
     }
     void deleteIsRefusedOnlyForCardsWithTheMark()
     {
         QFETCH(QString, code);
         QFETCH(QString, cardMarks);
         QFETCH(bool, refused);
-        const ClassRow target = addClass(code, QStringLiteral("target"));
+        const ClassRow target = addStoredClass(code, QStringLiteral("target"));
         QCOMPARE(target.code, code);
         QVERIFY(addCard(cardMarks));
         const QList<ClassRow> before = all();
@@ -220,6 +243,42 @@ private Q_SLOTS:
             QCOMPARE(result.message, QStringLiteral("تم الحذف"));
             QVERIFY(all().isEmpty());
         }
+    }
+
+    // The class that the card check clears is the class deleted: a typed code that only
+    // shares the numeric value of a class with cards deletes nothing.
+    void deleteChecksTheClassItDeletes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("leading zero") << "012";
+        QTest::newRow("trailing space") << "12 ";
+        QTest::newRow("trailing letter") << "12x";
+        QTest::newRow("exact") << "12";
+    }
+    void deleteChecksTheClassItDeletes()
+    {
+        QFETCH(QString, typed);
+        addClass(QStringLiteral("12"), QStringLiteral("with cards"));
+        QVERIFY(addCard(QStringLiteral("@3@12@")));
+        const QList<ClassRow> before = all();
+
+        const ClassResult result = store().remove(typed);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.message, ClassificationStore::HasCardsMessage);
+        QCOMPARE(all(), before);
+    }
+
+    // Codes that share a numeric value: the typed code deletes its own class.
+    void deleteTakesTheClassWithTheTypedCode()
+    {
+        const ClassRow twelve = addClass(QStringLiteral("12"), QStringLiteral("twelve"));
+        const ClassRow zeroTwelve = addClass(QStringLiteral("012"), QStringLiteral("zero twelve"));
+        QVERIFY(addCard(QStringLiteral("@12@")));
+
+        const ClassResult result = store().remove(QStringLiteral("012"));
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(result.row->sn, zeroTwelve.sn);
+        QCOMPARE(all(), QList<ClassRow>{twelve});
     }
 
     void deleteLeavesSubclasses()
@@ -248,7 +307,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, code);
         addClass(QStringLiteral("5"), QStringLiteral("kept"));
-        addClass(QStringLiteral("abd"), QStringLiteral("no digits, n5 = 0"));
+        addStoredClass(QStringLiteral("abd"), QStringLiteral("no digits, n5 = 0"));
         const QList<ClassRow> before = all();
 
         const ClassResult result = store().remove(code);
@@ -259,14 +318,55 @@ private Q_SLOTS:
 
     void quotesInTextsAreStoredLiterally()
     {
-        const QString code = QStringLiteral("7'; DROP TABLE Class; --");
-        const ClassRow row = addClass(code, QStringLiteral("a'b"), QStringLiteral("0"));
-        QCOMPARE(row.code, code);
-        QCOMPARE(row.codeValue, 7);
-        QCOMPARE(store().parentName(QStringLiteral("7'")), std::optional<QString>(QStringLiteral("a'b")));
+        const QString name = QStringLiteral("a'b'; DROP TABLE Class; --");
+        const ClassRow row = addClass(QStringLiteral("7"), name, QStringLiteral("0"));
+        QCOMPARE(row.name, name);
+        QCOMPARE(store().parentName(QStringLiteral("7'")), std::optional<QString>(name));
         QCOMPARE(all(), QList<ClassRow>{row});
-        QVERIFY(store().remove(code).ok);
+        QVERIFY(store().remove(QStringLiteral("7")).ok);
         QVERIFY(all().isEmpty());
+    }
+
+    // A new or changed code is digits only; anything else is refused with a message and
+    // writes nothing ("3@12" would make the marks of classes 3 and 12).
+    void codeThatIsNotDigitsOnlyIsRefused_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("empty") << "";
+        QTest::newRow("at sign") << "3@12";
+        QTest::newRow("letter") << "12a";
+        QTest::newRow("space after") << "12 ";
+        QTest::newRow("space before") << " 12";
+        QTest::newRow("sign") << "-12";
+        QTest::newRow("wildcard") << "1%";
+        QTest::newRow("Arabic-Indic digits") << QStringLiteral("١٢");
+        QTest::newRow("beyond the numeric field") << "99999999999";
+    }
+    void codeThatIsNotDigitsOnlyIsRefused()
+    {
+        QFETCH(QString, code);
+        const ClassRow shown = addClass(QStringLiteral("5"), QStringLiteral("shown"));
+        const QList<ClassRow> before = all();
+
+        const ClassResult added = store().add({QString(), QString(), code, QStringLiteral("new"), QString(), QString()});
+        QVERIFY(!added.ok);
+        QCOMPARE(added.message, ClassificationStore::InvalidCodeMessage);
+        const ClassResult modified = store().modify({QString(), QString(), code, QStringLiteral("renamed"), QString(),
+                                                     QString::number(shown.sn)});
+        QVERIFY(!modified.ok);
+        QCOMPARE(modified.message, ClassificationStore::InvalidCodeMessage);
+        QCOMPARE(all(), before);
+    }
+
+    // A code an older release stored unchecked is kept when the class is modified otherwise.
+    void storedCodeOfAnOlderReleaseIsKept()
+    {
+        const ClassRow old = addStoredClass(QStringLiteral("3b"), QStringLiteral("old"));
+        const ClassResult result = store().modify({QString(), QString(), QStringLiteral("3b"), QStringLiteral("renamed"),
+                                                   QString(), QString::number(old.sn)});
+        QVERIFY2(result.ok, qPrintable(result.message + result.detail));
+        QCOMPARE(result.row->code, QStringLiteral("3b"));
+        QCOMPARE(result.row->name, QStringLiteral("renamed"));
     }
 
     void navigation()

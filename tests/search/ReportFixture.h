@@ -72,7 +72,7 @@ inline bool addPicture(const QString &root, int card, int item = 1)
 
 inline ReportRequest allRows()
 {
-    return {QStringLiteral("SELECT * FROM FILESERVER ORDER BY n1, n2"), {},
+    return {QStringLiteral("SELECT * FROM FILESERVER ORDER BY n1, n2, sn"), {},
             QStringLiteral("كل البطاقات"), 2};
 }
 

@@ -104,9 +104,9 @@ private Q_SLOTS:
             {1, 2, 55, "@3@", at(2024, 1, 15), "", "محضر", "", "نص الاجتماع 50% discount"},
             {1, 1, 2, "@3@", at(2024, 1, 15), "scan_contract.jpg", "عقد ايجار", "O'Brien lease", ""},
             {3, 1, 2, "@112@", at(2024, 1, 20), "", "عقد ايجار", "O'Brien", ""},
-            {4, 1, 55, "@7@3@", at(2024, 2, 1), "", "عقد", "", "école"},
+            {4, 1, 55, "@7@3@", at(2024, 1, 31), "", "عقد", "", "école"},
             {5, 1, 2, "@7@", at(2024, 1, 10), "", "عقد ايجار", "lease", ""},
-            {6, 1, 2, "@3@", at(2024, 2, 1, 12), "", "عقد ايجار", "", ""},
+            {6, 1, 2, "@3@", at(2024, 2, 1), "", "عقد ايجار", "", ""},
             {7, 1, 1, "@12@", at(2023, 12, 31, 23), "", "x", "", ""},
             {8, 1, 2, "@12@", at(2024, 1, 1), "", "5000", "500 folderXa", ""},
         };
@@ -134,12 +134,13 @@ private Q_SLOTS:
         QTest::addColumn<ArchiveSearchInput>("input");
         QTest::addColumn<QStringList>("expected");
 
-        // Dates: the day after the last day is included up to its first moment.
+        // Dates: the last day is included, the day after is not, not even its first moment
+        // (every card date is stored at 00:00).
         QTest::newRow("month end") << general(QStringLiteral("عقد")) << QStringList{"1/1", "4/1"};
         ArchiveSearchInput yearEnd = byClass(ArchiveQuery::AllClassesText);
         yearEnd.fromDate = QDate(2023, 12, 1);
         yearEnd.toDate = QDate(2023, 12, 31);
-        QTest::newRow("year end") << yearEnd << QStringList{"7/1", "8/1"};
+        QTest::newRow("year end") << yearEnd << QStringList{"7/1"};
 
         // Typed texts match literally.
         QTest::newRow("quote in phrase") << general(QStringLiteral("O'Brien")) << QStringList{"1/1"};
@@ -205,6 +206,30 @@ private Q_SLOTS:
         QCOMPARE(rowsFor(input), expected);
     }
 
+    // Class marks are exact text: a code stored by an older release with letters or wildcard
+    // characters names its own cards only, whatever the letter case.
+    void classMarksMatchExactly_data()
+    {
+        QTest::addColumn<QString>("permitted");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("upper case") << QStringLiteral("A1") << QStringList{"20/1"};
+        QTest::newRow("lower case") << QStringLiteral("a1") << QStringList{"21/1"};
+        QTest::newRow("underscore is no wildcard") << QStringLiteral("1_") << QStringList{};
+        QTest::newRow("percent is no wildcard") << QStringLiteral("%") << QStringList{};
+    }
+
+    void classMarksMatchExactly()
+    {
+        QFETCH(QString, permitted);
+        QFETCH(QStringList, expected);
+        QVERIFY(addItem(dataDir(), {20, 1, 2, "@A1@", at(2024, 1, 5), "", "سجل", "", ""}));
+        QVERIFY(addItem(dataDir(), {21, 1, 2, "@a1@", at(2024, 1, 5), "", "سجل", "", ""}));
+        QVERIFY(addItem(dataDir(), {22, 1, 2, "@12@", at(2024, 1, 5), "", "سجل", "", ""}));
+        QCOMPARE(rowsFor(general(QStringLiteral("سجل")), {permitted}), expected);
+        QCOMPARE(rowsFor(byClass(permitted), {permitted}), expected);
+        QCOMPARE(rowsFor(byClass(QStringLiteral("الكل")), {permitted}), expected);
+    }
+
     void noPermittedClassFindsNothing()
     {
         QCOMPARE(rowsFor(general(QStringLiteral("عقد")), {}), QStringList{});
@@ -231,10 +256,10 @@ private Q_SLOTS:
         QCOMPARE(result.request.title, QStringLiteral("عقد"));
         QCOMPARE(result.request.mode, 2);
         QString query = result.request.query;
-        QVERIFY2(query.startsWith(QLatin1String("SELECT * FROM FILESERVER WHERE d1 BETWEEN")), qPrintable(query));
-        QVERIFY(query.indexOf(QLatin1String("s5 LIKE")) < query.indexOf(QLatin1String("s1 LIKE")));
-        QVERIFY(query.indexOf(QLatin1String("s1 LIKE")) < query.indexOf(QLatin1String("n3 = 55")));
-        QVERIFY(query.endsWith(QLatin1String("ORDER BY n1, n2")));
+        QVERIFY2(query.startsWith(QLatin1String("SELECT * FROM FILESERVER WHERE d1 >= ? AND d1 < ?")), qPrintable(query));
+        QVERIFY(query.indexOf(QLatin1String("s5 LIKE")) < query.indexOf(QLatin1String("instr(s1")));
+        QVERIFY(query.indexOf(QLatin1String("instr(s1")) < query.indexOf(QLatin1String("n3 = 55")));
+        QVERIFY(query.endsWith(QLatin1String("ORDER BY n1, n2, sn")));
         QCOMPARE(query.count(QLatin1Char('?')), result.request.params.size());
 
         input = byClass(QStringLiteral("12"), QStringLiteral("a+b"));
@@ -243,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(result.request.title, QStringLiteral("a+b"));
         query = result.request.query;
         QVERIFY(!query.contains(QLatin1String("s5 LIKE")));
-        QVERIFY(query.indexOf(QLatin1String("s1 LIKE")) < query.indexOf(QLatin1String("s6 LIKE")));
+        QVERIFY(query.indexOf(QLatin1String("instr(s1")) < query.indexOf(QLatin1String("s6 LIKE")));
         QVERIFY(query.indexOf(QLatin1String("s6 LIKE")) < query.indexOf(QLatin1String("n3 = 2")));
         QCOMPARE(query.count(QLatin1Char('?')), result.request.params.size());
     }

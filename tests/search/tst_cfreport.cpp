@@ -1,10 +1,14 @@
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "CCopyToFolderDlg.h"
 #include "CFReport.h"
 #include "CGridCtrl.h"
 #include "CardTexts.h"
@@ -143,6 +147,33 @@ private Q_SLOTS:
         QCOMPARE(itemCards(*report), (QList<int>{13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
         for (int card = 1; card <= 10; ++card)
             QCOMPARE(thumbnailOfCard(*report, card), before[card - 1]);
+    }
+
+    // A relative folder is refused with a message, the dialog stays open and no folder is
+    // made in the program's current folder; a full path is made and accepted.
+    void copyToFolderDialogRefusesARelativeFolder()
+    {
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(root()));
+        CCopyToFolderDlg dialog;
+        dialog.folderEdit()->setText(QStringLiteral("out"));
+        QString message;
+        QTimer::singleShot(0, this, [&message] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                message = box->text();
+                box->close();
+            }
+        });
+        dialog.accept();
+        QDir::setCurrent(previous);
+        QCOMPARE(message, ReportFiles::destinationFolderProblem(QStringLiteral("out")));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/out")));
+
+        dialog.folderEdit()->setText(root() + QStringLiteral("/out"));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(QFileInfo(root() + QStringLiteral("/out")).isDir());
     }
 
     void closingStopsTheLoader()

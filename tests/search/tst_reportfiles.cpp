@@ -61,6 +61,38 @@ private Q_SLOTS:
             QCOMPARE((*records)[1].destination, QStringLiteral("/out/c.pdf"));
     }
 
+    // The copy program refuses relative destinations: such a folder is refused before any
+    // list is written, and an earlier list stays as it was.
+    void copyOutRefusesAFolderWithoutFullPath_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("plain name") << QStringLiteral("out");
+        QTest::newRow("dot") << QStringLiteral("./out");
+        QTest::newRow("parent") << QStringLiteral("../out");
+        QTest::newRow("home sign") << QStringLiteral("~/out");
+    }
+
+    void copyOutRefusesAFolderWithoutFullPath()
+    {
+        QFETCH(QString, folder);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("COM")));
+        QFile earlier(dir.path() + QStringLiteral("/COM/num2.txt"));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("3");
+        earlier.close();
+
+        QVERIFY(!ReportFiles::destinationFolderProblem(folder).isEmpty());
+        QString error;
+        QCOMPARE(ReportFiles::writeCopyOutList(dir.path(), folder, {QStringLiteral("/srv/Ser1/1&1&a.jpg")}, &error), -1);
+        QCOMPARE(error, ReportFiles::destinationFolderProblem(folder));
+        QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/COM/filelist2.dat")));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("3"));
+        QVERIFY(ReportFiles::destinationFolderProblem(QStringLiteral("/out")).isEmpty());
+    }
+
     void editorCopyRefusesANonPicture()
     {
         QTemporaryDir dir;

@@ -16,8 +16,14 @@ class Collector final : public QObject
 public:
     explicit Collector(ReportLoader *loader)
     {
-        connect(loader, &ReportLoader::itemRowLoaded, this, [this](const ReportItemRow &row) { items.append(row); });
-        connect(loader, &ReportLoader::textRowLoaded, this, [this](const ReportTextRow &row) { texts.append(row); });
+        connect(loader, &ReportLoader::itemRowLoaded, this, [this](const ReportItemRow &row) {
+            items.append(row);
+            order.append(QStringLiteral("%1/%2").arg(row.card).arg(row.item));
+        });
+        connect(loader, &ReportLoader::textRowLoaded, this, [this](const ReportTextRow &row) {
+            texts.append(row);
+            order.append(QStringLiteral("%1/%2 text").arg(row.card).arg(row.item));
+        });
         connect(loader, &ReportLoader::passFinished, this, [this](bool wasStopped, const QString &message) {
             ++passes;
             stopped = wasStopped;
@@ -27,6 +33,7 @@ public:
 
     QList<ReportItemRow> items;
     QList<ReportTextRow> texts;
+    QStringList order; // "card/item" of every row handed over, texts marked, in arrival order
     int passes = 0;
     bool stopped = false;
     QString error;
@@ -82,7 +89,8 @@ private Q_SLOTS:
             QCOMPARE(got.items[i].slot, i);
         for (int i = 0; i < got.texts.size(); ++i)
             QCOMPARE(got.texts[i].sequence, i);
-        QCOMPARE(loader.resumePosition(), kinds.size() + 1); // the counter row is walked too
+        // The last row walked, markers included.
+        QCOMPARE(loader.resumeAfter().value_or(ReportKey()).card, 10 + int(kinds.size()) - 1);
         QVERIFY(!loader.isRunning());
     }
 
@@ -165,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(got.stopped);
         QCOMPARE(got.items.size(), 10);
         QCOMPARE(got.items.last().card, 10);
-        QCOMPARE(loader.resumePosition(), 11);
+        QCOMPARE(loader.resumeAfter().value_or(ReportKey()).card, 10);
         QCOMPARE(loader.itemCount(), 10);
 
         loader.setStopAt(-1);
@@ -187,6 +195,65 @@ private Q_SLOTS:
         QVERIFY(loader.stop()); // idle: nothing to wait for
     }
 
+    // Rows that another workstation adds or deletes between Stop and Resume: Resume goes on
+    // strictly after the last row handed over, so nothing shows twice and nothing is skipped.
+    void resumeAfterChangesMeanwhile_data()
+    {
+        QTest::addColumn<QList<int>>("deleteCards");
+        QTest::addColumn<QList<int>>("addTexts"); // a text row (card, item 1) per entry
+        QTest::addColumn<QStringList>("resumed");
+        const QStringList rest{"11/1", "12/1", "13/1", "14/1"};
+        QTest::newRow("nothing changed") << QList<int>{} << QList<int>{} << rest;
+        QTest::newRow("a shown row deleted") << QList<int>{5} << QList<int>{} << rest;
+        QTest::newRow("two shown rows deleted") << QList<int>{2, 5} << QList<int>{} << rest;
+        QTest::newRow("a row added among the shown ones") << QList<int>{} << QList<int>{3} << rest;
+        QTest::newRow("a row still to come deleted") << QList<int>{12} << QList<int>{}
+                                                     << QStringList{"11/1", "13/1", "14/1"};
+        QTest::newRow("a row added still to come") << QList<int>{} << QList<int>{13}
+                                                   << QStringList{"11/1", "12/1", "13/1", "13/1 text", "14/1"};
+        // Same card and item as the last row shown (texts are numbered apart from files),
+        // written later: it follows that row.
+        QTest::newRow("a row tied with the last shown") << QList<int>{} << QList<int>{10}
+                                                        << QStringList{"10/1 text", "11/1", "12/1", "13/1", "14/1"};
+    }
+
+    void resumeAfterChangesMeanwhile()
+    {
+        QFETCH(QList<int>, deleteCards);
+        QFETCH(QList<int>, addTexts);
+        QFETCH(QStringList, resumed);
+        for (int card = 1; card <= 14; ++card)
+            QVERIFY(addPicture(root(), card));
+        ReportLoader loader(appDir(), dataDir(), serverDir(), allRows());
+        Collector got(&loader);
+        loader.setStopAt(11); // record 0 is the counter row: cards 1 to 10, then stop
+        QVERIFY(loader.start());
+        QTRY_COMPARE_WITH_TIMEOUT(got.passes, 1, 30000);
+        QVERIFY(got.stopped);
+        QCOMPARE(got.order.size(), 10);
+        QCOMPARE(got.order.last(), QStringLiteral("10/1"));
+
+        for (const int card : deleteCards) {
+            CDFSet set(dataDir());
+            QVERIFY(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ?"), {card}));
+            QVERIFY(!set.isEOF());
+            QVERIFY(set.remove());
+        }
+        for (const int card : addTexts)
+            QVERIFY(addRow(dataDir(), {card, 1, 55, QString(), QString(), QStringLiteral("t"), QString(), QStringLiteral("x")}));
+
+        got.order.clear();
+        loader.setStopAt(-1);
+        QVERIFY(loader.start());
+        QTRY_COMPARE_WITH_TIMEOUT(got.passes, 2, 30000);
+        QVERIFY(!got.stopped);
+        QCOMPARE(got.error, QString());
+        QCOMPARE(got.order, resumed);
+        // Slots go on from the stopped pass.
+        for (int i = 0; i < got.items.size(); ++i)
+            QCOMPARE(got.items[i].slot, i);
+    }
+
     void rejectedQueryLoadsNothing()
     {
         QVERIFY(addPicture(root(), 1));
@@ -198,7 +265,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(got.passes, 1, 30000);
         QVERIFY(!got.error.isEmpty());
         QVERIFY(got.items.isEmpty());
-        QCOMPARE(loader.resumePosition(), 0);
+        QVERIFY(!loader.resumeAfter());
     }
 
     void storedPathStaysInsideTheServer_data()
