@@ -2,6 +2,9 @@
 
 #include <QDialog>
 #include <QMessageBox>
+#include <QPersistentModelIndex>
+
+#include <optional>
 
 #include "CFileOps.h"
 #include "CardStore.h"
@@ -15,6 +18,7 @@ class CardFilesGrid;
 class CardTextsGrid;
 class MovrelLauncher;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -31,7 +35,11 @@ class TextExtraction;
 //
 // Add and Save take the card-counter lock for their whole work and hand the copy list to
 // COM/movrel before letting it go; while they wait for the lock, every command of the dialog
-// is refused, so neither can start twice.
+// is refused, so neither can start twice. The wait lets other windows run, so whatever they
+// ask of the card meanwhile (a card to show, a class picked, files handed over) is refused
+// too: the card stored is the one the user had when pressing Add or Save. The refusal is
+// noted in the status line at once and shown as BusyMessage when the store has ended, so
+// that no message box holds the lock.
 class CCardDlg : public QDialog
 {
     Q_OBJECT
@@ -40,11 +48,13 @@ class CCardDlg : public QDialog
 public:
     static const QString ChooseClassMessage;   // "اختر تصنيف واحد على الاقل"
     static const QString ConfirmSaveQuestion;  // "متأكد من حفظ التعديلات"
-    static const QString ConfirmDeleteQuestion; // "متأكد من حذف البطاقة"
+    static const QString ConfirmDeleteQuestion; // "متأكد من حذف البطاقة", then " رقم " and the number
     static const QString DeletedMessage;       // "تم الحذف"
     static const QString ConfirmCaption;       // "تأكيد"
     static const QString EditText;             // "تعديل"
     static const QString SaveText;             // "حفظ"
+    // A request refused while Add or Save stores a card.
+    static const QString BusyMessage; // "البطاقة مشغولة بحفظ بطاقة، أعد الطلب بعد انتهاء الحفظ"
 
     enum class State { Composing, Viewing, Editing };
 
@@ -59,11 +69,12 @@ public:
 
     // Loads and shows a card (navigation, "عرض", the report view). A number that no row
     // carries changes nothing; a card outside the user's classes shows its fields and
-    // classes but no items, with a message.
+    // classes but no items, with a message. Refused while Add or Save stores a card.
     void ShowCard(int number);
 
-    // Appends rows that other windows hand to the card (not yet archived); renumbers.
-    void appendAttachments(const QList<AttachmentRow> &rows);
+    // Appends rows that other windows hand to the card (not yet archived); renumbers. False
+    // when refused because Add or Save is storing a card: the rows were not taken.
+    bool appendAttachments(const QList<AttachmentRow> &rows);
 
     CardClassList *classList() const { return m_classList; }
     CardFilesGrid *filesGrid() const { return m_filesGrid; }
@@ -120,11 +131,22 @@ private:
     QString showCard(int number);
     void navigate(const CardNavigation &step);
     bool takeLock(CardCounterLock &lock);
+    // A request from outside while busy: noted now, BusyMessage once the store has ended.
+    void refuseWhileBusy();
+    // Leaves the busy state; returns the messages owed for what was refused meanwhile and
+    // hands an extracted text that arrived meanwhile to its row.
+    QStringList endBusy();
+    // The status line: notes that need no answer. An empty text clears it.
+    void setNote(const QString &text);
     void releaseLock(CardCounterLock &lock, QStringList messages);
     // ArchiveFiles for the grid's new rows and the start of the copy program; false when
     // nothing was stored. Texts for the user are appended to *messages.
     bool archive(const CardFields &card, int firstItem, QStringList *messages);
     void onExtracted(const QString &text);
+    // The text goes to the row the extraction was started for, wherever it now is; when that
+    // row has left the grid (deleted, or another card, New, Add or Save emptied the grid) it
+    // is dropped with a note.
+    void applyExtractedText(const QString &text);
 
     QString m_appDir;
     QString m_dataDir;
@@ -139,7 +161,10 @@ private:
     int m_shownNumber = 0;        // the card on show, 0 while composing or when none is
     bool m_shownPermitted = true; // the shown card's items are visible to the user
     int m_editedNumber = 0;       // the card that Save writes
-    int m_extractionRow = -1;
+    bool m_refusedWhileBusy = false;  // something was refused during the current Add or Save
+    QPersistentModelIndex m_extractionRow; // follows the row through removals; invalid once gone
+    QString m_extractionName;          // the file the running extraction reads, for the note
+    std::optional<QString> m_pendingText; // extracted while busy, placed when the store ends
     QString m_deferredMessage;    // a failure while hidden, shown when the dialog is shown
 
     QLineEdit *m_numberEdit = nullptr; // 1000
@@ -162,6 +187,7 @@ private:
     CardFilesGrid *m_filesGrid = nullptr;
     CardTextsGrid *m_textsGrid = nullptr;
     QStackedWidget *m_pages = nullptr;
+    QLabel *m_statusLine = nullptr;
 
     MovrelLauncher *m_movrel = nullptr;
     TextExtraction *m_extraction = nullptr;
