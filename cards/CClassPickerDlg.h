@@ -26,6 +26,8 @@ public:
     static constexpr int GridId = 1193;
 
     CClassPickerDlg(const QString &dataDir, const LoginUser &currentUser, QWidget *parent = nullptr);
+    // A temporary user would be gone before the picker is filled.
+    CClassPickerDlg(const QString &dataDir, const LoginUser &&currentUser, QWidget *parent = nullptr) = delete;
 
     CGridCtrl *grid() const { return m_grid; }
 
