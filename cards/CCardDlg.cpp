@@ -18,6 +18,7 @@
 
 #include "ArchiveFiles.h"
 #include "CClassPickerDlg.h"
+#include "CGridCtrl.h"
 #include "CardClassList.h"
 #include "CardCounter.h"
 #include "CardCounterLock.h"
@@ -36,6 +37,7 @@ const QString CCardDlg::DeletedMessage = QStringLiteral("تم الحذف");
 const QString CCardDlg::ConfirmCaption = QStringLiteral("تأكيد");
 const QString CCardDlg::EditText = QStringLiteral("تعديل");
 const QString CCardDlg::SaveText = QStringLiteral("حفظ");
+const QString CCardDlg::BusyMessage = QStringLiteral("البطاقة مشغولة بحفظ بطاقة، أعد الطلب بعد انتهاء الحفظ");
 
 namespace {
 
@@ -48,6 +50,7 @@ const QString TextsKeptOnNewCardMessage =
 const QString TextsKeptOnStoredCardMessage =
     QStringLiteral("حفظت البطاقة رقم %1 بملفاتها ولكن لم تحفظ نصوصها: %2\n"
                    "النصوص باقية على الشاشة والبطاقة مفتوحة للتعديل: اضغط «حفظ» لتخزينها.");
+const QString DroppedTextNote = QStringLiteral("أهمل النص المستخرج من %1: لم يعد سطره في البطاقة");
 
 } // namespace
 
@@ -155,11 +158,17 @@ CCardDlg::CCardDlg(const QString &appDir, const QString &dataDir, const QString 
     commands->addStretch();
     for (QPushButton *button : std::as_const(m_navigationButtons))
         commands->addWidget(button);
+    m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    m_statusLine->setAccessibleName(QStringLiteral("سطر الحالة"));
+    m_statusLine->setWordWrap(true);
+
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(pageRow);
     layout->addWidget(m_pages, 1);
     layout->addLayout(commands);
+    layout->addWidget(m_statusLine);
 
     connect(m_showButton, &QPushButton::clicked, this, &CCardDlg::showTyped);
     connect(m_newButton, &QPushButton::clicked, this, &CCardDlg::newCard);
@@ -183,7 +192,12 @@ CCardDlg::CCardDlg(const QString &appDir, const QString &dataDir, const QString 
     });
 
     if (m_picker) {
-        connect(m_picker, &CClassPickerDlg::classPicked, m_classList, &CardClassList::pickClass);
+        connect(m_picker, &CClassPickerDlg::classPicked, this, [this](const QString &code, const QString &name) {
+            if (m_busy)
+                refuseWhileBusy();
+            else
+                m_classList->pickClass(code, name);
+        });
         connect(m_classList, &CardClassList::pickerRequested, m_picker, &CClassPickerDlg::refreshAndShow);
     }
 
@@ -195,7 +209,10 @@ CCardDlg::CCardDlg(const QString &appDir, const QString &dataDir, const QString 
     m_extraction = new TextExtraction(m_appDir, this);
     connect(m_filesGrid, &CardFilesGrid::enterTextRequested, this, [this](int row) {
         m_extraction->cancel();
-        m_extractionRow = row;
+        m_pendingText.reset();
+        m_extractionRow = QPersistentModelIndex(m_filesGrid->grid()->model()->index(row, 0));
+        m_extractionName = m_filesGrid->rowAt(row).name;
+        setNote({});
         QString error;
         if (!m_extraction->start(m_filesGrid->pathAt(row), &error))
             showMessage(error);
@@ -268,12 +285,20 @@ void CCardDlg::setCommandsEnabled(bool enabled)
     m_showButton->setEnabled(enabled);
     for (QPushButton *button : std::as_const(m_navigationButtons))
         button->setEnabled(enabled);
+    // The card being stored is read once the lock is taken: it cannot change while waiting.
+    m_filesButton->setEnabled(enabled && m_pages->currentIndex() == FilesPage);
+    for (QLineEdit *field : {m_nameEdit, m_notesEdit, m_editorEdit})
+        field->setReadOnly(!enabled);
+    m_dateEdit->setReadOnly(!enabled);
     if (enabled) {
         setState(m_state);
     } else {
         m_addButton->setEnabled(false);
         m_editButton->setEnabled(false);
         m_deleteButton->setEnabled(false);
+        m_numberEdit->setReadOnly(true);
+        m_filesGrid->setEditable(false);
+        m_textsGrid->setEditable(false);
     }
 }
 
@@ -320,6 +345,7 @@ void CCardDlg::clearCard()
     m_textsGrid->reset();
     m_shownNumber = 0;
     m_shownPermitted = true;
+    setNote({});
 }
 
 void CCardDlg::newCard()
@@ -338,11 +364,38 @@ bool CCardDlg::takeLock(CardCounterLock &lock)
     QString error;
     if (CardLockWaiter::acquire(lock, this, &error))
         return true;
-    m_busy = false;
-    setCommandsEnabled(true);
+    const QStringList refused = endBusy();
     if (!error.isEmpty())
         showMessage(error);
+    for (const QString &message : refused)
+        showMessage(message);
     return false;
+}
+
+void CCardDlg::refuseWhileBusy()
+{
+    m_refusedWhileBusy = true;
+    setNote(BusyMessage);
+}
+
+QStringList CCardDlg::endBusy()
+{
+    m_busy = false;
+    setCommandsEnabled(true);
+    QStringList messages;
+    if (std::exchange(m_refusedWhileBusy, false)) {
+        if (m_statusLine->text() == BusyMessage)
+            setNote({});
+        messages.append(BusyMessage);
+    }
+    if (m_pendingText)
+        applyExtractedText(*std::exchange(m_pendingText, std::nullopt));
+    return messages;
+}
+
+void CCardDlg::setNote(const QString &text)
+{
+    m_statusLine->setText(text);
 }
 
 void CCardDlg::releaseLock(CardCounterLock &lock, QStringList messages)
@@ -350,8 +403,7 @@ void CCardDlg::releaseLock(CardCounterLock &lock, QStringList messages)
     QString error;
     if (!lock.release(&error))
         messages.append(error);
-    m_busy = false;
-    setCommandsEnabled(true);
+    messages.append(endBusy());
     // Shown only now, so that no other workstation waits while a message box is open.
     for (const QString &message : std::as_const(messages))
         showMessage(message);
@@ -472,6 +524,11 @@ void CCardDlg::editOrSave()
         return;
     }
 
+    // A card without a class could never be shown again: refused as Add refuses it.
+    if (m_classList->classCount() == 0) {
+        showMessage(ChooseClassMessage);
+        return;
+    }
     // A No leaves the card being edited as it was.
     if (!confirm(ConfirmSaveQuestion))
         return;
@@ -564,11 +621,13 @@ QHash<QString, CFileOps::Answer> CCardDlg::askAboutReadOnlyCopies(const QList<At
 
 void CCardDlg::deleteCard()
 {
-    if (m_busy || m_state != State::Viewing)
+    // The card on show is deleted, not a number typed since: the question names it.
+    if (m_busy || m_state != State::Viewing || m_shownNumber <= 0 || !m_shownPermitted)
         return;
-    if (!confirm(ConfirmDeleteQuestion))
+    const int number = m_shownNumber;
+    if (!confirm(ConfirmDeleteQuestion + QStringLiteral(" رقم %1").arg(number)))
         return;
-    const CardDeletion deletion = m_store.deleteCard(typedNumber(), m_user.classList);
+    const CardDeletion deletion = m_store.deleteCard(number, m_user.classList);
     if (deletion.refused) {
         showMessage(CardStore::NoPermissionMessage);
     } else if (!deletion.error.isEmpty()) {
@@ -618,6 +677,10 @@ void CCardDlg::showTyped()
 
 void CCardDlg::ShowCard(int number)
 {
+    if (m_busy) {
+        refuseWhileBusy();
+        return;
+    }
     const QString message = showCard(number);
     if (!message.isEmpty())
         showMessage(message);
@@ -654,10 +717,15 @@ QString CCardDlg::showCard(int number)
     return view->permitted ? QString() : CardStore::NoPermissionMessage;
 }
 
-void CCardDlg::appendAttachments(const QList<AttachmentRow> &rows)
+bool CCardDlg::appendAttachments(const QList<AttachmentRow> &rows)
 {
+    if (m_busy) {
+        refuseWhileBusy();
+        return false;
+    }
     for (const AttachmentRow &row : rows)
         m_filesGrid->appendRow(row);
+    return true;
 }
 
 void CCardDlg::viewAttachment()
@@ -692,9 +760,21 @@ void CCardDlg::editText()
 
 void CCardDlg::onExtracted(const QString &text)
 {
-    if (m_extractionRow >= 0 && m_extractionRow < m_filesGrid->rowCount())
-        m_filesGrid->setDescription(m_extractionRow, text);
-    m_extractionRow = -1;
+    // The card being stored was read when the lock was taken; the text waits for the end.
+    if (m_busy) {
+        m_pendingText = text;
+        return;
+    }
+    applyExtractedText(text);
+}
+
+void CCardDlg::applyExtractedText(const QString &text)
+{
+    const QPersistentModelIndex row = std::exchange(m_extractionRow, QPersistentModelIndex());
+    if (row.isValid())
+        m_filesGrid->setDescription(row.row(), text);
+    else
+        setNote(DroppedTextNote.arg(m_extractionName));
 }
 
 void CCardDlg::showMessage(const QString &text)

@@ -3,7 +3,10 @@
 #include <QDialog>
 #include <QHash>
 #include <QMessageBox>
+#include <QPersistentModelIndex>
 #include <QSet>
+
+#include <optional>
 
 #include "CFileOps.h"
 #include "CardStore.h"
@@ -17,6 +20,7 @@ class CardFilesGrid;
 class CardTextsGrid;
 class MovrelLauncher;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -35,6 +39,10 @@ class TextExtraction;
 // COM/movrel before letting it go; while they wait for the lock, every command of the dialog
 // is refused, so neither can start twice. No box is open while the lock is held: Save asks
 // its read-only questions before taking it, and messages are shown after letting it go.
+// The wait lets other windows run, so whatever they ask of the card meanwhile (a card to
+// show, a class picked, files handed over) is refused too: the card stored is the one the
+// user had when pressing Add or Save. The refusal is noted in the status line at once and
+// shown as BusyMessage when the store has ended.
 class CCardDlg : public QDialog
 {
     Q_OBJECT
@@ -43,11 +51,13 @@ class CCardDlg : public QDialog
 public:
     static const QString ChooseClassMessage;   // "اختر تصنيف واحد على الاقل"
     static const QString ConfirmSaveQuestion;  // "متأكد من حفظ التعديلات"
-    static const QString ConfirmDeleteQuestion; // "متأكد من حذف البطاقة"
+    static const QString ConfirmDeleteQuestion; // "متأكد من حذف البطاقة", then " رقم " and the number
     static const QString DeletedMessage;       // "تم الحذف"
     static const QString ConfirmCaption;       // "تأكيد"
     static const QString EditText;             // "تعديل"
     static const QString SaveText;             // "حفظ"
+    // A request refused while Add or Save stores a card.
+    static const QString BusyMessage; // "البطاقة مشغولة بحفظ بطاقة، أعد الطلب بعد انتهاء الحفظ"
 
     enum class State { Composing, Viewing, Editing };
 
@@ -62,11 +72,12 @@ public:
 
     // Loads and shows a card (navigation, "عرض", the report view). A number that no row
     // carries changes nothing; a card outside the user's classes shows its fields and
-    // classes but no items, with a message.
+    // classes but no items, with a message. Refused while Add or Save stores a card.
     void ShowCard(int number);
 
-    // Appends rows that other windows hand to the card (not yet archived); renumbers.
-    void appendAttachments(const QList<AttachmentRow> &rows);
+    // Appends rows that other windows hand to the card (not yet archived); renumbers. False
+    // when refused because Add or Save is storing a card: the rows were not taken.
+    bool appendAttachments(const QList<AttachmentRow> &rows);
 
     CardClassList *classList() const { return m_classList; }
     CardFilesGrid *filesGrid() const { return m_filesGrid; }
@@ -123,6 +134,13 @@ private:
     QString showCard(int number);
     void navigate(const CardNavigation &step);
     bool takeLock(CardCounterLock &lock);
+    // A request from outside while busy: noted now, BusyMessage once the store has ended.
+    void refuseWhileBusy();
+    // Leaves the busy state; returns the messages owed for what was refused meanwhile and
+    // hands an extracted text that arrived meanwhile to its row.
+    QStringList endBusy();
+    // The status line: notes that need no answer. An empty text clears it.
+    void setNote(const QString &text);
     void releaseLock(CardCounterLock &lock, QStringList messages);
     // ArchiveFiles for the grid's new rows and the start of the copy program; false when
     // nothing was stored. Rows that were stored are marked archived even when the copy list
@@ -135,6 +153,10 @@ private:
     // lock is taken so that an open box stops no other workstation.
     QHash<QString, CFileOps::Answer> askAboutReadOnlyCopies(const QList<AttachmentRow> &grid);
     void onExtracted(const QString &text);
+    // The text goes to the row the extraction was started for, wherever it now is; when that
+    // row has left the grid (deleted, or another card, New, Add or Save emptied the grid) it
+    // is dropped with a note.
+    void applyExtractedText(const QString &text);
 
     QString m_appDir;
     QString m_dataDir;
@@ -154,7 +176,10 @@ private:
     // meanwhile stay.
     QSet<int> m_loadedItems;
     QSet<int> m_loadedTexts;
-    int m_extractionRow = -1;
+    bool m_refusedWhileBusy = false;  // something was refused during the current Add or Save
+    QPersistentModelIndex m_extractionRow; // follows the row through removals; invalid once gone
+    QString m_extractionName;          // the file the running extraction reads, for the note
+    std::optional<QString> m_pendingText; // extracted while busy, placed when the store ends
     QString m_deferredMessage;    // a failure while hidden, shown when the dialog is shown
 
     QLineEdit *m_numberEdit = nullptr; // 1000
@@ -177,6 +202,7 @@ private:
     CardFilesGrid *m_filesGrid = nullptr;
     CardTextsGrid *m_textsGrid = nullptr;
     QStackedWidget *m_pages = nullptr;
+    QLabel *m_statusLine = nullptr;
 
     MovrelLauncher *m_movrel = nullptr;
     TextExtraction *m_extraction = nullptr;

@@ -13,6 +13,10 @@ class QLineEdit;
 // class list asks for it to be refilled and shown. Enter filters and never closes the window;
 // Escape hides it. A double-click on a class reports it with classPicked; what happens to the
 // class is the card's business.
+//
+// The picker is made before the login, so it keeps a reference to the application's
+// CurrentUser, not a copy: the user's classes are read each time the grid is filled. That
+// record must outlive the picker.
 class CClassPickerDlg : public QDialog
 {
     Q_OBJECT
@@ -22,6 +26,8 @@ public:
     static constexpr int GridId = 1193;
 
     CClassPickerDlg(const QString &dataDir, const LoginUser &currentUser, QWidget *parent = nullptr);
+    // A temporary user would be gone before the picker is filled.
+    CClassPickerDlg(const QString &dataDir, const LoginUser &&currentUser, QWidget *parent = nullptr) = delete;
 
     CGridCtrl *grid() const { return m_grid; }
 
@@ -47,7 +53,7 @@ protected:
 
 private:
     QString m_dataDir;
-    LoginUser m_user;
+    const LoginUser &m_user;
     CGridCtrl *m_grid = nullptr;
     QLineEdit *m_filterEdit = nullptr; // 1000
     int m_rowHeight = 0;               // of a shown row

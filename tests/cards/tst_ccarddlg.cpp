@@ -1,5 +1,6 @@
 #include "CCardDlg.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include "DataFiles.h"
 #include "Database.h"
 #include "InstallLayout.h"
+#include "TextExtraction.h"
 
 namespace {
 
@@ -407,8 +409,7 @@ private Q_SLOTS:
         QVERIFY(button(&dlg, "button1041")->isEnabled());
         QCOMPARE(DataFiles::readLockByte(CardCounterLock::lockFilePath(s.fx.dataDir())), std::optional<char>('A'));
 
-        if (!hasMovrel(s.fx))
-            QSKIP("the copy program was not built");
+        QVERIFY2(hasMovrel(s.fx), "the copy program is built with this test and copied into COM");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(storedPath(s.fx, 1, 3, QStringLiteral("scans/p1.jpg"))), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(storedPath(s.fx, 1, 1, QStringLiteral("a.txt"))), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(storedPath(s.fx, 1, 2, QStringLiteral("photo.PNG"))), 20000);
@@ -522,8 +523,7 @@ private Q_SLOTS:
         TestableCardDlg &dlg = *s.dlg;
         composeAndAdd(s);
         QVERIFY(dlg.messages.isEmpty());
-        if (!hasMovrel(s.fx))
-            QSKIP("the copy program was not built");
+        QVERIFY2(hasMovrel(s.fx), "the copy program is built with this test and copied into COM");
         const QString first = storedPath(s.fx, 1, 1, QStringLiteral("a.txt"));
         const QString second = storedPath(s.fx, 1, 2, QStringLiteral("photo.PNG"));
         const QString folder = storedPath(s.fx, 1, 3, QStringLiteral("scans"));
@@ -774,7 +774,7 @@ private Q_SLOTS:
 
         dlg.answers = {false};
         QTest::mouseClick(button(&dlg, "button1041"), Qt::LeftButton);
-        QCOMPARE(dlg.questions, QStringList{CCardDlg::ConfirmDeleteQuestion});
+        QCOMPARE(dlg.questions, QStringList{QStringLiteral("متأكد من حذف البطاقة رقم 5")});
         QCOMPARE(rowsOf(s.fx, 5).size(), 2);
         QVERIFY(dlg.messages.isEmpty());
 
@@ -909,32 +909,247 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(emptyData + QStringLiteral("/Arch.db")));
     }
 
-    // Saves a picture of a composed card to /tmp/carddlg.png when MARQELO_CARDDLG_SHOT is set
-    // (run under xvfb-run to look at it).
-    void screenshot()
+    // A composed card as the user sees it: the window reads right to left (every label at the
+    // right of its field, New at the right end of the commands, the class list at the left of
+    // the fields), no label, button or Arabic field text is cut, and the grids show their rows.
+    void layoutShowsTheCardWhole()
     {
-        if (qEnvironmentVariableIsEmpty("MARQELO_CARDDLG_SHOT"))
-            QSKIP("set MARQELO_CARDDLG_SHOT to save a picture");
         Setup s;
         makeSetup(s);
         TestableCardDlg &dlg = *s.dlg;
         emit s.picker->classPicked(QStringLiteral("7"), QStringLiteral("عقود"));
         emit s.picker->classPicked(QStringLiteral("12"), QStringLiteral("فواتير"));
-        edit(&dlg, "edit1001")->setText(QStringLiteral("عقد ايجار المبنى الرئيسي"));
+        const QString name = QStringLiteral("عقد ايجار المبنى الرئيسي");
+        edit(&dlg, "edit1001")->setText(name);
         edit(&dlg, "edit1002")->setText(QStringLiteral("يجدد سنويا"));
         edit(&dlg, "edit1003")->setText(QStringLiteral("سمير"));
         dlg.filesGrid()->addFiles({writeSource(s.sourceDir, QStringLiteral("عقد.pdf"), "pdf"),
                                    writeSource(s.sourceDir, QStringLiteral("photo.PNG"), "png")});
         dlg.filesGrid()->setDescription(0, QStringLiteral("النسخة الموقعة"));
+        dlg.textsGrid()->setRows({TextRow{1, QStringLiteral("ملخص"), QStringLiteral("نص العقد المختصر"), false}});
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        QVERIFY(dlg.grab().save(QStringLiteral("/tmp/carddlg.png")));
+        QVERIFY(dlg.isRightToLeft());
+
+        const auto rectIn = [&dlg](QWidget *widget) { return QRect(widget->mapTo(&dlg, QPoint(0, 0)), widget->size()); };
+        for (QLabel *label : dlg.findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                     qPrintable(label->text()));
+            if (QWidget *field = label->buddy(); field && field->isVisible())
+                QVERIFY2(rectIn(label).left() >= rectIn(field).right(), qPrintable(label->text()));
+        }
+        for (QAbstractButton *b : dlg.findChildren<QAbstractButton *>()) {
+            if (b->isVisible() && !b->text().isEmpty())
+                QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text()), qPrintable(b->text()));
+        }
+        QLineEdit *nameEdit = edit(&dlg, "edit1001");
+        QVERIFY(nameEdit->width() >= nameEdit->fontMetrics().horizontalAdvance(name));
+        QVERIFY(rectIn(button(&dlg, "button1043")).left() > rectIn(button(&dlg, "button1044")).right());
+        QVERIFY(rectIn(dlg.classList()).right() < rectIn(nameEdit).left());
+
+        // Every row of the three grids lies inside its grid's viewport, with its name whole.
+        const auto rowShown = [](CGridCtrl *grid, int row, int column, const QString &text) {
+            const QRect cell = grid->visualRect(grid->model()->index(row, column));
+            return grid->isVisible() && grid->viewport()->rect().contains(cell)
+                && cell.width() >= grid->fontMetrics().horizontalAdvance(text);
+        };
+        QVERIFY(rowShown(dlg.classList()->grid(), 0, 2, QStringLiteral("عقود")));
+        QVERIFY(rowShown(dlg.classList()->grid(), 1, 2, QStringLiteral("فواتير")));
+        QVERIFY(rowShown(dlg.filesGrid()->grid(), 0, 7, QStringLiteral("عقد.pdf")));
+        QVERIFY(rowShown(dlg.filesGrid()->grid(), 1, 7, QStringLiteral("photo.PNG")));
         QTest::mouseClick(dlg.findChild<QRadioButton *>(QStringLiteral("radio1006")), Qt::LeftButton);
-        dlg.textsGrid()->setRows({TextRow{1, QStringLiteral("ملخص"), QStringLiteral("نص العقد المختصر"), false}});
-        QVERIFY(dlg.grab().save(QStringLiteral("/tmp/carddlg-texts.png")));
-        QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
-        QTest::mouseClick(dlg.findChild<QRadioButton *>(QStringLiteral("radio1005")), Qt::LeftButton);
-        QVERIFY(dlg.grab().save(QStringLiteral("/tmp/carddlg-card.png")));
+        QVERIFY(rowShown(dlg.textsGrid()->grid(), 0, CardTextsGrid::TextColumn, QStringLiteral("نص العقد المختصر")));
+    }
+
+    // While Add or Save waits for the lock, a card asked for by a report, a class picked in the
+    // picker and files handed over by another window are refused with one message: the card
+    // being stored keeps its own number, fields, classes and items, and the other card is
+    // left as it was.
+    void requestsWhileStoringAreRefused_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("add") << false;
+        QTest::newRow("save") << true;
+    }
+    void requestsWhileStoringAreRefused()
+    {
+        QFETCH(bool, save);
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        QVERIFY(s.fx.setCounter(5));
+        QVERIFY(s.fx.addItem(3, 1, 1, QStringLiteral("@12@"), QStringLiteral("other.txt")));
+        QVERIFY(s.fx.addItem(5, 1, 1, QStringLiteral("@7@"), QStringLiteral("mine.txt")));
+        QVERIFY(s.fx.addItem(5, 1, 55, QStringLiteral("@7@"), {}, {}, QStringLiteral("نص")));
+        QVERIFY(s.fx.addClass(QStringLiteral("20"), QStringLiteral("مراسلات")));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        if (save) {
+            dlg.ShowCard(5);
+            QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+            QCOMPARE(dlg.state(), CCardDlg::State::Editing);
+        } else {
+            emit s.picker->classPicked(QStringLiteral("7"), QStringLiteral("عقود"));
+            dlg.textsGrid()->setRows({TextRow{1, {}, QStringLiteral("نص")}});
+        }
+        edit(&dlg, "edit1001")->setText(QStringLiteral("البطاقة المحفوظة"));
+        const int number = save ? 5 : 6;
+
+        CardCounterLock other(s.fx.dataDir());
+        QCOMPARE(other.tryTake(), CardCounterLock::TryResult::Taken);
+        AttachmentRow handed;
+        handed.name = QStringLiteral("handed.txt");
+        handed.sourceFolder = s.sourceDir + QLatin1Char('/');
+        handed.size = 1;
+        writeSource(s.sourceDir, handed.name, "h");
+        bool released = false;
+        QTimer::singleShot(300, this, [&] {
+            dlg.ShowCard(3);
+            emit s.picker->classPicked(QStringLiteral("20"), QStringLiteral("مراسلات"));
+            dlg.appendAttachments({handed});
+            released = other.release();
+        });
+        QTest::mouseClick(button(&dlg, save ? "button1042" : "button1040"), Qt::LeftButton);
+        QVERIFY(released);
+
+        const QList<StoredRow> rows = rowsOf(s.fx, number);
+        QCOMPARE(rows.size(), save ? 2 : 1);
+        for (const StoredRow &row : rows) {
+            QCOMPARE(row.s1, QStringLiteral("@7@"));
+            QCOMPARE(row.s2, QStringLiteral("البطاقة المحفوظة"));
+            QVERIFY(row.n3 == 55 || row.s5 == QStringLiteral("mine.txt"));
+        }
+        QCOMPARE(rows.constLast().m1, QStringLiteral("نص"));
+        const QList<StoredRow> untouched = rowsOf(s.fx, 3);
+        QCOMPARE(untouched.size(), 1);
+        QCOMPARE(untouched.constFirst().s1, QStringLiteral("@12@"));
+        QCOMPARE(untouched.constFirst().s2, QStringLiteral("عقد"));
+        QCOMPARE(s.fx.counter(), save ? 5 : 6);
+        QCOMPARE(dlg.messages, QStringList{QStringLiteral("البطاقة مشغولة بحفظ بطاقة، أعد الطلب بعد انتهاء الحفظ")});
+        // The stored card is on show, and the dialog takes requests again.
+        QCOMPARE(edit(&dlg, "edit1000")->text(), QString::number(number));
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+        dlg.ShowCard(3);
+        QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("3"));
+    }
+
+    // A text extraction that ends after the user moved on goes to the row it was started for,
+    // wherever that row now is, or is dropped with a note when the row or card is gone.
+    void lateExtractedText_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<int>("textRow"); // the row that receives the text; -1 when dropped
+        QTest::newRow("its row deleted") << QStringLiteral("delete row 0") << 0 << -1;
+        QTest::newRow("a row above deleted") << QStringLiteral("delete row 0") << 1 << 0;
+        QTest::newRow("new card") << QStringLiteral("new") << 0 << -1;
+        QTest::newRow("another card shown") << QStringLiteral("show") << 0 << -1;
+        QTest::newRow("card added") << QStringLiteral("add") << 0 << -1;
+        QTest::newRow("nothing changed") << QString() << 1 << 1;
+    }
+    void lateExtractedText()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, startRow);
+        QFETCH(int, textRow);
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        const QString wrindo = TextExtraction::wrindoPath(s.fx.appDir());
+        QFile script(wrindo);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf 'extracted' > \"$2\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+        QVERIFY(s.fx.setCounter(5));
+        QVERIFY(s.fx.addItem(5, 1, 1, QStringLiteral("@7@"), QStringLiteral("stored.txt")));
+        emit s.picker->classPicked(QStringLiteral("7"), QStringLiteral("عقود"));
+        const QStringList names = {QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+        dlg.filesGrid()->addFiles({writeSource(s.sourceDir, names.at(0), "a"), writeSource(s.sourceDir, names.at(1), "b")});
+        auto *status = dlg.findChild<QLabel *>(QStringLiteral("statusLine"));
+        QVERIFY(status);
+
+        dlg.filesGrid()->grid()->setCurrentCell(startRow, 2);
+        dlg.enterAttachmentText();
+        if (action == QLatin1String("delete row 0")) {
+            dlg.filesGrid()->grid()->setCurrentCell(0, 2);
+            dlg.deleteAttachment();
+        } else if (action == QLatin1String("new")) {
+            QTest::mouseClick(button(&dlg, "button1043"), Qt::LeftButton);
+            dlg.filesGrid()->addFiles({writeSource(s.sourceDir, QStringLiteral("c.txt"), "c")});
+        } else if (action == QLatin1String("show")) {
+            dlg.ShowCard(5);
+        } else if (action == QLatin1String("add")) {
+            QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
+            QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+        }
+
+        if (textRow >= 0) {
+            QTRY_COMPARE(dlg.filesGrid()->rowAt(textRow).description, QStringLiteral("extracted"));
+            QCOMPARE(dlg.filesGrid()->rowAt(textRow).name, names.at(startRow));
+            QVERIFY(status->text().isEmpty());
+        } else {
+            QTRY_VERIFY(status->text().contains(names.at(startRow)));
+        }
+        for (int row = 0; row < dlg.filesGrid()->rowCount(); ++row) {
+            if (row != textRow)
+                QCOMPARE(dlg.filesGrid()->rowAt(row).description, QString());
+        }
+        for (const StoredRow &row : rowsOf(s.fx, 5))
+            QCOMPARE(row.m3, QString());
+        QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
+    }
+
+    // Save of a card whose classes were all removed is refused as Add refuses a card without a
+    // class; nothing is asked or written and the card stays in editing.
+    void saveWithoutClass()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        QVERIFY(s.fx.setCounter(5));
+        QVERIFY(s.fx.addItem(5, 1, 1, QStringLiteral("@7@"), QStringLiteral("x.txt")));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.ShowCard(5);
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        CGridCtrl *classes = dlg.classList()->grid();
+        const QPoint centre = classes->visualRect(classes->model()->index(0, 2)).center();
+        QTest::mouseClick(classes->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(classes->viewport(), Qt::LeftButton, {}, centre);
+        QCOMPARE(dlg.classList()->classCount(), 0);
+
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QCOMPARE(dlg.messages, QStringList{QStringLiteral("اختر تصنيف واحد على الاقل")});
+        QVERIFY(dlg.questions.isEmpty());
+        const QList<StoredRow> rows = rowsOf(s.fx, 5);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.constFirst().s1, QStringLiteral("@7@"));
+        QCOMPARE(dlg.state(), CCardDlg::State::Editing);
+        QVERIFY(dlg.isCardEditing());
+        QCOMPARE(button(&dlg, "button1042")->text(), QStringLiteral("حفظ"));
+    }
+
+    // Delete removes the card on show, whatever number was typed since, and names it.
+    void deleteActsOnTheCardShown()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        QVERIFY(s.fx.setCounter(5));
+        QVERIFY(s.fx.addItem(3, 1, 1, QStringLiteral("@7@"), QStringLiteral("three.txt")));
+        QVERIFY(s.fx.addItem(5, 1, 1, QStringLiteral("@7@"), QStringLiteral("five.txt")));
+        dlg.ShowCard(5);
+        QLineEdit *number = edit(&dlg, "edit1000");
+        number->clear();
+        typeText(number, QStringLiteral("3"));
+        QTest::mouseClick(button(&dlg, "button1041"), Qt::LeftButton);
+        QCOMPARE(dlg.questions, QStringList{QStringLiteral("متأكد من حذف البطاقة رقم 5")});
+        QVERIFY(rowsOf(s.fx, 5).isEmpty());
+        QCOMPARE(rowsOf(s.fx, 3).size(), 1);
+        QCOMPARE(dlg.messages, QStringList{CCardDlg::DeletedMessage});
     }
 };
 

@@ -32,6 +32,7 @@ class tst_CClassPickerDlg final : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    LoginUser m_user; // the application's CurrentUser: the picker keeps a reference to it
     std::unique_ptr<RecordingPicker> m_dlg;
 
     RecordingPicker &dlg() { return *m_dlg; }
@@ -54,10 +55,10 @@ private:
 
     void openPicker(const QString &classList = QStringLiteral("@"))
     {
-        LoginUser user;
-        user.name = QStringLiteral("CLERK");
-        user.classList = classList;
-        m_dlg = std::make_unique<RecordingPicker>(m_dir->path(), user);
+        m_user = LoginUser();
+        m_user.name = QStringLiteral("CLERK");
+        m_user.classList = classList;
+        m_dlg = std::make_unique<RecordingPicker>(m_dir->path(), m_user);
         QVERIFY(m_dlg->isHidden()); // made hidden, shown on request
         m_dlg->refreshAndShow();
         QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
@@ -119,6 +120,25 @@ private Q_SLOTS:
         addClass(QStringLiteral("7"), QStringLiteral("مراسلات"));
         dlg().refreshAndShow();
         QCOMPARE(grid()->rowCount(), 4);
+        QVERIFY(dlg().messages.isEmpty());
+    }
+
+    // The application makes the picker hidden before anybody has logged in; the classes of the
+    // user who logs in afterwards are the ones marked when the picker is shown.
+    void marksTheUserWhoLoggedInLater()
+    {
+        m_user = LoginUser();
+        m_dlg = std::make_unique<RecordingPicker>(m_dir->path(), m_user);
+        QCOMPARE(grid()->cellBackground(0, 2), QColor());
+
+        m_user.name = m_user.storedName = QStringLiteral("CLERK"); // the login fills CurrentUser
+        m_user.classList = QStringLiteral("@12@");
+        dlg().refreshAndShow();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+        QCOMPARE(grid()->cellText(1, 0), QStringLiteral("12"));
+        QCOMPARE(grid()->cellBackground(0, 2), QColor());
+        QCOMPARE(grid()->cellBackground(1, 2), ClassMarks::MarkColour);
+        QCOMPARE(grid()->cellBackground(2, 2), QColor());
         QVERIFY(dlg().messages.isEmpty());
     }
 
