@@ -15,9 +15,10 @@
 
 namespace {
 
-// Blocks of the comparison and of the buffer copy: large enough that a typical scanned page
-// or document is compared with one read of each file.
-constexpr qsizetype BufferSize = 1 << 20;
+// Blocks of the comparison and of the buffer copy. Two blocks stay in the processor's cache
+// between the reads and the comparison; 1 MiB blocks made the comparison of 1 MB files about
+// a fifth slower.
+constexpr qsizetype BufferSize = 64 << 10;
 
 QString systemError(int error = errno)
 {
