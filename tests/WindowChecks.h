@@ -22,6 +22,18 @@ inline int textWidth(const QWidget *widget, QString text)
     return widest;
 }
 
+// Whether a right-to-left reader meets label before its field: the label on the field's
+// right, or above the field with its text at the right edge.
+inline bool labelLeadsField(const QLabel *label, const QWidget *field, const QWidget *window)
+{
+    const QRect l(label->mapTo(window, QPoint()), label->size());
+    const QRect f(field->mapTo(window, QPoint()), field->size());
+    if (l.left() >= f.right())
+        return true;
+    const Qt::Alignment shown = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+    return l.bottom() <= f.top() && l.right() >= f.right() && shown.testFlag(Qt::AlignRight);
+}
+
 // The visible labels, buttons, check boxes, group-box titles and tabs of window whose text is
 // wider than the room they have, so that part of it is cut off on the screen; one entry per
 // cut text ("object name: text"). Word-wrapped labels wrap instead and are left out.

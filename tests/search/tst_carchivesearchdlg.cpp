@@ -255,7 +255,7 @@ private Q_SLOTS:
         QVERIFY(!dialog.messages.constFirst().isEmpty());
     }
 
-    // As a right-to-left user reads it: each field's label on the right of its field, and no
+    // As a right-to-left user reads it: each field's label before its field, and no
     // label, switch or button text cut off.
     void readsRightToLeftUncut()
     {
@@ -267,9 +267,7 @@ private Q_SLOTS:
             if (!field || !label->isVisible())
                 continue;
             ++labelled;
-            const QRect labelRect(label->mapTo(m_dlg.get(), QPoint()), label->size());
-            const QRect fieldRect(field->mapTo(m_dlg.get(), QPoint()), field->size());
-            QVERIFY2(labelRect.left() >= fieldRect.right(), qPrintable(label->text()));
+            QVERIFY2(WindowChecks::labelLeadsField(label, field, m_dlg.get()), qPrintable(label->text()));
         }
         QVERIFY(labelled >= 3); // phrase, keywords, classes at least
         QCOMPARE(WindowChecks::cutTexts(m_dlg.get()), QStringList());
