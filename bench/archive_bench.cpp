@@ -4,7 +4,8 @@
 // program), then archives two cards: one with 200 attachments of 1 MB, one with a folder of
 // 2,000 small files. For each it times ArchiveFiles (until the rows are written) and the
 // copy program started by MovrelLauncher (until it has finished), and `cp -r` of the same
-// sources in the same run. Each case runs several times after one warm-up run, alternating
+// sources in the same run, alone and followed by `diff -r` of the copy against its sources
+// (a plain copy checked afterwards, which is what movrel does). Each case runs several times after one warm-up run, alternating
 // which of the two copies goes first; the medians are printed.
 //
 // Usage: marqelo-archive-bench [--runs N] [--dir FOLDER] [--keep] (FOLDER: where the sandbox goes)
@@ -35,6 +36,7 @@ struct Timing
     double rowsMs = 0;
     double finishedMs = 0;
     double cpMs = 0;
+    double cpDiffMs = 0; // cp -r and then diff -r
 };
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -92,15 +94,17 @@ public:
 
     // Archives the given rows as a new card and copies the same sources with cp -r; cpFirst
     // swaps the order, so that neither side always meets the caches the other one left.
-    std::optional<Timing> run(const QList<AttachmentRow> &rows, const QStringList &cpSources, bool cpFirst,
-                              QString *error)
+    // diffSource is the folder that holds exactly the cp sources, diffTarget the name of
+    // its copy inside cp's target folder (empty: the target folder itself).
+    std::optional<Timing> run(const QList<AttachmentRow> &rows, const QStringList &cpSources, const QString &diffSource,
+                              const QString &diffTarget, bool cpFirst, QString *error)
     {
         Timing timing;
-        if (cpFirst && !copyWithCp(cpSources, &timing, error))
+        if (cpFirst && !copyWithCp(cpSources, diffSource, diffTarget, &timing, error))
             return std::nullopt;
         if (!archive(rows, &timing, error))
             return std::nullopt;
-        if (!cpFirst && !copyWithCp(cpSources, &timing, error))
+        if (!cpFirst && !copyWithCp(cpSources, diffSource, diffTarget, &timing, error))
             return std::nullopt;
         return timing;
     }
@@ -145,7 +149,8 @@ public:
         return true;
     }
 
-    bool copyWithCp(const QStringList &cpSources, Timing *timing, QString *error)
+    bool copyWithCp(const QStringList &cpSources, const QString &diffSource, const QString &diffTarget,
+                    Timing *timing, QString *error)
     {
         ::sync();
         const QString target = path(QStringLiteral("cp/%1").arg(m_cpRuns));
@@ -160,6 +165,15 @@ public:
             return false;
         }
         timing->cpMs = clock.nsecsElapsed() / 1e6;
+        QProcess diff;
+        diff.setProcessChannelMode(QProcess::ForwardedChannels);
+        diff.start(QStringLiteral("diff"), {QStringLiteral("-r"), diffSource,
+                                            diffTarget.isEmpty() ? target : target + QLatin1Char('/') + diffTarget});
+        if (!diff.waitForFinished(-1) || diff.exitStatus() != QProcess::NormalExit || diff.exitCode() != 0) {
+            *error = QStringLiteral("diff -r failed or found a difference");
+            return false;
+        }
+        timing->cpDiffMs = clock.nsecsElapsed() / 1e6;
         ++m_cpRuns;
         return true;
     }
@@ -240,17 +254,22 @@ int main(int argc, char *argv[])
         const char *name;
         QList<AttachmentRow> rows;
         QStringList cpSources;
+        QString diffSource;
+        QString diffTarget;
     } cases[] = {
-        {"200 files of 1 MB", bench.fileRows(), bench.fileSources()},
-        {"1 folder of 2000 files of 2 KB", bench.folderRows(), {bench.path(QStringLiteral("src/tree/Folder"))}},
+        {"200 files of 1 MB", bench.fileRows(), bench.fileSources(), bench.path(QStringLiteral("src/files")), QString()},
+        {"1 folder of 2000 files of 2 KB", bench.folderRows(), {bench.path(QStringLiteral("src/tree/Folder"))},
+         bench.path(QStringLiteral("src/tree/Folder")), QStringLiteral("Folder")},
     };
-    std::printf("%-32s %9s %14s %10s %8s\n", "case (median of runs)", "rows ms", "copied ms", "cp -r ms", "ratio");
+    std::printf("%-32s %9s %14s %10s %8s %14s %8s\n", "case (median of runs)", "rows ms", "copied ms", "cp -r ms",
+                "ratio", "cp+diff ms", "ratio");
     for (const auto &c : cases) {
-        QList<double> rows, finished, cp;
+        QList<double> rows, finished, cp, cpDiff;
         // Run 0 warms up: the first writes into memory the system has not used yet are
         // slow in a virtual machine, whichever program makes them.
         for (int i = 0; i <= runs; ++i) {
-            const std::optional<Timing> timing = bench.run(c.rows, c.cpSources, i % 2 == 1, &error);
+            const std::optional<Timing> timing = bench.run(c.rows, c.cpSources, c.diffSource, c.diffTarget, i % 2 == 1,
+                                                                &error);
             if (!timing) {
                 std::fprintf(stderr, "%s: %s\n", c.name, qPrintable(error));
                 return 1;
@@ -260,11 +279,13 @@ int main(int argc, char *argv[])
             rows.append(timing->rowsMs);
             finished.append(timing->finishedMs);
             cp.append(timing->cpMs);
+            cpDiff.append(timing->cpDiffMs);
         }
-        std::printf("%-32s %9.1f %14.1f %10.1f %8.2f\n", c.name, median(rows), median(finished), median(cp),
-                    median(finished) / median(cp));
+        std::printf("%-32s %9.1f %14.1f %10.1f %8.2f %14.1f %8.2f\n", c.name, median(rows), median(finished),
+                    median(cp), median(finished) / median(cp), median(cpDiff), median(finished) / median(cpDiff));
     }
-    std::printf("copied ms: from the start of ArchiveFiles until movrel has finished; ratio = copied / cp -r\n"
+    std::printf("copied ms: from the start of ArchiveFiles until movrel has finished; ratio = copied / cp -r,\n"
+                "then copied / (cp -r followed by diff -r of the copy against its sources)\n"
                 "each run archives into a new, empty volume\n");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QtTest>
 
 namespace {
@@ -113,18 +114,30 @@ private slots:
         QVERIFY(m_dialog->picture() != ThumbnailMaker::make(QString(), ThumbnailMaker::LargeSize));
     }
 
-    // MARQELO_SCREENSHOT=<file.png> saves the window as it looks, for a check by eye.
-    void screenshot()
+    // What the user sees: the whole picture inside the window, and the Arabic text starting
+    // at the right edge of its box.
+    void pictureWholeTextFromTheRight()
     {
-        const QString shot = qEnvironmentVariable("MARQELO_SCREENSHOT");
-        if (shot.isEmpty())
-            QSKIP("MARQELO_SCREENSHOT is not set");
         const QString path = writePicture(m_dir, QStringLiteral("shot.png"), QSize(600, 800), QColor(40, 90, 160));
         m_dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
         m_dialog->showPicture(path, QStringLiteral("فاتورة 2023"), CFileInfoDlg::GivenTextMode,
                               QStringLiteral("ملاحظات البطاقة: فاتورة شراء الأوراق\nالسطر الثاني"));
-        QVERIFY(m_dialog->grab().save(shot));
+
+        auto *grid = m_dialog->findChild<CGridCtrl *>();
+        QVERIFY(grid);
+        const QRect cell = grid->visualItemRect(grid->item(0, 0));
+        QVERIFY(cell.width() >= m_dialog->picture().width() && cell.height() >= m_dialog->picture().height());
+        QVERIFY(grid->viewport()->rect().contains(cell));
+        QVERIFY(m_dialog->rect().contains(QRect(grid->viewport()->mapTo(m_dialog.get(), cell.topLeft()), cell.size())));
+
+        auto *edit = m_dialog->findChild<QPlainTextEdit *>(QStringLiteral("edit1000"));
+        QVERIFY(edit);
+        QTextCursor start(edit->document());
+        start.movePosition(QTextCursor::StartOfBlock);
+        const int lineStart = edit->cursorRect(start).center().x();
+        QVERIFY2(lineStart > edit->viewport()->width() * 3 / 4,
+                 qPrintable(QStringLiteral("line starts at x=%1 of %2").arg(lineStart).arg(edit->viewport()->width())));
     }
 
 private:

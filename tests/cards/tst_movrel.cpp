@@ -195,6 +195,9 @@ private Q_SLOTS:
         QTest::newRow("a different copy under the name") << "different" << true;
         QTest::newRow("the same copy under the name") << "same" << false;
         QTest::newRow("unreadable file inside a folder") << "unreadable" << true;
+        // A file whose content runs past the size it had when opened, as a file that is
+        // still being written does; the kernel's files report size 0 and always do.
+        QTest::newRow("source longer than its size") << "longer" << true;
     }
 
     void failures()
@@ -231,6 +234,10 @@ private Q_SLOTS:
             badSource = in + QStringLiteral("/Folder");
             QVERIFY(QFile::setPermissions(in + QStringLiteral("/Folder/a.txt"), QFileDevice::Permissions()));
         }
+        if (fault == QLatin1String("longer")) {
+            badSource = QStringLiteral("/proc/version");
+            QVERIFY(QFileInfo(badSource).size() == 0 && !read(badSource).isEmpty());
+        }
         const FileCopyRecord bad{1, QStringLiteral("1&2&"), badSource, destination};
         handOver(install, List::Archive,
                  {{1, QStringLiteral("1&1&"), in + QStringLiteral("/good.txt"), install.volume()}, bad});
@@ -241,6 +248,8 @@ private Q_SLOTS:
         QCOMPARE(leftovers(install.path(QStringLiteral("FileServer"))), QStringList());
         if (fault == QLatin1String("different"))
             QCOMPARE(read(existing), QByteArray("other bytes!"));
+        if (fault == QLatin1String("longer"))
+            QVERIFY(!QFileInfo::exists(bad.targetPath(List::Archive))); // no copy cut short
         if (fault == QLatin1String("readonly"))
             QFile::setPermissions(destination, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (!fails) {
@@ -344,6 +353,25 @@ private Q_SLOTS:
         QCOMPARE(result.resultLines.size(), 1);
         QVERIFY(result.resultLines.constFirst().startsWith(QLatin1Char('\t')));
         QVERIFY(!QFileInfo::exists(install.path(QStringLiteral("COM/num.txt"))));
+    }
+
+    // Between two file systems the kernel copy is refused and the buffer copy takes over;
+    // the copy still holds every byte (several blocks of it) and is checked like any other.
+    void acrossFileSystems()
+    {
+        QTemporaryDir elsewhere(QStringLiteral("/dev/shm/tst_movrel-XXXXXX"));
+        if (!elsewhere.isValid())
+            QSKIP("no /dev/shm on this machine");
+        Install install;
+        makeInstall(install);
+        const QString source = elsewhere.filePath(QStringLiteral("scan.tif"));
+        QVERIFY(write(source, randomBytes(2500000)));
+        const QString copy = install.path(QStringLiteral("out/scan.tif"));
+        handOver(install, List::CopyOut, {{0, QString(), source, copy}});
+
+        const Run result = run(install, List::CopyOut);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(read(copy) == read(source));
     }
 
     // Started as movrel2 the program copies the copy-out list to full destination paths.

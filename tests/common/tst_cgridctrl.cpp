@@ -1,6 +1,7 @@
 #include "CGridCtrl.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -29,14 +30,24 @@ private slots:
     }
     void cleanup() { m_grid.reset(); }
 
-    void identityAndHeaders()
+    // The fixed row and column show their texts, the table grows to hold every one of them,
+    // and in a right-to-left window the first column is the rightmost.
+    void headersShowRightToLeft()
     {
-        QCOMPARE(m_grid->gridId(), 200);
-        QCOMPARE(m_grid->accessibleName(), QStringLiteral("المصادر"));
-        QCOMPARE(m_grid->columnCount(), 4);
-        QCOMPARE(m_grid->horizontalHeaderItem(3)->text(), QStringLiteral(" النوع"));
-        m_grid->setGridId(7);
-        QCOMPARE(m_grid->gridId(), 7);
+        m_grid->setLayoutDirection(Qt::RightToLeft);
+        m_grid->setHeaderTexts({QString(), QStringLiteral(" المصدر"), QStringLiteral("( الاسم)"), QStringLiteral(" النوع"),
+                                QStringLiteral("الحجم")},
+                               {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                                QStringLiteral("5"), QStringLiteral("6")});
+        QCOMPARE(m_grid->columnCount(), 5);
+        QCOMPARE(m_grid->rowCount(), 6);
+        QVERIFY(m_grid->horizontalHeader()->isVisible() && m_grid->verticalHeader()->isVisible());
+        QCOMPARE(m_grid->horizontalHeaderItem(4)->text(), QStringLiteral("الحجم"));
+        QCOMPARE(m_grid->verticalHeaderItem(5)->text(), QStringLiteral("6"));
+        for (int column = 1; column < m_grid->columnCount(); ++column)
+            QVERIFY(m_grid->columnViewportPosition(column - 1) > m_grid->columnViewportPosition(column));
+        // The fixed column stands at the right edge, before the first column.
+        QVERIFY(m_grid->verticalHeader()->x() > m_grid->viewport()->x());
     }
 
     void rowHeightZeroHides_data()

@@ -20,6 +20,7 @@
 #include "LastQueryFile.h"
 #include "PathsRecord.h"
 #include "SearchFixture.h"
+#include "WindowChecks.h"
 
 using namespace SearchFixture;
 
@@ -254,15 +255,22 @@ private Q_SLOTS:
         QVERIFY(!dialog.messages.constFirst().isEmpty());
     }
 
-    // MARQELO_SCREENSHOT=<file.png> saves the dialog as it looks, for a check by eye.
-    void screenshot()
+    // As a right-to-left user reads it: each field's label before its field, and no
+    // label, switch or button text cut off.
+    void readsRightToLeftUncut()
     {
-        const QString path = qEnvironmentVariable("MARQELO_SCREENSHOT");
-        if (path.isEmpty())
-            QSKIP("MARQELO_SCREENSHOT is not set");
         phrase()->insert(QStringLiteral("عقد ايجار"));
         click("check1054");
-        QVERIFY(m_dlg->grab().save(path));
+        int labelled = 0;
+        for (const QLabel *label : m_dlg->findChildren<QLabel *>()) {
+            const QWidget *field = label->buddy();
+            if (!field || !label->isVisible())
+                continue;
+            ++labelled;
+            QVERIFY2(WindowChecks::labelLeadsField(label, field, m_dlg.get()), qPrintable(label->text()));
+        }
+        QVERIFY(labelled >= 3); // phrase, keywords, classes at least
+        QCOMPARE(WindowChecks::cutTexts(m_dlg.get()), QStringList());
     }
 };
 

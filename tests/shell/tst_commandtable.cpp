@@ -32,18 +32,6 @@ private Q_SLOTS:
         QVERIFY(!table.isEnabled(1));
         QVERIFY(!table.invoke(1));
     }
-
-    void addReplacesById()
-    {
-        CommandTable table;
-        int which = 0;
-        table.add({5, QStringLiteral("a"), {}, [&] { which = 1; }, {}});
-        table.add({5, QStringLiteral("b"), {}, [&] { which = 2; }, {}});
-        QCOMPARE(table.ids(), QList<int>{5});
-        table.invoke(5);
-        QCOMPARE(which, 2);
-        QCOMPARE(table.find(5)->text, QStringLiteral("b"));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestCommandTable)

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "CWorkspaceBar.h"
 #include "ClassificationStore.h"
 #include "MemoFixture.h"
+#include "WindowChecks.h"
 
 // The workspace bar in a main window offscreen, over a real database folder: its tabs and
 // grids, the received-files announcements and the reminder balloons, with the real timers.
@@ -195,6 +197,7 @@ private Q_SLOTS:
         QCOMPARE(balloon->text(), QStringLiteral("due.tif\nkw2\ntoday"));
         QCOMPARE(balloon->font().family(), QStringLiteral("Arial"));
         QCOMPARE(balloon->font().pointSize(), 12);
+        QCOMPARE(WindowChecks::cutTexts(balloon), QStringList()); // every line of it readable
         const QWidget *client = m_bar->widget();
         QCOMPARE(balloon->geometry().bottomRight(), client->mapToGlobal(client->rect().bottomRight()));
         QCOMPARE(m_bar->findChild<QTimer *>(QStringLiteral("timer105"))->interval(), 5000);
@@ -296,13 +299,10 @@ private Q_SLOTS:
         QCOMPARE(tree->rowCount(), 2);
     }
 
-    // Not a test of behaviour: with MARQELO_SCREENSHOTS set to a folder, saves pictures of
-    // the bar's tabs and of the memo dialog for a look by eye.
-    void screenshots()
+    // In a right-to-left program: the tabs' names whole, each tab's grid with its first
+    // column at the right, and the memo dialog's labels whole and on the right of their fields.
+    void readsRightToLeftUncut()
     {
-        const QString folder = qEnvironmentVariable("MARQELO_SCREENSHOTS");
-        if (folder.isEmpty())
-            QSKIP("MARQELO_SCREENSHOTS not set");
         QApplication::setLayoutDirection(Qt::RightToLeft);
         QTemporaryDir scans;
         write(scans.filePath(QStringLiteral("pages.idx")));
@@ -311,22 +311,35 @@ private Q_SLOTS:
                                         {1, AgencyRecord::Text, QStringLiteral("نصوص"), scans.path()}}));
         ClassificationStore classes(m_db->dataDir());
         classes.add({QString(), QString(), "1", "العقود", {}, {}});
-        classes.add({QString(), QString(), "2", "الفواتير", {}, {}});
         classes.add({"1", QString(), "11", "عقود الايجار", {}, {}});
         const int sn = m_db->addItem({"scan.tif", "عقد ايجار", "ALI", "مراجعة العقد", QDate::currentDate(), true});
-        m_db->addItem({"old.tif", "فاتورة", "ALI", "دفع", QDate::currentDate().addDays(3), true});
         start(QStringLiteral("ALI"), QStringLiteral("@1@"));
         m_frame->resize(520, 360);
-        for (int tab = 0; tab < 3; ++tab) {
+        QVERIFY(m_bar->isRightToLeft());
+        for (int tab = 0; tab < m_bar->tabs()->count(); ++tab) {
             m_bar->tabs()->setCurrentIndex(tab);
-            m_bar->grab().save(QDir(folder).filePath(QStringLiteral("workspacebar-%1.png").arg(tab)));
+            const auto *grid = m_bar->tabs()->currentWidget()->findChild<CGridCtrl *>();
+            if (!grid)
+                grid = qobject_cast<const CGridCtrl *>(m_bar->tabs()->currentWidget());
+            QVERIFY(grid && grid->isVisible() && grid->rowCount() > 0);
+            int first = 0; // the first shown column lies right of every other shown column
+            while (grid->isColumnHidden(first))
+                ++first;
+            for (int column = first + 1; column < grid->columnCount(); ++column) {
+                if (!grid->isColumnHidden(column))
+                    QVERIFY(grid->columnViewportPosition(first) > grid->columnViewportPosition(column));
+            }
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_bar->balloons().size(), 1, 15000);
-        m_bar->balloons().constFirst()->grab().save(QDir(folder).filePath(QStringLiteral("balloon.png")));
+        QCOMPARE(WindowChecks::cutTexts(m_frame.get()), QStringList());
+
         CMemoDlg dlg(m_db->dataDir(), sn);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        dlg.grab().save(QDir(folder).filePath(QStringLiteral("memodlg.png")));
+        for (const QLabel *label : dlg.findChildren<QLabel *>()) {
+            if (const QWidget *field = label->buddy())
+                QVERIFY2(WindowChecks::labelLeadsField(label, field, &dlg), qPrintable(label->text()));
+        }
+        QCOMPARE(WindowChecks::cutTexts(&dlg), QStringList());
         QApplication::setLayoutDirection(Qt::LeftToRight);
     }
 };

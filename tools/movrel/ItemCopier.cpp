@@ -15,8 +15,10 @@
 
 namespace {
 
-// Large enough that a typical scanned page or document goes in one read and one write.
-constexpr qsizetype BufferSize = 1 << 20;
+// Blocks of the comparison and of the buffer copy. Two blocks stay in the processor's cache
+// between the reads and the comparison; 1 MiB blocks made the comparison of 1 MB files about
+// a fifth slower.
+constexpr qsizetype BufferSize = 64 << 10;
 
 QString systemError(int error = errno)
 {
@@ -55,36 +57,27 @@ private:
     int m_fd;
 };
 
-ssize_t readSome(int fd, char *data, size_t size)
+// Reads up to size bytes at offset; fewer only at the end of the file. -1 on a read error.
+ssize_t preadFull(int fd, char *data, size_t size, off_t offset)
 {
-    ssize_t n;
-    do {
-        n = ::read(fd, data, size);
-    } while (n < 0 && errno == EINTR);
-    return n;
-}
-
-bool writeAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, data + done, size - done, offset + off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += size_t(n);
     }
-    return true;
+    return ssize_t(done);
 }
 
-bool preadAll(int fd, char *data, size_t size, off_t offset)
+bool pwriteAll(int fd, const char *data, size_t size, off_t offset)
 {
     while (size > 0) {
-        const ssize_t n = ::pread(fd, data, size, offset);
+        const ssize_t n = ::pwrite(fd, data, size, offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -97,6 +90,14 @@ bool preadAll(int fd, char *data, size_t size, off_t offset)
         offset += n;
     }
     return true;
+}
+
+// The errors with which copy_file_range says that it cannot copy between these two files
+// (other file systems, a kernel or file system without it); the buffer copy can.
+bool copyRangeUnsupported(int error)
+{
+    return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL || error == EBADF
+        || error == EPERM || error == ETXTBSY;
 }
 
 // Renames without replacing an existing target; file systems without that mode get a
@@ -218,28 +219,87 @@ QString ItemCopier::copyFile(const QString &source, const QString &target)
     if (!out.isValid())
         return QStringLiteral("تعذر إنشاء الملف %1: %2").arg(native(target), systemError());
 
-    // Each block is read back from the copy and compared with what was read from the
-    // source, so a short or failed write never passes as a copy. The copy is a new file
-    // written from offset 0, so its size is the number of bytes written.
+    const QString changed = QStringLiteral("تغير الملف المصدر %1 أثناء النسخ").arg(native(source));
+    switch (copyBytes(in.get(), out.get(), st.st_size)) {
+    case Transfer::Done:
+        break;
+    case Transfer::SourceShorter:
+        return changed;
+    case Transfer::ReadFailed:
+        return QStringLiteral("تعذر قراءة الملف المصدر %1: %2").arg(native(source), systemError());
+    case Transfer::WriteFailed:
+        return QStringLiteral("تعذرت الكتابة في %1: %2").arg(native(target), systemError());
+    case Transfer::CopyFailed:
+        return QStringLiteral("تعذر نسخ %1 إلى %2: %3").arg(native(source), native(target), systemError());
+    }
+
+    // The copy is read back and compared with the source: what counts as copied is what a
+    // reader of the target finds, not what the copy calls reported.
     off_t offset = 0;
     while (offset < st.st_size) {
         const size_t wanted = size_t(std::min<off_t>(st.st_size - offset, off_t(m_buffer.size())));
-        const ssize_t n = readSome(in.get(), m_buffer.data(), wanted);
-        if (n < 0)
+        const ssize_t a = preadFull(in.get(), m_buffer.data(), wanted, offset);
+        if (a < 0)
             return QStringLiteral("تعذر قراءة الملف المصدر %1: %2").arg(native(source), systemError());
-        if (n == 0)
-            return QStringLiteral("تغير الملف المصدر %1 أثناء النسخ").arg(native(source));
-        if (!writeAll(out.get(), m_buffer.constData(), size_t(n)))
-            return QStringLiteral("تعذرت الكتابة في %1: %2").arg(native(target), systemError());
-        if (!preadAll(out.get(), m_check.data(), size_t(n), offset))
+        if (size_t(a) != wanted)
+            return changed;
+        const ssize_t b = preadFull(out.get(), m_check.data(), wanted, offset);
+        if (b < 0)
             return QStringLiteral("تعذرت قراءة النسخة %1: %2").arg(native(target), systemError());
-        if (std::memcmp(m_buffer.constData(), m_check.constData(), size_t(n)) != 0)
+        if (size_t(b) != wanted || std::memcmp(m_buffer.constData(), m_check.constData(), wanted) != 0)
             return QStringLiteral("النسخة %1 لا تطابق مصدرها").arg(native(target));
-        offset += n;
+        offset += off_t(wanted);
     }
+    // A source that grew after it was opened would otherwise pass as a copy cut short.
+    char extra;
+    const ssize_t more = preadFull(in.get(), &extra, 1, st.st_size);
+    if (more < 0)
+        return QStringLiteral("تعذر قراءة الملف المصدر %1: %2").arg(native(source), systemError());
+    if (more > 0)
+        return changed;
+    struct stat copied;
+    if (::fstat(out.get(), &copied) != 0)
+        return QStringLiteral("تعذرت قراءة النسخة %1: %2").arg(native(target), systemError());
+    if (copied.st_size != st.st_size)
+        return QStringLiteral("النسخة %1 لا تطابق مصدرها").arg(native(target));
     if (out.close() != 0)
         return QStringLiteral("تعذرت الكتابة في %1: %2").arg(native(target), systemError());
     return QString();
+}
+
+ItemCopier::Transfer ItemCopier::copyBytes(int in, int out, off_t size)
+{
+    // Explicit offsets leave both file positions alone, so the buffer copy can take over at
+    // any point where the kernel copy stops.
+    off_t inOffset = 0;
+    off_t outOffset = 0;
+    bool inKernel = true;
+    while (inOffset < size) {
+        const size_t wanted = size_t(size - inOffset);
+        if (inKernel) {
+            const ssize_t n = ::copy_file_range(in, &inOffset, out, &outOffset, wanted, 0);
+            if (n > 0)
+                continue;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && !copyRangeUnsupported(errno))
+                return Transfer::CopyFailed;
+            // Unsupported, or 0 bytes: some file systems report no data through this call
+            // even where a read finds some, so the buffer copy decides.
+            inKernel = false;
+            continue;
+        }
+        const ssize_t n = preadFull(in, m_buffer.data(), std::min(wanted, size_t(m_buffer.size())), inOffset);
+        if (n < 0)
+            return Transfer::ReadFailed;
+        if (n == 0)
+            return Transfer::SourceShorter;
+        if (!pwriteAll(out, m_buffer.constData(), size_t(n), outOffset))
+            return Transfer::WriteFailed;
+        inOffset += n;
+        outOffset += n;
+    }
+    return Transfer::Done;
 }
 
 bool ItemCopier::sameContent(const QString &source, const QString &target)

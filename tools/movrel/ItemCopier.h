@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 // Copies one file or folder tree to a target path the way the copy program stores archived
 // items: into a temporary name beside the target ("." + name + ".movrel-<pid>.part"), each
 // file checked against its source (size and bytes) right after it is written, and only then
@@ -9,8 +11,10 @@
 // the same bytes as the source the item counts as copied, otherwise it fails. A failed item
 // leaves no temporary file behind.
 //
-// Files are read into a buffer, written, and read back for the comparison; the folder of
-// the target is created when missing. Symbolic links inside a folder are copied as links.
+// Files are copied inside the kernel (copy_file_range) where the file systems allow it and
+// through a buffer where they do not; then the copy and its source are read and compared
+// block by block, and a source that is shorter or longer than when it was opened fails the
+// item. The folder of the target is created when missing. Symbolic links inside a folder are copied as links.
 // Linux only (POSIX file calls).
 class ItemCopier final
 {
@@ -21,8 +25,12 @@ public:
     QString copy(const QString &source, const QString &target);
 
 private:
+    // CopyFailed: the kernel copy failed, and its error does not say which side.
+    enum class Transfer { Done, SourceShorter, ReadFailed, WriteFailed, CopyFailed };
+
     QString copyTree(const QString &source, const QString &target);
     QString copyFile(const QString &source, const QString &target);
+    Transfer copyBytes(int in, int out, off_t size);
     QString copyLink(const QString &source, const QString &target);
     bool sameContent(const QString &source, const QString &target);
     QString temporaryName(const QString &target) const;
