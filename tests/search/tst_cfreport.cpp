@@ -39,7 +39,14 @@ private:
         while (spy.size() < passes)
             if (!spy.wait(30000))
                 return false;
-        return !report.loader()->isRunning();
+        // The spy hears passFinished on the loader's thread, perhaps before the rows queued
+        // ahead of it have reached the window: deliver them first.
+        QCoreApplication::sendPostedEvents();
+        // A pass that ended on an engine error is no pass: its message says why.
+        const QString error = spy.last().at(1).toString();
+        if (!error.isEmpty())
+            qWarning("report pass ended with: %s", qPrintable(error));
+        return error.isEmpty() && !report.loader()->isRunning();
     }
 
     // The card numbers (hidden column 3) of the item grid, top to bottom.

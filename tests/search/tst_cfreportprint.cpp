@@ -53,7 +53,12 @@ private:
                                                  printer(granted), allRows(), parent);
         QSignalSpy finished(report->loader(), &ReportLoader::passFinished);
         report->start();
-        if (!finished.wait(30000) || report->itemGrid()->rowCount() != 4)
+        if (!finished.wait(30000))
+            return {};
+        // The spy hears the end of the pass on the loader's thread: deliver the rows queued
+        // ahead of it before counting them.
+        QCoreApplication::sendPostedEvents();
+        if (report->itemGrid()->rowCount() != 4)
             return {};
         // A spooler that only notes the files handed to it.
         const QString lp = root() + QStringLiteral("/lp");
