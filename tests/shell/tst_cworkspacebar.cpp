@@ -294,8 +294,6 @@ private Q_SLOTS:
     void tabCaptionsAreWhole()
     {
         start();
-        for (int tab = 0; tab < 3; ++tab)
-            QCOMPARE(m_bar->tabs()->tabToolTip(tab), m_bar->tabs()->tabText(tab));
         QTabBar *bar = m_bar->tabs()->tabBar();
         for (int tab = 0; tab < 3; ++tab) {
             const QString text = bar->tabText(tab);
@@ -308,6 +306,8 @@ private Q_SLOTS:
             const QStringList cut = WidgetFit::cutTexts(m_bar);
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
         }
+        for (int tab = 0; tab < 3; ++tab)
+            QCOMPARE(m_bar->tabs()->tabToolTip(tab), m_bar->tabs()->tabText(tab));
     }
 
     // The memo columns fit the bar: the date is always in view and whole; texts that fit are
