@@ -175,6 +175,8 @@ void CWorkspaceBar::createMemoGrid()
     m_memoGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_memoGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_memoGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // One line per memo: a text cut short ends in an ellipsis rather than a second line.
+    m_memoGrid->setWordWrap(false);
     m_memoGrid->setToolTip(QStringLiteral("انقر نقرًا مزدوجًا على مذكرة لفتحها، أو افتحها من القائمة بالزر الأيمن"));
     connect(m_memoGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { openMemoRow(row); });
     connect(m_memoGrid, &CGridCtrl::contextMenuRequested, this,
