@@ -44,6 +44,10 @@ public:
     // classList is the logged-in user's class list ("@" + code + "@" per class).
     ArchiveTree(const QString &dataDir, const QString &classList);
 
+    // The user's class list changed (a class he added was granted to him): later moves mark
+    // and open by the new list.
+    void setClassList(const QString &classList) { m_classList = classList; }
+
     ArchiveTreeRow header() const { return m_header; }
     const QList<ArchiveTreeRow> &rows() const { return m_rows; }
 

@@ -1,15 +1,25 @@
 #include "CArchiveTree.h"
 
 #include <QHeaderView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
 #include "CGridCtrl.h"
 #include "ClassMarks.h"
 
-CArchiveTree::CArchiveTree(const QString &dataDir, const QString &classList, QWidget *parent)
+const QString CArchiveTree::ClimbText = QStringLiteral("المستوى الأعلى");
+
+namespace {
+
+const QString ClimbHint = QStringLiteral("انقر هنا نقرًا مزدوجًا للصعود إلى المستوى الأعلى");
+
+} // namespace
+
+CArchiveTree::CArchiveTree(const QString &dataDir, const LoginUser &currentUser, QWidget *parent)
     : QWidget(parent)
-    , m_tree(dataDir, classList)
+    , m_user(currentUser)
+    , m_tree(dataDir, currentUser.classList)
 {
     m_grid = new CGridCtrl(GridId, ArchiveTree::RootPath, this);
     m_grid->setObjectName(QStringLiteral("grid376"));
@@ -37,22 +47,47 @@ CArchiveTree::CArchiveTree(const QString &dataDir, const QString &classList, QWi
     layout->addWidget(m_grid);
 
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, &CArchiveTree::onCellDoubleClicked);
-    connect(header, &QHeaderView::sectionDoubleClicked, this, [this] { apply(m_tree.climb()); });
+    connect(header, &QHeaderView::sectionDoubleClicked, this, [this] { move(&ArchiveTree::climb); });
+    // The way up is also in the context menu, where it can be found without knowing the
+    // header double-click; the menu opens over the header too.
+    m_grid->setToolTip(QStringLiteral("انقر نقرًا مزدوجًا على تصنيف لعرض فروعه ووثائقه"));
+    connect(m_grid, &CGridCtrl::contextMenuRequested, this,
+            [this](int, const QPoint &globalPos) { showContextMenu(globalPos); });
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this,
+            [this, header](const QPoint &pos) { showContextMenu(header->mapToGlobal(pos)); });
 
-    apply(m_tree.build());
+    move(&ArchiveTree::build);
     showLevel(); // the header even when the table could not be read
 }
 
 void CArchiveTree::refresh()
 {
-    apply(m_tree.refresh());
+    move(&ArchiveTree::refresh);
 }
 
 void CArchiveTree::onCellDoubleClicked(int row, int column)
 {
     const ArchiveTreeRow clicked{m_grid->cellText(row, CodeColumn), m_grid->cellText(row, ParentColumn),
                                  m_grid->cellText(row, NameColumn), false};
+    m_tree.setClassList(m_user.classList);
     apply(column == CodeColumn ? m_tree.descend(clicked) : m_tree.descendAndOpen(clicked));
+}
+
+void CArchiveTree::showContextMenu(const QPoint &globalPos)
+{
+    QMenu menu(this);
+    QAction *climb = menu.addAction(ClimbText);
+    climb->setObjectName(QStringLiteral("climbAction"));
+    climb->setToolTip(ClimbHint);
+    connect(climb, &QAction::triggered, this, [this] { move(&ArchiveTree::climb); });
+    menu.exec(globalPos);
+}
+
+void CArchiveTree::move(ArchiveTreeMove (ArchiveTree::*step)())
+{
+    m_tree.setClassList(m_user.classList);
+    apply((m_tree.*step)());
 }
 
 void CArchiveTree::apply(const ArchiveTreeMove &move)
@@ -69,7 +104,7 @@ void CArchiveTree::showLevel()
 {
     const ArchiveTreeRow header = m_tree.header();
     m_grid->setHeaderTexts({header.code, header.parentCode, header.name});
-    m_grid->horizontalHeader()->setToolTip(header.name);
+    m_grid->horizontalHeader()->setToolTip(header.name + QLatin1Char('\n') + ClimbHint);
     const QList<ArchiveTreeRow> &rows = m_tree.rows();
     m_grid->clearContents();
     m_grid->setRowCount(int(rows.size()));

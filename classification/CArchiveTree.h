@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "ArchiveTree.h"
+#include "LoginUser.h"
 #include "ReportRequest.h"
 
 class CGridCtrl;
@@ -25,8 +26,13 @@ public:
     static constexpr int RowHeight = 20;
     enum Column { CodeColumn = 0, ParentColumn = 1, NameColumn = 2 };
 
-    // Builds the grid and lists the top level. classList is the logged-in user's class list.
-    CArchiveTree(const QString &dataDir, const QString &classList, QWidget *parent = nullptr);
+    // Builds the grid and lists the top level. currentUser is the application's CurrentUser,
+    // kept by reference: its class list is read again at every move, so that a class granted
+    // to the user during the run is marked and opens at once.
+    CArchiveTree(const QString &dataDir, const LoginUser &currentUser, QWidget *parent = nullptr);
+    CArchiveTree(const QString &dataDir, const LoginUser &&currentUser, QWidget *parent = nullptr) = delete;
+
+    static const QString ClimbText; // the context menu's way up, besides the header double-click
 
     CGridCtrl *grid() const { return m_grid; }
 
@@ -41,10 +47,14 @@ Q_SIGNALS:
 
 private:
     void onCellDoubleClicked(int row, int column);
+    void showContextMenu(const QPoint &globalPos);
+    // Every move goes through here: the class list is taken afresh first.
+    void move(ArchiveTreeMove (ArchiveTree::*step)());
     void apply(const ArchiveTreeMove &move);
     void showLevel();
     void showError(const QString &text);
 
+    const LoginUser &m_user;
     ArchiveTree m_tree;
     CGridCtrl *m_grid = nullptr;
     QPointer<QMessageBox> m_errorBox; // at most one at a time

@@ -16,6 +16,7 @@
 
 #include "CGridCtrl.h"
 #include "ClassMarks.h"
+#include "UserAdmin.h"
 
 namespace {
 
@@ -23,8 +24,12 @@ enum Column { CodeColumn = 0, SnColumn = 1, NameColumn = 2 };
 
 } // namespace
 
-CClassDlg::CClassDlg(const QString &dataDir, const LoginUser &currentUser, QWidget *parent)
+const QString CClassDlg::GrantFailedMessage =
+    QStringLiteral("أضيف التصنيف، لكن تعذر إضافته إلى تصنيفات المستخدم");
+
+CClassDlg::CClassDlg(const QString &dataDir, LoginUser &currentUser, QWidget *parent)
     : QDialog(parent)
+    , m_dataDir(dataDir)
     , m_store(dataDir)
     , m_user(currentUser)
 {
@@ -291,12 +296,28 @@ void CClassDlg::addClass()
         report(result); // nothing was tried: the fields stay for the user to correct
         return;
     }
-    if (result.ok)
+    if (result.ok) {
+        grantToCurrentUser(result.row->code);
         appendGridRow(*result.row);
-    else
+    } else {
         report(result);
+    }
     emit archiveTreeRefreshRequested();
     newEntry();
+}
+
+void CClassDlg::grantToCurrentUser(const QString &code)
+{
+    // Only the user's own list changes; every other user keeps his.
+    if (!m_user.isGranted(Permission::Classes))
+        return;
+    const QString name = m_user.storedName.isEmpty() ? m_user.name : m_user.storedName;
+    QString error;
+    if (!UserAdmin(m_dataDir).grantClass(name, code, &error)) {
+        showMessage(GrantFailedMessage, QMessageBox::Warning, error);
+        return;
+    }
+    m_user.classList = ClassMarks::withCode(m_user.classList, code);
 }
 
 void CClassDlg::modifyClass()

@@ -14,8 +14,10 @@ class QPushButton;
 // table Class. Modeless and long-lived: the main frame creates it hidden and shows it on
 // command; "الغاء" and the close box only hide it. The class grid (grid 193) is filled once
 // at creation and afterwards changed only by this dialog's Add, Modify and Delete; the name
-// cells of the current user's classes are painted in MarkColour. The rules live in
-// ClassificationStore; this class shows fields, the grid and messages.
+// cells of the current user's classes are painted in MarkColour. A class added here is
+// granted to the user who added it, in USERS and in CurrentUser, so that he sees what he
+// files at once. The rules live in ClassificationStore and UserAdmin; this class shows
+// fields, the grid and messages.
 class CClassDlg : public QDialog
 {
     Q_OBJECT
@@ -24,7 +26,13 @@ class CClassDlg : public QDialog
 public:
     static constexpr int GridId = 193;
 
-    CClassDlg(const QString &dataDir, const LoginUser &currentUser, QWidget *parent = nullptr);
+    // currentUser is the application's CurrentUser, kept by reference: a class added here
+    // joins its class list, which the other windows read.
+    CClassDlg(const QString &dataDir, LoginUser &currentUser, QWidget *parent = nullptr);
+    CClassDlg(const QString &dataDir, LoginUser &&currentUser, QWidget *parent = nullptr) = delete;
+
+    // Shown when a class was added but could not be granted to the user who added it.
+    static const QString GrantFailedMessage;
 
 Q_SIGNALS:
     // After Add, Modify and Delete: the archive tree should be read again.
@@ -57,9 +65,11 @@ private:
     void modifyClass();
     void deleteClass();
     void filterGrid();
+    void grantToCurrentUser(const QString &code);
 
+    QString m_dataDir;
     ClassificationStore m_store;
-    LoginUser m_user;
+    LoginUser &m_user;
     QString m_loadError; // shown once, when the dialog is first shown
 
     CGridCtrl *m_grid = nullptr;

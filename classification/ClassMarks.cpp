@@ -69,4 +69,14 @@ QString marksOf(const QStringList &codes)
     return marks;
 }
 
+QString withCode(const QString &marks, const QString &code)
+{
+    if (contains(marks, code))
+        return marks;
+    QString result = marks;
+    if (!result.endsWith(QLatin1Char('@')))
+        result += QLatin1Char('@');
+    return result + code + QLatin1Char('@');
+}
+
 } // namespace ClassMarks

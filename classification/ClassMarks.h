@@ -43,4 +43,8 @@ QStringList codesOf(const QString &marks, int maxCodes = 6);
 // "@" + each code + "@": the marks text of a card or a user's class list ("@" when empty).
 QString marksOf(const QStringList &codes);
 
+// The marks text with the class's mark added at its end, unchanged when the mark is in it
+// already. An empty text becomes "@" + code + "@".
+QString withCode(const QString &marks, const QString &code);
+
 } // namespace ClassMarks

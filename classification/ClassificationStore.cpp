@@ -13,6 +13,7 @@ const QString ClassificationStore::RootCode = QStringLiteral("main");
 const QString ClassificationStore::FirstMessage = QStringLiteral("it the first");
 const QString ClassificationStore::LastMessage = QStringLiteral("it the last");
 const QString ClassificationStore::RefusedMessage = QStringLiteral(" يوجد تصنيف سابق بنفس   الرمز");
+const QString ClassificationStore::SaveFailedMessage = QStringLiteral("تعذر حفظ التصنيف في قاعدة البيانات");
 const QString ClassificationStore::HasCardsMessage = QStringLiteral("توجد وثائق فرعية");
 const QString ClassificationStore::DeletedMessage = QStringLiteral("تم الحذف");
 const QString ClassificationStore::NoSuchCodeMessage = QStringLiteral("لا يوجد تصنيف بهذا الرمز");
@@ -185,10 +186,10 @@ ClassResult ClassificationStore::add(const ClassEntry &entry) const
 
     QSqlDatabase db = Database::connection(m_dataDir, DbFile::Classes, &error);
     if (!db.isValid())
-        return failure(RefusedMessage, error);
+        return failure(SaveFailedMessage, error);
     // The row and its own sn in s4 are written together or not at all.
     if (!db.transaction())
-        return failure(RefusedMessage, db.lastError().text());
+        return failure(SaveFailedMessage, db.lastError().text());
 
     CClaSet set(m_dataDir);
     bool written = set.open(QStringLiteral("SELECT * FROM Class WHERE 0 = 1")) && set.addNew();
@@ -207,7 +208,7 @@ ClassResult ClassificationStore::add(const ClassEntry &entry) const
     if (!written || !db.commit()) {
         const QString detail = set.lastError().isEmpty() ? db.lastError().text() : set.lastError();
         db.rollback();
-        return failure(RefusedMessage, detail);
+        return refusal(entry.code, 0, detail);
     }
     return success(rowOf(set));
 }
@@ -229,7 +230,7 @@ ClassResult ClassificationStore::modify(const ClassEntry &entry) const
         return failure(error);
 
     if (!set.edit())
-        return failure(RefusedMessage, set.lastError());
+        return failure(SaveFailedMessage, set.lastError());
     assign(set, entry, *parent);
     if (!set.update()) {
         const QString detail = set.lastError();
@@ -237,9 +238,19 @@ ClassResult ClassificationStore::modify(const ClassEntry &entry) const
         if (set.lastWriteConflicted())
             return failure(detail);
         set.cancelUpdate();
-        return failure(RefusedMessage, detail);
+        return refusal(entry.code, set.m_sn, detail);
     }
     return success(rowOf(set));
+}
+
+ClassResult ClassificationStore::refusal(const QString &code, int sn, const QString &detail) const
+{
+    // A repeated code is the refusal the user can mend himself: the engine's words would
+    // only get in the way. Anything else is unexpected, and its text is what helps.
+    CClaSet set(m_dataDir);
+    if (set.open(QStringLiteral("SELECT * FROM Class WHERE s1 = ? AND sn <> ?"), {code, sn}) && !set.isEOF())
+        return failure(RefusedMessage);
+    return failure(SaveFailedMessage, detail);
 }
 
 ClassResult ClassificationStore::remove(const QString &code) const

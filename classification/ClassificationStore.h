@@ -65,7 +65,8 @@ public:
     static const QString RootCode;      // "main": the parent code text of a top-level class
     static const QString FirstMessage;  // "it the first"
     static const QString LastMessage;   // "it the last"
-    static const QString RefusedMessage; // shown for any refused insert or update
+    static const QString RefusedMessage; // a new or changed code that another class has
+    static const QString SaveFailedMessage; // any other refused insert or update
     static const QString HasCardsMessage; // "توجد وثائق فرعية"
     static const QString DeletedMessage;  // "تم الحذف"
     static const QString NoSuchCodeMessage;
@@ -102,8 +103,9 @@ public:
 
     // Inserts a class under the resolved parent and stores its own sn in s4, both or neither.
     // A code that is not digits only (ClassMarks::isValidCode) fails with InvalidCodeMessage
-    // and writes nothing. A refused write (a repeated code, a locked file, ...) leaves the table unchanged and
-    // fails with RefusedMessage and the engine's text in detail.
+    // and writes nothing. A refused write leaves the table unchanged: a code that another
+    // class has fails with RefusedMessage alone; any other refusal (a locked or damaged file,
+    // ...) with SaveFailedMessage and the engine's text in detail.
     ClassResult add(const ClassEntry &entry) const;
 
     // Rewrites the class whose sn stands in entry.number with the entry's fields and the
@@ -124,6 +126,9 @@ public:
     static bool isFilteredOut(const QString &name, const QString &filter);
 
 private:
+    // The failure of a refused write of code by the class sn (0 for a new class): the
+    // repeated code when another class has that code, otherwise the engine's text.
+    ClassResult refusal(const QString &code, int sn, const QString &detail) const;
     ClassResult showFirstOf(const QString &sql, const QVariantList &params, bool last,
                             const QString &emptyMessage) const;
 

@@ -57,6 +57,12 @@ QString CBalloon::text() const
 
 void CBalloon::showAt(const QPoint &globalAnchor)
 {
+    // A label aligns plain text by the direction of its first letter, so a file name in
+    // Latin letters on the first line would set every line from the left. The balloon's
+    // lines follow the window's direction instead, as every other window does.
+    const Qt::Alignment side = isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
+    for (QLabel *label : {m_title, m_text})
+        label->setAlignment(side | Qt::AlignAbsolute | Qt::AlignVCenter);
     adjustSize();
     QRect frame(QPoint(), size());
     frame.moveBottomRight(globalAnchor);

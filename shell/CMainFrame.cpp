@@ -321,7 +321,8 @@ void CMainFrame::showSearchDialog()
 
 void CMainFrame::openMemo(int rowKey)
 {
-    CMemoDlg dialog(m_dataDir, rowKey, this);
+    CMemoDlg dialog(m_dataDir, rowKey,
+                    m_currentUser.storedName.isEmpty() ? m_currentUser.name : m_currentUser.storedName, this);
     dialog.exec();
 }
 

@@ -30,10 +30,11 @@ QDateEdit *dateEdit(const char *objectName, QWidget *parent)
 
 } // namespace
 
-CMemoDlg::CMemoDlg(const QString &dataDir, int rowKey, QWidget *parent)
+CMemoDlg::CMemoDlg(const QString &dataDir, int rowKey, const QString &currentUserName, QWidget *parent)
     : QDialog(parent)
     , m_store(dataDir)
     , m_rowKey(rowKey)
+    , m_currentUserName(currentUserName)
 {
     setObjectName(QStringLiteral("dialog209"));
     setWindowTitle(DialogTitle);
@@ -79,6 +80,8 @@ CMemoDlg::CMemoDlg(const QString &dataDir, int rowKey, QWidget *parent)
     reminderLabel->setBuddy(m_reminderDate);
     auto *notesLabel = new QLabel(QStringLiteral("الملاحظات"), this);
     notesLabel->setBuddy(m_notes);
+    auto *addresseeLabel = new QLabel(QStringLiteral("المرسل إليه"), this);
+    addresseeLabel->setBuddy(m_addressee);
 
     auto *dates = new QGridLayout;
     dates->addWidget(entryLabel, 0, 0);
@@ -86,10 +89,12 @@ CMemoDlg::CMemoDlg(const QString &dataDir, int rowKey, QWidget *parent)
     dates->addWidget(reminderLabel, 1, 0);
     dates->addWidget(m_reminderDate, 1, 1);
     dates->addWidget(m_remind, 1, 2);
+    dates->addWidget(addresseeLabel, 2, 0);
+    dates->addWidget(m_addressee, 2, 1, 1, 3);
     dates->setColumnStretch(3, 1);
 
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(m_addressee, 1);
+    buttons->addStretch(1);
     buttons->addWidget(m_save);
 
     auto *layout = new QVBoxLayout(this);
@@ -120,7 +125,8 @@ void CMemoDlg::load()
     // A row deleted since it was listed leaves every field empty.
     const MemoRecord shown = memo.value_or(MemoRecord());
     setWindowTitle(MemoStore::titleOf(shown));
-    m_addressee->setEditText(shown.addressee);
+    // A new memo goes to the writer himself unless he picks someone else.
+    m_addressee->setEditText(memo && shown.addressee.isEmpty() ? m_currentUserName : shown.addressee);
     m_notes->setPlainText(shown.text);
     m_entryDate->setDate(shown.entryDate.isValid() ? shown.entryDate : QDate::currentDate());
     m_reminderDate->setDate(shown.reminderDate.isValid() ? shown.reminderDate : QDate::currentDate());

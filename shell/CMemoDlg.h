@@ -15,14 +15,16 @@ class QPushButton;
 // the row's sn. Run modally, created per use. Save writes the addressee, the text, the
 // reminder date and the reminder box (nothing else of the row) and leaves the dialog open;
 // Escape or the close box closes it without saving. A row that no longer exists shows empty
-// fields and Save says so. The rules live in MemoStore.
+// fields and Save says so. An item without a memo yet starts addressed to the current user.
+// The rules live in MemoStore.
 class CMemoDlg : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CMemoDlg)
 
 public:
-    CMemoDlg(const QString &dataDir, int rowKey, QWidget *parent = nullptr);
+    // currentUserName: the logged-in user, the addressee of a new memo until another is chosen.
+    CMemoDlg(const QString &dataDir, int rowKey, const QString &currentUserName, QWidget *parent = nullptr);
 
     int rowKey() const { return m_rowKey; }
 
@@ -38,6 +40,7 @@ private:
 
     MemoStore m_store;
     int m_rowKey;
+    QString m_currentUserName;
     QString m_loadError; // shown once the dialog is on screen
 
     QDateEdit *m_entryDate = nullptr;    // 1037

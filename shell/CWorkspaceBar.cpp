@@ -2,8 +2,11 @@
 
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -13,6 +16,7 @@
 
 const QString CWorkspaceBar::Title = QStringLiteral("Baskets");
 const QString CWorkspaceBar::BalloonTitle = QStringLiteral(" تنبيه ");
+const QString CWorkspaceBar::OpenMemoText = QStringLiteral("فتح المذكرة");
 
 namespace {
 
@@ -64,7 +68,7 @@ CWorkspaceBar::CWorkspaceBar(const QString &dataDir, const LoginUser &currentUse
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("workspaceTabs"));
     m_tabs->setTabPosition(QTabWidget::South);
-    m_archiveTree = new CArchiveTree(dataDir, currentUser.classList, m_tabs);
+    m_archiveTree = new CArchiveTree(dataDir, currentUser, m_tabs);
     connect(m_archiveTree, &CArchiveTree::reportRequested, this, &CWorkspaceBar::reportRequested);
     createSourcesGrid();
     createMemoGrid();
@@ -75,6 +79,12 @@ CWorkspaceBar::CWorkspaceBar(const QString &dataDir, const LoginUser &currentUse
     m_tabs->addTab(m_archiveTree, QStringLiteral(" الارشيف"));
     m_tabs->addTab(m_sourcesGrid, QStringLiteral("تغذية المعلومات"));
     m_tabs->addTab(m_memoGrid, QStringLiteral("مذكرة / تنبيه"));
+    // Made narrower than its captions need, the bar shortens them with an ellipsis (never
+    // hides one behind scroll arrows), and the whole caption stays in the tooltip.
+    m_tabs->setElideMode(Qt::ElideRight);
+    m_tabs->setUsesScrollButtons(false);
+    for (int tab = 0; tab < m_tabs->count(); ++tab)
+        m_tabs->setTabToolTip(tab, m_tabs->tabText(tab));
     setWidget(m_tabs);
 
     if (const int count = m_watch.firstLook(); count > 0)
@@ -95,6 +105,14 @@ CWorkspaceBar::~CWorkspaceBar()
     // Balloons are top-level popups of their own; they go with the bar.
     for (const QPointer<CBalloon> &balloon : std::as_const(m_balloons))
         delete balloon.data();
+}
+
+QSize CWorkspaceBar::sizeHint() const
+{
+    // The tab bar's own size hint is that of its whole captions; the bar adds its frame.
+    const int captions = m_tabs->tabBar()->sizeHint().width() + 2 * m_tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth)
+        + 2 * style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth);
+    return {qMax(265, captions), 180};
 }
 
 QList<CBalloon *> CWorkspaceBar::balloons() const
@@ -156,12 +174,89 @@ void CWorkspaceBar::createMemoGrid()
     m_memoGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_memoGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_memoGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    connect(m_memoGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        bool ok = false;
-        const int sn = m_memoGrid->cellText(row, MemoSnColumn).toInt(&ok);
-        if (ok)
-            emit memoOpenRequested(sn);
-    });
+    m_memoGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // One line per memo: a text cut short ends in an ellipsis rather than a second line.
+    m_memoGrid->setWordWrap(false);
+    m_memoGrid->setToolTip(QStringLiteral("انقر نقرًا مزدوجًا على مذكرة لفتحها، أو افتحها من القائمة بالزر الأيمن"));
+    connect(m_memoGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { openMemoRow(row); });
+    connect(m_memoGrid, &CGridCtrl::contextMenuRequested, this,
+            [this](int, const QPoint &globalPos) { showMemoMenu(globalPos); });
+    m_memoGrid->viewport()->installEventFilter(this);
+}
+
+void CWorkspaceBar::openMemoRow(int row)
+{
+    bool ok = false;
+    const int sn = m_memoGrid->cellText(row, MemoSnColumn).toInt(&ok);
+    if (ok)
+        emit memoOpenRequested(sn);
+}
+
+void CWorkspaceBar::showMemoMenu(const QPoint &globalPos)
+{
+    const int row = m_memoGrid->rowAt(m_memoGrid->viewport()->mapFromGlobal(globalPos).y());
+    const int target = row >= 0 ? row : m_memoGrid->currentRow();
+    QMenu menu(this);
+    QAction *open = menu.addAction(OpenMemoText);
+    open->setObjectName(QStringLiteral("openMemoAction"));
+    open->setEnabled(target >= 0);
+    connect(open, &QAction::triggered, this, [this, target] { openMemoRow(target); });
+    menu.exec(globalPos);
+}
+
+QList<int> CWorkspaceBar::shareWidths(const QList<int> &needs, int available)
+{
+    // Columns that need less than an even share keep their need; what they leave is shared
+    // again among the others, until every remaining column needs more than its share.
+    QList<int> widths(needs.size(), 0);
+    QList<qsizetype> open;
+    for (qsizetype i = 0; i < needs.size(); ++i)
+        open.append(i);
+    int room = qMax(0, available);
+    bool settled = false;
+    while (!open.isEmpty() && !settled) {
+        const int share = room / int(open.size());
+        settled = true;
+        for (qsizetype k = open.size() - 1; k >= 0; --k) {
+            const qsizetype i = open.at(k);
+            if (needs.at(i) <= share) {
+                widths[i] = needs.at(i);
+                room -= needs.at(i);
+                open.removeAt(k);
+                settled = false;
+            }
+        }
+    }
+    if (!open.isEmpty()) {
+        const int share = room / int(open.size());
+        for (const qsizetype i : open)
+            widths[i] = share;
+        widths[open.constFirst()] += room - share * int(open.size());
+    }
+    return widths;
+}
+
+void CWorkspaceBar::fitMemoColumns()
+{
+    // Narrow as the bar is, the date must stay in view: it keeps its width and the texts
+    // share the rest; a text cut short shows whole in its tooltip. Room left over goes to the
+    // memo text.
+    const int available = m_memoGrid->viewport()->width();
+    m_memoGrid->resizeColumnToContents(MemoDateColumn);
+    const int date = m_memoGrid->columnWidth(MemoDateColumn);
+    const QList<int> columns = {MemoFileColumn, MemoKeywordsColumn, MemoTextColumn};
+    QList<int> needs;
+    for (const int column : columns) {
+        m_memoGrid->resizeColumnToContents(column);
+        needs.append(m_memoGrid->columnWidth(column));
+    }
+    QList<int> widths = shareWidths(needs, available - date);
+    int used = date;
+    for (const int width : std::as_const(widths))
+        used += width;
+    widths.last() += qMax(0, available - used);
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        m_memoGrid->setColumnWidth(columns.at(i), widths.at(i));
 }
 
 void CWorkspaceBar::fillMemoGrid()
@@ -177,6 +272,8 @@ void CWorkspaceBar::fillMemoGrid()
         m_memoGrid->setCellText(row, MemoTextColumn, memo.text);
         m_memoGrid->setCellText(row, MemoDateColumn, MemoStore::dateText(memo.reminderDate));
         m_memoGrid->setCellText(row, MemoSnColumn, QString::number(memo.sn));
+        for (const int column : {MemoFileColumn, MemoKeywordsColumn, MemoTextColumn})
+            m_memoGrid->item(row, column)->setToolTip(m_memoGrid->cellText(row, column));
         if (MemoStore::isDue(memo, today)) {
             for (int column = MemoFileColumn; column <= MemoDateColumn; ++column)
                 m_memoGrid->setCellBackground(row, column, DueColour);
@@ -195,6 +292,8 @@ bool CWorkspaceBar::eventFilter(QObject *watched, QEvent *event)
         emit folderViewRequested(folder);
         return true;
     }
+    if (watched == m_memoGrid->viewport() && event->type() == QEvent::Resize)
+        fitMemoColumns();
     return QDockWidget::eventFilter(watched, event);
 }
 

@@ -46,12 +46,22 @@ public:
     static const QString Title;        // "Baskets"
     static const QString BalloonTitle; // " تنبيه "
 
+    static const QString OpenMemoText; // the memo grid's context-menu entry
+
     // Builds the tabs, fills the three grids, takes the first look at the user's
-    // received-files folder and starts both timers.
+    // received-files folder and starts both timers. currentUser is the application's
+    // CurrentUser, kept by reference: the archive tree marks by its class list as it is now.
     CWorkspaceBar(const QString &dataDir, const LoginUser &currentUser, QWidget *parent = nullptr);
+    CWorkspaceBar(const QString &dataDir, const LoginUser &&currentUser, QWidget *parent = nullptr) = delete;
     ~CWorkspaceBar() override;
 
-    QSize sizeHint() const override { return {265, 180}; }
+    // 265 × 180, or wider where the tabs' captions need it, so that the bar opens with every
+    // caption whole.
+    QSize sizeHint() const override;
+
+    // The memo rows' columns share the grid's width: the date keeps its whole text, the
+    // other columns get what their texts need as far as the room goes.
+    static QList<int> shareWidths(const QList<int> &needs, int available);
 
     QTabWidget *tabs() const { return m_tabs; }
     CArchiveTree *archiveTree() const { return m_archiveTree; }
@@ -86,6 +96,9 @@ private:
     void fillSourcesGrid();
     void createMemoGrid();
     void fillMemoGrid();
+    void fitMemoColumns();
+    void openMemoRow(int row);
+    void showMemoMenu(const QPoint &globalPos);
     void onSourceDoubleClicked(int row);
     void onReceivedFilesTimer();
     void onReminderTimer();
@@ -95,7 +108,7 @@ private:
     void showError(const QString &text);
 
     QString m_dataDir;
-    LoginUser m_user;
+    const LoginUser &m_user;
     QTabWidget *m_tabs = nullptr;
     CArchiveTree *m_archiveTree = nullptr;
     CGridCtrl *m_sourcesGrid = nullptr;

@@ -67,9 +67,11 @@ inline QStringList cutTexts(QWidget *root)
                 if (text.isEmpty() || tabs->tabToolTip(i) == text)
                     continue;
                 // The tab's rectangle holds padding and perhaps a close button: the text must
-                // fit the rectangle less its icon.
+                // fit the rectangle less its icon. Only the part of the tab inside the bar is
+                // seen; a tab that runs past the bar's edge is cut there.
                 const int icon = tabs->tabIcon(i).isNull() ? 0 : tabs->iconSize().width() + 4;
-                report(tabs, text, textWidth(tabs, text), tabs->tabRect(i).width() - icon);
+                const int shown = tabs->tabRect(i).intersected(tabs->rect()).width();
+                report(tabs, text, textWidth(tabs, text), shown - icon);
             }
         } else if (auto *header = qobject_cast<QHeaderView *>(w)) {
             if (header->orientation() != Qt::Horizontal || !header->model())

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -35,6 +36,10 @@ CGridCtrl *makeGrid(const QString &title, QWidget *parent)
 }
 
 } // namespace
+
+const QString CUsersDlg::ShowUserText = QStringLiteral("عرض المستخدم");
+const QString CUsersDlg::GrantText = QStringLiteral("منح");
+const QString CUsersDlg::WithdrawText = QStringLiteral("سحب");
 
 CUsersDlg::CUsersDlg(const QString &dataDir, QWidget *parent)
     : QDialog(parent)
@@ -141,6 +146,10 @@ void CUsersDlg::buildGrids()
     m_usersGrid->setMinimumWidth(150 + 24);
     connect(m_usersGrid, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { selectUser(row); });
+    m_usersGrid->setToolTip(QStringLiteral("انقر نقرًا مزدوجًا على مستخدم لعرض صلاحياته، أو اختر \"%1\" من القائمة بالزر الأيمن")
+                                .arg(ShowUserText));
+    connect(m_usersGrid, &CGridCtrl::contextMenuRequested, this,
+            [this](int, const QPoint &globalPos) { showUserMenu(globalPos); });
 
     // The mark colour is the state of these two grids; a selection highlight would hide it.
     m_permissionsGrid = makeGrid(QStringLiteral("الصلاحيات"), this);
@@ -157,7 +166,7 @@ void CUsersDlg::buildGrids()
         setMarked(m_permissionsGrid, row, false);
     }
     connect(m_permissionsGrid, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int) { setMarked(m_permissionsGrid, row, !isMarked(m_permissionsGrid, row)); });
+            [this](int row, int) { toggleMark(m_permissionsGrid, row); });
 
     m_classesGrid = makeGrid(QStringLiteral("التصنيفات / الارشيف"), this);
     m_classesGrid->setObjectName(QStringLiteral("classesGrid"));
@@ -168,7 +177,15 @@ void CUsersDlg::buildGrids()
     m_classesGrid->setSelectionMode(QAbstractItemView::NoSelection);
     m_classesGrid->setMinimumWidth(40 + 155 + 24);
     connect(m_classesGrid, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int) { setMarked(m_classesGrid, row, !isMarked(m_classesGrid, row)); });
+            [this](int row, int) { toggleMark(m_classesGrid, row); });
+    const QString markHint = QStringLiteral("السطر الملون ممنوح للمستخدم. انقر نقرًا مزدوجًا على سطر لمنحه أو سحبه، "
+                                            "أو اختر \"%1\" أو \"%2\" من القائمة بالزر الأيمن")
+                                 .arg(GrantText, WithdrawText);
+    for (CGridCtrl *grid : {m_permissionsGrid, m_classesGrid}) {
+        grid->setToolTip(markHint);
+        connect(grid, &CGridCtrl::contextMenuRequested, this,
+                [this, grid](int, const QPoint &globalPos) { showMarkMenu(grid, globalPos); });
+    }
 
     // Tall enough to show the twelve permissions without scrolling.
     const int rowsHeight = m_permissionsGrid->verticalHeader()->defaultSectionSize() * int(rows.size());
@@ -211,6 +228,35 @@ void CUsersDlg::setMarked(CGridCtrl *grid, int row, bool marked)
     // The background is fixed, so the text colour is too: a dark theme must not put light
     // text on it.
     grid->item(row, NameColumn)->setForeground(QColor(Qt::black));
+}
+
+void CUsersDlg::toggleMark(CGridCtrl *grid, int row)
+{
+    if (row >= 0 && row < grid->rowCount())
+        setMarked(grid, row, !isMarked(grid, row));
+}
+
+void CUsersDlg::showUserMenu(const QPoint &globalPos)
+{
+    const int row = m_usersGrid->currentRow();
+    QMenu menu(this);
+    QAction *show = menu.addAction(ShowUserText);
+    show->setObjectName(QStringLiteral("showUserAction"));
+    show->setEnabled(row >= 0);
+    connect(show, &QAction::triggered, this, [this, row] { selectUser(row); });
+    menu.exec(globalPos);
+}
+
+void CUsersDlg::showMarkMenu(CGridCtrl *grid, const QPoint &globalPos)
+{
+    // The grid made the clicked row current (the menu key: the current row).
+    const int row = grid->currentRow();
+    QMenu menu(this);
+    QAction *toggle = menu.addAction(row >= 0 && isMarked(grid, row) ? WithdrawText : GrantText);
+    toggle->setObjectName(QStringLiteral("toggleMarkAction"));
+    toggle->setEnabled(row >= 0);
+    connect(toggle, &QAction::triggered, this, [grid, row] { toggleMark(grid, row); });
+    menu.exec(globalPos);
 }
 
 void CUsersDlg::clearMarks(CGridCtrl *grid)

@@ -10,7 +10,7 @@ class QPushButton;
 
 // Users dialog (dialog 192): lists the users, the twelve general permissions and the
 // classifications; an administrator selects a user with a double-click, marks permissions and
-// classes with double-clicks, and saves a new user or modifies the selected one. A marked row
+// classes with double-clicks (or the grids' context menus), and saves a new user or modifies the selected one. A marked row
 // has its name cell painted in the mark colour; the grids' colours are the dialog's state.
 // The eight workflow rights travel with the selected user and are edited in the rights
 // dialog (204). Changes take effect for a user at the next login. UserAdmin does the storing;
@@ -22,6 +22,11 @@ class CUsersDlg : public QDialog
 
 public:
     explicit CUsersDlg(const QString &dataDir, QWidget *parent = nullptr);
+
+    // The context-menu entries that do what the double-clicks do.
+    static const QString ShowUserText;
+    static const QString GrantText;
+    static const QString WithdrawText;
 
     // The workflow rights Save and Modify will write (those of the last selected user unless
     // changed in the rights dialog).
@@ -41,6 +46,9 @@ private:
     void saveUser();
     void modifyUser();
     void editWorkflowRights();
+    void showUserMenu(const QPoint &globalPos);
+    void showMarkMenu(CGridCtrl *grid, const QPoint &globalPos);
+    static void toggleMark(CGridCtrl *grid, int row);
 
     static bool isMarked(const CGridCtrl *grid, int row);
     static void setMarked(CGridCtrl *grid, int row, bool marked);

@@ -244,3 +244,30 @@ bool UserAdmin::modifyUser(const QString &oldName, const StoredUser &shown, cons
         users.m_password = hashed;
     return users.update() || fail(error, users.lastError());
 }
+
+bool UserAdmin::grantClass(const QString &name, const QString &code, QString *error) const
+{
+    // The edit writes s3 only while it still holds what was read; when another workstation
+    // changed it in between, read it again and add the mark to that.
+    constexpr int Attempts = 3;
+    QString refusal;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        CUserSet users(m_dataDir);
+        if (!UserLookup::find(users, name))
+            return fail(error, users.lastError());
+        if (users.isEOF())
+            return fail(error, LoginService::unknownUserMessage());
+        if (!users.edit())
+            return fail(error, users.lastError());
+        const QString granted = ClassMarks::withCode(users.m_s3, code);
+        if (granted == users.m_s3)
+            return true;
+        users.m_s3 = granted;
+        if (users.update())
+            return true;
+        refusal = users.lastError();
+        if (!users.lastWriteConflicted())
+            break;
+    }
+    return fail(error, refusal);
+}

@@ -88,6 +88,12 @@ public:
     bool modifyUser(const QString &oldName, const StoredUser &shown, const UserEntry &entry,
                     QString *error) const;
 
+    // Adds the class with this code to the class list of the user named name, as stored now:
+    // only `s3` is written, and only the mark is added, so what another workstation changed
+    // in that row (the class list included) stays. true when the mark is stored (or was there
+    // already); false with *error when there is no such user or the row cannot be written.
+    bool grantClass(const QString &name, const QString &code, QString *error) const;
+
 private:
     bool fill(CUserSet &users, const UserEntry &entry, QString *error) const;
     static StoredUser storedUserOf(const CUserSet &users);

@@ -1,4 +1,8 @@
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -23,7 +27,7 @@ class tst_CArchiveTree final : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CArchiveTree> m_tree;
-    const QString m_classList = QStringLiteral("@1@11@");
+    LoginUser m_user; // the application's CurrentUser: the tree keeps a reference to it
 
     QString dataDir() const { return m_dir->path(); }
     CGridCtrl *grid() const { return m_tree->grid(); }
@@ -81,7 +85,9 @@ private Q_SLOTS:
         addClass(QStringLiteral("2"), QStringLiteral("Invoices"));
         addClass(QStringLiteral("11"), QStringLiteral("Leases"), QStringLiteral("1"));
         addClass(QStringLiteral("21"), QStringLiteral("Water"), QStringLiteral("2"));
-        m_tree = std::make_unique<CArchiveTree>(dataDir(), m_classList);
+        m_user = LoginUser();
+        m_user.classList = QStringLiteral("@1@11@");
+        m_tree = std::make_unique<CArchiveTree>(dataDir(), m_user);
         m_tree->resize(300, 300);
         m_tree->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_tree.get()));
@@ -149,12 +155,14 @@ private Q_SLOTS:
     }
 
     // The classification dialog adds a class while the tree shows a second level: the tree
-    // goes back to the first level, with the new class listed.
+    // goes back to the first level, with the new class listed. The class is granted to the
+    // user who added it, and the tree, sharing his CurrentUser, marks and opens it at once.
     void classificationDialogRefreshesTheTree()
     {
-        LoginUser user;
-        user.classList = m_classList;
-        CClassDlg dlg(dataDir(), user);
+        m_user.storedName = QStringLiteral("MASTER");
+        m_user.name = QStringLiteral("MASTER");
+        m_user.classes = PermissionGranted;
+        CClassDlg dlg(dataDir(), m_user);
         connect(&dlg, &CClassDlg::archiveTreeRefreshRequested, m_tree.get(), &CArchiveTree::refresh);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -168,6 +176,35 @@ private Q_SLOTS:
         QCOMPARE(headerText(0), QStringLiteral("0"));
         QCOMPARE(headerText(2), QStringLiteral("الارشيف"));
         QCOMPARE(column(2), QStringList({"Contracts", "Invoices", "Letters"}));
+        QCOMPARE(grid()->cellBackground(2, CArchiveTree::NameColumn), ClassMarks::MarkColour);
+        QSignalSpy reports(m_tree.get(), &CArchiveTree::reportRequested);
+        doubleClickCell("Letters", CArchiveTree::NameColumn);
+        QCOMPARE(reports.count(), 1);
+        QCOMPARE(reports.constFirst().constFirst().value<ReportRequest>().title, QStringLiteral("Letters"));
+    }
+
+    // The way up without the header double-click: the context menu's entry, named in the
+    // header's tooltip.
+    void contextMenuClimbs()
+    {
+        doubleClickCell("Contracts", CArchiveTree::CodeColumn);
+        QCOMPARE(headerText(2), QStringLiteral("الارشيف/Contracts"));
+        QVERIFY(grid()->horizontalHeader()->toolTip().contains(QStringLiteral("نقرًا مزدوجًا")));
+
+        QTimer::singleShot(0, this, [] {
+            QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QAction *climb = menu->findChild<QAction *>(QStringLiteral("climbAction"));
+            QVERIFY(climb);
+            QCOMPARE(climb->text(), CArchiveTree::ClimbText);
+            climb->trigger();
+            menu->close();
+        });
+        const QRect cell = grid()->visualItemRect(grid()->item(0, CArchiveTree::NameColumn));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(), grid()->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid()->viewport(), &event);
+        QCOMPARE(headerText(2), QStringLiteral("الارشيف"));
+        QCOMPARE(column(2), QStringList({"Contracts", "Invoices"}));
     }
 };
 

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,7 +15,10 @@
 #include "CDFSet.h"
 #include "CGridCtrl.h"
 #include "ClassMarks.h"
+#include "CUserSet.h"
 #include "Database.h"
+#include "UserLookup.h"
+#include "../WidgetFit.h"
 
 namespace {
 
@@ -23,10 +28,38 @@ class RecordingClassDlg final : public CClassDlg
 public:
     using CClassDlg::CClassDlg;
     QStringList messages;
+    QStringList details; // one per message
 
 protected:
-    void showMessage(const QString &text, QMessageBox::Icon, const QString &) override { messages << text; }
+    void showMessage(const QString &text, QMessageBox::Icon, const QString &detail) override
+    {
+        messages << text;
+        details << detail;
+    }
 };
+
+// A USERS row as another workstation would write it.
+bool putUser(const QString &dataDir, const QString &name, const QString &classList, int docAdd = 0)
+{
+    CUserSet users(dataDir);
+    if (!UserLookup::find(users, name))
+        return false;
+    if (users.isEOF() ? !users.addNew() : !users.edit())
+        return false;
+    users.m_user = name;
+    users.m_s3 = classList;
+    users.m_docadd = docAdd;
+    return users.update();
+}
+
+// The stored class list and add-document right of a user.
+std::pair<QString, int> storedUser(const QString &dataDir, const QString &name)
+{
+    CUserSet users(dataDir);
+    if (!UserLookup::find(users, name) || users.isEOF())
+        return {};
+    return {users.m_s3, users.m_docadd};
+}
 
 } // namespace
 
@@ -37,6 +70,7 @@ class tst_CClassDlg final : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    LoginUser m_user; // the application's CurrentUser: the dialog keeps a reference to it
     std::unique_ptr<RecordingClassDlg> m_dlg;
     ClassRow m_contracts; // code 5, top level
     ClassRow m_leases;    // code 12, under 5
@@ -81,11 +115,13 @@ private:
 
     void openDialog(const QString &classList = QStringLiteral("@"))
     {
-        LoginUser user;
-        user.name = QStringLiteral("CLERK");
-        user.classes = PermissionGranted;
-        user.classList = classList;
-        m_dlg = std::make_unique<RecordingClassDlg>(dataDir(), user);
+        m_dlg.reset();
+        m_user = LoginUser();
+        m_user.name = QStringLiteral("CLERK");
+        m_user.storedName = QStringLiteral("CLERK");
+        m_user.classes = PermissionGranted;
+        m_user.classList = classList;
+        m_dlg = std::make_unique<RecordingClassDlg>(dataDir(), m_user);
         m_dlg->show();
         m_dlg->activateWindow(); // no window manager activates it under Xvfb
         QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
@@ -118,6 +154,8 @@ private Q_SLOTS:
         m_leases = store.add({QStringLiteral("5"), QStringLiteral("عقود"), QStringLiteral("12"),
                               QStringLiteral("عقود الايجار"), QStringLiteral("ملاحظة"), QString()}).row.value();
         m_invoices = store.add({QString(), QString(), QStringLiteral("112"), QStringLiteral("فواتير"), QString(), QString()}).row.value();
+        QVERIFY(putUser(dataDir(), QStringLiteral("CLERK"), QStringLiteral("@")));
+        QVERIFY(putUser(dataDir(), QStringLiteral("OMAR"), QStringLiteral("@112@")));
     }
 
     void cleanup()
@@ -229,6 +267,57 @@ private Q_SLOTS:
         QCOMPARE(refresh.count(), 2);
     }
 
+    // A class the user adds is granted to him, in his stored row and in CurrentUser; only the
+    // mark is added to his row, so what another workstation changed there since he logged
+    // in stays. Other users keep their lists.
+    void addedClassIsGrantedToTheUserWhoAddedIt()
+    {
+        QVERIFY(putUser(dataDir(), QStringLiteral("CLERK"), QStringLiteral("@5@")));
+        openDialog(QStringLiteral("@5@"));
+        // Meanwhile, at another workstation, an administrator gives CLERK class 12 and a right.
+        QVERIFY(putUser(dataDir(), QStringLiteral("CLERK"), QStringLiteral("@5@12@"), PermissionGranted));
+
+        QTest::keyClicks(edit("edit1000"), QStringLiteral("300"));
+        edit("edit1001")->setText(QStringLiteral("مراسلات"));
+        click("button1078");
+        QVERIFY2(dlg().messages.isEmpty(), qPrintable(dlg().messages.join(u'|') + dlg().details.join(u'|')));
+        QCOMPARE(storedUser(dataDir(), QStringLiteral("CLERK")),
+                 std::make_pair(QStringLiteral("@5@12@300@"), PermissionGranted));
+        QCOMPARE(storedUser(dataDir(), QStringLiteral("OMAR")).first, QStringLiteral("@112@"));
+        QCOMPARE(storedUser(dataDir(), QStringLiteral("MASTER")).first, QStringLiteral("@"));
+        // CurrentUser: the rights of the login stay, the new class joins them.
+        QCOMPARE(m_user.classList, QStringLiteral("@5@300@"));
+        QCOMPARE(grid()->cellBackground(gridRowOfCode(QStringLiteral("300")), 2), ClassMarks::MarkColour);
+    }
+
+    // A fresh installation: MASTER's list is empty until he adds his first class.
+    void firstClassOfAFreshInstallationGoesToMaster()
+    {
+        openDialog(QStringLiteral("@"));
+        m_user.name = m_user.storedName = QStringLiteral("MASTER");
+        QTest::keyClicks(edit("edit1000"), QStringLiteral("1"));
+        edit("edit1001")->setText(QStringLiteral("الصادر"));
+        click("button1078");
+        QVERIFY(dlg().messages.isEmpty());
+        QCOMPARE(storedUser(dataDir(), QStringLiteral("MASTER")).first, QStringLiteral("@1@"));
+        QCOMPARE(m_user.classList, QStringLiteral("@1@"));
+        QCOMPARE(storedUser(dataDir(), QStringLiteral("CLERK")).first, QStringLiteral("@"));
+    }
+
+    // The class is added whatever happens to the grant; a failed grant says so, with the reason.
+    void grantThatFailsIsReported()
+    {
+        openDialog(QStringLiteral("@"));
+        m_user.name = m_user.storedName = QStringLiteral("GONE");
+        QTest::keyClicks(edit("edit1000"), QStringLiteral("300"));
+        click("button1078");
+        QCOMPARE(dlg().messages, QStringList{CClassDlg::GrantFailedMessage});
+        QVERIFY(!dlg().details.constFirst().isEmpty());
+        QCOMPARE(m_user.classList, QStringLiteral("@"));
+        QCOMPARE(stored(QStringLiteral("300")).code, QStringLiteral("300"));
+    }
+
+    // A repeated code is the user's to mend: the message alone, no engine text to show.
     void repeatedCodeShowsTheMessage()
     {
         openDialog();
@@ -236,9 +325,36 @@ private Q_SLOTS:
         edit("edit1001")->setText(QStringLiteral("مكرر"));
         click("button1078");
         QCOMPARE(dlg().messages, QStringList{QStringLiteral(" يوجد تصنيف سابق بنفس   الرمز")});
+        QCOMPARE(dlg().details, QStringList{QString()});
         QCOMPARE(grid()->rowCount(), 3);
         QCOMPARE(ClassificationStore(dataDir()).loadAll().size(), 3);
         QVERIFY(edit("edit1000")->text().isEmpty()); // Add clears the fields all the same
+        QCOMPARE(storedUser(dataDir(), QStringLiteral("CLERK")).first, QStringLiteral("@"));
+
+        // The same for a modify that takes another class's code.
+        dlg().messages.clear();
+        dlg().details.clear();
+        doubleClickRow(0);
+        edit("edit1000")->setText(QStringLiteral("112"));
+        click("button1080");
+        QCOMPARE(dlg().messages, QStringList{QStringLiteral(" يوجد تصنيف سابق بنفس   الرمز")});
+        QCOMPARE(dlg().details, QStringList{QString()});
+    }
+
+    // Any other refusal says the class was not saved and keeps the engine's text as detail.
+    void unexpectedRefusalShowsTheEngineText()
+    {
+        QSqlQuery query(Database::connection(dataDir(), DbFile::Classes));
+        QVERIFY2(query.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Class "
+                                           "BEGIN SELECT RAISE(ABORT, 'disk quota exceeded'); END")),
+                 qPrintable(query.lastError().text()));
+        openDialog();
+        QTest::keyClicks(edit("edit1000"), QStringLiteral("300"));
+        click("button1078");
+        QCOMPARE(dlg().messages, QStringList{ClassificationStore::SaveFailedMessage});
+        QVERIFY2(dlg().details.constFirst().contains(QStringLiteral("disk quota exceeded")),
+                 qPrintable(dlg().details.constFirst()));
+        QCOMPARE(grid()->rowCount(), 3);
     }
 
     // A code that is not digits only is refused before anything is written; the typed fields
@@ -397,6 +513,14 @@ private Q_SLOTS:
         QCOMPARE(edit("edit1006")->text(), QStringLiteral("0"));
         QVERIFY(edit("edit1004")->text().isEmpty());
         QVERIFY(edit("edit1000")->text().isEmpty());
+    }
+
+    // At the size it opens with, every caption, header and button text is whole.
+    void nothingIsCut()
+    {
+        openDialog(QStringLiteral("@5@"));
+        const QStringList cut = WidgetFit::cutTexts(m_dlg.get());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     void cancelHides()

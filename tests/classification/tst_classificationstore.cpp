@@ -1,4 +1,6 @@
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -168,7 +170,8 @@ private Q_SLOTS:
                                                QStringLiteral("second"), QString(), QString()});
         QVERIFY(!added.ok);
         QCOMPARE(added.message, QStringLiteral(" يوجد تصنيف سابق بنفس   الرمز"));
-        QVERIFY(!added.detail.isEmpty());
+        // The user can mend a repeated code himself: no engine text comes with it.
+        QCOMPARE(added.detail, QString());
         QCOMPARE(all(), before);
 
         const ClassResult modified = store().modify({QString(), QString(), QStringLiteral("5"),
@@ -176,6 +179,36 @@ private Q_SLOTS:
                                                      QString::number(other.sn)});
         QVERIFY(!modified.ok);
         QCOMPARE(modified.message, ClassificationStore::RefusedMessage);
+        QCOMPARE(modified.detail, QString());
+        QCOMPARE(all(), before);
+    }
+
+    // Any other refusal is not a repeated code: a message that says the class was not saved,
+    // with the engine's explanation as the detail.
+    void unexpectedRefusalKeepsTheEngineText()
+    {
+        const ClassRow other = addClass(QStringLiteral("6"), QStringLiteral("other"));
+        QSqlQuery query(Database::connection(dataDir(), DbFile::Classes));
+        for (const char *event : {"INSERT", "UPDATE"}) {
+            QVERIFY2(query.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON Class "
+                                               "BEGIN SELECT RAISE(ABORT, 'disk quota exceeded'); END")
+                                    .arg(QLatin1String(event))),
+                     qPrintable(query.lastError().text()));
+        }
+        const QList<ClassRow> before = all();
+
+        const ClassResult added = store().add({QString(), QString(), QStringLiteral("5"),
+                                               QStringLiteral("new"), QString(), QString()});
+        QVERIFY(!added.ok);
+        QCOMPARE(added.message, ClassificationStore::SaveFailedMessage);
+        QVERIFY2(added.detail.contains(QStringLiteral("disk quota exceeded")), qPrintable(added.detail));
+
+        const ClassResult modified = store().modify({QString(), QString(), QStringLiteral("7"),
+                                                     QStringLiteral("renamed"), QString(),
+                                                     QString::number(other.sn)});
+        QVERIFY(!modified.ok);
+        QCOMPARE(modified.message, ClassificationStore::SaveFailedMessage);
+        QVERIFY2(modified.detail.contains(QStringLiteral("disk quota exceeded")), qPrintable(modified.detail));
         QCOMPARE(all(), before);
     }
 

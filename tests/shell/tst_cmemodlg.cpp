@@ -11,6 +11,7 @@
 #include "CMemoDlg.h"
 #include "MemoFixture.h"
 #include "MemoStore.h"
+#include "../WidgetFit.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ private Q_SLOTS:
         QVERIFY(db.addUser(QStringLiteral("ALI")));
         const int sn = db.addItem({"scan.tif", "عقد ايجار", "ali", "راجع العقد", QDate(2025, 6, 7), true});
 
-        RecordingMemoDlg dlg(db.dataDir(), sn);
+        RecordingMemoDlg dlg(db.dataDir(), sn, QStringLiteral("MASTER"));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QCOMPARE(dlg.windowTitle(), QStringLiteral(" الملف / scan.tif  /  عقد ايجار"));
@@ -64,8 +65,45 @@ private Q_SLOTS:
         for (const char *radio : {"radio1003", "radio1004", "radio1005"})
             QVERIFY2(child<QRadioButton>(dlg, radio) && !child<QRadioButton>(dlg, radio)->isVisible(), radio);
         const QList<QLabel *> labels = dlg.findChildren<QLabel *>();
-        for (QLabel *label : labels)
+        QStringList buddies;
+        for (QLabel *label : labels) {
             QVERIFY2(label->buddy(), qPrintable(label->text()));
+            buddies << label->buddy()->objectName() + QLatin1Char('=') + label->text();
+        }
+        QVERIFY2(buddies.contains(QStringLiteral("combo1010=المرسل إليه")), qPrintable(buddies.join(u',')));
+        QVERIFY(dlg.messages.isEmpty());
+    }
+
+    // An item without a memo starts addressed to the user who writes it; a memo keeps its
+    // addressee. Nothing of the dialog is cut at the size it opens with.
+    void newMemoStartsWithTheCurrentUser_data()
+    {
+        QTest::addColumn<QString>("addressee");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no memo yet") << QString() << QStringLiteral("ALI");
+        QTest::newRow("memo to another") << QStringLiteral("ZAID") << QStringLiteral("ZAID");
+    }
+    void newMemoStartsWithTheCurrentUser()
+    {
+        QFETCH(QString, addressee);
+        QFETCH(QString, shown);
+        MemoFixture db;
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        QVERIFY(db.addUser(QStringLiteral("ZAID")));
+        QVERIFY(db.addUser(QStringLiteral("ALI")));
+        const int sn = db.addItem({"scan.tif", "عقد ايجار", addressee, "", QDate(), false});
+
+        RecordingMemoDlg dlg(db.dataDir(), sn, QStringLiteral("ALI"));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(child<QComboBox>(dlg, "combo1010")->currentText(), shown);
+        const QStringList cut = WidgetFit::cutTexts(&dlg);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+
+        // Saved as shown, without touching the box.
+        child<QPlainTextEdit>(dlg, "edit1000")->setPlainText(QStringLiteral("راجع"));
+        QTest::mouseClick(child<QPushButton>(dlg, "button1"), Qt::LeftButton);
+        QCOMPARE(MemoStore(db.dataDir()).load(sn)->addressee, shown);
         QVERIFY(dlg.messages.isEmpty());
     }
 
@@ -77,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(db.addUser(QStringLiteral("ALI")));
         const int sn = db.addItem({"scan.tif", "kw", "", "", QDate(), false});
 
-        RecordingMemoDlg dlg(db.dataDir(), sn);
+        RecordingMemoDlg dlg(db.dataDir(), sn, QStringLiteral("MASTER"));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         auto *combo = child<QComboBox>(dlg, "combo1010");
@@ -114,7 +152,7 @@ private Q_SLOTS:
         MemoFixture db;
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         const int sn = db.addItem({"scan.tif", "kw", "ALI", "kept", QDate(), true});
-        RecordingMemoDlg dlg(db.dataDir(), sn);
+        RecordingMemoDlg dlg(db.dataDir(), sn, QStringLiteral("MASTER"));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         child<QPlainTextEdit>(dlg, "edit1000")->setPlainText(QStringLiteral("changed"));
@@ -131,7 +169,7 @@ private Q_SLOTS:
         const int sn = db.addItem({"scan.tif", "kw", "ALI", "text", QDate::currentDate(), true});
         QVERIFY(db.removeItem(sn));
 
-        RecordingMemoDlg dlg(db.dataDir(), sn);
+        RecordingMemoDlg dlg(db.dataDir(), sn, QStringLiteral("MASTER"));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QCOMPARE(dlg.windowTitle(), QStringLiteral(" الملف /   /  "));
@@ -147,7 +185,7 @@ private Q_SLOTS:
     void notADatabaseFolderSaysSo()
     {
         QTemporaryDir empty;
-        RecordingMemoDlg dlg(empty.path(), 2);
+        RecordingMemoDlg dlg(empty.path(), 2, QStringLiteral("MASTER"));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QTRY_COMPARE(dlg.messages.size(), 1);

@@ -1,11 +1,15 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -23,6 +27,7 @@
 #include "ClassificationStore.h"
 #include "MemoFixture.h"
 #include "WindowChecks.h"
+#include "../WidgetFit.h"
 
 // The workspace bar in a main window offscreen, over a real database folder: its tabs and
 // grids, the received-files announcements and the reminder balloons, with the real timers.
@@ -34,6 +39,7 @@ private:
     std::unique_ptr<MemoFixture> m_db;
     std::unique_ptr<QMainWindow> m_frame;
     CWorkspaceBar *m_bar = nullptr;
+    LoginUser m_user; // the application's CurrentUser: the bar keeps a reference to it
 
     QString userFolder(const QString &name = QStringLiteral("ALI")) const
     {
@@ -53,11 +59,13 @@ private:
     {
         m_frame = std::make_unique<QMainWindow>();
         m_frame->resize(700, 500);
-        LoginUser user;
-        user.name = userName;
-        user.storedName = userName;
-        user.classList = classList;
-        m_bar = new CWorkspaceBar(m_db->dataDir(), user, m_frame.get());
+        // The documents area takes the room the bar does not ask for, as in the main frame.
+        m_frame->setCentralWidget(new QWidget);
+        m_user = LoginUser();
+        m_user.name = userName;
+        m_user.storedName = userName;
+        m_user.classList = classList;
+        m_bar = new CWorkspaceBar(m_db->dataDir(), m_user, m_frame.get());
         m_frame->addDockWidget(Qt::RightDockWidgetArea, m_bar);
         m_frame->show();
         if (!QTest::qWaitForWindowExposed(m_frame.get()))
@@ -112,7 +120,8 @@ private Q_SLOTS:
 
         start();
         QCOMPARE(m_bar->windowTitle(), QStringLiteral("Baskets"));
-        QCOMPARE(m_bar->sizeHint(), QSize(265, 180));
+        QCOMPARE(m_bar->sizeHint().height(), 180);
+        QVERIFY(m_bar->sizeHint().width() >= 265);
         QTabWidget *tabs = m_bar->tabs();
         QCOMPARE(tabs->count(), 3);
         QCOMPARE(tabs->tabText(0), QStringLiteral(" الارشيف"));
@@ -268,7 +277,7 @@ private Q_SLOTS:
     {
         const int sn = m_db->addItem({"scan.tif", "kw", "", "", QDate(), false});
         {
-            CMemoDlg dlg(m_db->dataDir(), sn);
+            CMemoDlg dlg(m_db->dataDir(), sn, QStringLiteral("MASTER"));
             dlg.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dlg));
             dlg.findChild<QComboBox *>(QStringLiteral("combo1010"))->setEditText(QStringLiteral("ali"));
@@ -280,6 +289,143 @@ private Q_SLOTS:
         start(QStringLiteral("ALI"));
         QCOMPARE(m_bar->memoGrid()->rowCount(), 1);
         QCOMPARE(m_bar->memoGrid()->cellText(0, 7), QString::number(sn));
+    }
+
+    // At the size the bar opens with, each tab shows its whole caption (a caption that must
+    // be shortened later, when the bar is made narrow, shows whole in its tooltip).
+    void tabCaptionsAreWhole()
+    {
+        start();
+        QTabBar *bar = m_bar->tabs()->tabBar();
+        for (int tab = 0; tab < 3; ++tab) {
+            const QString text = bar->tabText(tab);
+            QVERIFY2(bar->tabRect(tab).width() >= bar->fontMetrics().horizontalAdvance(text),
+                     qPrintable(text));
+            QVERIFY2(bar->rect().contains(bar->tabRect(tab)), qPrintable(text));
+        }
+        for (int tab = 0; tab < 3; ++tab) {
+            m_bar->tabs()->setCurrentIndex(tab);
+            const QStringList cut = WidgetFit::cutTexts(m_bar);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        }
+        for (int tab = 0; tab < 3; ++tab)
+            QCOMPARE(m_bar->tabs()->tabToolTip(tab), m_bar->tabs()->tabText(tab));
+    }
+
+    // The memo columns fit the bar: the date is always in view and whole; texts that fit are
+    // shown whole, longer ones share the room and show whole in their tooltips.
+    void memoColumnsFitTheBar_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short") << "a.tif" << "kw" << QStringLiteral("اتصل");
+        QTest::newRow("long") << "scanned-contract-of-the-north-warehouse-2025.tif"
+                              << QStringLiteral("عقد ايجار المستودع الشمالي مع شركة النقل")
+                              << QStringLiteral("مراجعة بنود العقد قبل التجديد مع الادارة القانونية والمالية");
+    }
+    void memoColumnsFitTheBar()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, keywords);
+        QFETCH(QString, text);
+        m_db->addItem({fileName, keywords, "ALI", text, QDate(2025, 12, 28), true});
+        start();
+        m_bar->tabs()->setCurrentIndex(2);
+        CGridCtrl *memos = m_bar->memoGrid();
+        QTRY_VERIFY(memos->isVisible());
+        QHeaderView *header = memos->horizontalHeader();
+        const int viewport = memos->viewport()->width();
+        const auto needs = [memos](int column) {
+            return memos->fontMetrics().horizontalAdvance(memos->cellText(0, column));
+        };
+        QVERIFY(memos->columnWidth(4) >= needs(4));
+        QVERIFY2(header->sectionViewportPosition(4) >= 0
+                     && header->sectionViewportPosition(4) + header->sectionSize(4) <= viewport,
+                 qPrintable(QStringLiteral("date at %1+%2 of %3").arg(header->sectionViewportPosition(4))
+                                .arg(header->sectionSize(4)).arg(viewport)));
+        int total = 0;
+        for (int column = 1; column <= 4; ++column)
+            total += memos->columnWidth(column);
+        QVERIFY2(total <= viewport, qPrintable(QStringLiteral("%1 of %2").arg(total).arg(viewport)));
+        for (int column = 1; column <= 3; ++column) {
+            if (QTest::currentDataTag() == QByteArray("short"))
+                QVERIFY2(memos->columnWidth(column) >= needs(column), qPrintable(memos->cellText(0, column)));
+            QCOMPARE(memos->item(0, column)->toolTip(), memos->cellText(0, column));
+        }
+    }
+
+    // Opening a memo without knowing the double-click: the context menu, named in the grid's
+    // tooltip.
+    void memoOpensFromTheContextMenu()
+    {
+        m_db->addItem({"a.tif", "kw", "ALI", "first", QDate(), true});
+        const int second = m_db->addItem({"b.tif", "kw", "ALI", "second", QDate(), true});
+        start();
+        m_bar->tabs()->setCurrentIndex(2);
+        CGridCtrl *memos = m_bar->memoGrid();
+        QTRY_VERIFY(memos->isVisible());
+        QVERIFY(memos->toolTip().contains(QStringLiteral("نقرًا مزدوجًا")));
+        QSignalSpy open(m_bar, &CWorkspaceBar::memoOpenRequested);
+        QString chosen;
+        QTimer::singleShot(0, this, [&chosen] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            if (auto *action = menu->findChild<QAction *>(QStringLiteral("openMemoAction"))) {
+                chosen = action->text();
+                action->trigger();
+            }
+            menu->close();
+        });
+        const QPoint centre = memos->visualItemRect(memos->item(1, 3)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, centre, memos->viewport()->mapToGlobal(centre));
+        QApplication::sendEvent(memos->viewport(), &event);
+        QCOMPARE(chosen, CWorkspaceBar::OpenMemoText);
+        QCOMPARE(open.count(), 1);
+        QCOMPARE(open.constFirst().constFirst().toInt(), second);
+    }
+
+    // The balloon's lines are set right to left like every window, even when the first line
+    // (the file name) is in Latin letters.
+    void balloonLinesAreRightAligned()
+    {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        CBalloon balloon(CWorkspaceBar::BalloonTitle,
+                         QStringLiteral("scan-0001.tif\nعقد ايجار المستودع الشمالي\nراجع"));
+        balloon.showAt(QPoint(600, 400));
+        QVERIFY(QTest::qWaitForWindowExposed(&balloon));
+        auto *text = balloon.findChild<QLabel *>(QStringLiteral("balloonText"));
+        QVERIFY(text);
+        QImage image(text->size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        text->render(&image);
+        // Each line's ink, found as runs of rows with dark pixels: its right end must be at
+        // the label's right edge.
+        QList<int> rightEnds;
+        bool inLine = false;
+        for (int y = 0; y < image.height(); ++y) {
+            int right = -1;
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    right = x;
+            if (right < 0) {
+                inLine = false;
+                continue;
+            }
+            if (!inLine)
+                rightEnds.append(right);
+            else
+                rightEnds.last() = qMax(rightEnds.last(), right);
+            inLine = true;
+        }
+        QCOMPARE(rightEnds.size(), 3);
+        const int edge = text->contentsRect().right();
+        for (const int right : std::as_const(rightEnds))
+            QVERIFY2(right >= edge - 4, qPrintable(QStringLiteral("line ends at %1 of %2").arg(right).arg(edge)));
+        const QStringList cut = WidgetFit::cutTexts(&balloon);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     // The archive tree tab forwards its report requests and refreshes on demand.
@@ -332,7 +478,7 @@ private Q_SLOTS:
         }
         QCOMPARE(WindowChecks::cutTexts(m_frame.get()), QStringList());
 
-        CMemoDlg dlg(m_db->dataDir(), sn);
+        CMemoDlg dlg(m_db->dataDir(), sn, QStringLiteral("MASTER"));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         for (const QLabel *label : dlg.findChildren<QLabel *>()) {

@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +17,7 @@
 #include "LoginService.h"
 #include "UserAdmin.h"
 #include "UserFixture.h"
+#include "../WidgetFit.h"
 
 namespace {
 
@@ -162,6 +165,37 @@ private slots:
         doubleClick(target, row);
         QCOMPARE(markedRows(target), QList<int>());
         QCOMPARE(target->cellBackground(row, NameColumn), QColor(Qt::white));
+    }
+
+    // What the double-clicks do is also in each grid's context menu, and the grid's tooltip
+    // names both ways.
+    void contextMenuDoesWhatTheDoubleClickDoes()
+    {
+        QVERIFY(usersGrid()->toolTip().contains(QStringLiteral("نقرًا مزدوجًا")));
+        QVERIFY(usersGrid()->toolTip().contains(CUsersDlg::ShowUserText));
+        for (const CGridCtrl *grid : {permissionsGrid(), classesGrid()}) {
+            QVERIFY(grid->toolTip().contains(QStringLiteral("نقرًا مزدوجًا")));
+            QVERIFY(grid->toolTip().contains(CUsersDlg::GrantText));
+        }
+
+        QCOMPARE(chooseFromMenu(usersGrid(), 1, "showUserAction"), CUsersDlg::ShowUserText);
+        QCOMPARE(userName()->text(), QStringLiteral("CLERK"));
+        QCOMPARE(markedRows(classesGrid()), (QList<int>{0, 2}));
+        QVERIFY(button("button1059")->isEnabled());
+
+        QCOMPARE(chooseFromMenu(classesGrid(), 2, "toggleMarkAction"), CUsersDlg::WithdrawText);
+        QCOMPARE(markedRows(classesGrid()), QList<int>{0});
+        QCOMPARE(chooseFromMenu(classesGrid(), 1, "toggleMarkAction"), CUsersDlg::GrantText);
+        QCOMPARE(markedRows(classesGrid()), (QList<int>{0, 1}));
+        QCOMPARE(chooseFromMenu(permissionsGrid(), AddDocRow, "toggleMarkAction"), CUsersDlg::GrantText);
+        QCOMPARE(markedRows(permissionsGrid()), QList<int>{AddDocRow});
+    }
+
+    // At the size it opens with, every caption, header and button text is whole.
+    void nothingIsCut()
+    {
+        const QStringList cut = WidgetFit::cutTexts(m_dlg.get());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     // New keeps the classes of the selected user; the saved user logs in with the typed
@@ -372,6 +406,29 @@ private:
         const QPoint centre = grid->visualRect(index).center();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre);
+    }
+
+    // Right-clicks the row's name, chooses the named entry of the menu that opens and
+    // returns the entry's text (empty when there was no such entry).
+    static QString chooseFromMenu(CGridCtrl *grid, int row, const char *actionName)
+    {
+        const QModelIndex index = grid->model()->index(row, NameColumn);
+        grid->scrollTo(index);
+        const QPoint centre = grid->visualRect(index).center();
+        QString text;
+        QTimer::singleShot(0, grid, [&text, actionName] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            if (auto *action = menu->findChild<QAction *>(QLatin1String(actionName)); action && action->isEnabled()) {
+                text = action->text();
+                action->trigger();
+            }
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, centre, grid->viewport()->mapToGlobal(centre));
+        QApplication::sendEvent(grid->viewport(), &event);
+        return text;
     }
 
     static QList<int> markedRows(const CGridCtrl *grid)

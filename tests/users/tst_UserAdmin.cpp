@@ -297,6 +297,47 @@ private slots:
         QVERIFY(login.user.isGranted(Permission::Users));
     }
 
+    // A class added in the classification dialog joins the adding user's stored list: only
+    // the mark is added, his rights and the other users stay.
+    void grantClassAddsTheMark_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("appended") << "@3@" << "@3@12@";
+        QTest::newRow("fresh list") << "@" << "@12@";
+        QTest::newRow("empty list") << "" << "@12@";
+        QTest::newRow("already granted") << "@12@3@" << "@12@3@";
+        QTest::newRow("only a look-alike") << "@112@" << "@112@12@";
+    }
+    void grantClassAddsTheMark()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QVERIFY(m_fixture->addUser({QStringLiteral("CLERK"), PasswordHash::hash("pw"), 7, before}));
+        QVERIFY(m_fixture->addUser({QStringLiteral("OMAR"), PasswordHash::hash("pw"), 0, "@3@"}));
+        QString error;
+        QVERIFY2(admin().grantClass(QStringLiteral("clerk"), QStringLiteral("12"), &error), qPrintable(error));
+        const LoginUser clerk = LoginService::check(m_fixture->dataDir(), "CLERK", "pw").user;
+        QCOMPARE(clerk.classList, after);
+        QVERIFY(clerk.isGranted(Permission::Users));
+        QCOMPARE(LoginService::check(m_fixture->dataDir(), "OMAR", "pw").user.classList, QStringLiteral("@3@"));
+        QCOMPARE(shownUser("MASTER").classList, QStringLiteral("@"));
+    }
+
+    void grantClassRefusals()
+    {
+        QString error;
+        QVERIFY(!admin().grantClass(QStringLiteral("NOBODY"), QStringLiteral("12"), &error));
+        QCOMPARE(error, LoginService::unknownUserMessage());
+
+        QSqlQuery query(Database::connection(m_fixture->dataDir(), DbFile::Users));
+        QVERIFY(query.exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON USERS "
+                           "BEGIN SELECT RAISE(ABORT, 'writes are refused here'); END"));
+        QVERIFY(!admin().grantClass(QStringLiteral("MASTER"), QStringLiteral("12"), &error));
+        QVERIFY2(error.contains("writes are refused here"), qPrintable(error));
+        QCOMPARE(shownUser("MASTER").classList, QStringLiteral("@"));
+    }
+
     void listsInTableOrder()
     {
         QVERIFY(m_fixture->addUser({QStringLiteral("ZED"), {}, 0}));
