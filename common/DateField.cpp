@@ -84,6 +84,20 @@ void DateField::focusOutEvent(QFocusEvent *event)
     QDateEdit::focusOutEvent(event);
 }
 
+void DateField::mousePressEvent(QMouseEvent *event)
+{
+    if (m_typing)
+        takeTyped();
+    QDateEdit::mousePressEvent(event);
+}
+
+void DateField::wheelEvent(QWheelEvent *event)
+{
+    if (m_typing)
+        takeTyped();
+    QDateEdit::wheelEvent(event);
+}
+
 void DateField::showTyped()
 {
     // The edit shows the entry as typed; the date edit must not read it section by section.

@@ -1,6 +1,5 @@
 #include "CWorkspaceBar.h"
 
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -10,8 +9,9 @@
 #include "CArchiveTree.h"
 #include "CBalloon.h"
 #include "CGridCtrl.h"
+#include "FilePicker.h"
 
-const QString CWorkspaceBar::Title = QStringLiteral("Baskets");
+const QString CWorkspaceBar::Title = QStringLiteral("السلال");
 const QString CWorkspaceBar::BalloonTitle = QStringLiteral(" تنبيه ");
 
 namespace {
@@ -191,7 +191,7 @@ bool CWorkspaceBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_sourcesGrid->viewport() && event->type() == QEvent::MouseButtonDblClick
         && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
-        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select a directory..."));
+        const QString folder = FilePicker::existingFolder(this, FilePicker::folderTitle());
         emit folderViewRequested(folder);
         return true;
     }

@@ -117,6 +117,19 @@ private slots:
         QCOMPARE(m_field->date(), QDate(2025, 6, 15));
     }
 
+    // A click (on the calendar button, say) first takes the entry, so what the calendar
+    // then chooses is not overwritten by it later.
+    void clickTakesTheEntry()
+    {
+        type(QStringLiteral("1/2/2020"));
+        QTest::mouseClick(m_field, Qt::LeftButton);
+        QVERIFY(!m_field->isTyping());
+        QCOMPARE(m_field->date(), QDate(2020, 2, 1));
+        m_field->setDate(QDate(2021, 3, 4)); // as the calendar does
+        m_other->setFocus();
+        QCOMPARE(m_field->date(), QDate(2021, 3, 4));
+    }
+
     // The arrow keys still step the section under the cursor.
     void arrowKeysStillStep()
     {
