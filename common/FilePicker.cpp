@@ -3,9 +3,39 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QApplication>
 #include <QLineEdit>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionComboBox>
 
 #include <memory>
+
+namespace {
+
+// A combo box draws its current text in the application's direction even when the box
+// itself is left to right, so a path would still show as "home/user/Archive/". The folder
+// box's style draws its text as a left-to-right isolate instead.
+class PathComboStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option);
+            combo && element == CE_ComboBoxLabel) {
+            QStyleOptionComboBox isolated(*combo);
+            isolated.currentText = QChar(0x2066) + combo->currentText + QChar(0x2069); // LRI … PDI
+            QProxyStyle::drawControl(element, &isolated, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+} // namespace
 
 namespace FilePicker {
 
@@ -18,6 +48,11 @@ QFileDialog *create(QWidget *parent, const QString &title)
     for (const char *name : {"lookInCombo", "fileNameEdit"}) {
         if (QWidget *field = dialog->findChild<QWidget *>(QLatin1String(name)))
             field->setLayoutDirection(Qt::LeftToRight);
+    }
+    if (auto *folderBox = dialog->findChild<QComboBox *>(QStringLiteral("lookInCombo"))) {
+        auto *style = new PathComboStyle(QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(dialog);
+        folderBox->setStyle(style);
     }
     return dialog;
 }

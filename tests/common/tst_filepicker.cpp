@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -41,6 +42,9 @@ private slots:
         QCOMPARE(folderBox->layoutDirection(), Qt::LeftToRight);
         QCOMPARE(nameField->layoutDirection(), Qt::LeftToRight);
         QCOMPARE(QDir::cleanPath(folderBox->currentText()), QDir(m_home.path()).canonicalPath());
+        // A combo box draws its text in the application's direction whatever its own; the
+        // folder box has a style of its own that draws the path left to right.
+        QVERIFY(qobject_cast<QProxyStyle *>(folderBox->style()));
     }
 
     void folderPickerReturnsTheChosenFolder_data()
