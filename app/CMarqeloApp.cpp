@@ -9,6 +9,7 @@
 #include "Cp1256.h"
 #include "InstallLayout.h"
 #include "PathsRecord.h"
+#include "ToolkitTranslation.h"
 
 #include <QCommandLineParser>
 #include <QDesktopServices>
@@ -29,6 +30,7 @@ CMarqeloApp::CMarqeloApp(int &argc, char **argv)
     setApplicationName(QStringLiteral("marqelo"));
     setApplicationDisplayName(QStringLiteral("Marqelo"));
     setLayoutDirection(Qt::RightToLeft);
+    ToolkitTranslation::install(*this);
 }
 
 CMarqeloApp::~CMarqeloApp()
@@ -69,7 +71,7 @@ bool CMarqeloApp::construct(QString *error)
     m_strAppDir = QDir::currentPath();
 
     if (!Cp1256::isAvailable()) {
-        *error = QStringLiteral("The Arabic code page windows-1256 is not available on this system.");
+        *error = QStringLiteral("ترميز الحروف العربية 1256 غير متوفر على هذا الجهاز");
         return false;
     }
 

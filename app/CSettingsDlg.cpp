@@ -2,13 +2,14 @@
 
 #include "CGridCtrl.h"
 #include "DataFiles.h"
+#include "DateField.h"
+#include "FilePicker.h"
 #include "PathsRecord.h"
 #include "SystemSettings.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -71,9 +72,8 @@ CSettingsDlg::CSettingsDlg(const QString &appDir, const QString &dataDir, QWidge
     : QDialog(parent)
     , m_appDir(appDir)
     , m_dataDir(dataDir)
-    , m_pickFolder([](QWidget *owner, const QString &current) {
-        return QFileDialog::getExistingDirectory(owner, QStringLiteral("Select a directory..."),
-                                                 current, QFileDialog::ShowDirsOnly);
+    , m_pickFolder([](QWidget *owner, const QString &) {
+        return FilePicker::existingFolder(owner, FilePicker::folderTitle());
     })
 {
     setObjectName(QStringLiteral("dialog181"));
@@ -128,7 +128,7 @@ CSettingsDlg::CSettingsDlg(const QString &appDir, const QString &dataDir, QWidge
     m_currentVolume = makeEdit(1006, 32, this);
     form->addRow(makeLabel(QStringLiteral("رقم القرص الحالي"), m_currentVolume, this), m_currentVolume);
 
-    m_startDate = new QDateEdit(this);
+    m_startDate = new DateField(this);
     m_startDate->setObjectName(QStringLiteral("date1037"));
     m_startDate->setCalendarPopup(true);
     m_startDate->setDisplayFormat(QStringLiteral("d/M/yyyy"));
@@ -142,7 +142,7 @@ CSettingsDlg::CSettingsDlg(const QString &appDir, const QString &dataDir, QWidge
 
     QPushButton *saveButton = makeButton(QStringLiteral("حفظ"), 1042, this);
     connect(saveButton, &QPushButton::clicked, this, &CSettingsDlg::save);
-    QPushButton *resetButton = makeButton(QStringLiteral("reset"), 1054, this);
+    QPushButton *resetButton = makeButton(QStringLiteral("فك القفل"), 1054, this);
     resetButton->setAccessibleDescription(QStringLiteral("تحرير قفل ترقيم البطاقات"));
     resetButton->setToolTip(resetButton->accessibleDescription());
     connect(resetButton, &QPushButton::clicked, this, &CSettingsDlg::resetLock);

@@ -27,6 +27,7 @@
 #include "CardTexts.h"
 #include "CardTextsGrid.h"
 #include "ClassMarks.h"
+#include "DateField.h"
 #include "MovrelLauncher.h"
 #include "TextExtraction.h"
 
@@ -73,7 +74,7 @@ CCardDlg::CCardDlg(const QString &appDir, const QString &dataDir, const QString 
     m_numberEdit->setValidator(new QIntValidator(0, std::numeric_limits<int>::max(), m_numberEdit));
     m_numberEdit->setMaximumWidth(fontMetrics().averageCharWidth() * 12);
     m_showButton = addButton("button1048", QStringLiteral("عرض"));
-    m_dateEdit = new QDateEdit(QDate::currentDate(), this);
+    m_dateEdit = new DateField(QDate::currentDate(), this);
     m_dateEdit->setObjectName(QStringLiteral("date1037"));
     m_dateEdit->setDisplayFormat(QStringLiteral("d/M/yyyy"));
     m_dateEdit->setCalendarPopup(true);

@@ -1,7 +1,6 @@
 #include "CardFilesGrid.h"
 
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -13,6 +12,7 @@
 #include "AttachmentPicking.h"
 #include "CGridCtrl.h"
 #include "CardPalette.h"
+#include "FilePicker.h"
 
 namespace {
 
@@ -339,14 +339,12 @@ void CardFilesGrid::enterTextFocused()
 QStringList CardFilesGrid::chooseFiles()
 {
     // "*" rather than "*.*": on this platform "*.*" would hide names without a dot.
-    return QFileDialog::getOpenFileNames(this, QString(), QString(),
-                                         QStringLiteral("All (*);;Image (*.jpg)"));
+    return FilePicker::openFiles(this, QString(), QStringLiteral("الكل (*);;صور (*.jpg)"));
 }
 
 QString CardFilesGrid::chooseFolder()
 {
-    return QFileDialog::getExistingDirectory(this, QStringLiteral("Select a directory..."), QString(),
-                                             QFileDialog::ShowDirsOnly);
+    return FilePicker::existingFolder(this, FilePicker::folderTitle());
 }
 
 void CardFilesGrid::showMessage(const QString &text)

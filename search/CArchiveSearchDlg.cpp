@@ -17,6 +17,7 @@
 
 #include <utility>
 
+#include "DateField.h"
 #include "InstallLayout.h"
 #include "LastQueryFile.h"
 #include "PathsRecord.h"
@@ -38,7 +39,7 @@ QDate archiveStartDate(const QString &appDir)
 
 QDateEdit *dateEdit(const char *objectName, const QDate &date, QWidget *parent)
 {
-    auto *edit = new QDateEdit(date, parent);
+    auto *edit = new DateField(date, parent);
     edit->setObjectName(QLatin1String(objectName));
     edit->setDisplayFormat(QStringLiteral("d/M/yyyy"));
     edit->setCalendarPopup(true);

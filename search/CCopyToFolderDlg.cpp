@@ -4,7 +4,6 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +11,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "FilePicker.h"
 #include "ReportFiles.h"
 
 CCopyToFolderDlg::CCopyToFolderDlg(QWidget *parent)
@@ -27,11 +27,11 @@ CCopyToFolderDlg::CCopyToFolderDlg(QWidget *parent)
     auto *browse = new QPushButton(QStringLiteral("....."), this);
     browse->setObjectName(QStringLiteral("button1030"));
     browse->setAccessibleName(QStringLiteral("اختيار مجلد..."));
-    m_openFolder = new QCheckBox(QStringLiteral("Open Folder"), this);
+    m_openFolder = new QCheckBox(QStringLiteral("فتح المجلد"), this);
     m_openFolder->setObjectName(QStringLiteral("check1002"));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("موافق"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("الغاء"));
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(label, 0, 0);
@@ -42,7 +42,7 @@ CCopyToFolderDlg::CCopyToFolderDlg(QWidget *parent)
     m_folder->setMinimumWidth(300);
 
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("اختيار مجلد..."), m_folder->text());
+        const QString chosen = FilePicker::existingFolder(this, FilePicker::folderTitle());
         if (!chosen.isEmpty())
             m_folder->setText(QDir::toNativeSeparators(chosen));
     });

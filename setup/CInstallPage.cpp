@@ -1,12 +1,13 @@
 #include "CInstallPage.h"
 
+#include "DateField.h"
+#include "FilePicker.h"
 #include "SetupInstaller.h"
 #include "SetupPageStyle.h"
 
 #include <QDateEdit>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,7 +59,7 @@ CInstallPage::CInstallPage(const QString &sourceRoot, const QString &homeDir, QW
     m_browse->setAccessibleName(QStringLiteral("Browse"));
     m_browse->setToolTip(QStringLiteral("Browse"));
 
-    m_startDate = new QDateEdit(QDate::currentDate(), this);
+    m_startDate = new DateField(QDate::currentDate(), this);
     m_startDate->setObjectName(QStringLiteral("date1022"));
     m_startDate->setDisplayFormat(QStringLiteral("d/M/yyyy"));
     m_startDate->setCalendarPopup(true);
@@ -126,9 +127,7 @@ void CInstallPage::proposeFolder(const QString &parentFolder)
 
 void CInstallPage::browse()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("Select a directory..."), QDir::fromNativeSeparators(m_folder->text()),
-        QFileDialog::ShowDirsOnly);
+    const QString chosen = FilePicker::existingFolder(this, FilePicker::folderTitle());
     if (!chosen.isEmpty())
         proposeFolder(chosen);
 }

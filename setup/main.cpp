@@ -3,6 +3,7 @@
 
 #include "CSetupStartDlg.h"
 #include "SetupCommandLine.h"
+#include "ToolkitTranslation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,6 +64,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    ToolkitTranslation::install(app);
     const auto line =
         SetupCommandLine::parse(app.arguments(), QCoreApplication::applicationDirPath(), &error);
     if (!line)

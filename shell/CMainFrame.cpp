@@ -20,6 +20,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -103,9 +105,10 @@ bool CMainFrame::create()
     createToolbars();
     createStatusBar();
 
-    resize(850, 650);
     if (const auto rect = m_profile.readPlacement())
         setGeometry(*rect);
+    else
+        placeByDefault();
     const QByteArray layout = m_profile.readFrameLayout();
     if (!layout.isEmpty() && restoreState(layout))
         m_bWorkspaceBarStored = !m_workspaceBar->isHidden();
@@ -123,6 +126,21 @@ bool CMainFrame::create()
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::refreshCommandStates);
     refreshCommandStates();
     return true;
+}
+
+void CMainFrame::placeByDefault()
+{
+    // Nothing stored: most of the screen, centred, so the archive toolbar, the workspace bar
+    // and a report fit side by side on an office screen.
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) {
+        resize(850, 650);
+        return;
+    }
+    const QRect available = s->availableGeometry();
+    QRect frame(QPoint(), available.size() * 0.9);
+    frame.moveCenter(available.center());
+    setGeometry(frame);
 }
 
 void CMainFrame::showAtStart(bool maximized)
@@ -169,15 +187,15 @@ void CMainFrame::registerCommands()
     m_commands.add({CommandId::ViewText, QStringLiteral("عرض"), {}, [this] { m_cardDlg->viewText(); }, {}});
     m_commands.add({CommandId::EditText, QStringLiteral("تحرير"), {}, [this] { m_cardDlg->editText(); }, {}});
     m_commands.add({CommandId::DeleteText, QStringLiteral("حذف"), {}, [this] { m_cardDlg->deleteText(); }, editing});
-    m_commands.add({CommandId::MenuStyleDefault, QStringLiteral("Default"), {},
+    m_commands.add({CommandId::MenuStyleDefault, QStringLiteral("عادي"), {},
                     [this] { setMenuStyle(QStringLiteral("Windows")); }, {},
                     [this] { return m_menuStyle == QStringLiteral("Windows"); }});
     m_commands.add({CommandId::MenuStyleXP, QStringLiteral("XP"), {},
                     [this] { setMenuStyle(QStringLiteral("Fusion")); }, {},
                     [this] { return m_menuStyle == QStringLiteral("Fusion"); }});
-    m_commands.add({CommandId::FullScreen, QStringLiteral("Full Screen"), {}, [this] { toggleFullScreen(); }, {},
+    m_commands.add({CommandId::FullScreen, QStringLiteral("ملء الشاشة"), {}, [this] { toggleFullScreen(); }, {},
                     [this] { return m_bFullScreen; }});
-    m_commands.add({CommandId::PrintPreview, QStringLiteral("Print Preview"), {},
+    m_commands.add({CommandId::PrintPreview, QStringLiteral("معاينة الطباعة"), {},
                     [this] {
                         if (CFReport *report = activeReport())
                             report->printPreview();
@@ -186,19 +204,25 @@ void CMainFrame::registerCommands()
                         const CFReport *report = activeReport();
                         return report && report->canPrint();
                     }});
+    m_commands.add({CommandId::Exit, QStringLiteral("خروج"), {}, [this] { close(); }, {}});
     m_commands.add({CommandId::WorkspaceBar, QStringLiteral("مساحة العمل"), QStringLiteral("مساحة العمل"),
                     [this] { m_workspaceBar->setVisible(m_workspaceBar->isHidden()); }, {}});
 }
 
 void CMainFrame::createMenus()
 {
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&ملف"));
     file->setObjectName(QStringLiteral("menuFile"));
     file->addAction(actionFor(CommandId::PrintPreview));
+    file->addSeparator();
+    QAction *exit = actionFor(CommandId::Exit);
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    file->addAction(exit);
     connect(file, &QMenu::aboutToShow, this, &CMainFrame::refreshCommandStates);
-    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&عرض"));
     view->setObjectName(QStringLiteral("menuView"));
-    QMenu *style = view->addMenu(QStringLiteral("Menu Style"));
+    QMenu *style = view->addMenu(QStringLiteral("نمط القوائم"));
+    style->setObjectName(QStringLiteral("menuStyle"));
     style->addAction(actionFor(CommandId::MenuStyleDefault));
     style->addAction(actionFor(CommandId::MenuStyleXP));
     view->addAction(actionFor(CommandId::FullScreen));

@@ -79,6 +79,7 @@ private:
     void createStatusBar();
     void createWorkspaceBar();
     void createMenus();
+    void placeByDefault();
     void toggleFullScreen();
     FramePlacement currentPlacement() const;
     void setMenuStyle(const QString &styleName);

@@ -15,13 +15,15 @@
 
 #include <utility>
 
+#include "DateField.h"
+
 namespace {
 
 const QString DialogTitle = QStringLiteral("مذكرة");
 
 QDateEdit *dateEdit(const char *objectName, QWidget *parent)
 {
-    auto *edit = new QDateEdit(parent);
+    auto *edit = new DateField(parent);
     edit->setObjectName(QLatin1String(objectName));
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("d/M/yyyy"));

@@ -1,6 +1,5 @@
 #include "CWorkspaceBar.h"
 
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
@@ -13,8 +12,9 @@
 #include "CArchiveTree.h"
 #include "CBalloon.h"
 #include "CGridCtrl.h"
+#include "FilePicker.h"
 
-const QString CWorkspaceBar::Title = QStringLiteral("Baskets");
+const QString CWorkspaceBar::Title = QStringLiteral("السلال");
 const QString CWorkspaceBar::BalloonTitle = QStringLiteral(" تنبيه ");
 const QString CWorkspaceBar::OpenMemoText = QStringLiteral("فتح المذكرة");
 
@@ -288,7 +288,7 @@ bool CWorkspaceBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_sourcesGrid->viewport() && event->type() == QEvent::MouseButtonDblClick
         && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
-        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select a directory..."));
+        const QString folder = FilePicker::existingFolder(this, FilePicker::folderTitle());
         emit folderViewRequested(folder);
         return true;
     }

@@ -43,7 +43,7 @@ public:
     static constexpr int MemoGridId = 3331;
     static constexpr int MemoSnColumn = 7;
     static inline const QColor DueColour{220, 224, 255};
-    static const QString Title;        // "Baskets"
+    static const QString Title;        // "السلال" (baskets)
     static const QString BalloonTitle; // " تنبيه "
 
     static const QString OpenMemoText; // the memo grid's context-menu entry

@@ -21,6 +21,7 @@ inline constexpr int MenuStyleDefault = 32846; // plain menus
 inline constexpr int MenuStyleXP = 32847;      // XP-style menus
 inline constexpr int FullScreen = 32872;       // full screen on/off
 inline constexpr int PrintPreview = 32941;     // print preview of the active report
+inline constexpr int Exit = 57665;             // close the main window, ending the program
 } // namespace CommandId
 
 // Toolbar numbers, used as object names so the stored frame layout finds them again.

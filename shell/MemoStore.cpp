@@ -6,6 +6,7 @@
 #include "CDFSet.h"
 #include "CUserSet.h"
 #include "Database.h"
+#include "DateText.h"
 #include "SqlDialect.h"
 
 const QString MemoStore::VanishedMessage =
@@ -125,9 +126,7 @@ bool MemoStore::isDue(const MemoRecord &memo, const QDate &today)
 
 QString MemoStore::dateText(const QDate &date)
 {
-    if (!date.isValid())
-        return {};
-    return QStringLiteral("%1/%2/%3").arg(date.year()).arg(date.month()).arg(date.day());
+    return DateText::format(date);
 }
 
 QString MemoStore::titleOf(const MemoRecord &memo)

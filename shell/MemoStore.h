@@ -62,7 +62,7 @@ public:
 
     // Whether the memo's reminder date is the given day.
     static bool isDue(const MemoRecord &memo, const QDate &today);
-    // A reminder date as the memo tab writes it: year/month/day without leading zeros.
+    // A reminder date as the memo tab writes it: day/month/year without leading zeros.
     static QString dateText(const QDate &date);
     // The memo dialog's title for the item.
     static QString titleOf(const MemoRecord &memo);

@@ -14,6 +14,7 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QWidget>
 
 namespace WidgetFit {
@@ -56,6 +57,10 @@ inline QStringList cutTexts(QWidget *root)
             report(label, label->text(), textWidth(label, label->text()), label->contentsRect().width());
         } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
             if (button->text().isEmpty())
+                continue;
+            // A tool button showing only its icon shows no text to cut.
+            if (auto *tool = qobject_cast<QToolButton *>(button);
+                tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
                 continue;
             report(button, button->text(), textWidth(button, button->text()), button->width());
         } else if (auto *box = qobject_cast<QGroupBox *>(w)) {

@@ -61,6 +61,16 @@ public:
     bool m_acceptOpen = true;
 
 private Q_SLOTS:
+    // The program speaks Arabic in the toolkit's own windows too: a confirmation's buttons.
+    void toolkitButtonsReadArabic()
+    {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("تأكيد"), QStringLiteral("؟"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("نعم"));
+        QCOMPARE(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("لا"));
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("ألغِ"));
+    }
+
     void cancelledLoginEndsWithStatusZero()
     {
         auto *app = CMarqeloApp::instance();

@@ -1,9 +1,12 @@
 #include "CGridCtrl.h"
 #include "CSettingsDlg.h"
+#include "../WidgetFit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileDialog>
+#include <QScopeGuard>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +35,10 @@ private slots:
     void damagedSourcesFileShowsWarning();
     void failedSaveShowsError();
     void resetFreesLock();
+    void typedStartDateIsSaved();
+    void folderButtonsOpenInHome();
+    void nothingIsCut_data();
+    void nothingIsCut();
 
 private:
     QString pathsFile() const { return m_appDir + QStringLiteral("/COM/pathes.txt"); }
@@ -266,11 +273,83 @@ void tst_CSettingsDlg::resetFreesLock()
     CSettingsDlg dlg(m_appDir, m_dataDir);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QCOMPARE(child<QPushButton>(dlg, "button1054")->text(), QStringLiteral("فك القفل"));
     QTest::mouseClick(child<QPushButton>(dlg, "button1054"), Qt::LeftButton);
 
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("A"));
     QVERIFY(dlg.isVisible());
+}
+
+// The start date is shown and typed day/month/year, and written so into the paths file.
+void tst_CSettingsDlg::typedStartDateIsSaved()
+{
+    CSettingsDlg dlg(m_appDir, m_dataDir);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    auto *date = child<QDateEdit>(dlg, "date1037");
+    date->setDate(QDate(2008, 3, 5));
+    QCOMPARE(date->findChild<QLineEdit *>()->text(), QStringLiteral("5/3/2008"));
+    date->setFocus();
+    for (const QChar c : QStringLiteral("31/1/2026"))
+        QTest::sendKeyEvent(QTest::Click, date, Qt::Key(c.unicode()), QString(c), Qt::NoModifier);
+    QTest::mouseClick(child<QPushButton>(dlg, "button1042"), Qt::LeftButton);
+    QCOMPARE(date->date(), QDate(2026, 1, 31));
+
+    QFile paths(pathsFile());
+    QVERIFY(paths.open(QIODevice::ReadOnly));
+    QVERIFY(paths.readAll().mid(1080, 12).startsWith("31/1/2026***"));
+}
+
+// The folder buttons open the picker in the user's home folder, not in the installation
+// folder the program runs in, with the path shown left to right.
+void tst_CSettingsDlg::folderButtonsOpenInHome()
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    const QString oldCurrent = QDir::currentPath();
+    QDir::setCurrent(m_appDir);
+    const auto back = qScopeGuard([&] { QDir::setCurrent(oldCurrent); });
+
+    CSettingsDlg dlg(m_appDir, m_dataDir);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QString startedIn;
+    Qt::LayoutDirection pathDirection = Qt::RightToLeft;
+    QTimer::singleShot(0, this, [&] {
+        auto *picker = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        startedIn = QDir(picker->directory()).canonicalPath();
+        if (auto *folderBox = picker->findChild<QComboBox *>(QStringLiteral("lookInCombo")))
+            pathDirection = folderBox->layoutDirection();
+        picker->reject();
+    });
+    QTest::mouseClick(child<QAbstractButton>(dlg, "button1034"), Qt::LeftButton);
+    QCOMPARE(startedIn, QDir(home.path()).canonicalPath());
+    QCOMPARE(pathDirection, Qt::LeftToRight);
+}
+
+void tst_CSettingsDlg::nothingIsCut_data()
+{
+    QTest::addColumn<bool>("smallest");
+    QTest::newRow("opening size") << false;
+    QTest::newRow("smallest size") << true;
+}
+
+void tst_CSettingsDlg::nothingIsCut()
+{
+    QFETCH(bool, smallest);
+    CSettingsDlg dlg(m_appDir, m_dataDir);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    if (smallest)
+        dlg.resize(dlg.minimumSizeHint().expandedTo(dlg.minimumSize()));
+    QApplication::processEvents();
+    const QStringList cut = WidgetFit::cutTexts(&dlg);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(tst_CSettingsDlg)

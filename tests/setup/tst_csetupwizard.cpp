@@ -5,6 +5,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -64,6 +67,40 @@ private Q_SLOTS:
         const QString proposed = home.filePath(QStringLiteral("Archive"));
         QVERIFY(QFileInfo(proposed).isDir());
         QCOMPARE(child<QLineEdit>(&wizard, "edit1017")->text(), proposed);
+    }
+
+    // The start date reads and takes day/month/year; Browse opens in the user's home folder.
+    void startDateAndBrowse()
+    {
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        CSetupWizard wizard(qEnvironmentVariable("MARQELO_MEDIUM_DIR"), home.path());
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        child<QRadioButton>(&wizard, "radio1011")->click();
+        wizard.next();
+        QCOMPARE(wizard.currentId(), CInstallPage::PageId);
+
+        auto *date = child<QDateEdit>(&wizard, "date1022");
+        date->setDate(QDate(2024, 3, 5));
+        QCOMPARE(date->findChild<QLineEdit *>()->text(), QStringLiteral("5/3/2024"));
+        date->setFocus();
+        for (const QChar c : QStringLiteral("31/1/2026"))
+            QTest::sendKeyEvent(QTest::Click, date, Qt::Key(c.unicode()), QString(c), Qt::NoModifier);
+        QTest::keyClick(date, Qt::Key_Tab);
+        QCOMPARE(date->date(), QDate(2026, 1, 31));
+
+        QString startedIn;
+        QTimer::singleShot(0, this, [&] {
+            if (auto *picker = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                startedIn = QDir(picker->directory()).canonicalPath();
+                picker->reject();
+            }
+        });
+        child<QPushButton>(&wizard, "button1026")->click();
+        QCOMPARE(startedIn, QDir(home.path()).canonicalPath());
     }
 
     void installWithoutPasswordIsRefused()

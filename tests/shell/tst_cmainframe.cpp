@@ -10,12 +10,20 @@
 #include "Profile.h"
 #include "UserAdmin.h"
 #include "UserPasswords.h"
+#include "../WidgetFit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSignalSpy>
+#include <functional>
 #include <memory>
 #include <QStatusBar>
 #include <QMdiArea>
@@ -265,6 +273,75 @@ private Q_SLOTS:
         QVERIFY(!frame.commandAction(CommandId::MenuStyleXP)->isChecked());
         frame.commandAction(CommandId::MenuStyleXP)->trigger();
         QCOMPARE(frame.menuStyle(), QStringLiteral("Fusion"));
+    }
+
+    // With nothing stored the frame takes most of the screen, not a small window in a corner.
+    void opensOverMostOfTheScreenWhenNothingIsStored()
+    {
+        auto session = startedAs(QStringLiteral("MASTER"), QStringLiteral("nothing-stored"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        const QRect available = frame.screen()->availableGeometry();
+        const QRect placed = frame.frameGeometry();
+        QVERIFY2(frame.isMaximized()
+                     || (placed.width() >= available.width() * 0.9 && placed.height() >= available.height() * 0.9),
+                 qPrintable(QStringLiteral("%1 x %2 on %3 x %4")
+                                .arg(placed.width()).arg(placed.height()).arg(available.width()).arg(available.height())));
+        QVERIFY(available.contains(placed));
+        const QStringList cut = WidgetFit::cutTexts(&frame);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // The File menu ends with Exit, also on Ctrl+Q; leaving that way stores the frame as
+    // closing it does.
+    void exitClosesTheFrame()
+    {
+        auto session = startedAs(QStringLiteral("MASTER"), QStringLiteral("exit"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        QAction *exit = frame.commandAction(CommandId::Exit);
+        QVERIFY(exit);
+        auto *file = frame.findChild<QMenu *>(QStringLiteral("menuFile"));
+        QVERIFY(file);
+        QCOMPARE(file->actions().constLast(), exit);
+        QCOMPARE(exit->text(), QStringLiteral("خروج"));
+        QCOMPARE(exit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QSignalSpy closing(&frame, &CMainFrame::closing);
+        QTest::keyClick(&frame, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!frame.isVisible());
+        QCOMPARE(closing.count(), 1);
+        QVERIFY(!session->profile.readFrameLayout().isEmpty());
+    }
+
+    // What the frame itself shows is Arabic: menus, the workspace bar's title, toolbar
+    // buttons and their tips. "XP" names a look and stays as it is.
+    void captionsAreArabic()
+    {
+        auto session = loggedIn(QStringLiteral("MASTER"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        QStringList english;
+        const auto check = [&](const QString &text) {
+            if (text.contains(latin) && text != QStringLiteral("XP"))
+                english << text;
+        };
+        std::function<void(const QList<QAction *> &)> walk = [&](const QList<QAction *> &actions) {
+            for (QAction *action : actions) {
+                check(action->text());
+                check(action->toolTip());
+                if (action->menu())
+                    walk(action->menu()->actions());
+            }
+        };
+        walk(frame.menuBar()->actions());
+        for (QToolBar *toolbar : frame.findChildren<QToolBar *>()) {
+            check(toolbar->windowTitle());
+            walk(toolbar->actions());
+        }
+        check(frame.workspaceBar()->windowTitle());
+        QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral(" | "))));
     }
 
     void usersCommandOpensUsersDialog()

@@ -119,7 +119,7 @@ private Q_SLOTS:
         QVERIFY(AgencyRecord::writeAll(QDir(m_db->dataDir()).filePath(QStringLiteral("Agencies.dat")), records));
 
         start();
-        QCOMPARE(m_bar->windowTitle(), QStringLiteral("Baskets"));
+        QCOMPARE(m_bar->windowTitle(), QStringLiteral("السلال"));
         QCOMPARE(m_bar->sizeHint().height(), 180);
         QVERIFY(m_bar->sizeHint().width() >= 265);
         QTabWidget *tabs = m_bar->tabs();
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(memos->cellText(1, 1), QStringLiteral("due.tif"));
         QCOMPARE(memos->cellText(1, 2), QStringLiteral("kw2"));
         QCOMPARE(memos->cellText(1, 3), QStringLiteral("today"));
-        QCOMPARE(memos->cellText(1, 4), QStringLiteral("%1/%2/%3").arg(today.year()).arg(today.month()).arg(today.day()));
+        QCOMPARE(memos->cellText(1, 4), QStringLiteral("%1/%2/%3").arg(today.day()).arg(today.month()).arg(today.year()));
         for (int column = 1; column <= 4; ++column) {
             QCOMPARE(memos->cellBackground(1, column), QColor(220, 224, 255));
             QVERIFY(!memos->cellBackground(0, column).isValid());

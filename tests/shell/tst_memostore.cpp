@@ -75,7 +75,7 @@ private Q_SLOTS:
         memo.text = QStringLiteral("راجع");
         QCOMPARE(MemoStore::titleOf(memo), QStringLiteral(" الملف / scan.tif  /  عقد"));
         QCOMPARE(MemoStore::reminderText(memo), QStringLiteral("scan.tif\nعقد\nراجع"));
-        QCOMPARE(MemoStore::dateText(QDate(2024, 3, 5)), QStringLiteral("2024/3/5"));
+        QCOMPARE(MemoStore::dateText(QDate(2024, 3, 5)), QStringLiteral("5/3/2024")); // day/month/year
         QCOMPARE(MemoStore::dateText(QDate()), QString());
     }
 

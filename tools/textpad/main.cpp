@@ -8,12 +8,14 @@
 
 #include "Cp1256.h"
 #include "TextPadWindow.h"
+#include "ToolkitTranslation.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("textpad"));
     QApplication::setLayoutDirection(Qt::RightToLeft);
+    ToolkitTranslation::install(app);
     const QStringList arguments = QApplication::arguments();
     const QString path = arguments.size() > 1 ? arguments.at(1) : QDir::current().filePath(QStringLiteral("Text.txt"));
     if (!Cp1256::isAvailable()) {
