@@ -40,10 +40,10 @@ constexpr int CopyMessageMs = 15000;
 
 // Column widths that are not taken from the contents. The item grid's rows are tall enough
 // (a thumbnail) for keywords, notes and card to wrap over several lines.
-constexpr int KeywordsWidth = 100;
-constexpr int CardWidth = 90;
-constexpr int NotesMinWidth = 100;
-constexpr int TextMinWidth = 200;
+constexpr int KeywordsWidth = 90;
+constexpr int CardWidth = 80;
+constexpr int NotesMinWidth = 90;
+constexpr int TextMinWidth = 180;
 constexpr int TextKeywordsMaxWidth = 180;
 // The share of the width between the grids: the texts need it more than the thumbnails.
 constexpr int ItemGridStretch = 4;
@@ -142,7 +142,7 @@ CFReport::CFReport(const QString &appDir, const QString &dataDir, const QString 
     m_statusBar->setSizeGripEnabled(false);
     m_countLabel = new QLabel(this);
     m_countLabel->setObjectName(QStringLiteral("reportCount"));
-    m_statusBar->addPermanentWidget(m_countLabel);
+    m_statusBar->addWidget(m_countLabel, 1); // a passing message covers it for a moment
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -237,20 +237,18 @@ void CFReport::setUpTextGrid()
     m_textGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_textGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_textGrid->setWordWrap(true);
-    // The texts read in an Arabic book face at a comfortable size; "Simplified Arabic" is a
+    // The cells read in an Arabic book face at a comfortable size; "Simplified Arabic" is a
     // Windows font and the Naskh faces its closest free relatives. The headers keep the
     // window's font.
-    QFont font = m_textGrid->font();
-    font.setFamilies({QStringLiteral("Simplified Arabic"), QStringLiteral("Noto Naskh Arabic"),
-                      QStringLiteral("Noto Sans Arabic")});
-    font.setPixelSize(20);
-    font.setWeight(QFont::Normal);
-    m_textGrid->setFont(font);
+    m_readingFont = m_textGrid->font();
+    m_readingFont.setFamilies({QStringLiteral("Simplified Arabic"), QStringLiteral("Noto Naskh Arabic"),
+                               QStringLiteral("Noto Sans Arabic")});
+    m_readingFont.setPixelSize(20);
+    m_readingFont.setWeight(QFont::Normal);
     QHeaderView *header = m_textGrid->horizontalHeader();
-    header->setFont(this->font());
     header->setStretchLastSection(false);
     const int sequence = qMax(headerWidth(header, ReportTexts::SequenceHeader),
-                              m_textGrid->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 16);
+                              QFontMetrics(m_readingFont).horizontalAdvance(QStringLiteral("000")) + 16);
     const int keywords = qMax(KeywordsWidth, headerWidth(header, ReportTexts::KeywordsHeader));
     const int card = qMax(CardWidth, headerWidth(header, ReportTexts::CardHeader));
     const int text = qMax(TextMinWidth, headerWidth(header, ReportTexts::TextHeader));
@@ -269,16 +267,17 @@ void CFReport::fitTextRow(int row)
     // The text's first lines, or all of it when short: the row follows its contents between
     // one line and TextRowMaxLines lines.
     m_textGrid->resizeRowToContents(row);
-    const int line = m_textGrid->fontMetrics().lineSpacing();
+    const int line = QFontMetrics(m_readingFont).lineSpacing();
     const int padding = 2 * m_textGrid->style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, m_textGrid) + 4;
     m_textGrid->setRowHeight(row, qBound(line + padding, m_textGrid->rowHeight(row), line * TextRowMaxLines + padding));
 }
 
 void CFReport::widenToFit(CGridCtrl *grid, int column, const QString &text, int widest)
 {
+    const QFontMetrics metrics(grid->item(0, column) ? grid->item(0, column)->font() : grid->font());
     int needed = 0;
     for (const QString &line : text.split(QLatin1Char('\n')))
-        needed = qMax(needed, grid->fontMetrics().horizontalAdvance(line));
+        needed = qMax(needed, metrics.horizontalAdvance(line));
     needed = qMin(needed + 16, widest);
     if (needed > grid->columnWidth(column))
         grid->setColumnWidth(column, needed);
@@ -378,6 +377,8 @@ void CFReport::addTextRow(const ReportTextRow &row)
     m_textGrid->item(0, TextCardColumn)->setToolTip(ReportTexts::cardCaption(row.card, row.cardName));
     m_textGrid->setCellBackground(0, 1, RowColour);
     m_textGrid->setCellBackground(0, 2, RowColour);
+    for (const int column : {0, 1, 2, TextCardColumn})
+        m_textGrid->item(0, column)->setFont(m_readingFont);
     widenToFit(m_textGrid, 0, QString::number(row.sequence), TextKeywordsMaxWidth);
     widenToFit(m_textGrid, 1, row.keywords, TextKeywordsMaxWidth);
     fitTextRow(0);

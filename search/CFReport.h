@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QPixmap>
 #include <QWidget>
@@ -132,6 +133,7 @@ private:
     QLabel *m_noResults = nullptr;
     CGridCtrl *m_itemGrid = nullptr;
     CGridCtrl *m_textGrid = nullptr;
+    QFont m_readingFont; // of the text grid's cells
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_countLabel = nullptr;
     std::unique_ptr<DesktopOpener> m_desktopOpener;
