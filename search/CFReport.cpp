@@ -29,7 +29,6 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,7 +43,7 @@ constexpr int KeywordsWidth = 90;
 constexpr int CardWidth = 80;
 constexpr int NotesMinWidth = 90;
 constexpr int TextMinWidth = 180;
-constexpr int TextKeywordsMaxWidth = 180;
+constexpr int SizedColumnMaxWidth = 180; // the widest a column sized to its contents gets
 // The share of the width between the grids: the texts need it more than the thumbnails.
 constexpr int ItemGridStretch = 4;
 constexpr int TextGridStretch = 5;
@@ -379,8 +378,8 @@ void CFReport::addTextRow(const ReportTextRow &row)
     m_textGrid->setCellBackground(0, 2, RowColour);
     for (const int column : {0, 1, 2, TextCardColumn})
         m_textGrid->item(0, column)->setFont(m_readingFont);
-    widenToFit(m_textGrid, 0, QString::number(row.sequence), TextKeywordsMaxWidth);
-    widenToFit(m_textGrid, 1, row.keywords, TextKeywordsMaxWidth);
+    widenToFit(m_textGrid, 0, QString::number(row.sequence), SizedColumnMaxWidth);
+    widenToFit(m_textGrid, 1, row.keywords, SizedColumnMaxWidth);
     fitTextRow(0);
     updateCount();
 }
@@ -410,11 +409,6 @@ void CFReport::updateCount()
 QString CFReport::countText() const
 {
     return m_countLabel->text();
-}
-
-bool CFReport::showsNoResults() const
-{
-    return m_pages->currentWidget() == m_noResults;
 }
 
 void CFReport::setDesktopOpener(std::unique_ptr<DesktopOpener> opener)

@@ -80,8 +80,6 @@ public:
 
     QStatusBar *statusBar() const { return m_statusBar; }
     QString countText() const; // the status bar's count line
-    // Whether the window shows "لا توجد نتائج" in place of the grids.
-    bool showsNoResults() const;
 
 public Q_SLOTS:
     void stopLoading();   // button 1036
