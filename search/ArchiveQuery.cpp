@@ -174,6 +174,15 @@ QString ArchiveQuery::chosenClass(const QString &classText)
     return match.captured(1) == QLatin1String("-") ? QLatin1Char('-') + digits : digits;
 }
 
+QString ArchiveQuery::conditionsTitle(const ArchiveSearchInput &input)
+{
+    const auto date = [](QDate day) { return day.toString(QStringLiteral("d/M/yyyy")); };
+    QString title = QStringLiteral("بحث: ") + date(input.fromDate) + QStringLiteral(" – ") + date(input.toDate);
+    if (!input.generalSearch && chosenClass(input.classText) != QLatin1String("0"))
+        title += QStringLiteral("، ") + input.classText.trimmed();
+    return title;
+}
+
 ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const QStringList &permittedCodes,
                                          bool useTextIndex)
 {
@@ -198,6 +207,8 @@ ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const 
         + QLatin1String(" ORDER BY n1, n2, sn");
     result.request.params = conditions.values();
     result.request.title = input.generalSearch ? input.phrase : input.keywords;
+    if (result.request.title.isEmpty())
+        result.request.title = conditionsTitle(input);
     result.request.mode = RunQueryMode;
     return result;
 }

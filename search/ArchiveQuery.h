@@ -71,7 +71,12 @@ public:
     // "12" give "12"), "0" for "الكل" or any text without a leading number. "0" means all.
     static QString chosenClass(const QString &classText);
 
-    // The request for the inputs, or the message for a general search without a phrase.
+    // The title of a report whose search has no phrase or keywords to name it: the date range,
+    // day/month/year, and the chosen class ("بحث: 1/1/2026 – 31/1/2026، 12 عقود").
+    static QString conditionsTitle(const ArchiveSearchInput &input);
+
+    // The request for the inputs, or the message for a general search without a phrase. The
+    // request's title is the phrase or the keywords, or else conditionsTitle().
     // useTextIndex: narrow the phrase and keyword conditions through the trigram index
     // (SearchTextIndex); the rows found are the same either way.
     static ArchiveQueryResult compose(const ArchiveSearchInput &input, const QStringList &permittedCodes,

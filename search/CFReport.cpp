@@ -3,32 +3,63 @@
 #include "CCopyToFolderDlg.h"
 #include "CGridCtrl.h"
 #include "CardTexts.h"
+#include "DesktopOpener.h"
 #include "InstallLayout.h"
 #include "MovrelLauncher.h"
 #include "ReportFiles.h"
 #include "ReportPrinting.h"
+#include "ReportTexts.h"
 #include "CViewPrintPreview.h"
 #include "ThumbnailMaker.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStatusBar>
 #include <QStyledItemDelegate>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
 const QColor RowColour(236, 233, 216);
 constexpr int CopyListWaitMs = 10000;
+constexpr int CopyMessageMs = 15000;
+
+// Column widths that are not taken from the contents. The item grid's rows are tall enough
+// (a thumbnail) for keywords, notes and card to wrap over several lines.
+constexpr int KeywordsWidth = 90;
+constexpr int CardWidth = 80;
+constexpr int NotesMinWidth = 90;
+constexpr int TextMinWidth = 180;
+constexpr int SizedColumnMaxWidth = 180; // the widest a column sized to its contents gets
+// The share of the width between the grids: the texts need it more than the thumbnails.
+constexpr int ItemGridStretch = 4;
+constexpr int TextGridStretch = 5;
+
+// Room a header section needs around its text (margins and the sort indicator's place).
+int headerWidth(const QHeaderView *header, const QString &text)
+{
+    return header->fontMetrics().horizontalAdvance(text) + 24;
+}
+
+// The width a grid needs to show its visible columns side by side without a horizontal
+// scroll bar, with room kept for the vertical one.
+int gridWidthFor(const CGridCtrl *grid, int columnsWidth)
+{
+    return columnsWidth + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
+}
 
 // Column 0 of the item grid: the thumbnail centred in its cell over the cell's background;
 // the cell's text (the stored path) is its tooltip rather than drawn over the picture.
@@ -65,14 +96,16 @@ CFReport::CFReport(const QString &appDir, const QString &dataDir, const QString 
     , m_currentUser(currentUser)
 {
     setObjectName(QStringLiteral("report186"));
-    setWindowTitle(request.title);
+    setWindowTitle(request.title.trimmed().isEmpty() ? ReportTexts::UntitledReport : request.title);
 
-    m_stopButton = new QPushButton(QStringLiteral("Stop"), this);
+    m_stopButton = new QPushButton(ReportTexts::StopCaption, this);
     m_stopButton->setObjectName(QStringLiteral("button1036"));
-    m_resumeButton = new QPushButton(QStringLiteral("Resume"), this);
+    m_stopButton->setAccessibleName(ReportTexts::StopCaption);
+    m_resumeButton = new QPushButton(ReportTexts::ResumeCaption, this);
     m_resumeButton->setObjectName(QStringLiteral("button1035"));
+    m_resumeButton->setAccessibleName(ReportTexts::ResumeCaption);
     auto *strip = new QHBoxLayout;
-    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setContentsMargins(4, 2, 4, 2);
     strip->addWidget(m_stopButton);
     strip->addWidget(m_resumeButton);
     strip->addStretch();
@@ -84,26 +117,47 @@ CFReport::CFReport(const QString &appDir, const QString &dataDir, const QString 
     setUpItemGrid();
     setUpTextGrid();
 
-    // Item grid on the leading side at its fixed width, the text grid takes the rest; the
-    // layout mirrors both with the window's direction.
-    auto *grids = new QHBoxLayout;
+    // Item grid on the leading side, the text grid beside it; the layout mirrors both with the
+    // window's direction.
+    auto *gridsPage = new QWidget(this);
+    auto *grids = new QHBoxLayout(gridsPage);
     grids->setContentsMargins(0, 0, 0, 0);
     grids->setSpacing(5);
-    grids->addWidget(m_itemGrid);
-    grids->addWidget(m_textGrid, 1);
+    grids->addWidget(m_itemGrid, ItemGridStretch);
+    grids->addWidget(m_textGrid, TextGridStretch);
+
+    m_noResults = new QLabel(ReportTexts::NoResults, this);
+    m_noResults->setObjectName(QStringLiteral("noResults"));
+    m_noResults->setAlignment(Qt::AlignCenter);
+    QFont large = m_noResults->font();
+    large.setPointSizeF(large.pointSizeF() * 1.6);
+    m_noResults->setFont(large);
+
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(gridsPage);
+    m_pages->addWidget(m_noResults);
+
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setSizeGripEnabled(false);
+    m_countLabel = new QLabel(this);
+    m_countLabel->setObjectName(QStringLiteral("reportCount"));
+    m_statusBar->addWidget(m_countLabel, 1); // a passing message covers it for a moment
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *stripWidget = new QWidget(this);
-    stripWidget->setFixedHeight(30);
+    stripWidget->setMinimumHeight(30);
     stripWidget->setLayout(strip);
     layout->addWidget(stripWidget);
-    layout->addLayout(grids, 1);
+    layout->addWidget(m_pages, 1);
+    layout->addWidget(m_statusBar);
 
     buildMenus();
 
     m_loader = new ReportLoader(appDir, dataDir, serverDir, request, this);
     m_copyLauncher = new MovrelLauncher(appDir, this);
+    m_desktopOpener = std::make_unique<DesktopOpener>();
     connect(m_loader, &ReportLoader::itemRowLoaded, this, &CFReport::addItemRow);
     connect(m_loader, &ReportLoader::textRowLoaded, this, &CFReport::addTextRow);
     connect(m_loader, &ReportLoader::passFinished, this, &CFReport::onPassFinished);
@@ -119,6 +173,19 @@ CFReport::CFReport(const QString &appDir, const QString &dataDir, const QString 
             [this](int, QPoint globalPos) { m_itemMenu->popup(globalPos); });
     connect(m_textGrid, &CGridCtrl::contextMenuRequested, this,
             [this](int, QPoint globalPos) { m_textMenu->popup(globalPos); });
+    // A text row's height follows the width of its text column.
+    connect(m_textGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+        if (column == 2)
+            for (int row = 0; row < m_textGrid->rowCount(); ++row)
+                fitTextRow(row);
+    });
+    connect(m_copyLauncher, &MovrelLauncher::finished, this, [this](const QStringList &, const QString &message) {
+        if (message.isEmpty())
+            m_statusBar->showMessage(ReportTexts::copyFinished(m_copyFolder), CopyMessageMs);
+        else
+            showError(message);
+    });
+    updateCount();
 }
 
 CFReport::~CFReport()
@@ -128,40 +195,91 @@ CFReport::~CFReport()
 
 void CFReport::setUpItemGrid()
 {
-    m_itemGrid->setColumnCount(6);
-    m_itemGrid->horizontalHeader()->hide();
+    m_itemGrid->setColumnCount(7);
+    m_itemGrid->setHorizontalHeaderLabels({ReportTexts::ItemHeader, ReportTexts::KeywordsHeader,
+                                           ReportTexts::NotesHeader, QString(), QString(), QString(),
+                                           ReportTexts::CardHeader});
     m_itemGrid->verticalHeader()->hide();
     m_itemGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_itemGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_itemGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_itemGrid->setWordWrap(true);
-    const int widths[] = {160, 65, 200, 0, 0, 0};
-    for (int column = 0; column < 6; ++column) {
+    QHeaderView *header = m_itemGrid->horizontalHeader();
+    header->setStretchLastSection(false);
+    const int keywords = qMax(KeywordsWidth, headerWidth(header, ReportTexts::KeywordsHeader));
+    const int card = qMax(CardWidth, headerWidth(header, ReportTexts::CardHeader));
+    const int notes = qMax(NotesMinWidth, headerWidth(header, ReportTexts::NotesHeader));
+    const int widths[] = {ThumbnailColumnWidth, keywords, notes, 0, 0, 0, card};
+    // Set before the widths: a section is never made narrower than the minimum of the moment.
+    header->setMinimumSectionSize(qMin(keywords, card));
+    for (int column = 0; column < 7; ++column) {
         m_itemGrid->setColumnWidth(column, widths[column]);
         m_itemGrid->setColumnHidden(column, widths[column] == 0);
     }
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
     m_itemGrid->setIconSize(ThumbnailMaker::ThumbnailSize);
     m_itemGrid->setItemDelegateForColumn(0, new ThumbnailDelegate(m_itemGrid));
-    m_itemGrid->setFixedWidth(ItemGridWidth);
+    m_itemGrid->setMinimumWidth(gridWidthFor(m_itemGrid, ThumbnailColumnWidth + keywords + notes + card));
+    // One whole item row below the header.
+    m_itemGrid->setMinimumHeight(header->sizeHint().height() + ItemRowHeight + 2 * m_itemGrid->frameWidth());
 }
 
 void CFReport::setUpTextGrid()
 {
-    m_textGrid->setColumnCount(5);
-    m_textGrid->horizontalHeader()->hide();
+    m_textGrid->setColumnCount(6);
+    m_textGrid->setHorizontalHeaderLabels({ReportTexts::SequenceHeader, ReportTexts::KeywordsHeader,
+                                           ReportTexts::TextHeader, QString(), QString(),
+                                           ReportTexts::CardHeader});
     m_textGrid->verticalHeader()->hide();
     m_textGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_textGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_textGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_textGrid->setWordWrap(true);
-    const int widths[] = {40, 105, 385, 0, 0};
-    for (int column = 0; column < 5; ++column) {
+    // The cells read in an Arabic book face at a comfortable size; "Simplified Arabic" is a
+    // Windows font and the Naskh faces its closest free relatives. The headers keep the
+    // window's font.
+    m_readingFont = m_textGrid->font();
+    m_readingFont.setFamilies({QStringLiteral("Simplified Arabic"), QStringLiteral("Noto Naskh Arabic"),
+                               QStringLiteral("Noto Sans Arabic")});
+    m_readingFont.setPixelSize(20);
+    m_readingFont.setWeight(QFont::Normal);
+    QHeaderView *header = m_textGrid->horizontalHeader();
+    header->setStretchLastSection(false);
+    const int sequence = qMax(headerWidth(header, ReportTexts::SequenceHeader),
+                              QFontMetrics(m_readingFont).horizontalAdvance(QStringLiteral("000")) + 16);
+    const int keywords = qMax(KeywordsWidth, headerWidth(header, ReportTexts::KeywordsHeader));
+    const int card = qMax(CardWidth, headerWidth(header, ReportTexts::CardHeader));
+    const int text = qMax(TextMinWidth, headerWidth(header, ReportTexts::TextHeader));
+    const int widths[] = {sequence, keywords, text, 0, 0, card};
+    header->setMinimumSectionSize(qMin(sequence, card));
+    for (int column = 0; column < 6; ++column) {
         m_textGrid->setColumnWidth(column, widths[column]);
         m_textGrid->setColumnHidden(column, widths[column] == 0);
     }
-    // "Simplified Arabic" is a Windows font; the Naskh faces are its closest free relatives.
-    QFont font = m_textGrid->font();
-    font.setFamilies({QStringLiteral("Simplified Arabic"), QStringLiteral("Noto Naskh Arabic"),
-                      QStringLiteral("Noto Sans Arabic")});
-    font.setPixelSize(30);
-    font.setWeight(QFont::Weight(1000));
-    m_textGrid->setFont(font);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_textGrid->setMinimumWidth(gridWidthFor(m_textGrid, sequence + keywords + text + card));
+}
+
+void CFReport::fitTextRow(int row)
+{
+    // The text's first lines, or all of it when short: the row follows its contents between
+    // one line and TextRowMaxLines lines.
+    m_textGrid->resizeRowToContents(row);
+    const int line = QFontMetrics(m_readingFont).lineSpacing();
+    const int padding = 2 * m_textGrid->style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, m_textGrid) + 4;
+    m_textGrid->setRowHeight(row, qBound(line + padding, m_textGrid->rowHeight(row), line * TextRowMaxLines + padding));
+}
+
+void CFReport::widenToFit(CGridCtrl *grid, int column, const QString &text, int widest)
+{
+    const QFontMetrics metrics(grid->item(0, column) ? grid->item(0, column)->font() : grid->font());
+    int needed = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        needed = qMax(needed, metrics.horizontalAdvance(line));
+    needed = qMin(needed + 16, widest);
+    if (needed > grid->columnWidth(column))
+        grid->setColumnWidth(column, needed);
 }
 
 void CFReport::buildMenus()
@@ -194,6 +312,7 @@ void CFReport::start()
 {
     if (m_request.mode == 2)
         m_loader->start();
+    updateCount();
 }
 
 void CFReport::stopLoading()
@@ -205,7 +324,9 @@ void CFReport::stopLoading()
 void CFReport::resumeLoading()
 {
     stopLoading();
+    m_stopped = false;
     m_loader->start();
+    updateCount();
 }
 
 void CFReport::closeEvent(QCloseEvent *event)
@@ -216,11 +337,13 @@ void CFReport::closeEvent(QCloseEvent *event)
 
 void CFReport::addItemRow(const ReportItemRow &row)
 {
+    m_pages->setCurrentIndex(0);
     // The first row is appended, each later one goes on top: the newest item comes first.
     m_itemGrid->insertRow(0);
     m_itemGrid->setRowHeight(0, ItemRowHeight);
     m_itemGrid->setCellText(0, 0, row.storedPath);
-    m_itemGrid->item(0, 0)->setToolTip(row.storedPath);
+    const QString card = ReportTexts::cardCaption(row.card, row.cardName);
+    m_itemGrid->item(0, 0)->setToolTip(card + QLatin1Char('\n') + QDir::toNativeSeparators(row.storedPath));
     if (!row.thumbnail.isNull()) {
         m_thumbnails.resize(qMax(m_thumbnails.size(), qsizetype(row.slot) + 1));
         m_thumbnails[row.slot] = QPixmap::fromImage(row.thumbnail);
@@ -231,31 +354,66 @@ void CFReport::addItemRow(const ReportItemRow &row)
     m_itemGrid->setCellText(0, 3, QString::number(row.card));
     m_itemGrid->setCellText(0, 4, QString::number(row.item));
     m_itemGrid->setCellText(0, 5, row.text);
+    m_itemGrid->setCellText(0, ItemCardColumn, ReportTexts::cardCell(row.card, row.cardName));
+    m_itemGrid->item(0, ItemCardColumn)->setToolTip(card);
     for (int column = 0; column < 3; ++column)
         m_itemGrid->setCellBackground(0, column, RowColour);
+    updateCount();
 }
 
 void CFReport::addTextRow(const ReportTextRow &row)
 {
+    m_pages->setCurrentIndex(0);
     m_textGrid->insertRow(0);
-    m_textGrid->setRowHeight(0, TextRowHeight);
     m_textGrid->setCellText(0, 0, QString::number(row.sequence));
     m_textGrid->setCellText(0, 1, row.keywords);
     m_textGrid->setCellText(0, 2, row.text);
-    // The row keeps its fixed height; a text longer than fits ends with "…" and shows whole
-    // in the tooltip.
-    if (QTableWidgetItem *cell = m_textGrid->item(0, 2))
-        cell->setToolTip(row.text);
+    // A text longer than its row ends with "…" and shows whole in the tooltip.
+    m_textGrid->item(0, 2)->setToolTip(row.text);
     m_textGrid->setCellText(0, 3, QString::number(row.card));
     m_textGrid->setCellText(0, 4, QString::number(row.item));
+    m_textGrid->setCellText(0, TextCardColumn, ReportTexts::cardCell(row.card, row.cardName));
+    m_textGrid->item(0, TextCardColumn)->setToolTip(ReportTexts::cardCaption(row.card, row.cardName));
     m_textGrid->setCellBackground(0, 1, RowColour);
     m_textGrid->setCellBackground(0, 2, RowColour);
+    for (const int column : {0, 1, 2, TextCardColumn})
+        m_textGrid->item(0, column)->setFont(m_readingFont);
+    widenToFit(m_textGrid, 0, QString::number(row.sequence), SizedColumnMaxWidth);
+    widenToFit(m_textGrid, 1, row.keywords, SizedColumnMaxWidth);
+    fitTextRow(0);
+    updateCount();
 }
 
-void CFReport::onPassFinished(bool, const QString &error)
+void CFReport::onPassFinished(bool stopped, const QString &error)
 {
-    if (!error.isEmpty())
+    m_stopped = stopped;
+    updateCount();
+    if (!error.isEmpty()) {
         showError(error);
+        return;
+    }
+    if (!stopped && m_itemGrid->rowCount() == 0 && m_textGrid->rowCount() == 0)
+        m_pages->setCurrentWidget(m_noResults);
+}
+
+void CFReport::updateCount()
+{
+    ReportTexts::LoadState state = ReportTexts::LoadState::Finished;
+    if (m_loader->isRunning())
+        state = ReportTexts::LoadState::Loading;
+    else if (m_stopped)
+        state = ReportTexts::LoadState::Stopped;
+    m_countLabel->setText(ReportTexts::countLine(m_itemGrid->rowCount(), m_textGrid->rowCount(), state));
+}
+
+QString CFReport::countText() const
+{
+    return m_countLabel->text();
+}
+
+void CFReport::setDesktopOpener(std::unique_ptr<DesktopOpener> opener)
+{
+    m_desktopOpener = std::move(opener);
 }
 
 void CFReport::showError(const QString &message)
@@ -270,16 +428,31 @@ QString CFReport::focusedItemPath() const
     return row < 0 ? QString() : m_itemGrid->cellText(row, 0);
 }
 
+void CFReport::openWithDesktop()
+{
+    if (m_itemGrid->currentRow() < 0) {
+        showError(ReportTexts::NoItemChosen);
+        return;
+    }
+    if (const QString problem = m_desktopOpener->open(focusedItemPath()); !problem.isEmpty())
+        showError(problem);
+}
+
 void CFReport::openItem()
 {
-    if (const QString path = focusedItemPath(); !path.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    openWithDesktop();
 }
 
 void CFReport::viewItem()
 {
-    if (const QString path = focusedItemPath(); !path.isEmpty())
-        emit imageViewRequested(path);
+    // Until an image viewer takes the request, the desktop's own viewer shows the file whole;
+    // the file-information window (a double click on the thumbnail) shows it small.
+    if (isSignalConnected(QMetaMethod::fromSignal(&CFReport::imageViewRequested))) {
+        if (const QString path = focusedItemPath(); !path.isEmpty())
+            emit imageViewRequested(path);
+        return;
+    }
+    openWithDesktop();
 }
 
 void CFReport::copyForTextEditor()
@@ -316,18 +489,21 @@ void CFReport::showTextCard()
 
 void CFReport::copyToFolder()
 {
+    // Rows with any selected cell, in row order.
+    const QList<int> itemRows = m_itemGrid->selectedRows();
+    const QList<int> textRows = m_textGrid->selectedRows();
+    if (itemRows.isEmpty() && textRows.isEmpty()) {
+        showError(ReportTexts::NothingToCopy);
+        return;
+    }
     CCopyToFolderDlg dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString folder = dialog.folder();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Rows whose keywords cell (cell 1) is selected, in row order.
     QStringList sources;
-    for (int row = 0; row < m_itemGrid->rowCount(); ++row) {
-        const QTableWidgetItem *cell = m_itemGrid->item(row, 1);
-        if (cell && cell->isSelected())
-            sources.append(m_itemGrid->cellText(row, 0));
-    }
+    for (const int row : itemRows)
+        sources.append(m_itemGrid->cellText(row, 0));
     QStringList problems;
     QString error;
     QStringList skipped;
@@ -340,18 +516,22 @@ void CFReport::copyToFolder()
         count = ReportFiles::writeCopyOutList(m_appDir, folder, sources, &error, &skipped);
     if (!skipped.isEmpty())
         problems.append(QStringLiteral("مسار طويل لا يمكن نسخه: ") + skipped.join(QStringLiteral("، ")));
+    bool started = false;
     if (count < 0 && !error.isEmpty())
         problems.append(error);
-    else if (count > 0 && !m_copyLauncher->start(MovrelLauncher::List::CopyOut, &error))
+    else if (count > 0 && !(started = m_copyLauncher->start(MovrelLauncher::List::CopyOut, &error)))
         problems.append(error);
-    for (int row = 0; row < m_textGrid->rowCount(); ++row) {
-        const QTableWidgetItem *cell = m_textGrid->item(row, 1);
-        if (cell && cell->isSelected()
-            && !ReportFiles::writeTextFile(folder, m_textGrid->cellText(row, 1), row,
-                                           m_textGrid->cellText(row, 2), &error))
+    int texts = 0;
+    for (const int row : textRows) {
+        if (ReportFiles::writeTextFile(folder, m_textGrid->cellText(row, 1), row, m_textGrid->cellText(row, 2), &error))
+            ++texts;
+        else
             problems.append(error);
     }
     QApplication::restoreOverrideCursor();
+    m_copyFolder = folder;
+    if (started || texts > 0)
+        m_statusBar->showMessage(ReportTexts::copyStarted(started ? count : 0, texts, folder), CopyMessageMs);
     if (!problems.isEmpty())
         showError(problems.join(QLatin1Char('\n')));
 }

@@ -1,24 +1,37 @@
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QPixmap>
 #include <QWidget>
+
+#include <memory>
 
 #include "LoginUser.h"
 #include "ReportLoader.h"
 #include "ReportRequest.h"
 
 class CGridCtrl;
+class DesktopOpener;
 class MovrelLauncher;
+class QLabel;
 class QPrinter;
 class QMenu;
 class QPushButton;
+class QStackedWidget;
+class QStatusBar;
 
 // The report window (form 186, an MDI child): runs a report request in the background and shows
 // its archived items as thumbnails in the item grid (7791) and its texts in the text grid
-// (7795), newest first. Stop/Resume control the loader; closing stops it first. The context
-// menu commands are public slots acting on the focused row; what belongs to other windows
-// (the card dialog, the file-information window) is asked for by signals.
+// (7795), newest first, each with its card. Stop/Resume control the loader; closing stops it
+// first. A status bar counts the items found; a result without any shows "لا توجد نتائج" in
+// place of the grids. The context menu commands are public slots acting on the focused row,
+// or on the selected rows (a click on any cell selects the whole row); what belongs to other
+// windows (the card dialog, the file-information window) is asked for by signals.
+//
+// The grids share the width (the item grid a little less than the text grid) and never get
+// narrower than their columns need: the window's minimum size is the size at which a
+// thumbnail, the headers and a few words per text line still show whole.
 class CFReport final : public QWidget
 {
     Q_OBJECT
@@ -28,9 +41,13 @@ public:
     static constexpr int ItemGridId = 7791;
     static constexpr int TextGridId = 7795;
     static constexpr int ItemRowHeight = 147;
-    static constexpr int TextRowHeight = 100;
-    static constexpr int ItemGridWidth = 450;
+    static constexpr int ThumbnailColumnWidth = 160;
     static constexpr int StopWaitMs = 2000;
+    // The card column of each grid: number and name of the row's card.
+    static constexpr int ItemCardColumn = 6;
+    static constexpr int TextCardColumn = 5;
+    // A text row shows at most this many lines of its text; the tooltip holds all of it.
+    static constexpr int TextRowMaxLines = 8;
 
     CFReport(const QString &appDir, const QString &dataDir, const QString &serverDir,
              const LoginUser &currentUser, const ReportRequest &request, QWidget *parent = nullptr);
@@ -58,13 +75,20 @@ public:
     QString printTo(QPrinter *printer, int mode);
     // The command non-picture files are handed to ("lp" unless changed).
     void setSpoolerProgram(const QString &program) { m_spoolerProgram = program; }
+    // What hands stored files to the desktop's programs (open and view).
+    void setDesktopOpener(std::unique_ptr<DesktopOpener> opener);
+
+    QStatusBar *statusBar() const { return m_statusBar; }
+    QString countText() const; // the status bar's count line
 
 public Q_SLOTS:
     void stopLoading();   // button 1036
     void resumeLoading(); // button 1035
 
     void openItem();          // 32945: the stored file in its associated application
-    void viewItem();          // 32944: the stored file in the image viewer
+    // 32944: the stored file in the image viewer when one listens to imageViewRequested,
+    // else, like 32945, in the desktop's program for it.
+    void viewItem();
     void copyForTextEditor(); // 32946: 300-pixel JPEG copy to COM/tmp.jpg
     void showItemCard();      // 32947
     void editText();          // 32942: the focused text row to COM/Text.txt
@@ -85,6 +109,10 @@ protected:
 private:
     void setUpItemGrid();
     void setUpTextGrid();
+    void fitTextRow(int row);
+    void widenToFit(CGridCtrl *grid, int column, const QString &text, int widest);
+    void updateCount();
+    void openWithDesktop();
     void buildMenus();
     void addItemRow(const ReportItemRow &row);
     void addTextRow(const ReportTextRow &row);
@@ -99,8 +127,16 @@ private:
     LoginUser m_currentUser;
     QPushButton *m_stopButton = nullptr;
     QPushButton *m_resumeButton = nullptr;
+    QStackedWidget *m_pages = nullptr; // the grids, or the no-results page
+    QLabel *m_noResults = nullptr;
     CGridCtrl *m_itemGrid = nullptr;
     CGridCtrl *m_textGrid = nullptr;
+    QFont m_readingFont; // of the text grid's cells
+    QStatusBar *m_statusBar = nullptr;
+    QLabel *m_countLabel = nullptr;
+    std::unique_ptr<DesktopOpener> m_desktopOpener;
+    bool m_stopped = false; // the last pass ended on a stop request
+    QString m_copyFolder;   // the destination of the last copy to a folder
     QMenu *m_itemMenu = nullptr;
     QMenu *m_textMenu = nullptr;
     ReportLoader *m_loader = nullptr;

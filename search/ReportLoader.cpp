@@ -131,6 +131,7 @@ void ReportLoader::runPass(std::optional<ReportKey> after)
                     row.keywords = set.m_s6;
                     row.notes = set.m_m3;
                     row.card = set.m_n1;
+                    row.cardName = set.m_s2;
                     row.item = set.m_n2;
                     row.text = set.m_m1;
                     if (row.slot < ThumbnailSlots)
@@ -143,6 +144,7 @@ void ReportLoader::runPass(std::optional<ReportKey> after)
                     row.keywords = set.m_s6;
                     row.text = set.m_m1;
                     row.card = set.m_n1;
+                    row.cardName = set.m_s2;
                     row.item = set.m_n2;
                     emit textRowLoaded(row);
                 }

@@ -23,6 +23,7 @@ struct ReportItemRow
     QString keywords;   // s6
     QString notes;      // m3
     int card = 0;       // n1
+    QString cardName;   // s2
     int item = 0;       // n2
     QString text;       // m1
     QImage thumbnail;   // ThumbnailMaker::ThumbnailSize
@@ -35,6 +36,7 @@ struct ReportTextRow
     QString keywords; // s6, the text's title
     QString text;     // m1
     int card = 0;     // n1
+    QString cardName; // s2
     int item = 0;     // n2
 };
 

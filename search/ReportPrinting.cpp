@@ -46,9 +46,17 @@ bool isPictureExtension(const QString &extension)
 
 QRect pictureRect(QSize pictureSize, QSizeF pictureDpi, QSize pageSize, QSizeF deviceDpi)
 {
-    const int width = int(pictureSize.width() * usableDpi(deviceDpi.width()) / usableDpi(pictureDpi.width()));
-    const int height = int(pictureSize.height() * usableDpi(deviceDpi.height()) / usableDpi(pictureDpi.height()));
-    return {placed(width, pageSize.width()), placed(height, pageSize.height()), width, height};
+    double width = pictureSize.width() * usableDpi(deviceDpi.width()) / usableDpi(pictureDpi.width());
+    double height = pictureSize.height() * usableDpi(deviceDpi.height()) / usableDpi(pictureDpi.height());
+    // One factor for both directions keeps the picture's proportions.
+    if (width > pageSize.width() || height > pageSize.height()) {
+        const double factor = qMin(pageSize.width() / width, pageSize.height() / height);
+        width = qRound(width * factor);
+        height = qRound(height * factor);
+    }
+    const int w = qMin(int(width), pageSize.width());
+    const int h = qMin(int(height), pageSize.height());
+    return {placed(w, pageSize.width()), placed(h, pageSize.height()), w, h};
 }
 
 Plan plan(const QStringList &paths)

@@ -8,8 +8,9 @@ class QPagedPaintDevice;
 class QPainter;
 
 // Printing of the report view's items. The rows to print split into pictures, which are drawn
-// one per page at their physical size, and other files, which are handed to the CUPS `lp`
-// command one at a time (the command is waited for, within a bound, before the next row).
+// one per page at their physical size (scaled down when larger than the page), and other
+// files, which are handed to the CUPS `lp` command one at a time (the command is waited for,
+// within a bound, before the next row).
 // Works on any paged device: a QPrinter, its preview, or a QPdfWriter.
 namespace ReportPrinting {
 
@@ -27,8 +28,9 @@ QString extensionOf(const QString &path);
 bool isPictureExtension(const QString &extension);
 
 // Where a picture of pictureSize pixels at pictureDpi is drawn on a page whose printable area is
-// pageSize device pixels at deviceDpi: at its physical size, centred in each direction in which
-// it is smaller than the page, otherwise starting at the page's edge (the rest is cut off).
+// pageSize device pixels at deviceDpi: at its physical size when it fits the page; a picture
+// larger than the page in either direction is scaled down, keeping its proportions, until it
+// just fits. The picture is centred in each direction in which it is narrower than the page.
 // A resolution that is not positive counts as 96 dots per inch.
 QRect pictureRect(QSize pictureSize, QSizeF pictureDpi, QSize pageSize, QSizeF deviceDpi);
 

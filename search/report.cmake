@@ -4,6 +4,8 @@ target_sources(marqelo_search PRIVATE
 )
 target_sources(marqelo_search PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ReportFiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReportTexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopOpener.cpp
 )
 target_sources(marqelo_search_widgets PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CFReport.cpp

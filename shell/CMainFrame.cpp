@@ -319,7 +319,7 @@ CFReport *CMainFrame::openReport(const ReportRequest &request)
                 m_fileInfoDlg->showPicture(path, title, CFileInfoDlg::GivenTextMode, text);
             });
     QMdiSubWindow *window = m_mdiArea->addSubWindow(report);
-    window->setWindowTitle(request.title);
+    window->setWindowTitle(report->windowTitle()); // the request's title, or a name for an untitled one
     window->showMaximized();
     report->start();
     refreshCommandStates();

@@ -40,7 +40,7 @@ inline bool savePicture(const QString &path, QSize size, const QColor &colour)
     return image.save(path);
 }
 
-inline bool addRow(const QString &dataDir, const Row &row)
+inline bool addRow(const QString &dataDir, const Row &row, const QString &cardName = QString())
 {
     CDFSet set(dataDir);
     if (!set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = 1")) || !set.addNew())
@@ -54,6 +54,7 @@ inline bool addRow(const QString &dataDir, const Row &row)
     set.m_s6 = row.keywords;
     set.m_m3 = row.notes;
     set.m_m1 = row.text;
+    set.m_s2 = cardName;
     return set.update();
 }
 

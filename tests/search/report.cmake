@@ -2,3 +2,4 @@
 marqelo_add_test(tst_reportloader SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reportloader.cpp ${CMAKE_CURRENT_LIST_DIR}/ReportFixture.h LIBS marqelo_search)
 marqelo_add_test(tst_reportfiles SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reportfiles.cpp LIBS marqelo_search)
 marqelo_add_test(tst_cfreport SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cfreport.cpp ${CMAKE_CURRENT_LIST_DIR}/ReportFixture.h LIBS marqelo_search_widgets WIDGETS)
+marqelo_add_test(tst_desktopopener SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_desktopopener.cpp LIBS marqelo_search)

@@ -247,6 +247,25 @@ private Q_SLOTS:
         QVERIFY(ArchiveQuery::compose(byClass(QStringLiteral("3")), UserCodes).ok);
     }
 
+    // A search without a phrase or keywords still names its report: by its conditions, with the
+    // dates written day/month/year.
+    void untitledSearchIsNamedByItsConditions_data()
+    {
+        QTest::addColumn<QString>("classText");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("all classes") << ArchiveQuery::AllClassesText << QStringLiteral("بحث: 1/1/2024 – 31/1/2024");
+        QTest::newRow("one class") << QStringLiteral("12 عقود") << QStringLiteral("بحث: 1/1/2024 – 31/1/2024، 12 عقود");
+    }
+
+    void untitledSearchIsNamedByItsConditions()
+    {
+        QFETCH(QString, classText);
+        QFETCH(QString, title);
+        const ArchiveQueryResult result = ArchiveQuery::compose(byClass(classText), UserCodes);
+        QVERIFY(result.ok);
+        QCOMPARE(result.request.title, title);
+    }
+
     void requestShape()
     {
         ArchiveSearchInput input = general(QStringLiteral("عقد"));

@@ -12,11 +12,77 @@
 #include "CFReport.h"
 #include "CGridCtrl.h"
 #include "CardTexts.h"
+#include "DesktopOpener.h"
+#include "FileCopyRecord.h"
 #include "ReportFiles.h"
 #include "ReportFixture.h"
 #include "ThumbnailMaker.h"
+#include "../WidgetFit.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStatusBar>
 
 using namespace ReportFixture;
+
+namespace {
+
+// The size the report gets as a maximised tab of the main window maximised on a 1280 × 900
+// screen, beside the workspace bar (260 px): measured under Xvfb.
+const QSize InMainWindow(929, 785);
+
+// Answers the modal windows a command opens: the copy-to-folder dialog gets the folder and is
+// accepted, message boxes are noted and closed.
+class ModalAnswerer final : public QObject
+{
+public:
+    explicit ModalAnswerer(const QString &folder)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this, folder] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *dialog = qobject_cast<CCopyToFolderDlg *>(modal)) {
+                ++dialogs;
+                dialog->folderEdit()->setText(folder);
+                dialog->accept();
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                messages.append(box->text());
+                box->close();
+            }
+        });
+        m_timer.start(10);
+    }
+
+    int dialogs = 0;
+    QStringList messages;
+
+private:
+    QTimer m_timer;
+};
+
+// A desktop that notes which files it was asked to open and answers as told.
+class FakeOpener final : public DesktopOpener
+{
+public:
+    FakeOpener(QStringList *asked, const QString &answer)
+        : m_asked(asked)
+        , m_answer(answer)
+    {
+    }
+
+    QString open(const QString &path) override
+    {
+        m_asked->append(path);
+        return m_answer;
+    }
+
+private:
+    QStringList *m_asked;
+    QString m_answer;
+};
+
+} // namespace
 
 class TestCFReport final : public QObject
 {
@@ -58,6 +124,33 @@ private:
         return cards;
     }
 
+    static int rowOfCard(const CGridCtrl *grid, int card)
+    {
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (grid->cellText(row, 3).toInt() == card)
+                return row;
+        return -1;
+    }
+
+    static void clickCell(CGridCtrl *grid, int row, int column, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers,
+                          grid->visualRect(grid->model()->index(row, column)).center());
+    }
+
+    // Loads the report of every row, shown at size (its minimum size when empty).
+    std::unique_ptr<CFReport> shownReport(QSize size = InMainWindow, const ReportRequest &request = allRows())
+    {
+        auto report = makeReport(request);
+        QSignalSpy finished(report->loader(), &ReportLoader::passFinished);
+        report->resize(size.isValid() ? size : report->minimumSizeHint());
+        report->show();
+        report->start();
+        if (!waitForPass(*report, 1, finished) || !QTest::qWaitForWindowExposed(report.get()))
+            return {};
+        return report;
+    }
+
     static QImage thumbnailOfCard(const CFReport &report, int card)
     {
         for (int row = 0; row < report.itemGrid()->rowCount(); ++row)
@@ -83,10 +176,238 @@ private Q_SLOTS:
         auto report = makeReport();
         QCOMPARE(report->objectName(), QStringLiteral("report186"));
         QCOMPARE(report->windowTitle(), QStringLiteral("كل البطاقات"));
-        QVERIFY(report->findChild<QPushButton *>(QStringLiteral("button1036")));
-        QVERIFY(report->findChild<QPushButton *>(QStringLiteral("button1035")));
+        QCOMPARE(report->findChild<QPushButton *>(QStringLiteral("button1036"))->text(), QStringLiteral("إيقاف"));
+        QCOMPARE(report->findChild<QPushButton *>(QStringLiteral("button1035"))->text(), QStringLiteral("متابعة"));
         QCOMPARE(report->itemGrid()->gridId(), 7791);
         QCOMPARE(report->textGrid()->gridId(), 7795);
+
+        // A request without a title still names its tab.
+        ReportRequest untitled = allRows();
+        untitled.title.clear();
+        QCOMPARE(makeReport(untitled)->windowTitle(), QStringLiteral("تقرير"));
+    }
+
+    // Nothing is cut at the size the report gets in the main window nor at its minimum size:
+    // captions and headers whole, a thumbnail's column whole, a text column a few words wide,
+    // and neither grid needs a sideways scroll bar.
+    void fitsAtItsSizes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("in a 1280x900 main window") << InMainWindow;
+        QTest::newRow("minimum size") << QSize();
+    }
+
+    void fitsAtItsSizes()
+    {
+        QFETCH(QSize, size);
+        for (int card = 1; card <= 3; ++card)
+            QVERIFY(addPicture(root(), card));
+        QVERIFY(addRow(dataDir(), {9, 1, 55, QString(), QString(), QStringLiteral("عقد ايجار"), QString(),
+                                   QStringLiteral("نص عربي طويل في شبكة النصوص يمتد على اكثر من سطر واحد")},
+                       QStringLiteral("عقود المحل")));
+        auto report = shownReport(size);
+        QVERIFY(report);
+        if (!size.isValid()) {
+            QCOMPARE(report->size(), report->minimumSizeHint());
+            QVERIFY(report->minimumSizeHint().width() <= InMainWindow.width());
+            QVERIFY(report->minimumSizeHint().height() <= InMainWindow.height());
+        }
+        const QStringList cut = WidgetFit::cutTexts(report.get());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        for (const CGridCtrl *grid : {report->itemGrid(), report->textGrid()})
+            QVERIFY2(grid->horizontalHeader()->length() <= grid->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 needs %2 px, has %3 px")
+                                    .arg(grid->objectName())
+                                    .arg(grid->horizontalHeader()->length())
+                                    .arg(grid->viewport()->width())));
+        QCOMPARE(report->itemGrid()->columnWidth(0), 160);
+        QVERIFY2(report->textGrid()->columnWidth(2) >= 180,
+                 qPrintable(QStringLiteral("text column %1 px of a grid %2 px wide; columns %3 %4 %5")
+                                .arg(report->textGrid()->columnWidth(2))
+                                .arg(report->textGrid()->width())
+                                .arg(report->textGrid()->columnWidth(0))
+                                .arg(report->textGrid()->columnWidth(1))
+                                .arg(report->textGrid()->columnWidth(5))));
+        if (size.isValid()) // room beyond the minimum goes to the texts first
+            QVERIFY(report->textGrid()->width() > report->itemGrid()->width());
+    }
+
+    // A text row shows its first lines, up to eight, in a plain (not bold) face; the keywords
+    // column widens to its keywords.
+    void textRowsShowTheirFirstLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("fewestLines");
+        QTest::addColumn<int>("mostLines");
+        QTest::newRow("one word") << QStringLiteral("موافق") << 1 << 1;
+        QTest::newRow("three lines") << QStringLiteral("السطر الأول\nالسطر الثاني\nالسطر الثالث") << 3 << 4;
+        QTest::newRow("long letter") << QStringLiteral("نص طويل من رسالة واردة ").repeated(80) << 8 << 8;
+    }
+
+    void textRowsShowTheirFirstLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, fewestLines);
+        QFETCH(int, mostLines);
+        const QString keywords = QStringLiteral("عقد ايجار المحل");
+        QVERIFY(addRow(dataDir(), {5, 1, 55, QString(), QString(), keywords, QString(), text}));
+        auto report = shownReport();
+        QVERIFY(report);
+        const CGridCtrl *grid = report->textGrid();
+        QCOMPARE(grid->rowCount(), 1);
+        const QFont font = grid->item(0, 2)->font().resolve(grid->font());
+        QVERIFY(font.weight() < QFont::DemiBold);
+        const int line = QFontMetrics(font).lineSpacing();
+        QVERIFY2(grid->rowHeight(0) >= fewestLines * line && grid->rowHeight(0) < (mostLines + 1) * line,
+                 qPrintable(QStringLiteral("row %1 px, line %2 px").arg(grid->rowHeight(0)).arg(line)));
+        QVERIFY(grid->columnWidth(1) >= QFontMetrics(font).horizontalAdvance(keywords));
+        QCOMPARE(grid->item(0, 2)->toolTip(), text);
+    }
+
+    // Every report counts what it found in its status bar; one that found nothing says so in
+    // place of its empty grids.
+    void countsWhatItFound_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("nothing found") << true << QStringLiteral("عدد النتائج: 0 (صور وملفات: 0، نصوص: 0)");
+        QTest::newRow("two pictures and a text") << false << QStringLiteral("عدد النتائج: 3 (صور وملفات: 2، نصوص: 1)");
+    }
+
+    void countsWhatItFound()
+    {
+        QFETCH(bool, empty);
+        QFETCH(QString, count);
+        if (!empty) {
+            QVERIFY(addPicture(root(), 1));
+            QVERIFY(addPicture(root(), 2));
+            QVERIFY(addRow(dataDir(), {3, 1, 55, QString(), QString(), QStringLiteral("عنوان"), QString(),
+                                       QStringLiteral("نص")}));
+        }
+        auto report = shownReport();
+        QVERIFY(report);
+        QVERIFY(report->statusBar()->isVisible());
+        QCOMPARE(report->countText(), count);
+        auto *noResults = report->findChild<QLabel *>(QStringLiteral("noResults"));
+        QVERIFY(noResults);
+        QCOMPARE(noResults->text(), QStringLiteral("لا توجد نتائج"));
+        QCOMPARE(noResults->isVisible(), empty);
+        QCOMPARE(report->itemGrid()->isVisible(), !empty);
+        const QStringList cut = WidgetFit::cutTexts(report.get());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // Each item shows the number and name of its card, in a column of its own and in the
+    // thumbnail's tooltip.
+    void itemsShowTheirCard()
+    {
+        QVERIFY(addRow(dataDir(), {4, 1, 1, QStringLiteral("a.pdf"), QStringLiteral("PDF"), QStringLiteral("k"),
+                                   QStringLiteral("n"), QString()},
+                       QStringLiteral("عقد ايجار")));
+        QVERIFY(addRow(dataDir(), {7, 1, 55, QString(), QString(), QStringLiteral("t"), QString(),
+                                   QStringLiteral("نص")},
+                       QStringLiteral("رسالة واردة")));
+        auto report = shownReport();
+        QVERIFY(report);
+        const CGridCtrl *items = report->itemGrid();
+        QVERIFY(!items->isColumnHidden(CFReport::ItemCardColumn));
+        QCOMPARE(items->horizontalHeaderItem(CFReport::ItemCardColumn)->text(), QStringLiteral("البطاقة"));
+        QCOMPARE(items->cellText(0, CFReport::ItemCardColumn), QStringLiteral("4\nعقد ايجار"));
+        QVERIFY(items->item(0, 0)->toolTip().startsWith(QStringLiteral("بطاقة 4: عقد ايجار")));
+        const CGridCtrl *texts = report->textGrid();
+        QVERIFY(!texts->isColumnHidden(CFReport::TextCardColumn));
+        QCOMPARE(texts->cellText(0, CFReport::TextCardColumn), QStringLiteral("7\nرسالة واردة"));
+        QCOMPARE(texts->item(0, CFReport::TextCardColumn)->toolTip(), QStringLiteral("بطاقة 7: رسالة واردة"));
+    }
+
+    // Copy to folder takes the rows the user selected by clicking any of their cells, in both
+    // grids: a thumbnail selects its item, a sequence number its text.
+    void copyTakesRowsSelectedByAnyCell()
+    {
+        QVERIFY(addPicture(root(), 1));
+        QVERIFY(addPicture(root(), 2));
+        QVERIFY(addRow(dataDir(), {3, 1, 55, QString(), QString(), QStringLiteral("عنوان: اول"), QString(),
+                                   QStringLiteral("نص اول")}));
+        QVERIFY(addRow(dataDir(), {4, 1, 55, QString(), QString(), QStringLiteral("ثان"), QString(),
+                                   QStringLiteral("نص ثان")}));
+        // A copy program that leaves the list as it was handed over.
+        QFile program(appDir() + QStringLiteral("/COM/movrel2"));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\nexit 0\n");
+        program.close();
+        program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+
+        auto report = shownReport();
+        QVERIFY(report);
+        report->itemGrid()->clearSelection();
+        report->textGrid()->clearSelection();
+        clickCell(report->itemGrid(), rowOfCard(report->itemGrid(), 1), 0);
+        const int textRow = rowOfCard(report->textGrid(), 3);
+        clickCell(report->textGrid(), textRow, 0);
+
+        const QString folder = root() + QStringLiteral("/out");
+        ModalAnswerer answers(folder);
+        report->copyToFolder();
+        QCOMPARE(answers.messages, QStringList());
+        QCOMPARE(answers.dialogs, 1);
+        const QString com = appDir() + QStringLiteral("/COM");
+        QFile count(com + QStringLiteral("/num2.txt"));
+        QVERIFY(count.open(QIODevice::ReadOnly));
+        QCOMPARE(count.readAll(), QByteArray("1"));
+        const auto list = FileCopyRecord::readList(com + QStringLiteral("/filelist2.dat"), 1);
+        QVERIFY(list && list->size() == 1);
+        QCOMPARE(list->first().source, root() + QStringLiteral("/server/Ser1/1&1&p1.png"));
+        QCOMPARE(QDir::fromNativeSeparators(list->first().destination), folder + QStringLiteral("/p1.png"));
+        QFile text(folder + QStringLiteral("/عنوان  اول %1.txt").arg(textRow));
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(text.readAll()), QStringLiteral("نص اول"));
+    }
+
+    // With nothing selected the command says so at once: no folder asked for or made, no list.
+    void copyWithNothingSelectedSaysSo()
+    {
+        QVERIFY(addPicture(root(), 1));
+        auto report = shownReport();
+        QVERIFY(report);
+        report->itemGrid()->clearSelection();
+        report->textGrid()->clearSelection();
+        const QString folder = root() + QStringLiteral("/out");
+        ModalAnswerer answers(folder);
+        report->copyToFolder();
+        QCOMPARE(answers.dialogs, 0);
+        QCOMPARE(answers.messages.size(), 1);
+        QVERIFY(answers.messages.first().startsWith(QStringLiteral("لم تحدد شيئاً للنسخ")));
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(!QFileInfo::exists(appDir() + QStringLiteral("/COM/num2.txt")));
+    }
+
+    // "فتح" and "عرض" hand the stored file to the desktop; when the desktop cannot open it,
+    // the user is told why.
+    void openAndViewUseTheDesktop_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("answer");
+        const QString noProgram = DesktopOpener::noProgramMessage(QStringLiteral("/srv/4&2&p4.png"));
+        QTest::newRow("open") << "command32945" << QString();
+        QTest::newRow("view") << "command32944" << QString();
+        QTest::newRow("open, no program") << "command32945" << noProgram;
+        QTest::newRow("view, no program") << "command32944" << noProgram;
+    }
+
+    void openAndViewUseTheDesktop()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, answer);
+        QVERIFY(addPicture(root(), 4, 2));
+        auto report = shownReport();
+        QVERIFY(report);
+        QStringList asked;
+        report->setDesktopOpener(std::make_unique<FakeOpener>(&asked, answer));
+        report->itemGrid()->setCurrentCell(0, 1);
+        ModalAnswerer answers{QString()};
+        report->itemMenu()->findChild<QAction *>(command)->trigger();
+        QCOMPARE(asked, QStringList{root() + QStringLiteral("/server/Ser1/4&2&p4.png")});
+        QCOMPARE(answers.messages, answer.isEmpty() ? QStringList() : QStringList{answer});
     }
 
     // Newest first in both grids; an only-pictures result leaves the text grid empty and the
@@ -247,9 +568,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(report.get()));
 
         QVERIFY(report->isRightToLeft());
-        QCOMPARE(report->itemGrid()->width(), CFReport::ItemGridWidth);
-        QVERIFY(report->itemGrid()->x() > report->textGrid()->x());
-        QVERIFY(report->itemGrid()->y() >= 30);
+        QVERIFY(report->itemGrid()->mapTo(report.get(), QPoint()).x() > report->textGrid()->mapTo(report.get(), QPoint()).x());
+        QVERIFY(report->itemGrid()->mapTo(report.get(), QPoint()).y() >= 30);
 
         // The grey frame of the thumbnail: 150 × 135, with equal margins (±1) on each side.
         const QRect cell = report->itemGrid()->visualItemRect(report->itemGrid()->item(0, 0));

@@ -60,7 +60,8 @@ private Q_SLOTS:
         QCOMPARE(result.others, (QStringList{"b.txt", "d"}));
     }
 
-    // Physical size: pixels × device dpi / picture dpi; centred only where it fits.
+    // Physical size: pixels × device dpi / picture dpi, centred where narrower than the page; a
+    // picture larger than the page shrinks to fit it whole, keeping its proportions.
     void physicalSize_data()
     {
         QTest::addColumn<QSize>("picture");
@@ -70,10 +71,15 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("expected");
         QTest::newRow("fits, centred") << QSize(300, 150) << QSizeF(100, 100) << QSize(4000, 6000)
                                        << QSizeF(600, 600) << QRect(1100, 2550, 1800, 900);
+        QTest::newRow("exactly the page height") << QSize(100, 2000) << QSizeF(200, 200) << QSize(4000, 6000)
+                                                 << QSizeF(600, 600) << QRect(1850, 0, 300, 6000);
         QTest::newRow("wider than page") << QSize(1000, 100) << QSizeF(100, 100) << QSize(4000, 6000)
-                                         << QSizeF(600, 600) << QRect(0, 2700, 6000, 600);
-        QTest::newRow("taller than page") << QSize(100, 2000) << QSizeF(200, 200) << QSize(4000, 6000)
-                                          << QSizeF(600, 600) << QRect(1850, 0, 300, 6000);
+                                         << QSizeF(600, 600) << QRect(0, 2800, 4000, 400);
+        QTest::newRow("taller than page") << QSize(100, 3000) << QSizeF(200, 200) << QSize(4000, 6000)
+                                          << QSizeF(600, 600) << QRect(1900, 0, 200, 6000);
+        // A camera photo at 72 dpi on an A4 printable area at 600 dpi.
+        QTest::newRow("photo larger both ways") << QSize(4000, 3000) << QSizeF(72, 72) << QSize(4760, 6814)
+                                                << QSizeF(600, 600) << QRect(0, 1622, 4760, 3570);
         QTest::newRow("own dpi per direction") << QSize(200, 200) << QSizeF(200, 100) << QSize(1000, 1000)
                                                << QSizeF(300, 300) << QRect(350, 200, 300, 600);
         QTest::newRow("no resolution: 96 dpi") << QSize(96, 48) << QSizeF(0, 0) << QSize(1000, 1000)

@@ -174,6 +174,10 @@ private Q_SLOTS:
         QCOMPARE(frame.mdiArea()->subWindowList().size(), 2); // every request opens a new window
         QVERIFY(frame.commands().isEnabled(CommandId::PrintPreview)); // MASTER may print
         QCOMPARE(frame.mdiArea()->subWindowList().first()->windowTitle(), QStringLiteral("تقرير"));
+        // A request without a title still gives its tab a name.
+        request.title.clear();
+        frame.openReport(request);
+        QCOMPARE(frame.mdiArea()->subWindowList().last()->windowTitle(), QStringLiteral("تقرير"));
         frame.mdiArea()->closeAllSubWindows();
         QTRY_COMPARE(frame.mdiArea()->subWindowList().size(), 0);
     }

@@ -1,0 +1,78 @@
+#include "DesktopOpener.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QUrl>
+
+namespace {
+
+constexpr int QueryWaitMs = 5000;
+
+} // namespace
+
+QString DesktopOpener::open(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return missingFileMessage(path);
+    bool anyProgram = false;
+    for (const QString &type : typesOf(path)) {
+        const std::optional<QString> program = defaultProgram(type);
+        if (!program || !program->isEmpty()) {
+            anyProgram = true;
+            break;
+        }
+    }
+    if (!anyProgram)
+        return noProgramMessage(path);
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return notOpenedMessage(path);
+    return {};
+}
+
+QStringList DesktopOpener::typesOf(const QString &path)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    QStringList types{type.name()};
+    types += type.allAncestors();
+    return types;
+}
+
+std::optional<QString> DesktopOpener::defaultProgram(const QString &mimeType)
+{
+    QProcess query;
+    query.setProcessChannelMode(QProcess::SeparateChannels);
+    query.setStandardErrorFile(QProcess::nullDevice());
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!query.waitForStarted(QueryWaitMs))
+        return std::nullopt;
+    if (!query.waitForFinished(QueryWaitMs)) {
+        query.kill();
+        query.waitForFinished();
+        return std::nullopt;
+    }
+    if (query.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+}
+
+QString DesktopOpener::missingFileMessage(const QString &path)
+{
+    return QStringLiteral("الملف غير موجود: ") + QDir::toNativeSeparators(path);
+}
+
+QString DesktopOpener::noProgramMessage(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    const QString kind = suffix.isEmpty() ? QStringLiteral("الملفات التي بلا امتداد")
+                                          : QStringLiteral("ملفات ") + suffix.toUpper();
+    return QStringLiteral("لا يوجد على هذا الجهاز برنامج يفتح ") + kind + QStringLiteral(":\n")
+           + QDir::toNativeSeparators(path);
+}
+
+QString DesktopOpener::notOpenedMessage(const QString &path)
+{
+    return QStringLiteral("تعذر فتح الملف: ") + QDir::toNativeSeparators(path);
+}
