@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "ClassMarks.h"
+#include "DateText.h"
 #include "ClassificationStore.h"
 #include "LikePattern.h"
 #include "SearchTextIndex.h"
@@ -176,8 +177,8 @@ QString ArchiveQuery::chosenClass(const QString &classText)
 
 QString ArchiveQuery::conditionsTitle(const ArchiveSearchInput &input)
 {
-    const auto date = [](QDate day) { return day.toString(QStringLiteral("d/M/yyyy")); };
-    QString title = QStringLiteral("بحث: ") + date(input.fromDate) + QStringLiteral(" – ") + date(input.toDate);
+    QString title = QStringLiteral("بحث: ") + DateText::format(input.fromDate) + QStringLiteral(" – ")
+        + DateText::format(input.toDate);
     if (!input.generalSearch && chosenClass(input.classText) != QLatin1String("0"))
         title += QStringLiteral("، ") + input.classText.trimmed();
     return title;
