@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -143,6 +144,15 @@ void typeText(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+// Answers Yes to the next message box that opens (the class list's own question).
+void answerNextBoxYes()
+{
+    QTimer::singleShot(0, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Yes)->click();
+    });
+}
+
 QPushButton *button(QWidget *dialog, const char *name)
 {
     return dialog->findChild<QPushButton *>(QString::fromLatin1(name));
@@ -190,7 +200,8 @@ int addCardProcess(int argc, char **argv)
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     const QStringList args = app.arguments();
     const QString appDir = args.at(2), dataDir = args.at(3), serverDir = args.at(4), tag = args.at(5);
-    TestableCardDlg dlg(appDir, dataDir, serverDir, userWith(7, QStringLiteral("@7@")), nullptr);
+    const LoginUser user = userWith(7, QStringLiteral("@7@"));
+    TestableCardDlg dlg(appDir, dataDir, serverDir, user, nullptr);
     dlg.classList()->addClass(QStringLiteral("7"), QStringLiteral("عقود"));
     edit(&dlg, "edit1001")->setText(tag);
     dlg.textsGrid()->setRows({TextRow{1, QStringLiteral("t"), tag, false}});
@@ -887,7 +898,8 @@ private Q_SLOTS:
         const QString emptyData = fx.appDir() + QStringLiteral("/EmptyData");
         QVERIFY(QDir().mkpath(emptyData));
         QVERIFY(DataFiles::writeLockByte(CardCounterLock::lockFilePath(emptyData), 'A'));
-        TestableCardDlg dlg(fx.appDir(), emptyData, fx.serverDir(), userWith(7), nullptr);
+        const LoginUser user = userWith(7);
+        TestableCardDlg dlg(fx.appDir(), emptyData, fx.serverDir(), user, nullptr);
         QCOMPARE(edit(&dlg, "edit1000")->text(), QString());
         QVERIFY(dlg.messages.isEmpty()); // kept until the dialog is shown
         dlg.show();
@@ -1118,6 +1130,7 @@ private Q_SLOTS:
         CGridCtrl *classes = dlg.classList()->grid();
         const QPoint centre = classes->visualRect(classes->model()->index(0, 2)).center();
         QTest::mouseClick(classes->viewport(), Qt::LeftButton, {}, centre);
+        answerNextBoxYes();
         QTest::mouseDClick(classes->viewport(), Qt::LeftButton, {}, centre);
         QCOMPARE(dlg.classList()->classCount(), 0);
 
