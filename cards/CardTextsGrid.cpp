@@ -90,8 +90,11 @@ CardTextsGrid::CardTextsGrid(QWidget *parent)
     // back to their regular face.
     font.setWeight(QFont::Thin);
     m_grid->setFont(font);
-    // The header keeps the dialog's font: it labels the columns, it is not a text.
-    header->setFont(QFont());
+    // The header keeps the dialog's font: it labels the columns, it is not a text. Every
+    // property is marked as set, or the header would inherit the grid's large font.
+    QFont headerFont = QApplication::font(header);
+    headerFont.setResolveMask(QFont::AllPropertiesResolved);
+    header->setFont(headerFont);
 
     const auto handler = [this](QKeyEvent *event, const std::function<void()> &close) {
         return handleKey(event, close);
@@ -128,7 +131,8 @@ void CardTextsGrid::fitColumns()
     for (int row = 0; row < m_grid->rowCount(); ++row)
         widest = qMax(widest, metrics.horizontalAdvance(m_grid->cellText(row, TitleColumn)) + padding);
     // At most a third of the room: a longer title wraps, and the text keeps its place.
-    const int room = m_grid->viewport()->width();
+    // The grid's own viewport is laid out after this widget: its width may still be stale.
+    const int room = qMax(m_grid->viewport()->width(), width() - 2 * m_grid->frameWidth());
     const int most = qMax(105, room > 0 ? room / 3 : 105);
     m_grid->setColumnWidth(TitleColumn, qBound(105, widest, most));
     fitRows();

@@ -32,7 +32,7 @@ class CardTextsGrid : public QWidget
 public:
     static constexpr int GridId = 95;
     static constexpr int RowHeight = 80;      // the least height of a row
-    static constexpr int MaxVisibleLines = 6; // a row grows to show this many lines at most
+    static constexpr int MaxVisibleLines = 4; // a row grows to show this many lines at most
     enum Column { NumberColumn = 0, TitleColumn = 1, TextColumn = 2, ColumnCount = 5 };
     enum Command { ViewCommand = 32937, DeleteCommand = 32938, EditCommand = 32939 };
 
