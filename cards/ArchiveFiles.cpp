@@ -98,26 +98,35 @@ bool addRow(CDFSet &set, const CardFields &card, const QString &marks, const Att
     return set.update();
 }
 
-} // namespace
+// Everything the two passes decide before anything is written.
+struct ArchivePlan
+{
+    quint32 startVolume = 0;
+    quint32 volume = 0; // the last volume used
+    QList<PlannedItem> items;
+    QList<FileCopyRecord> orders;
+    int nextItem = 0;
+};
 
-ArchiveResult ArchiveFiles(const ArchiveContext &ctx, const CardFields &card, int firstItem,
-                           QList<AttachmentRow> &rows)
+// Plans the rows not yet archived for card `cardNumber`; the refusal when they cannot be
+// stored. Reads the data files and the size of the current volume; writes nothing.
+QString planArchive(const ArchiveContext &ctx, int cardNumber, int firstItem, const QList<AttachmentRow> &rows,
+                    ArchivePlan *out)
 {
     const QString comDir = InstallLayout::comDir(ctx.appDir);
     const QString volumePath = InstallLayout::join(ctx.dataDir, QLatin1String(DataFiles::CurrentVolumeFile));
     const QString limitPath = InstallLayout::join(ctx.dataDir, QLatin1String(DataFiles::VolumeSizeFile));
 
-    // Everything that can refuse the card is checked before anything is written.
     if (!QFileInfo(comDir).isDir())
-        return refuse(QStringLiteral("المجلد %1 غير موجود: لا يمكن تسليم قائمة النسخ").arg(nativePath(comDir)));
+        return QStringLiteral("المجلد %1 غير موجود: لا يمكن تسليم قائمة النسخ").arg(nativePath(comDir));
     if (ctx.serverDir.isEmpty() || !QFileInfo(ctx.serverDir).isDir())
-        return refuse(QStringLiteral("مجلد خادم الملفات %1 غير موجود").arg(nativePath(ctx.serverDir)));
+        return QStringLiteral("مجلد خادم الملفات %1 غير موجود").arg(nativePath(ctx.serverDir));
     const std::optional<quint32> startVolume = DataFiles::readNumber(volumePath);
     if (!startVolume)
-        return refuse(QStringLiteral("ملف رقم المجلد الحالي %1 غير موجود أو تالف").arg(nativePath(volumePath)));
+        return QStringLiteral("ملف رقم المجلد الحالي %1 غير موجود أو تالف").arg(nativePath(volumePath));
     const std::optional<quint32> limitValue = DataFiles::readNumber(limitPath);
     if (!limitValue)
-        return refuse(QStringLiteral("ملف حجم المجلد %1 غير موجود أو تالف").arg(nativePath(limitPath)));
+        return QStringLiteral("ملف حجم المجلد %1 غير موجود أو تالف").arg(nativePath(limitPath));
     const quint64 limit = *limitValue;
 
     const quint64 used =
@@ -125,8 +134,8 @@ ArchiveResult ArchiveFiles(const ArchiveContext &ctx, const CardFields &card, in
 
     // Both passes of the volume rule, on the same sizes in the same order: an item that
     // does not fit into what is left of the current volume opens the next one.
-    QList<PlannedItem> plan;
-    QList<FileCopyRecord> orders;
+    ArchivePlan &plan = *out;
+    plan.startVolume = *startVolume;
     QStringList unfit;
     quint32 volume = *startVolume;
     quint64 total = used;
@@ -150,13 +159,13 @@ ArchiveResult ArchiveFiles(const ArchiveContext &ctx, const CardFields &card, in
         planned.destination = InstallLayout::join(ctx.serverDir, volumeFolderName(volume));
         planned.extension = CardFiles::extensionOf(row.name);
         if (planned.source.isEmpty())
-            return refuse(QStringLiteral("لا يعرف مسار الملف %1 كاملا").arg(row.sourceFolder + row.name));
-        const QString key = QString::number(card.number) + QLatin1Char('&') + QString::number(planned.item)
+            return QStringLiteral("لا يعرف مسار الملف %1 كاملا").arg(row.sourceFolder + row.name);
+        const QString key = QString::number(cardNumber) + QLatin1Char('&') + QString::number(planned.item)
             + QLatin1Char('&');
         FileCopyRecord order{1, key, planned.source, planned.destination};
         if (!order.fits())
             unfit.append(nativePath(planned.source));
-        orders.append(order);
+        plan.orders.append(order);
         if (planned.extension == QLatin1String("html") || planned.extension == QLatin1String("htm")) {
             const QString files = planned.source.chopped(planned.extension.size() + 1) + QStringLiteral("_files");
             if (QFileInfo(files).isDir()) {
@@ -164,19 +173,61 @@ ArchiveResult ArchiveFiles(const ArchiveContext &ctx, const CardFields &card, in
                 FileCopyRecord folder{1, QString(), files, planned.destination};
                 if (!folder.fits())
                     unfit.append(nativePath(files));
-                orders.append(folder);
+                plan.orders.append(folder);
             }
         }
-        plan.append(planned);
+        plan.items.append(planned);
     }
+    plan.volume = volume;
+    plan.nextItem = item;
     if (!unfit.isEmpty()) {
-        return refuse(QStringLiteral("لا يمكن أرشفة البطاقة: مسارات الملفات التالية أطول مما تتسع له قائمة النسخ "
-                                     "(%1 بايت للمصدر و%2 للمجلد الهدف) أو فيها حروف لا تكتب بترميز 1256، "
-                                     "فلم يحفظ شيء:\n%3")
-                          .arg(FileCopyRecord::SourceSize - 1)
-                          .arg(FileCopyRecord::DestinationSize - 1)
-                          .arg(unfit.join(QLatin1Char('\n'))));
+        return QStringLiteral("لا يمكن أرشفة البطاقة: مسارات الملفات التالية أطول مما تتسع له قائمة النسخ "
+                              "(%1 بايت للمصدر و%2 للمجلد الهدف) أو فيها حروف لا تكتب بترميز 1256، "
+                              "فلم يحفظ شيء:\n%3")
+            .arg(FileCopyRecord::SourceSize - 1)
+            .arg(FileCopyRecord::DestinationSize - 1)
+            .arg(unfit.join(QLatin1Char('\n')));
     }
+    return QString();
+}
+
+} // namespace
+
+QString checkArchivable(const ArchiveContext &ctx, const QList<AttachmentRow> &rows, int firstItem)
+{
+    // The largest card number makes the longest item key: a card that passes here fits
+    // whatever number it is given.
+    ArchivePlan plan;
+    const QString refusal = planArchive(ctx, std::numeric_limits<int>::max(), firstItem, rows, &plan);
+    if (!refusal.isEmpty())
+        return refusal;
+    QStringList missing;
+    for (const PlannedItem &planned : std::as_const(plan.items)) {
+        if (!QFileInfo::exists(planned.source))
+            missing.append(nativePath(planned.source));
+    }
+    if (!missing.isEmpty()) {
+        return QStringLiteral("لا يمكن أرشفة البطاقة: الملفات التالية غير موجودة، فلم يحفظ شيء:\n%1")
+            .arg(missing.join(QLatin1Char('\n')));
+    }
+    return QString();
+}
+
+ArchiveResult ArchiveFiles(const ArchiveContext &ctx, const CardFields &card, int firstItem,
+                           QList<AttachmentRow> &rows)
+{
+    const QString comDir = InstallLayout::comDir(ctx.appDir);
+    const QString volumePath = InstallLayout::join(ctx.dataDir, QLatin1String(DataFiles::CurrentVolumeFile));
+
+    // Everything that can refuse the card is checked before anything is written.
+    ArchivePlan archivePlan;
+    if (const QString refusal = planArchive(ctx, card.number, firstItem, rows, &archivePlan); !refusal.isEmpty())
+        return refuse(refusal);
+    const QList<PlannedItem> &plan = archivePlan.items;
+    const QList<FileCopyRecord> &orders = archivePlan.orders;
+    const std::optional<quint32> startVolume = archivePlan.startVolume;
+    const quint32 volume = archivePlan.volume;
+    const int item = archivePlan.nextItem;
 
     // An earlier list that its copy program has not read yet must not be overwritten.
     ArchiveResult result;

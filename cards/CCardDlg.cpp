@@ -26,6 +26,7 @@
 #include "CardLockWaiter.h"
 #include "CardTexts.h"
 #include "CardTextsGrid.h"
+#include "ClassListRules.h"
 #include "ClassMarks.h"
 #include "DateField.h"
 #include "MovrelLauncher.h"
@@ -114,7 +115,9 @@ CCardDlg::CCardDlg(const QString &appDir, const QString &dataDir, const QString 
     m_filesGrid = new CardFilesGrid(this);
     m_filesGrid->setObjectName(QStringLiteral("filesGrid94"));
     m_filesGrid->setEditingPredicate(isEditing);
-    m_filesGrid->setCardNumberProvider([this] { return typedNumber(); });
+    m_filesGrid->setCardNumberProvider([this] { return cardOnShow(); });
+    m_filesGrid->grid()->setToolTip(QStringLiteral("ملفات البطاقة. انقر نقرا مزدوجا على رقم سطر ملف محفوظ لفتح مذكرته "
+                                                   "(أو حدده واضغط «مذكرة الملف»)؛ وبالزر الأيمن أوامر السطر"));
     m_textsGrid = new CardTextsGrid(this);
     m_textsGrid->setObjectName(QStringLiteral("textsGrid95"));
     m_textsGrid->setDataDir(m_dataDir);
@@ -133,6 +136,11 @@ CCardDlg::CCardDlg(const QString &appDir, const QString &dataDir, const QString 
     m_filesButton = addButton("button1039", QStringLiteral("ملفات"));
     buildMenu();
     m_filesButton->setMenu(m_filesMenu);
+    const QString memoText = QStringLiteral("مذكرة الملف");
+    m_memoButton = addButton("memoButton", memoText);
+    m_memoButton->setAccessibleName(memoText);
+    m_memoButton->setToolTip(QStringLiteral("يفتح مذكرة الملف المحدد من البطاقة المعروضة "
+                                            "(أو انقر نقرا مزدوجا على رقم سطره)"));
 
     // Commands.
     m_newButton = addButton("button1043", QStringLiteral("جديد"));
@@ -152,6 +160,7 @@ CCardDlg::CCardDlg(const QString &appDir, const QString &dataDir, const QString 
     pageRow->addWidget(m_textsRadio);
     pageRow->addSpacing(fontMetrics().averageCharWidth() * 3);
     pageRow->addWidget(m_filesButton);
+    pageRow->addWidget(m_memoButton);
     pageRow->addStretch();
     auto *commands = new QHBoxLayout;
     for (QPushButton *button : {m_newButton, m_addButton, m_editButton, m_deleteButton})
@@ -189,8 +198,19 @@ CCardDlg::CCardDlg(const QString &appDir, const QString &dataDir, const QString 
             setPage(TextsPage);
     });
     connect(m_filesGrid, &CardFilesGrid::memoRequested, this, [this](int rowKey, int itemNumber) {
-        emit memoRequested(rowKey, itemNumber, typedNumber());
+        if (cardOnShow() > 0)
+            emit memoRequested(rowKey, itemNumber, cardOnShow());
     });
+    connect(m_memoButton, &QPushButton::clicked, this, [this] {
+        const int row = m_filesGrid->grid()->currentRow();
+        if (row < 0 || row >= m_filesGrid->rowCount() || cardOnShow() <= 0)
+            return;
+        const AttachmentRow item = m_filesGrid->rowAt(row);
+        if (item.archived)
+            emit memoRequested(item.rowKey, item.itemNumber, cardOnShow());
+    });
+    connect(m_filesGrid->grid(), &QTableWidget::currentCellChanged, this, &CCardDlg::updateMemoButton);
+    connect(m_filesGrid->grid()->model(), &QAbstractItemModel::rowsRemoved, this, &CCardDlg::updateMemoButton);
 
     if (m_picker) {
         connect(m_picker, &CClassPickerDlg::classPicked, this, [this](const QString &code, const QString &name) {
@@ -273,6 +293,8 @@ void CCardDlg::setState(State state)
     m_editButton->setEnabled(state == State::Editing || (state == State::Viewing && shown));
     m_editButton->setText(state == State::Editing ? SaveText : EditText);
     m_deleteButton->setEnabled(state == State::Viewing && shown);
+    m_classList->updateActions();
+    updateMemoButton();
     // Save writes the card that Edit started on: the number cannot change meanwhile.
     m_numberEdit->setReadOnly(state == State::Editing);
     const bool editable = state != State::Viewing;
@@ -300,7 +322,16 @@ void CCardDlg::setCommandsEnabled(bool enabled)
         m_numberEdit->setReadOnly(true);
         m_filesGrid->setEditable(false);
         m_textsGrid->setEditable(false);
+        m_classList->updateActions();
+        updateMemoButton();
     }
+}
+
+void CCardDlg::updateMemoButton()
+{
+    const int row = m_filesGrid->grid()->currentRow();
+    m_memoButton->setEnabled(!m_busy && cardOnShow() > 0 && row >= 0 && row < m_filesGrid->rowCount()
+                             && m_filesGrid->rowAt(row).archived);
 }
 
 void CCardDlg::setPage(int page)
@@ -313,6 +344,20 @@ void CCardDlg::setPage(int page)
 int CCardDlg::typedNumber() const
 {
     return ClassMarks::codeValue(m_numberEdit->text().trimmed());
+}
+
+int CCardDlg::cardOnShow() const
+{
+    if (m_state == State::Editing)
+        return m_editedNumber;
+    return m_shownPermitted ? m_shownNumber : 0;
+}
+
+QStringList CCardDlg::foreignClasses() const
+{
+    // An edit keeps the classes the card had: the card stays where their users find it.
+    const QStringList kept = m_state == State::Editing ? m_baseline.fields.classCodes : QStringList();
+    return ClassListRules::foreignClasses(m_classList->codes(), m_classList->names(), m_user.classList, kept);
 }
 
 CardFields CCardDlg::fieldsOf(int number) const
@@ -346,6 +391,7 @@ void CCardDlg::clearCard()
     m_textsGrid->reset();
     m_shownNumber = 0;
     m_shownPermitted = true;
+    m_shownView = CardView();
     setNote({});
 }
 
@@ -424,7 +470,7 @@ bool CCardDlg::archive(const CardFields &card, int firstItem, QStringList *messa
     for (int row = 0; row < rows.size() && row < before.size(); ++row) {
         if (rows.at(row).archived && !before.at(row).archived) {
             m_filesGrid->markArchived(row, rows.at(row).storedFolder, rows.at(row).itemNumber, rows.at(row).rowKey);
-            m_loadedItems.insert(rows.at(row).rowKey);
+            m_baseline.items.insert(rows.at(row).rowKey, rows.at(row));
         }
     }
     if (!result.warning.isEmpty())
@@ -452,6 +498,19 @@ void CCardDlg::addCard()
         showMessage(ChooseClassMessage);
         return;
     }
+    // A card filed only where its user cannot see it would be lost to him: refused before a
+    // number is given. So is a card whose files cannot be stored.
+    if (const QStringList foreign = foreignClasses(); !foreign.isEmpty()) {
+        g_bCardEditing = true;
+        showMessage(ClassListRules::foreignClassesMessage(foreign));
+        return;
+    }
+    const ArchiveContext context{m_appDir, m_dataDir, m_serverDir};
+    if (const QString refusal = checkArchivable(context, m_filesGrid->rows()); !refusal.isEmpty()) {
+        g_bCardEditing = true;
+        showMessage(refusal);
+        return;
+    }
     CardCounterLock lock(m_dataDir);
     if (!takeLock(lock)) {
         g_bCardEditing = true;
@@ -460,6 +519,12 @@ void CCardDlg::addCard()
 
     QStringList messages;
     QString error;
+    // Again inside the lock: the current volume may have moved on while waiting for it.
+    if (const QString refusal = checkArchivable(context, m_filesGrid->rows()); !refusal.isEmpty()) {
+        g_bCardEditing = true;
+        releaseLock(lock, {refusal});
+        return;
+    }
     const std::optional<int> number = CardCounter::next(m_dataDir, &error);
     if (!number) {
         g_bCardEditing = true;
@@ -521,13 +586,30 @@ void CCardDlg::editOrSave()
     if (m_state != State::Editing) {
         if (m_state != State::Viewing || m_shownNumber <= 0 || !m_shownPermitted)
             return;
-        startEditing(m_shownNumber);
+        // The card is read afresh: Save compares with what the user starts from.
+        const int number = m_shownNumber;
+        if (const QString shown = showCard(number); !shown.isEmpty()) {
+            showMessage(shown);
+            return;
+        }
+        if (m_shownNumber != number || !m_shownPermitted)
+            return;
+        startEditing(number);
         return;
     }
 
     // A card without a class could never be shown again: refused as Add refuses it.
     if (m_classList->classCount() == 0) {
         showMessage(ChooseClassMessage);
+        return;
+    }
+    if (const QStringList foreign = foreignClasses(); !foreign.isEmpty()) {
+        showMessage(ClassListRules::foreignClassesMessage(foreign));
+        return;
+    }
+    if (const QString refusal = checkArchivable({m_appDir, m_dataDir, m_serverDir}, m_filesGrid->rows());
+        !refusal.isEmpty()) {
+        showMessage(refusal);
         return;
     }
     // A No leaves the card being edited as it was.
@@ -554,8 +636,12 @@ void CCardDlg::editOrSave()
         *error = ops.isAborted() ? QStringLiteral("cancelled") : ops.errorString();
         return false;
     };
-    const CardSaveStep step = m_store.saveRows(card, m_filesGrid->rows(), m_loadedItems, deleteCopy);
+    const CardSaveStep step = m_store.saveRows(m_baseline, card, m_filesGrid->rows(), m_textsGrid->rows(), deleteCopy);
     if (!step.ok) {
+        // After a conflict the user's values stay on screen; a second Save writes them over
+        // what the other workstation stored, which the message has shown him.
+        if (step.conflicted)
+            m_baseline = step.rebased;
         g_bCardEditing = true;
         releaseLock(lock, {step.error});
         return;
@@ -567,7 +653,7 @@ void CCardDlg::editOrSave()
     QString error;
     QList<TextRow> texts = m_textsGrid->rows();
     if (!archive(card, step.nextItem, &messages)
-        || !CardTexts::ReplaceTexts(m_dataDir, card, m_loadedTexts, texts, &error)) {
+        || !CardTexts::ReplaceTexts(m_dataDir, m_baseline, card, texts, &error)) {
         // What the grids hold is not all stored yet: the card stays in editing, and the next
         // Save stores the rest (rows stored meanwhile are marked archived in the grid).
         if (!error.isEmpty())
@@ -590,16 +676,7 @@ void CCardDlg::startEditing(int number)
     g_bCardEditing = true;
     m_editedNumber = number;
     m_numberEdit->setText(QString::number(number));
-    m_loadedItems.clear();
-    for (const AttachmentRow &row : m_filesGrid->rows()) {
-        if (row.archived)
-            m_loadedItems.insert(row.rowKey);
-    }
-    m_loadedTexts.clear();
-    for (const TextRow &row : m_textsGrid->rows()) {
-        if (row.stored)
-            m_loadedTexts.insert(row.rowKey);
-    }
+    m_baseline = CardStore::baselineOf(m_shownView);
     if (m_textsGrid->rows().isEmpty())
         m_textsGrid->reset();
     setState(State::Editing);
@@ -608,7 +685,10 @@ void CCardDlg::startEditing(int number)
 QHash<QString, CFileOps::Answer> CCardDlg::askAboutReadOnlyCopies(const QList<AttachmentRow> &grid)
 {
     QHash<QString, CFileOps::Answer> answers;
-    for (const QString &copy : m_store.removedCopies(m_editedNumber, grid, m_loadedItems)) {
+    QSet<int> loadedKeys;
+    for (auto it = m_baseline.items.cbegin(); it != m_baseline.items.cend(); ++it)
+        loadedKeys.insert(it.key());
+    for (const QString &copy : m_store.removedCopies(m_editedNumber, grid, loadedKeys)) {
         for (const QString &file : CFileOps::readOnlyFiles(copy)) {
             const CFileOps::Answer answer = askReadOnly(CFileOps::readOnlyQuestion(QFileInfo(file).fileName()));
             answers.insert(file, answer);
@@ -695,6 +775,8 @@ QString CCardDlg::showCard(int number)
         return error;
 
     g_bCardEditing = false;
+    // A refused card shows nothing but the number it was asked for (the load gives nothing
+    // more): what the dialog showed before is cleared too, so nothing seems to belong to it.
     m_numberEdit->setText(QString::number(number));
     if (view->fields.date.isValid())
         m_dateEdit->setDate(view->fields.date);
@@ -708,12 +790,11 @@ QString CCardDlg::showCard(int number)
         m_classList->appendShownClass(cardClass.code, cardClass.name);
     m_shownNumber = number;
     m_shownPermitted = view->permitted;
-    if (view->permitted) {
-        for (const AttachmentRow &row : view->attachments)
-            m_filesGrid->appendArchivedRow(row);
-        m_textsGrid->setRows(view->texts);
-        m_filesGrid->renumber();
-    }
+    m_shownView = *view;
+    for (const AttachmentRow &row : view->attachments)
+        m_filesGrid->appendArchivedRow(row);
+    m_textsGrid->setRows(view->texts);
+    m_filesGrid->renumber();
     setState(State::Viewing);
     return view->permitted ? QString() : CardStore::NoPermissionMessage;
 }

@@ -61,8 +61,12 @@ public:
 
     enum class State { Composing, Viewing, Editing };
 
+    // The dialog keeps a reference to the application's CurrentUser, as the class picker does,
+    // so that both read the same class list; that record must outlive the dialog.
     CCardDlg(const QString &appDir, const QString &dataDir, const QString &serverDir,
              const LoginUser &currentUser, CClassPickerDlg *picker, QWidget *parent = nullptr);
+    CCardDlg(const QString &appDir, const QString &dataDir, const QString &serverDir,
+             const LoginUser &&currentUser, CClassPickerDlg *picker, QWidget *parent = nullptr) = delete;
     ~CCardDlg() override;
 
     // Set while a new card is composed or a shown card is edited: class-list changes and the
@@ -71,8 +75,8 @@ public:
     State state() const { return m_state; }
 
     // Loads and shows a card (navigation, "عرض", the report view). A number that no row
-    // carries changes nothing; a card outside the user's classes shows its fields and
-    // classes but no items, with a message. Refused while Add or Save stores a card.
+    // carries changes nothing; a card outside the user's classes shows nothing but its
+    // number, with a message. Refused while Add or Save stores a card.
     void ShowCard(int number);
 
     // Appends rows that other windows hand to the card (not yet archived); renumbers. False
@@ -103,7 +107,8 @@ public Q_SLOTS:
     void editText();            // 32939
 
 Q_SIGNALS:
-    // Column 0 of an archived attachment row was double-clicked: the memo of that item.
+    // The memo of an archived item of the card on show: column 0 of its row was
+    // double-clicked, or the memo button was pressed with its row selected.
     void memoRequested(int rowKey, int itemNumber, int cardNumber);
 
 protected:
@@ -127,6 +132,13 @@ private:
     void setCommandsEnabled(bool enabled);
     void setPage(int page);
     int typedNumber() const;
+    // The card whose stored items the attachment grid lists: the card being edited, else the
+    // card on show (0 while composing). Never the number typed since.
+    int cardOnShow() const;
+    // The classes of the class list this user may not file the card under (Add, Save).
+    QStringList foreignClasses() const;
+    // The memo button follows the focused attachment row.
+    void updateMemoButton();
     CardFields fieldsOf(int number) const;
     // New's clearing: proposed number, empty fields and lists, one empty text row.
     void clearCard();
@@ -161,7 +173,7 @@ private:
     QString m_appDir;
     QString m_dataDir;
     QString m_serverDir;
-    LoginUser m_user;
+    const LoginUser &m_user;
     CardStore m_store;
     CClassPickerDlg *m_picker = nullptr;
 
@@ -171,11 +183,12 @@ private:
     int m_shownNumber = 0;        // the card on show, 0 while composing or when none is
     bool m_shownPermitted = true; // the shown card's items are visible to the user
     int m_editedNumber = 0;       // the card that Save writes
-    // Row keys of the item and text rows that the card showed at Edit (and that this dialog
-    // stored since): Save deletes only among these, so rows another workstation added
-    // meanwhile stay.
-    QSet<int> m_loadedItems;
-    QSet<int> m_loadedTexts;
+    // The card on show as it was loaded (empty for a refused card).
+    CardView m_shownView;
+    // The card as it was at Edit, with the item and text rows this dialog stored since: Save
+    // writes only what differs from it and deletes only among its rows, so what another
+    // workstation changed or added meanwhile stays.
+    CardBaseline m_baseline;
     bool m_refusedWhileBusy = false;  // something was refused during the current Add or Save
     QPersistentModelIndex m_extractionRow; // follows the row through removals; invalid once gone
     QString m_extractionName;          // the file the running extraction reads, for the note
@@ -191,6 +204,7 @@ private:
     QRadioButton *m_filesRadio = nullptr; // 1005
     QRadioButton *m_textsRadio = nullptr; // 1006
     QPushButton *m_filesButton = nullptr; // 1039
+    QPushButton *m_memoButton = nullptr;
     QMenu *m_filesMenu = nullptr;         // 174
     QPushButton *m_newButton = nullptr;    // 1043
     QPushButton *m_addButton = nullptr;    // 1040

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "CGridCtrl.h"
@@ -47,9 +48,17 @@ CClassPickerDlg::CClassPickerDlg(const QString &dataDir, const LoginUser &curren
     m_grid->setColumnWidth(CodeColumn, qMax(35, charWidth * 6));
     m_grid->setColumnWidth(NameColumn, 135);
     m_grid->setMinimumSize(qMax(200, charWidth * 30), 170);
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row) {
-        emit classPicked(m_grid->cellText(row, CodeColumn), m_grid->cellText(row, NameColumn));
-    });
+    m_grid->setToolTip(QStringLiteral("تصنيفاتك ملونة وفي أول القائمة. انقر نقرا مزدوجا على تصنيف، "
+                                      "أو حدده واضغط «إضافة إلى البطاقة»، لإضافته إلى البطاقة"));
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, &CClassPickerDlg::pickRow);
+
+    const QString pickText = QStringLiteral("إضافة إلى البطاقة");
+    m_pickButton = new QPushButton(pickText, this);
+    m_pickButton->setObjectName(QStringLiteral("pickButton"));
+    m_pickButton->setAccessibleName(pickText);
+    m_pickButton->setToolTip(QStringLiteral("يضيف التصنيف المحدد إلى البطاقة (أو انقر عليه نقرا مزدوجا)"));
+    m_pickButton->setAutoDefault(false);
+    connect(m_pickButton, &QPushButton::clicked, this, [this] { pickRow(m_grid->currentRow()); });
 
     m_filterEdit = new QLineEdit(this);
     m_filterEdit->setObjectName(QStringLiteral("edit1000"));
@@ -64,6 +73,7 @@ CClassPickerDlg::CClassPickerDlg(const QString &dataDir, const LoginUser &curren
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_grid, 1);
     layout->addLayout(filterRow);
+    layout->addWidget(m_pickButton);
 
     refresh(); // a failure is reported when the picker is first asked for
 }
@@ -73,7 +83,17 @@ QString CClassPickerDlg::refresh()
     QString error;
     const QList<ClassRow> rows = ClassificationStore(m_dataDir).loadAll(&error);
     m_grid->setRowCount(0);
+    // The user's own classes come first: they are the ones a card can be filed under.
+    QList<ClassRow> ordered;
     for (const ClassRow &row : rows) {
+        if (ClassMarks::contains(m_user.classList, row.code))
+            ordered.append(row);
+    }
+    for (const ClassRow &row : rows) {
+        if (!ClassMarks::contains(m_user.classList, row.code))
+            ordered.append(row);
+    }
+    for (const ClassRow &row : std::as_const(ordered)) {
         const int r = m_grid->rowCount();
         m_grid->insertRow(r);
         m_grid->setCellText(r, CodeColumn, row.code);
@@ -84,6 +104,13 @@ QString CClassPickerDlg::refresh()
         m_grid->setRowHeight(r, m_rowHeight);
     }
     return error;
+}
+
+void CClassPickerDlg::pickRow(int row)
+{
+    if (row < 0 || row >= m_grid->rowCount() || m_grid->isRowHidden(row) || m_grid->rowHeight(row) == 0)
+        return;
+    emit classPicked(m_grid->cellText(row, CodeColumn), m_grid->cellText(row, NameColumn));
 }
 
 void CClassPickerDlg::refreshAndShow()

@@ -6,15 +6,19 @@
 #include <functional>
 
 class CGridCtrl;
+class QMenu;
+class QPushButton;
 
 // The card's class list (grid 93): one header row and up to six classes, each with its code
 // (column 0, also the fixed column), the code again (hidden column 1) and its name
 // (column 2). The class marks of the card are ClassMarks::marksOf(codes()).
 //
-// Changes by double-click follow the card dialog's editing state, which the dialog hands in
-// with setEditingPredicate(): while it holds, a double-click on the header row asks for the
-// class picker (pickerRequested) and one on a class removes it. A class picked in the picker
-// is added at any time (pickClass). Messages go through showMessage(), which tests override.
+// Changes follow the card dialog's editing state, which the dialog hands in with
+// setEditingPredicate(): while it holds, the button "إضافة تصنيف", the context menu or a
+// double-click on the header row ask for the class picker (pickerRequested), and the button
+// "إزالة التصنيف", the context menu or a double-click on a class remove that class once the
+// user has confirmed. A class picked in the picker is added at any time (pickClass). Messages
+// and the question go through showMessage() and confirm(), which tests override.
 class CardClassList : public QWidget
 {
     Q_OBJECT
@@ -43,12 +47,24 @@ public:
     QString addClassByCode(const QString &dataDir, const QString &code);
 
     QStringList codes() const; // column 0, top to bottom
+    QStringList names() const; // column 2, same order
     int classCount() const;
     void clear(); // header row only
+
+    // The two buttons follow the editing state and the selected class; the card dialog calls
+    // this whenever its state changes.
+    void updateActions();
+    // Adds "إضافة تصنيف..." and "إزالة التصنيف" (for the selected class) to menu, enabled as
+    // the buttons are.
+    void populateContextMenu(QMenu *menu);
 
 public Q_SLOTS:
     // A class double-clicked in the picker: addClass, and its message shown.
     void pickClass(const QString &code, const QString &name);
+    // While editing: the picker is asked for.
+    void requestPicker();
+    // While editing: removes the class of this row after the user confirmed; true when removed.
+    bool removeClassAt(int row);
 
 Q_SIGNALS:
     // The header row was double-clicked while the card is being edited: refill and show the
@@ -57,11 +73,15 @@ Q_SIGNALS:
 
 protected:
     virtual void showMessage(const QString &text);
+    // Yes/No with the question icon; true for Yes.
+    virtual bool confirm(const QString &question);
 
 private:
     bool isEditing() const;
     void appendRow(const QString &code, const QString &hiddenCode, const QString &name);
 
     CGridCtrl *m_grid = nullptr;
+    QPushButton *m_addButton = nullptr;
+    QPushButton *m_removeButton = nullptr;
     std::function<bool()> m_isEditing;
 };

@@ -9,6 +9,7 @@
 
 #include "CClaSet.h"
 #include "CardCounter.h"
+#include "CardMerge.h"
 #include "CDFSet.h"
 #include "ClassMarks.h"
 #include "Database.h"
@@ -213,11 +214,15 @@ std::optional<CardView> CardStore::load(int number, const QString &userClassList
 
     CardView view;
     view.fields.number = number;
+    const QList<int> codes = classCodes(set.m_s1);
+    view.permitted = isPermitted(codes, userClassList);
+    // Nothing of a card the user may not see leaves this function but its number.
+    if (!view.permitted)
+        return view;
     view.fields.date = set.m_d1.date();
     view.fields.name = set.m_s2;
     view.fields.notes = set.m_s3;
     view.fields.editor = set.m_s4;
-    const QList<int> codes = classCodes(set.m_s1);
     for (const int code : codes) {
         const QString name = className(code, &failure);
         if (!failure.isEmpty())
@@ -225,9 +230,6 @@ std::optional<CardView> CardStore::load(int number, const QString &userClassList
         view.fields.classCodes.append(QString::number(code));
         view.classes.append({QString::number(code), name});
     }
-    view.permitted = isPermitted(codes, userClassList);
-    if (!view.permitted)
-        return view;
 
     for (; !set.isEOF(); set.moveNext()) {
         if (set.m_n3 == TextKind)
@@ -294,10 +296,76 @@ QStringList CardStore::removedCopies(int number, const QList<AttachmentRow> &gri
     return paths;
 }
 
-CardSaveStep CardStore::saveRows(const CardFields &card, const QList<AttachmentRow> &grid,
-                                 const QSet<int> &loadedKeys, const StoredCopyDeleter &deleteCopy) const
+CardBaseline CardStore::baselineOf(const CardView &view)
+{
+    CardBaseline baseline;
+    baseline.fields = view.fields;
+    for (const AttachmentRow &row : view.attachments)
+        baseline.items.insert(row.rowKey, row);
+    for (const TextRow &row : view.texts)
+        baseline.texts.insert(row.rowKey, row);
+    return baseline;
+}
+
+bool CardStore::findConflicts(const CardBaseline &loaded, const CardFields &card, const QList<AttachmentRow> &grid,
+                              const QList<TextRow> &texts, QStringList *lines, CardBaseline *rebased,
+                              QString *error) const
+{
+    using CardMerge::Outcome;
+    *rebased = loaded;
+    QList<CardMerge::Conflict> conflicts;
+    const auto check = [&](const QString &stored, const QString &from, const QString &to, const QString &what) {
+        if (CardMerge::outcome(stored, from, to) != Outcome::Conflict)
+            return false;
+        conflicts.append({what, stored, to});
+        return true;
+    };
+    CDFSet set(m_dataDir);
+    if (!set.open(CardRows, {card.number})) {
+        *error = set.lastError();
+        return false;
+    }
+    for (; !set.isEOF(); set.moveNext()) {
+        conflicts += CardMerge::mergeCardFields(set, loaded.fields, card, false, &rebased->fields);
+        if (set.m_n3 == TextKind) {
+            const auto base = loaded.texts.constFind(set.m_sn);
+            const auto now = std::find_if(texts.cbegin(), texts.cend(), [&set](const TextRow &row) {
+                return row.stored && row.rowKey == set.m_sn && !row.text.isEmpty();
+            });
+            if (base == loaded.texts.cend() || now == texts.cend())
+                continue;
+            const QString which = QStringLiteral("النص %1").arg(base->itemNumber);
+            if (check(set.m_s6, base->title, now->title, QStringLiteral("عنوان ") + which))
+                (*rebased).texts[set.m_sn].title = set.m_s6;
+            if (check(set.m_m1, base->text, now->text, which))
+                (*rebased).texts[set.m_sn].text = set.m_m1;
+            continue;
+        }
+        const auto base = loaded.items.constFind(set.m_sn);
+        const AttachmentRow *now = gridRowOf(grid, set.m_sn);
+        if (base == loaded.items.cend() || !now)
+            continue;
+        if (check(set.m_m3, base->description, now->description, QStringLiteral("شرح الملف «%1»").arg(set.m_s5)))
+            (*rebased).items[set.m_sn].description = set.m_m3;
+        if (check(set.m_s6, base->keywords, now->keywords,
+                  QStringLiteral("الكلمات المفتاحية للملف «%1»").arg(set.m_s5)))
+            (*rebased).items[set.m_sn].keywords = set.m_s6;
+    }
+    if (!set.lastError().isEmpty()) {
+        *error = set.lastError();
+        return false;
+    }
+    *lines = CardMerge::describe(conflicts);
+    return true;
+}
+
+CardSaveStep CardStore::saveRows(const CardBaseline &loaded, const CardFields &card, const QList<AttachmentRow> &grid,
+                                 const QList<TextRow> &texts, const StoredCopyDeleter &deleteCopy) const
 {
     CardSaveStep result;
+    QSet<int> loadedKeys;
+    for (auto it = loaded.items.cbegin(); it != loaded.items.cend(); ++it)
+        loadedKeys.insert(it.key());
     if (card.number <= 0) {
         result.error = QStringLiteral("FILESERVER: no card number");
         return result;
@@ -337,32 +405,45 @@ CardSaveStep CardStore::saveRows(const CardFields &card, const QList<AttachmentR
     }
     count.finish();
 
+    QStringList conflicts;
+    if (!findConflicts(loaded, card, grid, texts, &conflicts, &result.rebased, &result.error)) {
+        db.rollback();
+        return result;
+    }
+    if (!conflicts.isEmpty()) {
+        db.rollback();
+        result.conflicted = true;
+        result.error = CardMerge::conflictMessage(card.number, conflicts);
+        return result;
+    }
+
     // The changed rows are written together or not at all; the removed items are dealt with
     // afterwards, one by one, because each depends on its stored copy going first.
     CDFSet set(m_dataDir);
     bool written = set.open(ItemRows, {card.number, TextKind});
-    const QString marks = ClassMarks::marksOf(card.classCodes);
     for (; written && !set.isEOF(); set.moveNext()) {
         lastItem = set.m_n2;
         if (isRemoved(set, grid, loadedKeys)) {
             removed.append({set.m_sn, set.m_s7, set.m_s5, set.m_n2});
             continue;
         }
-        // A row added by another workstation after this card was loaded keeps its own
-        // description and keywords, and takes the card's fields like every row of the card.
+        // Only what the user changed is written: a row added by another workstation after
+        // this card was loaded keeps its own description and keywords, and takes the card
+        // fields the user changed like every row of the card. The check above found no
+        // conflict, and the card-counter lock keeps other Saves out; a value changed
+        // meanwhile all the same is kept.
         const AttachmentRow *onGrid = gridRowOf(grid, set.m_sn);
+        const auto base = loaded.items.constFind(set.m_sn);
         written = set.edit();
         if (!written)
             break;
-        set.m_s1 = marks;
-        set.m_s2 = card.name;
-        set.m_s3 = card.notes;
-        set.m_s4 = card.editor;
-        if (onGrid) {
-            set.m_s6 = onGrid->keywords;
-            set.m_m3 = onGrid->description;
+        CardMerge::mergeCardFields(set, loaded.fields, card, true);
+        if (onGrid && base != loaded.items.cend()) {
+            if (CardMerge::outcome(set.m_s6, base->keywords, onGrid->keywords) == CardMerge::Outcome::Write)
+                set.m_s6 = onGrid->keywords;
+            if (CardMerge::outcome(set.m_m3, base->description, onGrid->description) == CardMerge::Outcome::Write)
+                set.m_m3 = onGrid->description;
         }
-        set.m_d1 = card.date.startOfDay();
         written = set.update();
     }
     written = written && set.lastError().isEmpty();

@@ -18,15 +18,15 @@ struct CardClass
     QString name;
 };
 
-// A card as the card dialog shows it. The fields and the class list are always filled; the
-// attachment and text rows only when the user may see the card.
+// A card as the card dialog shows it. A card the user may not see carries nothing but its
+// number: no fields, classes, attachments or texts.
 struct CardView
 {
     CardFields fields;               // classCodes: the codes greater than 0, in order
     QList<CardClass> classes;        // same order as fields.classCodes
     bool permitted = false;          // one of the card's classes is in the user's class list
-    QList<AttachmentRow> attachments; // archived rows in item order (empty unless permitted)
-    QList<TextRow> texts;            // stored texts in item order (empty unless permitted)
+    QList<AttachmentRow> attachments; // archived rows in item order
+    QList<TextRow> texts;            // stored texts in item order
 };
 
 // Where a navigation button leads: the card to show, or a message for the user (the ends of
@@ -49,6 +49,11 @@ struct CardDeletion
 struct CardSaveStep
 {
     bool ok = false;       // false: error says why, and no row was changed
+    // Another workstation changed a value this user changed too: nothing was written, error
+    // lists them, and rebased is the baseline with those values as they are stored now (a
+    // second Save from it writes the user's values over them on purpose).
+    bool conflicted = false;
+    CardBaseline rebased;
     int nextItem = 1;      // the first item number for the attachments that are not yet archived
     QStringList keptItems; // stored copies that could not be deleted, each with the reason;
                            // their rows stay, so the items come back when the card is shown
@@ -95,19 +100,26 @@ public:
     // user's class list. The stored copies stay in the file server. Numbers <= 0 name no card.
     CardDeletion deleteCard(int number, const QString &userClassList) const;
 
-    // The per-row step of Save, inside the card-counter lock. loadedKeys are the row keys
-    // (sn) of the item rows the dialog showed when its user started editing (and of those it
-    // stored since): only these are the user's to remove. Every item row of the card (n3
-    // other than 55) takes the card's fields; a row on an archived grid row (same row key)
-    // also takes the row's description and keywords (all in one transaction). A loaded row
-    // that is no longer on the grid loses its stored copy (file-server folder/s7/n1&n2&s5)
-    // through deleteCopy, and the row is deleted only when that succeeded; a copy that is
-    // already gone from an existing volume folder counts as deleted. A row that another
-    // workstation added after the dialog loaded the card is never deleted. When the card has
-    // no row left at all, nothing is written and error is CardGoneMessage. nextItem is the
-    // last item number + 1 (1 for a card without item rows).
-    CardSaveStep saveRows(const CardFields &card, const QList<AttachmentRow> &grid,
-                          const QSet<int> &loadedKeys, const StoredCopyDeleter &deleteCopy) const;
+    // What the dialog holds of a shown card when its user starts editing it.
+    static CardBaseline baselineOf(const CardView &view);
+
+    // The per-row step of Save, inside the card-counter lock. loaded is the card as the
+    // dialog had it when its user started editing (with the rows it stored since): only its
+    // item rows are the user's to remove, and only the values that differ from it are
+    // written. First every row of the card (items and texts) is checked: when another
+    // workstation changed a value that this user changed too (card fields, an item's
+    // description or keywords, a text's title or text), nothing is written and the step is
+    // conflicted. Otherwise every item row of the card (n3 other than 55) takes the card
+    // fields the user changed, and a row on an archived grid row (same row key) the
+    // description and keywords he changed (all in one transaction). A loaded row that is no
+    // longer on the grid loses its stored copy (file-server folder/s7/n1&n2&s5) through
+    // deleteCopy, and the row is deleted only when that succeeded; a copy that is already
+    // gone from an existing volume folder counts as deleted. A row that another workstation
+    // added after the dialog loaded the card is never deleted. When the card has no row left
+    // at all, nothing is written and error is CardGoneMessage. nextItem is the last item
+    // number + 1 (1 for a card without item rows).
+    CardSaveStep saveRows(const CardBaseline &loaded, const CardFields &card, const QList<AttachmentRow> &grid,
+                          const QList<TextRow> &texts, const StoredCopyDeleter &deleteCopy) const;
 
     // The stored copies saveRows would delete now for these arguments, read without the lock
     // so that questions about them can be asked before it is taken. Empty when the table
@@ -122,6 +134,10 @@ public:
     static bool isPermitted(const QList<int> &codes, const QString &userClassList);
 
 private:
+    // The check of saveRows, on the current transaction: conflict lines and the rebased
+    // baseline; false with *error when the rows cannot be read.
+    bool findConflicts(const CardBaseline &loaded, const CardFields &card, const QList<AttachmentRow> &grid,
+                       const QList<TextRow> &texts, QStringList *lines, CardBaseline *rebased, QString *error) const;
     CardNavigation pick(const QString &sql, const QVariantList &params) const;
     QString className(int code, QString *error) const;
 

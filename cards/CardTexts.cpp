@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include "CDFSet.h"
+#include "CardMerge.h"
 #include "ClassMarks.h"
 #include "Cp1256.h"
 #include "Database.h"
@@ -131,7 +132,7 @@ bool CardTexts::SaveTexts(const QString &dataDir, const CardFields &card, int fi
     return true;
 }
 
-bool CardTexts::ReplaceTexts(const QString &dataDir, const CardFields &card, const QSet<int> &loadedKeys,
+bool CardTexts::ReplaceTexts(const QString &dataDir, const CardBaseline &loaded, const CardFields &card,
                              QList<TextRow> &rows, QString *error)
 {
     ArchTransaction transaction(dataDir, error);
@@ -156,7 +157,7 @@ bool CardTexts::ReplaceTexts(const QString &dataDir, const CardFields &card, con
     // Rows the dialog loaded are the user's: changed in place (so that their row keys, and
     // the memos kept in them, stay) or deleted. Rows another workstation added meanwhile
     // are kept and numbered after the user's texts.
-    const QString marks = ClassMarks::marksOf(card.classCodes);
+    using CardMerge::Outcome;
     QList<bool> inPlace(kept.size(), false);
     int foreignItem = int(kept.size());
     CDFSet set(dataDir);
@@ -166,9 +167,10 @@ bool CardTexts::ReplaceTexts(const QString &dataDir, const CardFields &card, con
         return false;
     }
     for (; !set.isEOF(); set.moveNext()) {
-        const bool loaded = loadedKeys.contains(set.m_sn);
-        const qsizetype index = loaded ? keptIndexOf(set.m_sn) : -1;
-        if (loaded && index < 0) {
+        const auto base = loaded.texts.constFind(set.m_sn);
+        const bool isLoaded = base != loaded.texts.cend();
+        const qsizetype index = isLoaded ? keptIndexOf(set.m_sn) : -1;
+        if (isLoaded && index < 0) {
             if (!set.remove()) {
                 setError(error, set.lastError());
                 return false;
@@ -179,13 +181,20 @@ bool CardTexts::ReplaceTexts(const QString &dataDir, const CardFields &card, con
             setError(error, set.lastError());
             return false;
         }
+        CardMerge::mergeCardFields(set, loaded.fields, card, true);
         if (index >= 0) {
-            fillRow(set, card, marks, kept.at(index));
+            const TextRow &row = kept.at(index);
+            set.m_n2 = row.itemNumber;
+            if (CardMerge::outcome(set.m_s6, base->title, row.title) == Outcome::Write)
+                set.m_s6 = row.title;
+            if (CardMerge::outcome(set.m_m1, base->text, row.text) == Outcome::Write)
+                set.m_m1 = row.text;
+            // What the row holds now is what the grid shows after the save.
+            kept[index].title = set.m_s6;
+            kept[index].text = set.m_m1;
             inPlace[index] = true;
         } else {
-            TextRow foreign = rowFrom(set);
-            foreign.itemNumber = ++foreignItem;
-            fillRow(set, card, marks, foreign);
+            set.m_n2 = ++foreignItem;
         }
         if (!set.update()) {
             setError(error, set.lastError());

@@ -29,16 +29,19 @@ public:
     static bool SaveTexts(const QString &dataDir, const CardFields &card, int firstItem,
                          QList<TextRow> &rows, QString *error = nullptr);
 
-    // Save of an edited card, in one transaction of its own. loadedKeys are the row keys of
-    // the text rows the dialog showed when its user started editing (and of those it stored
-    // since): only these are the user's to change or delete. The rows whose text is not
-    // empty are numbered 1, 2, ... in order; one that stands for a loaded row still in the
-    // table is written over it, every other one is added. A loaded row whose text is no
-    // longer in rows (removed or emptied) is deleted. A text another workstation added after
-    // the card was loaded is kept and numbered after these. Every text row of the card takes
-    // the card's fields. On success rows holds the stored texts; on failure the card keeps
-    // its old texts, rows is left unchanged and *error says why.
-    static bool ReplaceTexts(const QString &dataDir, const CardFields &card, const QSet<int> &loadedKeys,
+    // Save of an edited card, in one transaction of its own. loaded is the card as the dialog
+    // had it when its user started editing (with the texts it stored since): only its texts
+    // are the user's to change or delete, and only what differs from it is written. The rows
+    // whose text is not empty are numbered 1, 2, ... in order; one that stands for a loaded
+    // row still in the table keeps that row and takes the title and text the user changed,
+    // every other one is added. A loaded row whose text is no longer in rows (removed or
+    // emptied) is deleted. A text another workstation added after the card was loaded is kept
+    // and numbered after these. Every text row of the card takes the card fields the user
+    // changed. A value another workstation changed meanwhile is never overwritten (Save
+    // checks for that first, see CardStore::saveRows). On success rows holds the stored
+    // texts; on failure the card keeps its old texts, rows is left unchanged and *error says
+    // why.
+    static bool ReplaceTexts(const QString &dataDir, const CardBaseline &loaded, const CardFields &card,
                              QList<TextRow> &rows, QString *error = nullptr);
 
     // The stored texts of a card, in item order (n2); what ShowCard puts in the texts grid.

@@ -68,15 +68,17 @@ CardTextsGrid::CardTextsGrid(QWidget *parent)
     layout->addWidget(m_grid);
 
     m_grid->setColumnCount(ColumnCount);
-    m_grid->horizontalHeader()->hide(); // no header row
-    m_grid->verticalHeader()->hide();   // column 0 is the fixed column
-    m_grid->setColumnWidth(NumberColumn, 40);
-    m_grid->setColumnWidth(TitleColumn, 105);
-    m_grid->setColumnWidth(TextColumn, 385);
+    m_grid->setHeaderTexts({QStringLiteral("الرقم"), QStringLiteral("العنوان"), QStringLiteral("النص")});
+    m_grid->verticalHeader()->hide(); // column 0 is the fixed column
     m_grid->setColumnHidden(3, true);
     m_grid->setColumnHidden(4, true);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setWordWrap(true);
+    m_grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QHeaderView *header = m_grid->horizontalHeader();
+    header->setSectionResizeMode(NumberColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(TitleColumn, QHeaderView::Interactive);
+    header->setSectionResizeMode(TextColumn, QHeaderView::Stretch);
 
     // "Simplified Arabic" is a Windows font; the Naskh faces below are its closest free
     // relatives, tried in order when it is missing.
@@ -88,6 +90,11 @@ CardTextsGrid::CardTextsGrid(QWidget *parent)
     // back to their regular face.
     font.setWeight(QFont::Thin);
     m_grid->setFont(font);
+    // The header keeps the dialog's font: it labels the columns, it is not a text. Every
+    // property is marked as set, or the header would inherit the grid's large font.
+    QFont headerFont = QApplication::font(header);
+    headerFont.setResolveMask(QFont::AllPropertiesResolved);
+    header->setFont(headerFont);
 
     const auto handler = [this](QKeyEvent *event, const std::function<void()> &close) {
         return handleKey(event, close);
@@ -96,9 +103,76 @@ CardTextsGrid::CardTextsGrid(QWidget *parent)
     m_grid->setItemDelegateForColumn(TitleColumn, delegate);
     m_grid->setItemDelegateForColumn(TextColumn, delegate);
     m_grid->installEventFilter(this);
+    // A typed or changed text refits its row, and a new title the title column.
+    connect(m_grid->model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                if (topLeft.column() <= TitleColumn && bottomRight.column() >= TitleColumn) {
+                    fitColumns();
+                    return;
+                }
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                    fitRow(row);
+            });
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == TextColumn || column == TitleColumn)
+            fitRows();
+    });
 
     setEditable(true);
     reset();
+}
+
+void CardTextsGrid::fitColumns()
+{
+    const QFontMetrics metrics(m_grid->font());
+    const int padding = 2 * metrics.averageCharWidth() + m_grid->iconSize().width() + 8;
+    int widest = QFontMetrics(m_grid->horizontalHeader()->font())
+                     .horizontalAdvance(m_grid->horizontalHeaderItem(TitleColumn)->text()) + 16;
+    for (int row = 0; row < m_grid->rowCount(); ++row)
+        widest = qMax(widest, metrics.horizontalAdvance(m_grid->cellText(row, TitleColumn)) + padding);
+    // At most a third of the room: a longer title wraps, and the text keeps its place.
+    // The grid's own viewport is laid out after this widget: its width may still be stale.
+    const int room = qMax(m_grid->viewport()->width(), width() - 2 * m_grid->frameWidth());
+    const int most = qMax(105, room > 0 ? room / 3 : 105);
+    m_grid->setColumnWidth(TitleColumn, qBound(105, widest, most));
+    fitRows();
+}
+
+void CardTextsGrid::fitRow(int row)
+{
+    if (row < 0 || row >= m_grid->rowCount())
+        return;
+    const int most = qMax(RowHeight, QFontMetrics(m_grid->font()).lineSpacing() * MaxVisibleLines + 8);
+    const QFontMetrics metrics(m_grid->font());
+    const int margin = 2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1);
+    int needed = 0;
+    for (const int column : {TitleColumn, TextColumn}) {
+        const QTableWidgetItem *cell = m_grid->item(row, column);
+        if (!cell || cell->text().isEmpty())
+            continue;
+        int width = m_grid->columnWidth(column) - margin;
+        if (!cell->data(Qt::DecorationRole).isNull())
+            width -= m_grid->iconSize().width() + 4;
+        const QRect bounds = metrics.boundingRect(QRect(0, 0, qMax(1, width), 1 << 20),
+                                                  Qt::TextWordWrap, cell->text());
+        needed = qMax(needed, bounds.height() + margin + 4);
+    }
+    m_grid->setRowHeight(row, qBound(RowHeight, needed, most));
+    // A text longer than its row is read whole in the tooltip.
+    if (QTableWidgetItem *text = m_grid->item(row, TextColumn))
+        text->setToolTip(text->text());
+}
+
+void CardTextsGrid::fitRows()
+{
+    for (int row = 0; row < m_grid->rowCount(); ++row)
+        fitRow(row);
+}
+
+void CardTextsGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitColumns();
 }
 
 void CardTextsGrid::setEditable(bool editable)
@@ -125,6 +199,7 @@ void CardTextsGrid::addRow(int number, const TextRow &row)
         m_grid->item(r, TitleColumn)->setData(RowKeyRole, row.rowKey);
     }
     m_grid->setRowHeightOrHide(r, RowHeight);
+    fitColumns();
 }
 
 void CardTextsGrid::reset()

@@ -13,7 +13,10 @@ class QKeyEvent;
 class QMenu;
 
 // The texts grid of the card dialog (grid 95): one row per typed text with its number, title
-// and text, 80 pixels high in the large Arabic font. A row with the stored image in column 1
+// and text in the large Arabic font, under a header row. Rows are at least 80 pixels high and
+// grow to show the text's first lines (up to MaxVisibleLines); the title column widens to its
+// longest title (up to a third of the grid, then titles wrap) and the text takes the rest. A
+// text longer than its row shows whole in its tooltip and with "عرض". A row with the stored image in column 1
 // came from the database; any other row is new and is stored at the next Add or Save.
 //
 // While the grid is editable, Ctrl+1..9 replace the focused row's text with the canned phrase
@@ -28,7 +31,8 @@ class CardTextsGrid : public QWidget
 
 public:
     static constexpr int GridId = 95;
-    static constexpr int RowHeight = 80;
+    static constexpr int RowHeight = 80;      // the least height of a row
+    static constexpr int MaxVisibleLines = 4; // a row grows to show this many lines at most
     enum Column { NumberColumn = 0, TitleColumn = 1, TextColumn = 2, ColumnCount = 5 };
     enum Command { ViewCommand = 32937, DeleteCommand = 32938, EditCommand = 32939 };
 
@@ -68,9 +72,14 @@ protected:
     virtual void showMessage(const QString &text);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void addRow(int number, const TextRow &row);
+    // The title column to its longest title (within bounds), then every row to its content.
+    void fitColumns();
+    void fitRow(int row);
+    void fitRows();
     // The typing rules; true when the key was used (and must not reach the cell). An open
     // cell editor is committed and closed through closeEditor before the grid changes.
     bool handleKey(QKeyEvent *event, const std::function<void()> &closeEditor);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -50,4 +51,14 @@ struct TextRow
     QString text;       // column 2, `m1`
     bool stored = false; // column 1 carries image 0
     int rowKey = 0;      // `sn` of a stored row (kept with the title cell, not shown)
+};
+
+// A card as its user had it when he started editing (and the rows this dialog stored since):
+// Save writes only the values that differ from these, so that what another workstation
+// changed meanwhile in a field or row this user did not touch stays.
+struct CardBaseline
+{
+    CardFields fields;
+    QHash<int, AttachmentRow> items; // archived attachment rows by row key (`sn`)
+    QHash<int, TextRow> texts;       // stored text rows by row key (`sn`)
 };

@@ -23,6 +23,37 @@ AddOutcome addOutcome(const QStringList &codes, const QString &code)
     return listed ? AddOutcome::Exists : AddOutcome::Add;
 }
 
+bool isUserClass(const QString &userClassList, const QString &code)
+{
+    const qint32 value = ClassMarks::codeValue(code);
+    return value > 0 && ClassMarks::contains(userClassList, QString::number(value));
+}
+
+QStringList foreignClasses(const QStringList &codes, const QStringList &names, const QString &userClassList,
+                           const QStringList &keptCodes)
+{
+    QStringList foreign;
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const QString &code = codes.at(i);
+        const qint32 value = ClassMarks::codeValue(code);
+        const bool kept = std::any_of(keptCodes.cbegin(), keptCodes.cend(), [value](const QString &keptCode) {
+            return ClassMarks::codeValue(keptCode) == value;
+        });
+        if (kept || isUserClass(userClassList, code))
+            continue;
+        const QString name = names.value(i);
+        foreign.append(name.isEmpty() ? code : QStringLiteral("«%1» (%2)").arg(name, code));
+    }
+    return foreign;
+}
+
+QString foreignClassesMessage(const QStringList &classes)
+{
+    return QStringLiteral("لا يمكن حفظ البطاقة: التصنيف %1 ليس من تصنيفات هذا المستخدم، فلن يستطيع عرض البطاقة. "
+                          "احذفه من تصنيفات البطاقة، أو اطلب من مدير النظام إضافته إلى تصنيفاتك. لم يحفظ شيء.")
+        .arg(classes.join(QStringLiteral("، ")));
+}
+
 QString className(const QString &dataDir, const QString &code, QString *error)
 {
     const std::optional<qint32> value = ClassMarks::lookupValue(code);

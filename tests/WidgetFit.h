@@ -94,4 +94,45 @@ inline QStringList cutTexts(QWidget *root)
     return cut;
 }
 
+// One line per visible cell of a table whose text does not fit: "cell (row, column) '<text>'
+// needs N px, has M px". A word-wrapping view must hold the wrapped text in the cell's height
+// (and each word in its width), any other view the text in the cell's width. A cell whose
+// whole text is in its tooltip counts as fitting.
+inline QStringList cutCells(QTableView *view)
+{
+    QStringList cut;
+    const QAbstractItemModel *model = view->model();
+    if (!model || !view->isVisible())
+        return cut;
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (view->isRowHidden(row) || view->isColumnHidden(column))
+                continue;
+            const QModelIndex index = model->index(row, column);
+            const QRect rect = view->visualRect(index);
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.isEmpty() || rect.isEmpty() || !view->viewport()->rect().intersects(rect)
+                || index.data(Qt::ToolTipRole).toString() == text)
+                continue;
+            const QVariant font = index.data(Qt::FontRole);
+            const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view->font());
+            int width = rect.width() - margin;
+            if (!index.data(Qt::DecorationRole).isNull())
+                width -= view->iconSize().width() + 4;
+            const QString where = QStringLiteral("cell (%1, %2) '%3'").arg(row).arg(column).arg(text);
+            if (view->wordWrap()) {
+                const QRect wrapped = metrics.boundingRect(QRect(0, 0, qMax(1, width), 1 << 20), Qt::TextWordWrap, text);
+                if (wrapped.width() > width)
+                    cut << QStringLiteral("%1 needs %2 px wide, has %3 px").arg(where).arg(wrapped.width()).arg(width);
+                else if (wrapped.height() > rect.height())
+                    cut << QStringLiteral("%1 needs %2 px high, has %3 px").arg(where).arg(wrapped.height()).arg(rect.height());
+            } else if (metrics.horizontalAdvance(text) > width) {
+                cut << QStringLiteral("%1 needs %2 px, has %3 px").arg(where).arg(metrics.horizontalAdvance(text)).arg(width);
+            }
+        }
+    }
+    return cut;
+}
+
 } // namespace WidgetFit

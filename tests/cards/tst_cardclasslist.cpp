@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../WidgetFit.h"
 #include "CGridCtrl.h"
 #include "CardClassList.h"
 #include "ClassMarks.h"
@@ -17,9 +20,16 @@ class RecordingClassList final : public CardClassList
 public:
     using CardClassList::CardClassList;
     QStringList messages;
+    QStringList questions;
+    bool answer = true; // to confirm()
 
 protected:
     void showMessage(const QString &text) override { messages << text; }
+    bool confirm(const QString &question) override
+    {
+        questions << question;
+        return answer;
+    }
 };
 
 } // namespace
@@ -132,7 +142,7 @@ private Q_SLOTS:
         QTest::newRow("viewing") << false;
     }
 
-    // Header: ask for the picker; a class: remove it. Both only while editing.
+    // Header: ask for the picker; a class: remove it once confirmed. Both only while editing.
     void doubleClicks()
     {
         QFETCH(bool, editing);
@@ -142,8 +152,59 @@ private Q_SLOTS:
         QSignalSpy picker(&list(), &CardClassList::pickerRequested);
         doubleClickHeader();
         QCOMPARE(picker.count(), editing ? 1 : 0);
+        list().answer = false;
+        doubleClickRow(0);
+        QCOMPARE(list().codes(), (QStringList{"3", "12"}));
+        list().answer = true;
         doubleClickRow(0);
         QCOMPARE(list().codes(), editing ? QStringList{"12"} : (QStringList{"3", "12"}));
+        QCOMPARE(list().questions.size(), editing ? 2 : 0);
+        if (editing)
+            QVERIFY(list().questions.first().contains(QStringLiteral("عقود")));
+    }
+
+    void buttonsAndMenu_data() { doubleClicks_data(); }
+    // What the double-clicks do is on two buttons and in the context menu too, each with a
+    // tooltip that names its double-click; removing asks first.
+    void buttonsAndMenu()
+    {
+        QFETCH(bool, editing);
+        auto *add = list().findChild<QPushButton *>(QStringLiteral("addClassButton"));
+        auto *remove = list().findChild<QPushButton *>(QStringLiteral("removeClassButton"));
+        QVERIFY(add && remove);
+        for (QPushButton *b : {add, remove}) {
+            QVERIFY(b->isVisible() && !b->accessibleName().isEmpty());
+            QVERIFY(b->toolTip().contains(QStringLiteral("نقرا مزدوجا")));
+        }
+        QVERIFY(grid()->toolTip().contains(QStringLiteral("نقرا مزدوجا")));
+        QVERIFY2(WidgetFit::cutTexts(m_list.get()).isEmpty(), qPrintable(WidgetFit::cutTexts(m_list.get()).join(QLatin1Char('\n'))));
+
+        list().pickClass(QStringLiteral("3"), QStringLiteral("عقود"));
+        list().pickClass(QStringLiteral("12"), QStringLiteral("فواتير"));
+        m_editing = editing;
+        grid()->setCurrentCell(1, 2);
+        list().updateActions();
+        QCOMPARE(add->isEnabled(), editing);
+        QCOMPARE(remove->isEnabled(), editing);
+        QSignalSpy picker(&list(), &CardClassList::pickerRequested);
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(picker.count(), editing ? 1 : 0);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(list().codes(), editing ? QStringList{"3"} : (QStringList{"3", "12"}));
+
+        QMenu menu;
+        list().populateContextMenu(&menu);
+        const QList<QAction *> actions = menu.actions();
+        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions.at(0)->isEnabled(), editing);
+        actions.at(0)->trigger();
+        QCOMPARE(picker.count(), editing ? 2 : 0);
+        grid()->setCurrentCell(0, 2);
+        menu.clear();
+        list().populateContextMenu(&menu);
+        menu.actions().at(1)->trigger();
+        QCOMPARE(list().classCount(), editing ? 0 : 2);
+        QCOMPARE(list().questions.size(), editing ? 2 : 0);
     }
 };
 

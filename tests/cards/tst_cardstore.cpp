@@ -1,4 +1,5 @@
 #include "CardStore.h"
+#include "CardTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -214,7 +215,12 @@ private Q_SLOTS:
         QCOMPARE(view->permitted, permitted);
         QCOMPARE(view->attachments.size(), permitted ? 1 : 0);
         QCOMPARE(view->texts.size(), permitted ? 1 : 0);
-        QCOMPARE(view->classes.size(), CardStore::classCodes(marks).size()); // shown even when refused
+        // Nothing of a refused card but its number: no fields, no classes.
+        QCOMPARE(view->fields.number, 4);
+        QCOMPARE(view->classes.size(), permitted ? CardStore::classCodes(marks).size() : 0);
+        QCOMPARE(view->fields.classCodes.size(), permitted ? CardStore::classCodes(marks).size() : 0);
+        QCOMPARE(view->fields.name, permitted ? QStringLiteral("عقد") : QString());
+        QVERIFY(permitted || (view->fields.notes.isEmpty() && view->fields.editor.isEmpty() && !view->fields.date.isValid()));
     }
 
     void deleteCard()
@@ -272,8 +278,8 @@ private Q_SLOTS:
         card.name = QStringLiteral("اسم جديد");
         card.classCodes = {QStringLiteral("7"), QStringLiteral("12")};
         card.date = QDate(2025, 1, 2);
-        const QSet<int> loaded = keysOf(view->attachments);
-        const CardSaveStep step = store.saveRows(card, grid, loaded, &removeCopy);
+        const CardBaseline loaded = CardStore::baselineOf(*view);
+        const CardSaveStep step = store.saveRows(loaded, card, grid, {}, &removeCopy);
         QVERIFY2(step.ok, qPrintable(step.error));
         QVERIFY(step.keptItems.isEmpty());
         QCOMPARE(step.nextItem, 4);
@@ -298,7 +304,7 @@ private Q_SLOTS:
 
         // Removing the last item still numbers new items after it.
         grid.removeAt(1);
-        const CardSaveStep again = store.saveRows(card, grid, loaded, &removeCopy);
+        const CardSaveStep again = store.saveRows(loaded, card, grid, {}, &removeCopy);
         QVERIFY(again.ok);
         QCOMPARE(again.nextItem, 4);
         QCOMPARE(rowsOf(fx, 5).size(), 2);
@@ -326,7 +332,7 @@ private Q_SLOTS:
 
         QList<AttachmentRow> gridOfB = shownByB->attachments;
         gridOfB.removeLast();
-        const CardSaveStep stepOfB = b.saveRows(shownByB->fields, gridOfB, keysOf(shownByB->attachments), &removeCopy);
+        const CardSaveStep stepOfB = b.saveRows(CardStore::baselineOf(*shownByB), shownByB->fields, gridOfB, {}, &removeCopy);
         QVERIFY2(stepOfB.ok, qPrintable(stepOfB.error));
         QVERIFY(!QFile::exists(second));
         // A later Save numbers new files after the last item left, so 2 is given again.
@@ -341,7 +347,7 @@ private Q_SLOTS:
         CardFields card = shownByA->fields;
         card.name = QStringLiteral("اسم من أ");
         QVERIFY(a.removedCopies(5, gridOfA, keysOf(shownByA->attachments)) == QStringList{first});
-        const CardSaveStep step = a.saveRows(card, gridOfA, keysOf(shownByA->attachments), &removeCopy);
+        const CardSaveStep step = a.saveRows(CardStore::baselineOf(*shownByA), card, gridOfA, {}, &removeCopy);
         QVERIFY2(step.ok, qPrintable(step.error));
         QVERIFY(step.keptItems.isEmpty());
         QCOMPARE(step.nextItem, 4);
@@ -369,7 +375,7 @@ private Q_SLOTS:
         const std::optional<CardView> view = store.load(5, QStringLiteral("@7@"));
         QVERIFY(view);
         QCOMPARE(store.deleteCard(5, QStringLiteral("@7@")).rows, 1);
-        const CardSaveStep step = store.saveRows(view->fields, view->attachments, keysOf(view->attachments), &removeCopy);
+        const CardSaveStep step = store.saveRows(CardStore::baselineOf(*view), view->fields, view->attachments, {}, &removeCopy);
         QVERIFY(!step.ok);
         QCOMPARE(step.error, CardStore::CardGoneMessage.arg(5));
         QVERIFY(rowsOf(fx, 5).isEmpty());
@@ -388,7 +394,7 @@ private Q_SLOTS:
         QVERIFY(view);
         CardFields card = view->fields;
         card.date = midnightGapDay();
-        QVERIFY(store.saveRows(card, view->attachments, keysOf(view->attachments), &removeCopy).ok);
+        QVERIFY(store.saveRows(CardStore::baselineOf(*view), card, view->attachments, {}, &removeCopy).ok);
         QCOMPARE(rowsOf(fx, 5).at(0).d1, midnightGapDay());
         QCOMPARE(store.load(5, QStringLiteral("@7@"))->fields.date, midnightGapDay());
     }
@@ -431,7 +437,8 @@ private Q_SLOTS:
             return !deleterFails;
         };
         const CardSaveStep step =
-            store.saveRows(store.load(5, QStringLiteral("@7@"))->fields, grid, keysOf(loaded), deleter);
+            store.saveRows(CardStore::baselineOf(*store.load(5, QStringLiteral("@7@"))),
+                           store.load(5, QStringLiteral("@7@"))->fields, grid, {}, deleter);
         QVERIFY2(step.ok, qPrintable(step.error));
         QCOMPARE(called, deleterCalled);
         QCOMPARE(step.keptItems.size(), rowKept ? 1 : 0);
@@ -448,11 +455,138 @@ private Q_SLOTS:
         QVERIFY(fx.addItem(5, 1, 55, QStringLiteral("@7@"), {}, {}, QStringLiteral("t")));
         CardFields card;
         card.number = 5;
-        const CardSaveStep step = CardStore(fx.dataDir(), fx.serverDir()).saveRows(card, {}, {}, &removeCopy);
+        const CardSaveStep step = CardStore(fx.dataDir(), fx.serverDir()).saveRows({}, card, {}, {}, &removeCopy);
         QVERIFY(step.ok);
         QCOMPARE(step.nextItem, 1);
         QCOMPARE(rowsOf(fx, 5).size(), 1);
         QCOMPARE(rowsOf(fx, 0).size(), 1); // no marker row is written
+    }
+
+    // Two sessions on one card. Both load it; B changes the name, item 1's description and a
+    // text's title and saves. A then changes the notes and item 2's keywords: A's save writes
+    // only those, so B's name, description and title stay.
+    void saveWritesOnlyWhatTheUserChanged()
+    {
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        const QString marks = QStringLiteral("@7@");
+        QVERIFY(fx.addItem(5, 1, 1, marks, QStringLiteral("a.txt"), QStringLiteral("k1"), QStringLiteral("d1")));
+        QVERIFY(fx.addItem(5, 2, 1, marks, QStringLiteral("b.txt"), QStringLiteral("k2"), QStringLiteral("d2")));
+        QVERIFY(fx.addItem(5, 1, 55, marks, {}, QStringLiteral("title"), QStringLiteral("text")));
+        CardStore a(fx.dataDir(), fx.serverDir());
+        CardStore b(fx.dataDir(), fx.serverDir());
+        const std::optional<CardView> shownByA = a.load(5, marks);
+        const std::optional<CardView> shownByB = b.load(5, marks);
+        QVERIFY(shownByA && shownByB);
+
+        CardFields cardOfB = shownByB->fields;
+        cardOfB.name = QStringLiteral("اسم من ب");
+        QList<AttachmentRow> gridOfB = shownByB->attachments;
+        gridOfB[0].description = QStringLiteral("وصف من ب");
+        QList<TextRow> textsOfB = shownByB->texts;
+        textsOfB[0].title = QStringLiteral("عنوان من ب");
+        const CardBaseline baseOfB = CardStore::baselineOf(*shownByB);
+        const CardSaveStep stepOfB = b.saveRows(baseOfB, cardOfB, gridOfB, textsOfB, &removeCopy);
+        QVERIFY2(stepOfB.ok, qPrintable(stepOfB.error));
+        QVERIFY(CardTexts::ReplaceTexts(fx.dataDir(), baseOfB, cardOfB, textsOfB));
+
+        CardFields cardOfA = shownByA->fields;
+        cardOfA.notes = QStringLiteral("ملاحظات من أ");
+        QList<AttachmentRow> gridOfA = shownByA->attachments;
+        gridOfA[1].keywords = QStringLiteral("كلمات من أ");
+        QList<TextRow> textsOfA = shownByA->texts;
+        const CardBaseline baseOfA = CardStore::baselineOf(*shownByA);
+        const CardSaveStep step = a.saveRows(baseOfA, cardOfA, gridOfA, textsOfA, &removeCopy);
+        QVERIFY2(step.ok, qPrintable(step.error));
+        QVERIFY(CardTexts::ReplaceTexts(fx.dataDir(), baseOfA, cardOfA, textsOfA));
+
+        const std::optional<CardView> now = a.load(5, marks);
+        QVERIFY(now);
+        QCOMPARE(now->fields.name, QStringLiteral("اسم من ب"));
+        QCOMPARE(now->fields.notes, QStringLiteral("ملاحظات من أ"));
+        QCOMPARE(now->attachments.at(0).description, QStringLiteral("وصف من ب"));
+        QCOMPARE(now->attachments.at(1).keywords, QStringLiteral("كلمات من أ"));
+        QCOMPARE(now->attachments.at(1).description, QStringLiteral("d2"));
+        QCOMPARE(now->texts.at(0).title, QStringLiteral("عنوان من ب"));
+        QCOMPARE(now->texts.at(0).text, QStringLiteral("text"));
+        for (const Row &row : rowsOf(fx, 5))
+            QCOMPARE(row.s2, QStringLiteral("اسم من ب"));
+    }
+
+    void saveRefusesWhatWasChangedElsewhere_data()
+    {
+        QTest::addColumn<QString>("what"); // the value both sessions change
+        QTest::newRow("name") << "name";
+        QTest::newRow("date") << "date";
+        QTest::newRow("classes") << "classes";
+        QTest::newRow("description") << "description";
+        QTest::newRow("text") << "text";
+    }
+    // Both sessions change the same value: A's save writes nothing and names it; a second save
+    // from the rebased values writes A's value over B's on purpose.
+    void saveRefusesWhatWasChangedElsewhere()
+    {
+        QFETCH(QString, what);
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        const QString marks = QStringLiteral("@7@");
+        QVERIFY(fx.addItem(5, 1, 1, marks, QStringLiteral("a.txt"), QStringLiteral("k1"), QStringLiteral("d1")));
+        QVERIFY(fx.addItem(5, 1, 55, marks, {}, QStringLiteral("title"), QStringLiteral("text")));
+        CardStore a(fx.dataDir(), fx.serverDir());
+        CardStore b(fx.dataDir(), fx.serverDir());
+        const std::optional<CardView> shownByA = a.load(5, marks);
+        const std::optional<CardView> shownByB = b.load(5, marks);
+        QVERIFY(shownByA && shownByB);
+        const auto change = [&what](CardFields &card, QList<AttachmentRow> &grid, QList<TextRow> &texts,
+                                    const QString &by) {
+            if (what == QLatin1String("name"))
+                card.name = by;
+            else if (what == QLatin1String("date"))
+                card.date = by == QLatin1String("B") ? QDate(2020, 1, 1) : QDate(2021, 2, 2);
+            else if (what == QLatin1String("classes"))
+                card.classCodes = {QStringLiteral("7"), by == QLatin1String("B") ? QStringLiteral("8") : QStringLiteral("9")};
+            else if (what == QLatin1String("description"))
+                grid[0].description = by;
+            else
+                texts[0].text = by;
+        };
+        CardFields cardOfB = shownByB->fields;
+        QList<AttachmentRow> gridOfB = shownByB->attachments;
+        QList<TextRow> textsOfB = shownByB->texts;
+        change(cardOfB, gridOfB, textsOfB, QStringLiteral("B"));
+        const CardBaseline baseOfB = CardStore::baselineOf(*shownByB);
+        QVERIFY(b.saveRows(baseOfB, cardOfB, gridOfB, textsOfB, &removeCopy).ok);
+        QVERIFY(CardTexts::ReplaceTexts(fx.dataDir(), baseOfB, cardOfB, textsOfB));
+        const std::optional<CardView> afterB = a.load(5, marks);
+
+        CardFields cardOfA = shownByA->fields;
+        QList<AttachmentRow> gridOfA = shownByA->attachments;
+        QList<TextRow> textsOfA = shownByA->texts;
+        change(cardOfA, gridOfA, textsOfA, QStringLiteral("A"));
+        cardOfA.editor = QStringLiteral("editor of A"); // not written either
+        const CardSaveStep step = a.saveRows(CardStore::baselineOf(*shownByA), cardOfA, gridOfA, textsOfA, &removeCopy);
+        QVERIFY(!step.ok);
+        QVERIFY(step.conflicted);
+        QVERIFY2(step.error.contains(QStringLiteral("جهاز آخر")), qPrintable(step.error));
+        const std::optional<CardView> afterA = a.load(5, marks);
+        QCOMPARE(afterA->fields.name, afterB->fields.name);
+        QCOMPARE(afterA->fields.date, afterB->fields.date);
+        QCOMPARE(afterA->fields.classCodes, afterB->fields.classCodes);
+        QCOMPARE(afterA->fields.editor, QStringLiteral("editor"));
+        QCOMPARE(afterA->attachments.at(0).description, afterB->attachments.at(0).description);
+        QCOMPARE(afterA->texts.at(0).text, afterB->texts.at(0).text);
+
+        // Told, A saves again: his values go over B's.
+        const CardSaveStep again = a.saveRows(step.rebased, cardOfA, gridOfA, textsOfA, &removeCopy);
+        QVERIFY2(again.ok, qPrintable(again.error));
+        QVERIFY(CardTexts::ReplaceTexts(fx.dataDir(), step.rebased, cardOfA, textsOfA));
+        const std::optional<CardView> last = a.load(5, QStringLiteral("@7@8@9@"));
+        QCOMPARE(last->fields.name, cardOfA.name);
+        QCOMPARE(last->fields.date, cardOfA.date);
+        QCOMPARE(last->fields.classCodes, cardOfA.classCodes);
+        QCOMPARE(last->fields.editor, QStringLiteral("editor of A"));
+        QCOMPARE(last->attachments.at(0).description, gridOfA.at(0).description);
+        QCOMPARE(last->texts.at(0).text, textsOfA.at(0).text);
     }
 
     void missingDatabase()
@@ -471,7 +605,7 @@ private Q_SLOTS:
         QVERIFY(!store.deleteCard(1, QStringLiteral("@1@")).error.isEmpty());
         CardFields card;
         card.number = 1;
-        QVERIFY(!store.saveRows(card, {}, {}, &removeCopy).ok);
+        QVERIFY(!store.saveRows({}, card, {}, {}, &removeCopy).ok);
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Arch.db")))); // nothing created
     }
 };

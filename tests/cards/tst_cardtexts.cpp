@@ -43,12 +43,14 @@ class TestCardTexts : public QObject
     }
 
     // The row keys of a card's stored texts, as a dialog that shows the card holds them.
-    QSet<int> loadedKeys(int cardNumber) const
+    // The card as a dialog loads it: the fields of card() and the stored texts.
+    CardBaseline loadedKeys(int cardNumber) const
     {
-        QSet<int> keys;
+        CardBaseline loaded;
+        loaded.fields = card(cardNumber);
         for (const TextRow &row : CardTexts::loadTexts(m_dataDir, cardNumber))
-            keys.insert(row.rowKey);
-        return keys;
+            loaded.texts.insert(row.rowKey, row);
+        return loaded;
     }
 
     // (n2, s6, m1) of the card's text rows in item order.
@@ -136,13 +138,13 @@ private Q_SLOTS:
 
         // Edit: the first text is deleted, the second emptied, a new one typed at the end.
         QList<TextRow> shown = CardTexts::loadTexts(m_dataDir, number);
-        const QSet<int> loaded = loadedKeys(number);
+        const CardBaseline loaded = loadedKeys(number);
         QCOMPARE(shown.size(), 3);
         shown.removeFirst();
         shown.append(newRow(QStringLiteral("4"), QStringLiteral("fourth")));
         shown.insert(1, newRow(QString(), QString()));
         QString error;
-        QVERIFY2(CardTexts::ReplaceTexts(m_dataDir, card(number), loaded, shown, &error), qPrintable(error));
+        QVERIFY2(CardTexts::ReplaceTexts(m_dataDir, loaded, card(number), shown, &error), qPrintable(error));
 
         using Text = std::tuple<int, QString, QString>;
         const QList<Text> expected = {{1, QStringLiteral("2"), QStringLiteral("second")},
@@ -160,7 +162,7 @@ private Q_SLOTS:
 
         // Removing every text leaves none.
         QList<TextRow> none;
-        QVERIFY(CardTexts::ReplaceTexts(m_dataDir, card(number), loadedKeys(number), none));
+        QVERIFY(CardTexts::ReplaceTexts(m_dataDir, loadedKeys(number), card(number), none));
         QVERIFY(storedTexts(number).isEmpty());
     }
 
@@ -174,7 +176,7 @@ private Q_SLOTS:
                                newRow(QStringLiteral("2"), QStringLiteral("second"))};
         QVERIFY(CardTexts::SaveTexts(m_dataDir, card(number), 1, rows));
         QList<TextRow> shownByA = CardTexts::loadTexts(m_dataDir, number);
-        const QSet<int> loadedByA = loadedKeys(number);
+        const CardBaseline loadedByA = loadedKeys(number);
         const int secondKey = shownByA.at(1).rowKey;
         QList<TextRow> addedByB = {newRow(QStringLiteral("B"), QStringLiteral("from B"))};
         QVERIFY(CardTexts::SaveTexts(m_dataDir, card(number), 3, addedByB));
@@ -183,7 +185,7 @@ private Q_SLOTS:
         shownByA[0].text = QStringLiteral("second, retyped");
         shownByA.append(newRow(QStringLiteral("3"), QStringLiteral("new")));
         QString error;
-        QVERIFY2(CardTexts::ReplaceTexts(m_dataDir, card(number), loadedByA, shownByA, &error), qPrintable(error));
+        QVERIFY2(CardTexts::ReplaceTexts(m_dataDir, loadedByA, card(number), shownByA, &error), qPrintable(error));
 
         using Text = std::tuple<int, QString, QString>;
         const QList<Text> expected = {{1, QStringLiteral("2"), QStringLiteral("second, retyped")},
@@ -242,7 +244,7 @@ private Q_SLOTS:
             QList<TextRow> edited = {newRow(QString(), QStringLiteral("new"))};
             const QList<TextRow> before = edited;
             QString error;
-            QVERIFY(!CardTexts::ReplaceTexts(m_dataDir, card(number), loadedKeys(number), edited, &error));
+            QVERIFY(!CardTexts::ReplaceTexts(m_dataDir, loadedKeys(number), card(number), edited, &error));
             QVERIFY(!error.isEmpty());
             QCOMPARE(edited.size(), before.size());
             QVERIFY(!edited[0].stored);
@@ -263,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(!error.isEmpty());
         QVERIFY(!rows[0].stored);
         error.clear();
-        QVERIFY(!CardTexts::ReplaceTexts(empty, card(1), {}, rows, &error));
+        QVERIFY(!CardTexts::ReplaceTexts(empty, {}, card(1), rows, &error));
         QVERIFY(!error.isEmpty());
         error.clear();
         QVERIFY(CardTexts::loadTexts(empty, 1, &error).isEmpty());

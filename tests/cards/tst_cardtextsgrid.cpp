@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../WidgetFit.h"
 #include "CGridCtrl.h"
 
 namespace {
@@ -93,10 +94,11 @@ private Q_SLOTS:
         QCOMPARE(grid()->gridId(), 95);
         QCOMPARE(grid()->rowCount(), 1);
         QCOMPARE(grid()->cellText(0, CardTextsGrid::NumberColumn), QStringLiteral("1"));
-        QVERIFY(grid()->horizontalHeader()->isHidden());
-        QCOMPARE(grid()->columnWidth(0), 40);
-        QCOMPARE(grid()->columnWidth(1), 105);
-        QCOMPARE(grid()->columnWidth(2), 385);
+        // A header row names the columns.
+        QVERIFY(!grid()->horizontalHeader()->isHidden());
+        QCOMPARE(grid()->horizontalHeaderItem(1)->text(), QStringLiteral("العنوان"));
+        QCOMPARE(grid()->horizontalHeaderItem(2)->text(), QStringLiteral("النص"));
+        QVERIFY(grid()->columnWidth(1) >= 105);
         QVERIFY(grid()->isColumnHidden(3) && grid()->isColumnHidden(4));
         QCOMPARE(grid()->rowHeight(0), 80);
         QCOMPARE(grid()->cellBackground(0, 1), QColor(236, 233, 216));
@@ -112,6 +114,34 @@ private Q_SLOTS:
             m_texts->appendTextRow(QStringLiteral("جديد"), QStringLiteral("نص جديد لم يحفظ بعد"));
             QVERIFY(m_texts->grab().save(path));
         }
+    }
+
+    // Titles and the first lines of a text are shown whole: the title column widens to its
+    // title, rows grow with their text up to a sensible height, and a longer text is whole in
+    // its tooltip.
+    void textsFit()
+    {
+        m_texts->resize(640, 420);
+        m_texts->setLayoutDirection(Qt::RightToLeft);
+        const QString letter = QStringLiteral("السيد المدير العام المحترم، تحية طيبة وبعد، نرفق لكم نسخة العقد الموقع "
+                                              "من الطرفين مع ملحقاته، ونرجو التكرم بالاطلاع عليه وإعادته بعد توقيعه.");
+        m_texts->setRows({stored(1, QStringLiteral("ملخص العقد الموقع"), letter),
+                          stored(2, QStringLiteral("رد"), QStringLiteral("شكرا"))});
+        QString longText;
+        for (int i = 0; i < 40; ++i)
+            longText += letter;
+        m_texts->appendTextRow(QStringLiteral("نص طويل"), longText);
+        QTRY_VERIFY(m_texts->isVisible());
+        QVERIFY2(WidgetFit::cutTexts(m_texts.get()).isEmpty(), qPrintable(WidgetFit::cutTexts(m_texts.get()).join(QLatin1Char('\n'))));
+        QVERIFY2(WidgetFit::cutCells(grid()).isEmpty(), qPrintable(WidgetFit::cutCells(grid()).join(QLatin1Char('\n'))));
+        QCOMPARE(grid()->rowHeight(1), 80); // a short text keeps the least height
+        QVERIFY(grid()->rowHeight(0) > 80);
+        QVERIFY(grid()->rowHeight(2) <= grid()->viewport()->height()); // a long text does not fill the grid
+        QCOMPARE(grid()->item(2, 2)->toolTip(), longText);
+
+        // A title typed later is shown whole too (its column widens, or it wraps).
+        grid()->item(1, 1)->setText(QStringLiteral("رد الإدارة القانونية على ملخص العقد وملحقاته"));
+        QVERIFY2(WidgetFit::cutCells(grid()).isEmpty(), qPrintable(WidgetFit::cutCells(grid()).join(QLatin1Char('\n'))));
     }
 
     void rowsRoundTrip()

@@ -3,11 +3,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateEdit>
+#include <QDesktopServices>
+#include <QHeaderView>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +22,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include "../WidgetFit.h"
 #include "CClassPickerDlg.h"
 #include "CDFSet.h"
 #include "CGridCtrl.h"
@@ -33,6 +37,16 @@
 #include "TextExtraction.h"
 
 namespace {
+
+// Catches the files the desktop would open.
+class UrlCatcher final : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url.toLocalFile(); }
+};
 
 // The card dialog with its message boxes answered by the test.
 class TestableCardDlg final : public CCardDlg
@@ -143,6 +157,15 @@ void typeText(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+// Answers Yes to the next message box that opens (the class list's own question).
+void answerNextBoxYes()
+{
+    QTimer::singleShot(0, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Yes)->click();
+    });
+}
+
 QPushButton *button(QWidget *dialog, const char *name)
 {
     return dialog->findChild<QPushButton *>(QString::fromLatin1(name));
@@ -190,7 +213,8 @@ int addCardProcess(int argc, char **argv)
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     const QStringList args = app.arguments();
     const QString appDir = args.at(2), dataDir = args.at(3), serverDir = args.at(4), tag = args.at(5);
-    TestableCardDlg dlg(appDir, dataDir, serverDir, userWith(7, QStringLiteral("@7@")), nullptr);
+    const LoginUser user = userWith(7, QStringLiteral("@7@"));
+    TestableCardDlg dlg(appDir, dataDir, serverDir, user, nullptr);
     dlg.classList()->addClass(QStringLiteral("7"), QStringLiteral("عقود"));
     edit(&dlg, "edit1001")->setText(tag);
     dlg.textsGrid()->setRows({TextRow{1, QStringLiteral("t"), tag, false}});
@@ -887,7 +911,8 @@ private Q_SLOTS:
         const QString emptyData = fx.appDir() + QStringLiteral("/EmptyData");
         QVERIFY(QDir().mkpath(emptyData));
         QVERIFY(DataFiles::writeLockByte(CardCounterLock::lockFilePath(emptyData), 'A'));
-        TestableCardDlg dlg(fx.appDir(), emptyData, fx.serverDir(), userWith(7), nullptr);
+        const LoginUser user = userWith(7);
+        TestableCardDlg dlg(fx.appDir(), emptyData, fx.serverDir(), user, nullptr);
         QCOMPARE(edit(&dlg, "edit1000")->text(), QString());
         QVERIFY(dlg.messages.isEmpty()); // kept until the dialog is shown
         dlg.show();
@@ -1118,6 +1143,7 @@ private Q_SLOTS:
         CGridCtrl *classes = dlg.classList()->grid();
         const QPoint centre = classes->visualRect(classes->model()->index(0, 2)).center();
         QTest::mouseClick(classes->viewport(), Qt::LeftButton, {}, centre);
+        answerNextBoxYes();
         QTest::mouseDClick(classes->viewport(), Qt::LeftButton, {}, centre);
         QCOMPARE(dlg.classList()->classCount(), 0);
 
@@ -1130,6 +1156,245 @@ private Q_SLOTS:
         QCOMPARE(dlg.state(), CCardDlg::State::Editing);
         QVERIFY(dlg.isCardEditing());
         QCOMPARE(button(&dlg, "button1042")->text(), QStringLiteral("حفظ"));
+    }
+
+    // A class outside the user's class list (a class the administrator made but was not given)
+    // is refused by Add and by Save before anything is stored or a number used, with its name;
+    // a class the edited card already had is kept.
+    void classesOutsideTheUsersList()
+    {
+        Setup s;
+        makeSetup(s, userWith(7, QStringLiteral("@7@")));
+        TestableCardDlg &dlg = *s.dlg;
+        QVERIFY(s.fx.addClass(QStringLiteral("30"), QStringLiteral("أرشيف الإدارة")));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        emit s.picker->classPicked(QStringLiteral("7"), QStringLiteral("عقود"));
+        emit s.picker->classPicked(QStringLiteral("30"), QStringLiteral("أرشيف الإدارة"));
+        edit(&dlg, "edit1001")->setText(QStringLiteral("بطاقة"));
+        dlg.textsGrid()->setRows({TextRow{1, {}, QStringLiteral("text"), false}});
+        QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
+        QCOMPARE(dlg.messages.size(), 1);
+        QVERIFY2(dlg.messages.first().contains(QStringLiteral("«أرشيف الإدارة» (30)")), qPrintable(dlg.messages.first()));
+        QVERIFY(!dlg.messages.first().contains(QStringLiteral("عقود")));
+        QCOMPARE(s.fx.counter(), 0);
+        QVERIFY(rowsOf(s.fx, 1).isEmpty());
+        QCOMPARE(dlg.state(), CCardDlg::State::Composing);
+        QVERIFY(dlg.isCardEditing());
+        QCOMPARE(dlg.textsGrid()->rows().constFirst().text, QStringLiteral("text"));
+
+        // Save: card 5 has classes 7 and 12 (12 is not this user's, the card stays in it);
+        // adding 30 is refused, the card keeps what it had.
+        QVERIFY(s.fx.setCounter(5));
+        QVERIFY(s.fx.addItem(5, 1, 1, QStringLiteral("@7@12@"), QStringLiteral("x.txt")));
+        dlg.messages.clear();
+        dlg.ShowCard(5);
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        emit s.picker->classPicked(QStringLiteral("30"), QStringLiteral("أرشيف الإدارة"));
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QCOMPARE(dlg.messages.size(), 1);
+        QVERIFY(dlg.messages.first().contains(QStringLiteral("أرشيف الإدارة")));
+        QVERIFY(dlg.questions.isEmpty());
+        QCOMPARE(rowsOf(s.fx, 5).constFirst().s1, QStringLiteral("@7@12@"));
+        QCOMPARE(dlg.state(), CCardDlg::State::Editing);
+        dlg.classList()->grid()->removeRow(2);
+        edit(&dlg, "edit1001")->setText(QStringLiteral("اسم جديد"));
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QCOMPARE(dlg.messages.size(), 1);
+        QCOMPARE(rowsOf(s.fx, 5).constFirst().s2, QStringLiteral("اسم جديد"));
+        QCOMPARE(rowsOf(s.fx, 5).constFirst().s1, QStringLiteral("@7@12@"));
+    }
+
+    void refusedCardShowsNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("last") << "last";
+        QTest::newRow("typed number") << "typed";
+        QTest::newRow("report") << "report";
+    }
+    // A card outside the user's classes leaves nothing of itself (or of the card shown before)
+    // on screen: no name, notes, editor, classes, items or texts.
+    void refusedCardShowsNothing()
+    {
+        QFETCH(QString, how);
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        QVERIFY(s.fx.setCounter(6));
+        QVERIFY(s.fx.addItem(5, 1, 1, QStringLiteral("@7@"), QStringLiteral("five.txt")));
+        QVERIFY(s.fx.addItem(6, 1, 1, QStringLiteral("@9@"), QStringLiteral("secret.txt"), {}, QStringLiteral("سري")));
+        QVERIFY(s.fx.addItem(6, 1, 55, QStringLiteral("@9@"), {}, {}, QStringLiteral("secret")));
+        dlg.ShowCard(5);
+        QCOMPARE(edit(&dlg, "edit1001")->text(), QStringLiteral("عقد"));
+        if (how == QLatin1String("last")) {
+            QTest::mouseClick(button(&dlg, "button1044"), Qt::LeftButton);
+        } else if (how == QLatin1String("typed")) {
+            edit(&dlg, "edit1000")->setText(QStringLiteral("6"));
+            QTest::mouseClick(button(&dlg, "button1048"), Qt::LeftButton);
+        } else {
+            dlg.ShowCard(6);
+        }
+        QCOMPARE(dlg.messages, QStringList{CardStore::NoPermissionMessage});
+        QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("6"));
+        for (const char *field : {"edit1001", "edit1002", "edit1003"})
+            QVERIFY2(edit(&dlg, field)->text().isEmpty(), field);
+        QCOMPARE(dlg.classList()->classCount(), 0);
+        QCOMPARE(dlg.filesGrid()->rowCount(), 0);
+        QCOMPARE(dlg.textsGrid()->rows().size(), 0);
+        QVERIFY(!button(&dlg, "button1042")->isEnabled());
+        QVERIFY(!button(&dlg, "button1041")->isEnabled());
+        // Navigation goes on from it.
+        dlg.messages.clear();
+        QTest::mouseClick(button(&dlg, "button1047"), Qt::LeftButton);
+        QCOMPARE(edit(&dlg, "edit1001")->text(), QStringLiteral("عقد"));
+    }
+
+    void refusedFilesCostNoNumber_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("path too long for the copy list") << "long";
+        QTest::newRow("file gone") << "gone";
+        QTest::newRow("volume file missing") << "volume";
+    }
+    // A card whose files cannot be stored is refused before the lock and the counter: the
+    // number stays free, nothing is stored, the card stays composed.
+    void refusedFilesCostNoNumber()
+    {
+        QFETCH(QString, fault);
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        QVERIFY(s.fx.setCounter(4));
+        const QString ok = writeSource(s.sourceDir, QStringLiteral("ok.txt"), "ok");
+        QString other = writeSource(s.sourceDir, QStringLiteral("b.txt"), "b");
+        if (fault == QLatin1String("long"))
+            other = writeSource(s.sourceDir + QLatin1Char('/') + QString(190, QLatin1Char('d')), QStringLiteral("b.txt"), "b");
+        dlg.filesGrid()->addFiles({ok, other});
+        if (fault == QLatin1String("gone"))
+            QVERIFY(QFile::remove(other));
+        if (fault == QLatin1String("volume"))
+            QVERIFY(QFile::remove(InstallLayout::join(s.fx.dataDir(), QString::fromLatin1(DataFiles::CurrentVolumeFile))));
+        emit s.picker->classPicked(QStringLiteral("7"), QStringLiteral("عقود"));
+        edit(&dlg, "edit1001")->setText(QStringLiteral("بطاقة"));
+        QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
+        QCOMPARE(dlg.messages.size(), 1);
+        if (fault != QLatin1String("volume"))
+            QVERIFY2(dlg.messages.first().contains(QStringLiteral("b.txt")), qPrintable(dlg.messages.first()));
+        QCOMPARE(s.fx.counter(), 4); // the number is still free
+        QVERIFY(rowsOf(s.fx, 5).isEmpty());
+        QCOMPARE(dlg.state(), CCardDlg::State::Composing);
+        QCOMPARE(dlg.filesGrid()->rowCount(), 2);
+        QCOMPARE(DataFiles::readLockByte(CardCounterLock::lockFilePath(s.fx.dataDir())), std::optional<char>('A'));
+    }
+
+    // The attachment grid and the memo hand-off use the card on show, not a number typed
+    // since: "عرض" of an attachment opens card 5's copy, and its memo names card 5.
+    void rowCommandsUseTheCardOnShow()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        QVERIFY(s.fx.setCounter(6));
+        const int key = s.fx.addItem(5, 1, 1, QStringLiteral("@7@"), QStringLiteral("a.txt"));
+        QVERIFY(s.fx.addItem(6, 1, 1, QStringLiteral("@7@"), QStringLiteral("a.txt")));
+        const QString five = s.fx.storeCopy(5, 1, QStringLiteral("a.txt"));
+        s.fx.storeCopy(6, 1, QStringLiteral("a.txt"));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.ShowCard(5);
+        edit(&dlg, "edit1000")->setText(QStringLiteral("6")); // typed, "عرض" not pressed
+
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        CGridCtrl *files = dlg.filesGrid()->grid();
+        files->setCurrentCell(0, 7);
+        dlg.viewAttachment();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(catcher.opened, QStringList{QUrl::fromLocalFile(five).toLocalFile()});
+
+        QSignalSpy memo(&dlg, &CCardDlg::memoRequested);
+        auto *memoButton = button(&dlg, "memoButton");
+        QVERIFY(memoButton && memoButton->isVisible() && memoButton->isEnabled());
+        QVERIFY(memoButton->toolTip().contains(QStringLiteral("نقرا مزدوجا")));
+        QTest::mouseClick(memoButton, Qt::LeftButton);
+        const QPoint centre = files->visualRect(files->model()->index(0, 0)).center();
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, centre);
+        QCOMPARE(memo.count(), 2);
+        for (const QList<QVariant> &call : std::as_const(memo))
+            QCOMPARE(call, (QVariantList{key, 1, 5}));
+
+        // A new card has no stored item: nothing to open a memo for.
+        QTest::mouseClick(button(&dlg, "button1043"), Qt::LeftButton);
+        QVERIFY(!memoButton->isEnabled());
+    }
+
+    // Save writes what this user changed and keeps what another workstation changed meanwhile;
+    // the same value changed on both is named, nothing is written, and a second Save writes it.
+    void saveKeepsChangesMadeElsewhere()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        QVERIFY(s.fx.setCounter(5));
+        QVERIFY(s.fx.addItem(5, 1, 1, QStringLiteral("@7@"), QStringLiteral("a.txt"), QStringLiteral("k"), QStringLiteral("d")));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.ShowCard(5);
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QCOMPARE(dlg.state(), CCardDlg::State::Editing);
+        // Another workstation changes the name and the description.
+        QVERIFY(execOnArch(s.fx, QStringLiteral("UPDATE FILESERVER SET s2 = 'other name', m3 = 'other d' WHERE n1 = 5")));
+        edit(&dlg, "edit1002")->setText(QStringLiteral("ملاحظة"));
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
+        CDFSet set(s.fx.dataDir());
+        QVERIFY(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = 5")));
+        QCOMPARE(set.m_s2, QStringLiteral("other name"));
+        QCOMPARE(set.m_m3, QStringLiteral("other d"));
+        QCOMPARE(set.m_s3, QStringLiteral("ملاحظة"));
+        QCOMPARE(edit(&dlg, "edit1001")->text(), QStringLiteral("other name"));
+
+        // Both change the name.
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QVERIFY(execOnArch(s.fx, QStringLiteral("UPDATE FILESERVER SET s2 = 'third name' WHERE n1 = 5")));
+        edit(&dlg, "edit1001")->setText(QStringLiteral("اسمي"));
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QCOMPARE(dlg.messages.size(), 1);
+        QVERIFY2(dlg.messages.first().contains(QStringLiteral("third name")), qPrintable(dlg.messages.first()));
+        QVERIFY(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = 5")));
+        QCOMPARE(set.m_s2, QStringLiteral("third name"));
+        QCOMPARE(dlg.state(), CCardDlg::State::Editing);
+        QCOMPARE(edit(&dlg, "edit1001")->text(), QStringLiteral("اسمي"));
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QCOMPARE(dlg.messages.size(), 1);
+        QVERIFY(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = 5")));
+        QCOMPARE(set.m_s2, QStringLiteral("اسمي"));
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+    }
+
+    // At the screen of the office (1280×900) the card opens with nothing cut: captions,
+    // headers, the class list's buttons and the texts' titles and first lines.
+    void nothingCutAtOpeningSize()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        QVERIFY(s.fx.setCounter(5));
+        QVERIFY(s.fx.addItem(5, 1, 1, QStringLiteral("@7@12@"), QStringLiteral("عقد.pdf"), QStringLiteral("ايجار"), QStringLiteral("النسخة الموقعة")));
+        QVERIFY(s.fx.addItem(5, 1, 55, QStringLiteral("@7@12@"), {}, QStringLiteral("ملخص العقد"),
+                             QStringLiteral("يستأجر الطرف الثاني المبنى الرئيسي لمدة ثلاث سنوات تبدأ من أول الشهر القادم، "
+                                            "ويدفع الإيجار كل ثلاثة أشهر مقدما، ويجدد العقد باتفاق الطرفين.")));
+        dlg.ShowCard(5);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(dlg.width() <= 1280 && dlg.height() <= 900);
+        QStringList cut = WidgetFit::cutTexts(&dlg);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        QTest::mouseClick(dlg.findChild<QRadioButton *>(QStringLiteral("radio1006")), Qt::LeftButton);
+        cut = WidgetFit::cutTexts(&dlg) + WidgetFit::cutCells(dlg.textsGrid()->grid());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        QVERIFY(!dlg.textsGrid()->grid()->horizontalHeader()->isHidden());
     }
 
     // Delete removes the card on show, whatever number was typed since, and names it.

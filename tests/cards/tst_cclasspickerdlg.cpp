@@ -3,9 +3,11 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTest>
 
 #include "CClassPickerDlg.h"
+#include "../WidgetFit.h"
 #include "CGridCtrl.h"
 #include "ClassMarks.h"
 #include "ClassificationStore.h"
@@ -98,7 +100,8 @@ private Q_SLOTS:
         QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [this](QLabel *l) { return l->buddy() == filter(); }));
     }
 
-    // Every class in record order with its row key; the user's classes marked.
+    // Every class with its row key: the user's classes first and marked, each group in record
+    // order.
     void listsAllClasses()
     {
         openPicker(QStringLiteral("@112@5@"));
@@ -107,14 +110,14 @@ private Q_SLOTS:
             codes << grid()->cellText(row, 0);
             keys << grid()->cellText(row, 1);
         }
-        QCOMPARE(codes, (QStringList{"5", "12", "112"}));
+        QCOMPARE(codes, (QStringList{"5", "112", "12"}));
         QStringList stored;
         for (const ClassRow &row : ClassificationStore(m_dir->path()).loadAll())
             stored << QString::number(row.sn);
-        QCOMPARE(keys, stored);
+        QCOMPARE(keys, (QStringList{stored.at(0), stored.at(2), stored.at(1)}));
         QCOMPARE(grid()->cellBackground(0, 2), ClassMarks::MarkColour);
-        QCOMPARE(grid()->cellBackground(1, 2), QColor());
-        QCOMPARE(grid()->cellBackground(2, 2), ClassMarks::MarkColour);
+        QCOMPARE(grid()->cellBackground(1, 2), ClassMarks::MarkColour);
+        QCOMPARE(grid()->cellBackground(2, 2), QColor());
 
         // A class added meanwhile appears when the picker is asked for again.
         addClass(QStringLiteral("7"), QStringLiteral("مراسلات"));
@@ -135,9 +138,9 @@ private Q_SLOTS:
         m_user.classList = QStringLiteral("@12@");
         dlg().refreshAndShow();
         QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
-        QCOMPARE(grid()->cellText(1, 0), QStringLiteral("12"));
-        QCOMPARE(grid()->cellBackground(0, 2), QColor());
-        QCOMPARE(grid()->cellBackground(1, 2), ClassMarks::MarkColour);
+        QCOMPARE(grid()->cellText(0, 0), QStringLiteral("12"));
+        QCOMPARE(grid()->cellBackground(0, 2), ClassMarks::MarkColour);
+        QCOMPARE(grid()->cellBackground(1, 2), QColor());
         QCOMPARE(grid()->cellBackground(2, 2), QColor());
         QVERIFY(dlg().messages.isEmpty());
     }
@@ -172,6 +175,21 @@ private Q_SLOTS:
         QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, centre);
         QCOMPARE(picked.count(), 1);
         QCOMPARE(picked.first(), (QVariantList{QStringLiteral("12"), QStringLiteral("عقود الايجار")}));
+
+        // The same without a double-click: the selected class and the button.
+        auto *pick = dlg().findChild<QPushButton *>(QStringLiteral("pickButton"));
+        QVERIFY(pick && pick->isVisible() && !pick->accessibleName().isEmpty());
+        QVERIFY(pick->toolTip().contains(QStringLiteral("نقرا مزدوجا")));
+        grid()->setCurrentCell(2, 2);
+        QTest::mouseClick(pick, Qt::LeftButton);
+        QCOMPARE(picked.count(), 2);
+        QCOMPARE(picked.last(), (QVariantList{QStringLiteral("112"), QStringLiteral("فواتير")}));
+        // A row the filter hides is not picked.
+        filter()->setText(QStringLiteral("عقود"));
+        dlg().applyFilter();
+        QTest::mouseClick(pick, Qt::LeftButton);
+        QCOMPARE(picked.count(), 2);
+        QVERIFY(WidgetFit::cutTexts(&dlg()).isEmpty());
     }
 
     // An unreadable Class table: an empty grid and the reason when the picker is shown.
