@@ -62,6 +62,7 @@ CArchiveSearchDlg::CArchiveSearchDlg(const QString &appDir, const QString &dataD
                                      const LoginUser &currentUser, QWidget *parent)
     : QDialog(parent)
     , m_dataDir(dataDir)
+    , m_user(currentUser)
 {
     setObjectName(QStringLiteral("dialog184"));
     setWindowTitle(QStringLiteral("بحث"));
@@ -75,12 +76,7 @@ CArchiveSearchDlg::CArchiveSearchDlg(const QString &appDir, const QString &dataD
     m_classCombo->setEditable(true);
     m_classCombo->setInsertPolicy(QComboBox::NoInsert);
     m_classCombo->setMinimumContentsLength(24);
-    const QList<PermittedClass> classes =
-        ArchiveQuery::permittedClasses(dataDir, currentUser.classList, &m_loadError);
-    for (const PermittedClass &permitted : classes) {
-        m_classCombo->addItem(permitted.comboText());
-        m_permittedCodes.append(permitted.code);
-    }
+    loadClasses();
     m_classCombo->setEditText(ArchiveQuery::AllClassesText);
 
     m_keywordsEdit = new QLineEdit(this);
@@ -160,8 +156,29 @@ ArchiveSearchInput CArchiveSearchDlg::input() const
     return values;
 }
 
+void CArchiveSearchDlg::loadClasses()
+{
+    const QString shown = m_classCombo->currentText();
+    m_loadError.clear();
+    const QList<PermittedClass> classes = ArchiveQuery::permittedClasses(m_dataDir, m_user.classList, &m_loadError);
+    m_classCombo->clear();
+    m_permittedCodes.clear();
+    for (const PermittedClass &permitted : classes) {
+        m_classCombo->addItem(permitted.comboText());
+        m_permittedCodes.append(permitted.code);
+    }
+    m_classCombo->setEditText(shown);
+}
+
 void CArchiveSearchDlg::search()
 {
+    // Classes granted since the dialog was shown (a class added in the classification dialog)
+    // count at once.
+    loadClasses();
+    if (!m_loadError.isEmpty()) {
+        showMessage(std::exchange(m_loadError, QString()));
+        return;
+    }
     const ArchiveQueryResult result =
         ArchiveQuery::compose(input(), m_permittedCodes, SearchTextIndex::isUsable(m_dataDir));
     if (!result.ok) {
@@ -185,6 +202,7 @@ void CArchiveSearchDlg::showMessage(const QString &text)
 void CArchiveSearchDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    loadClasses();
     if (m_loadError.isEmpty())
         return;
     // After the dialog is on screen, so that the message box has a visible owner.

@@ -27,8 +27,12 @@ class CArchiveSearchDlg : public QDialog
     Q_DISABLE_COPY_MOVE(CArchiveSearchDlg)
 
 public:
+    // currentUser is the application's logged-in user, read again whenever the class list is
+    // filled: a class granted to him after this dialog was built is offered at once.
     CArchiveSearchDlg(const QString &appDir, const QString &dataDir, const LoginUser &currentUser,
                       QWidget *parent = nullptr);
+    CArchiveSearchDlg(const QString &appDir, const QString &dataDir, const LoginUser &&currentUser,
+                      QWidget *parent = nullptr) = delete;
 
     // The dialog's values as the search reads them.
     ArchiveSearchInput input() const;
@@ -48,8 +52,12 @@ protected:
 
 private:
     void applyGeneralSearch();
+    // Fills the class list from table Class and the user's current class list, keeping what
+    // the field shows.
+    void loadClasses();
 
     QString m_dataDir;
+    const LoginUser &m_user;
     QStringList m_permittedCodes; // the user's classes of table Class, in table order
     QString m_loadError;          // shown once, when the dialog is first shown
 

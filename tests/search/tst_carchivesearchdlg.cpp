@@ -59,6 +59,7 @@ class tst_CArchiveSearchDlg final : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_appDir;
     std::unique_ptr<QTemporaryDir> m_dataDir;
+    LoginUser m_user; // the logged-in user, which the dialog reads whenever it fills its classes
     std::unique_ptr<RecordingSearchDlg> m_dlg;
 
     template <class T>
@@ -77,10 +78,10 @@ private:
 
     void openDialog()
     {
-        LoginUser user;
-        user.name = QStringLiteral("SARA");
-        user.classList = QStringLiteral("@3@12@");
-        m_dlg = std::make_unique<RecordingSearchDlg>(m_appDir->path(), m_dataDir->path(), user);
+        m_user = LoginUser{};
+        m_user.name = QStringLiteral("SARA");
+        m_user.classList = QStringLiteral("@3@12@");
+        m_dlg = std::make_unique<RecordingSearchDlg>(m_appDir->path(), m_dataDir->path(), m_user);
         m_dlg->setLayoutDirection(Qt::RightToLeft);
         m_dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
@@ -219,6 +220,26 @@ private Q_SLOTS:
         click("button1");
         request = requests.at(1).at(0).value<ReportRequest>();
         QCOMPARE(found(m_dataDir->path(), request), QStringList{"2/1"});
+    }
+
+    // A class granted to the user after the dialog was built (he added it in the
+    // classification dialog) is offered and searched at once, without a new login.
+    void classGrantedLaterIsSearched()
+    {
+        QSignalSpy requests(m_dlg.get(), &CArchiveSearchDlg::reportRequested);
+        click("check1032");
+        m_user.classList = QStringLiteral("@3@12@7@");
+        classes()->setEditText(QString());
+        QTest::keyClicks(classes()->lineEdit(), QStringLiteral("7"));
+        click("button1");
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(found(m_dataDir->path(), requests.at(0).at(0).value<ReportRequest>()), QStringList{"3/1"});
+
+        m_dlg->hide();
+        m_dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+        QCOMPARE(classes()->findText(QStringLiteral("7 اخرى")) >= 0, true);
+        QCOMPARE(classes()->currentText(), QStringLiteral("7"));
     }
 
     void valuesStayWhenHiddenAndShown()
