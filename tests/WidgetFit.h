@@ -5,6 +5,8 @@
 // own font; an elided caption counts as cut unless its whole text is in the tooltip.
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -32,6 +34,18 @@ inline int textWidth(const QWidget *widget, const QString &text)
     for (const QString &line : plain(text).split(QLatin1Char('\n')))
         widest = qMax(widest, widget->fontMetrics().horizontalAdvance(line));
     return widest;
+}
+
+// Whether a right-to-left reader meets label before its field: the label on the field's
+// right, or above the field with its text at the right edge.
+inline bool labelLeadsField(const QLabel *label, const QWidget *field, const QWidget *window)
+{
+    const QRect l(label->mapTo(window, QPoint()), label->size());
+    const QRect f(field->mapTo(window, QPoint()), field->size());
+    if (l.left() >= f.right())
+        return true;
+    const Qt::Alignment shown = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+    return l.bottom() <= f.top() && l.right() >= f.right() && shown.testFlag(Qt::AlignRight);
 }
 
 // One line per visible text that does not fit: "<class> '<text>' needs N px, has M px".
@@ -62,7 +76,12 @@ inline QStringList cutTexts(QWidget *root)
             if (auto *tool = qobject_cast<QToolButton *>(button);
                 tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
                 continue;
-            report(button, button->text(), textWidth(button, button->text()), button->width());
+            // A check box or radio button also needs room for its indicator beside the text.
+            int room = button->width();
+            if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
+                room -= button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button)
+                    + button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+            report(button, button->text(), textWidth(button, button->text()), room);
         } else if (auto *box = qobject_cast<QGroupBox *>(w)) {
             if (!box->title().isEmpty())
                 report(box, box->title(), textWidth(box, box->title()), box->width());

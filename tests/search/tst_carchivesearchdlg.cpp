@@ -20,7 +20,7 @@
 #include "LastQueryFile.h"
 #include "PathsRecord.h"
 #include "SearchFixture.h"
-#include "WindowChecks.h"
+#include "WidgetFit.h"
 
 using namespace SearchFixture;
 
@@ -288,10 +288,10 @@ private Q_SLOTS:
             if (!field || !label->isVisible())
                 continue;
             ++labelled;
-            QVERIFY2(WindowChecks::labelLeadsField(label, field, m_dlg.get()), qPrintable(label->text()));
+            QVERIFY2(WidgetFit::labelLeadsField(label, field, m_dlg.get()), qPrintable(label->text()));
         }
         QVERIFY(labelled >= 3); // phrase, keywords, classes at least
-        QCOMPARE(WindowChecks::cutTexts(m_dlg.get()), QStringList());
+        QCOMPARE(WidgetFit::cutTexts(m_dlg.get()), QStringList());
     }
 };
 

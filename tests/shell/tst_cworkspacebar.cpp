@@ -26,7 +26,6 @@
 #include "CWorkspaceBar.h"
 #include "ClassificationStore.h"
 #include "MemoFixture.h"
-#include "WindowChecks.h"
 #include "../WidgetFit.h"
 
 // The workspace bar in a main window offscreen, over a real database folder: its tabs and
@@ -206,7 +205,7 @@ private Q_SLOTS:
         QCOMPARE(balloon->text(), QStringLiteral("due.tif\nkw2\ntoday"));
         QCOMPARE(balloon->font().family(), QStringLiteral("Arial"));
         QCOMPARE(balloon->font().pointSize(), 12);
-        QCOMPARE(WindowChecks::cutTexts(balloon), QStringList()); // every line of it readable
+        QCOMPARE(WidgetFit::cutTexts(balloon), QStringList()); // every line of it readable
         const QWidget *client = m_bar->widget();
         QCOMPARE(balloon->geometry().bottomRight(), client->mapToGlobal(client->rect().bottomRight()));
         QCOMPARE(m_bar->findChild<QTimer *>(QStringLiteral("timer105"))->interval(), 5000);
@@ -476,16 +475,16 @@ private Q_SLOTS:
                     QVERIFY(grid->columnViewportPosition(first) > grid->columnViewportPosition(column));
             }
         }
-        QCOMPARE(WindowChecks::cutTexts(m_frame.get()), QStringList());
+        QCOMPARE(WidgetFit::cutTexts(m_frame.get()), QStringList());
 
         CMemoDlg dlg(m_db->dataDir(), sn, QStringLiteral("MASTER"));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         for (const QLabel *label : dlg.findChildren<QLabel *>()) {
             if (const QWidget *field = label->buddy())
-                QVERIFY2(WindowChecks::labelLeadsField(label, field, &dlg), qPrintable(label->text()));
+                QVERIFY2(WidgetFit::labelLeadsField(label, field, &dlg), qPrintable(label->text()));
         }
-        QCOMPARE(WindowChecks::cutTexts(&dlg), QStringList());
+        QCOMPARE(WidgetFit::cutTexts(&dlg), QStringList());
         QApplication::setLayoutDirection(Qt::LeftToRight);
     }
 };
