@@ -105,10 +105,12 @@ bool CMainFrame::create()
     createToolbars();
     createStatusBar();
 
-    if (const auto rect = m_profile.readPlacement())
+    if (const auto rect = m_profile.readPlacement()) {
         setGeometry(*rect);
-    else
+        m_placementStored = true;
+    } else {
         placeByDefault();
+    }
     const QByteArray layout = m_profile.readFrameLayout();
     if (!layout.isEmpty() && restoreState(layout))
         m_bWorkspaceBarStored = !m_workspaceBar->isHidden();
@@ -145,7 +147,9 @@ void CMainFrame::placeByDefault()
 
 void CMainFrame::showAtStart(bool maximized)
 {
-    if (maximized)
+    // Nothing stored: the whole screen, so that the toolbar, the workspace bar and a report
+    // fit side by side; the placement set meanwhile is what "restore" goes back to.
+    if (maximized || !m_placementStored)
         showMaximized();
     else
         show();

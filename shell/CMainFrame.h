@@ -111,6 +111,7 @@ private:
     QByteArray m_layoutBeforeFullScreen;
     FramePlacement m_placementBeforeFullScreen;
     bool m_bWorkspaceBarStored = true; // the bar's state in the stored layout
+    bool m_placementStored = false;    // the profile held a window placement at start
     QString m_menuStyle;
     CArchiveSearchDlg *m_searchDlg = nullptr; // created on first use
     QHash<int, QAction *> m_actions;

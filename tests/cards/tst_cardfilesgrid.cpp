@@ -139,7 +139,7 @@ private Q_SLOTS:
         QStringList headers;
         for (int c = 0; c < 12; ++c)
             headers << grid()->horizontalHeaderItem(c)->text();
-        QCOMPARE(headers, (QStringList{"", "التصنيفات", "شرح", "كلمات مفتاحية(Kewords)", "الحجم", "المسار",
+        QCOMPARE(headers, (QStringList{"", "التصنيفات", "شرح", "كلمات مفتاحية", "الحجم", "المسار",
                                        "المسار", "الملف", "", "", "", ""}));
         const QMap<int, int> widths{{0, 40}, {2, 150}, {3, 140}, {4, 60}, {7, 140}};
         const QFontMetrics metrics = grid()->horizontalHeader()->fontMetrics();

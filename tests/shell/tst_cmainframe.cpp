@@ -294,6 +294,25 @@ private Q_SLOTS:
         QVERIFY(available.contains(placed));
         const QStringList cut = WidgetFit::cutTexts(&frame);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+
+        // A report fits beside the toolbar and the workspace bar: its status line and its
+        // grids' headers are whole.
+        QVERIFY(frame.workspaceBar()->isVisible());
+        ReportRequest request;
+        request.query = QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ?");
+        request.params = {1};
+        request.title = QStringLiteral("تقرير");
+        request.mode = 2;
+        frame.openReport(request);
+        QMdiSubWindow *report = frame.mdiArea()->subWindowList().value(0);
+        QVERIFY(report);
+        QTRY_VERIFY(report->isVisible());
+        QVERIFY2(report->width() <= frame.mdiArea()->viewport()->width(),
+                 qPrintable(QStringLiteral("report %1 px in an area of %2 px")
+                                .arg(report->width()).arg(frame.mdiArea()->viewport()->width())));
+        const QStringList reportCut = WidgetFit::cutTexts(report);
+        QVERIFY2(reportCut.isEmpty(), qPrintable(reportCut.join(QLatin1Char('\n'))));
+        frame.mdiArea()->closeAllSubWindows();
     }
 
     // The File menu ends with Exit, also on Ctrl+Q; leaving that way stores the frame as
