@@ -39,10 +39,10 @@ constexpr int CopyMessageMs = 15000;
 
 // Column widths that are not taken from the contents. The item grid's rows are tall enough
 // (a thumbnail) for keywords, notes and card to wrap over several lines.
-constexpr int KeywordsWidth = 90;
-constexpr int CardWidth = 80;
-constexpr int NotesMinWidth = 90;
-constexpr int TextMinWidth = 180;
+constexpr int KeywordsWidth = 80;
+constexpr int CardWidth = 70;
+constexpr int NotesMinWidth = 70;
+constexpr int TextMinWidth = 140;
 constexpr int SizedColumnMaxWidth = 180; // the widest a column sized to its contents gets
 // The share of the width between the grids: the texts need it more than the thumbnails.
 constexpr int ItemGridStretch = 4;

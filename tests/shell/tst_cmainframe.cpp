@@ -312,6 +312,12 @@ private Q_SLOTS:
                                 .arg(report->width()).arg(frame.mdiArea()->viewport()->width())));
         const QStringList reportCut = WidgetFit::cutTexts(report);
         QVERIFY2(reportCut.isEmpty(), qPrintable(reportCut.join(QLatin1Char('\n'))));
+        // Restored to its default placement (most of the screen), the report still fits.
+        frame.showNormal();
+        QTRY_VERIFY(!frame.isMaximized());
+        QTRY_VERIFY2(report->width() <= frame.mdiArea()->viewport()->width(),
+                     qPrintable(QStringLiteral("report %1 px in an area of %2 px")
+                                    .arg(report->width()).arg(frame.mdiArea()->viewport()->width())));
         frame.mdiArea()->closeAllSubWindows();
     }
 
