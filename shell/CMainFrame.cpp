@@ -79,6 +79,10 @@ CMainFrame::~CMainFrame()
     // Children are destroyed after this body; their focus changes must not reach a frame
     // that is half gone.
     disconnect(qApp, &QApplication::focusChanged, this, &CMainFrame::refreshCommandStates);
+    // Nor may the report tabs, which a frame destroyed while shown hides (and so deactivates)
+    // after the command table is gone.
+    if (m_mdiArea)
+        disconnect(m_mdiArea, nullptr, this, nullptr);
 }
 
 bool CMainFrame::create()
