@@ -37,6 +37,21 @@
 // The frame's creation and command routing: login first, then the archive toolbar whose
 // buttons follow the logged-in user's permissions; the classification dialog exists hidden
 // from the start and command 32920 shows it.
+namespace {
+
+// A report of card 1's rows, titled.
+ReportRequest cardOneReport()
+{
+    ReportRequest request;
+    request.query = QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ?");
+    request.params = {1};
+    request.title = QStringLiteral("تقرير");
+    request.mode = 2;
+    return request;
+}
+
+} // namespace
+
 class TestMainFrame : public QObject
 {
     Q_OBJECT
@@ -164,11 +179,7 @@ private Q_SLOTS:
         QVERIFY(session);
         CMainFrame &frame = session->frame;
         QVERIFY(!frame.commands().isEnabled(CommandId::PrintPreview)); // no report open
-        ReportRequest request;
-        request.query = QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ?");
-        request.params = {1};
-        request.title = QStringLiteral("تقرير");
-        request.mode = 2;
+        ReportRequest request = cardOneReport();
         frame.openReport(request);
         frame.openReport(request);
         QCOMPARE(frame.mdiArea()->subWindowList().size(), 2); // every request opens a new window
@@ -298,11 +309,7 @@ private Q_SLOTS:
         // A report fits beside the toolbar and the workspace bar: its status line and its
         // grids' headers are whole.
         QVERIFY(frame.workspaceBar()->isVisible());
-        ReportRequest request;
-        request.query = QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = ?");
-        request.params = {1};
-        request.title = QStringLiteral("تقرير");
-        request.mode = 2;
+        ReportRequest request = cardOneReport();
         frame.openReport(request);
         QMdiSubWindow *report = frame.mdiArea()->subWindowList().value(0);
         QVERIFY(report);
