@@ -42,7 +42,7 @@ constexpr int CopyMessageMs = 15000;
 constexpr int KeywordsWidth = 80;
 constexpr int CardWidth = 70;
 constexpr int NotesMinWidth = 70;
-constexpr int TextMinWidth = 140;
+constexpr int TextMinWidth = 120;
 constexpr int SizedColumnMaxWidth = 180; // the widest a column sized to its contents gets
 // The share of the width between the grids: the texts need it more than the thumbnails.
 constexpr int ItemGridStretch = 4;

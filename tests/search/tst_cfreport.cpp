@@ -223,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(report->itemGrid()->columnWidth(0), 160);
         // At the smallest size the text column still holds a few words a line (rows grow for
         // the rest); the report must fit beside the workspace bar in a frame of 90 % of 1280.
-        QVERIFY2(report->textGrid()->columnWidth(2) >= 140,
+        QVERIFY2(report->textGrid()->columnWidth(2) >= 120,
                  qPrintable(QStringLiteral("text column %1 px of a grid %2 px wide; columns %3 %4 %5")
                                 .arg(report->textGrid()->columnWidth(2))
                                 .arg(report->textGrid()->width())
