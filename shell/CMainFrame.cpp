@@ -14,6 +14,7 @@
 #include "ReportRequest.h"
 #include "CUsersDlg.h"
 #include "CommandIds.h"
+#include "TextOnlyButtonsStyle.h"
 #include "LoginUser.h"
 #include "Profile.h"
 
@@ -243,7 +244,7 @@ void CMainFrame::setMenuStyle(const QString &styleName)
 {
     // A process-wide switch for this run only; it is not stored.
     if (QStyle *style = QStyleFactory::create(styleName)) {
-        QApplication::setStyle(style);
+        QApplication::setStyle(new TextOnlyButtonsStyle(style));
         m_menuStyle = styleName;
     }
 }

@@ -17,6 +17,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QKeySequence>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTranslator>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -291,6 +295,30 @@ private Q_SLOTS:
     }
 
     // With nothing stored the frame takes most of the screen, not a small window in a corner.
+    // Under the frame's style a message box's buttons show their Arabic caption whole: the
+    // standard icons that ran over the caption in a right-to-left button are left out.
+    void messageBoxButtonsShowTheirCaptionWhole()
+    {
+        QTranslator arabic;
+        QVERIFY(arabic.load(QLocale(QLocale::Arabic), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QCoreApplication::installTranslator(&arabic);
+        auto session = loggedIn(QStringLiteral("MASTER"));
+        QVERIFY(session);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Marqelo"), QStringLiteral("اختر تصنيف واحد على الاقل"),
+                        QMessageBox::Ok | QMessageBox::Cancel, &session->frame);
+        box.setLayoutDirection(Qt::RightToLeft);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QAbstractButton *ok = box.button(QMessageBox::Ok);
+        QCOMPARE(ok->text(), QStringLiteral("حسنًا"));
+        for (QAbstractButton *button : box.buttons())
+            QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
+        const QStringList cut = WidgetFit::cutTexts(&box);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        QCoreApplication::removeTranslator(&arabic);
+    }
+
     void opensOverMostOfTheScreenWhenNothingIsStored()
     {
         auto session = startedAs(QStringLiteral("MASTER"), QStringLiteral("nothing-stored"));
