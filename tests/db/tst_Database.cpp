@@ -316,6 +316,10 @@ void tst_Database::readOnlyFolder()
     QVERIFY(QDir().mkpath(dataDir));
     QVERIFY(Database::create(dataDir));
     Database::closeThreadConnections();
+    // "nobody" may not reach the build folder (a checkout under /root): the helper runs from
+    // the sandbox instead.
+    const QString sandboxHelper = sandbox.filePath(QStringLiteral("tst_db_readonly"));
+    QVERIFY(QFile::copy(helper, sandboxHelper));
     const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner
         | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
     QVERIFY(QFile::setPermissions(sandbox.path(), readOnly | QFileDevice::WriteOwner));
@@ -325,6 +329,7 @@ void tst_Database::readOnlyFolder()
         QVERIFY(QFile::setPermissions(file.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                            | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     QVERIFY(QFile::setPermissions(dataDir, readOnly));
+    QVERIFY(QFile::setPermissions(sandboxHelper, readOnly));
     const auto restore = qScopeGuard([&] {
         const QFileDevice::Permissions writable = readOnly | QFileDevice::WriteOwner;
         QFile::setPermissions(emptyDir, writable);
@@ -339,7 +344,7 @@ void tst_Database::readOnlyFolder()
     process.setProcessEnvironment(environment);
     if (folderIsWritable(dataDir)) {
         process.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                  QStringLiteral("--clear-groups"), helper, emptyDir, dataDir});
+                                                  QStringLiteral("--clear-groups"), sandboxHelper, emptyDir, dataDir});
     } else {
         process.start(helper, {emptyDir, dataDir});
     }
