@@ -506,6 +506,26 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(root() + QStringLiteral("/out")).isDir());
     }
 
+    // The copy-to-folder dialog reads whole right to left, at its opening size and at the
+    // smallest size it allows.
+    void copyToFolderDialogIsWhole()
+    {
+        CCopyToFolderDlg dialog;
+        dialog.setLayoutDirection(Qt::RightToLeft);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (const QSize size : {dialog.size(), dialog.minimumSizeHint()}) {
+            dialog.resize(size);
+            QCoreApplication::processEvents();
+            const QStringList cut = WidgetFit::cutTexts(&dialog);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+            for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+                if (const QWidget *field = label->buddy(); field && field->isVisible())
+                    QVERIFY2(WidgetFit::labelLeadsField(label, field, &dialog), qPrintable(label->text()));
+            }
+        }
+    }
+
     void closingStopsTheLoader()
     {
         for (int card = 1; card <= 60; ++card)
