@@ -2,6 +2,7 @@
 #include "CSetupWizard.h"
 #include "CWelcomePage.h"
 #include "SetupInstaller.h"
+#include "WidgetFit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -67,6 +68,23 @@ private Q_SLOTS:
         const QString proposed = home.filePath(QStringLiteral("Archive"));
         QVERIFY(QFileInfo(proposed).isDir());
         QCOMPARE(child<QLineEdit>(&wizard, "edit1017")->text(), proposed);
+    }
+
+    // Both pages show their texts whole at the wizard's opening size.
+    void pagesAreWhole()
+    {
+        QTemporaryDir home;
+        CSetupWizard wizard(qEnvironmentVariable("MARQELO_MEDIUM_DIR"), home.path());
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        QStringList cut = WidgetFit::cutTexts(&wizard);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        child<QRadioButton>(&wizard, "radio1011")->click();
+        child<QAbstractButton>(&wizard, "button12324")->click();
+        QCOMPARE(wizard.currentId(), CInstallPage::PageId);
+        QCoreApplication::processEvents();
+        cut = WidgetFit::cutTexts(&wizard);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     // The start date reads and takes day/month/year; Browse opens in the user's home folder.
