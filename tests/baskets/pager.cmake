@@ -1,0 +1,1 @@
+marqelo_add_test(tst_basketpager SOURCES tst_basketpager.cpp LIBS marqelo_baskets)
