@@ -130,8 +130,6 @@ CSettingsDlg::CSettingsDlg(const QString &appDir, const QString &dataDir, QWidge
 
     m_startDate = new DateField(this);
     m_startDate->setObjectName(QStringLiteral("date1037"));
-    m_startDate->setCalendarPopup(true);
-    m_startDate->setDisplayFormat(QStringLiteral("d/M/yyyy"));
     form->addRow(makeLabel(QStringLiteral("تاريخ بداية الارشيف"), m_startDate, this), m_startDate);
 
     buildGrid();

@@ -77,8 +77,6 @@ CCardDlg::CCardDlg(const QString &appDir, const QString &dataDir, const QString 
     m_showButton = addButton("button1048", QStringLiteral("عرض"));
     m_dateEdit = new DateField(QDate::currentDate(), this);
     m_dateEdit->setObjectName(QStringLiteral("date1037"));
-    m_dateEdit->setDisplayFormat(QStringLiteral("d/M/yyyy"));
-    m_dateEdit->setCalendarPopup(true);
     m_nameEdit = addEdit("edit1001");
     m_notesEdit = addEdit("edit1002");
     m_editorEdit = addEdit("edit1003");

@@ -41,8 +41,6 @@ QDateEdit *dateEdit(const char *objectName, const QDate &date, QWidget *parent)
 {
     auto *edit = new DateField(date, parent);
     edit->setObjectName(QLatin1String(objectName));
-    edit->setDisplayFormat(QStringLiteral("d/M/yyyy"));
-    edit->setCalendarPopup(true);
     return edit;
 }
 

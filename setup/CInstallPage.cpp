@@ -61,8 +61,6 @@ CInstallPage::CInstallPage(const QString &sourceRoot, const QString &homeDir, QW
 
     m_startDate = new DateField(QDate::currentDate(), this);
     m_startDate->setObjectName(QStringLiteral("date1022"));
-    m_startDate->setDisplayFormat(QStringLiteral("d/M/yyyy"));
-    m_startDate->setCalendarPopup(true);
 
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("editAdminPassword"));

@@ -25,8 +25,6 @@ QDateEdit *dateEdit(const char *objectName, QWidget *parent)
 {
     auto *edit = new DateField(parent);
     edit->setObjectName(QLatin1String(objectName));
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("d/M/yyyy"));
     return edit;
 }
 
