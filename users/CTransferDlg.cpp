@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QDir>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,7 +33,16 @@ CTransferDlg::CTransferDlg(const QString &dataDir, const QStringList &files, QWi
     m_filesList = new QListWidget(this);
     m_filesList->setObjectName(QStringLiteral("filesList"));
     m_filesList->setAccessibleName(QStringLiteral("الملفات المحولة"));
-    m_filesList->addItems(files);
+    // Paths read left to right inside the right-to-left window; the list is wide enough for
+    // the longest path up to a sensible width, and each path is whole in its tooltip.
+    m_filesList->setLayoutDirection(Qt::LeftToRight);
+    int widest = 0;
+    for (const QString &file : files) {
+        auto *item = new QListWidgetItem(QDir::toNativeSeparators(file), m_filesList);
+        item->setToolTip(item->text());
+        widest = qMax(widest, m_filesList->fontMetrics().horizontalAdvance(item->text()));
+    }
+    m_filesList->setMinimumWidth(qMin(widest + 2 * m_filesList->frameWidth() + 24, 560));
     m_filesList->setSelectionMode(QAbstractItemView::NoSelection);
     m_filesList->setMaximumHeight(m_filesList->sizeHintForRow(0) * 3 + 2 * m_filesList->frameWidth() + 4);
     filesLabel->setBuddy(m_filesList);

@@ -73,6 +73,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QStringList cut = WidgetFit::cutTexts(&dialog);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+        // The path reads left to right, from its first folder, and whole.
+        QCOMPARE(files->layoutDirection(), Qt::LeftToRight);
+        QVERIFY2(files->visualItemRect(files->item(0)).width()
+                     >= files->fontMetrics().horizontalAdvance(files->item(0)->text()),
+                 qPrintable(files->item(0)->text()));
     }
 
     void transferCopiesToEverySelectedUser()
