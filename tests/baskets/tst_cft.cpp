@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -349,6 +351,31 @@ private slots:
         QCOMPARE(sheet->transfers[0], QStringList{folder.filePath(QStringLiteral("b.txt"))});
         QCOMPARE(sheet->transfers[1], (QStringList{folder.filePath(QStringLiteral("a.txt")), folder.filePath(QStringLiteral("b.txt")),
                                                    folder.filePath(QStringLiteral("c.txt"))}));
+    }
+
+    // Print: the chosen pictures become pages, other files go to the spooler program, whose
+    // failure is reported.
+    void printChosenFiles()
+    {
+        const QDir folder(receivedFolder());
+        QVERIFY(writePicture(folder.filePath(QStringLiteral("a.jpg")), "JPEG", Qt::red));
+        QVERIFY(writePicture(folder.filePath(QStringLiteral("b.JPG")), "JPEG", Qt::blue));
+        QVERIFY(writeFile(folder.filePath(QStringLiteral("c.pdf")), "x"));
+        auto sheet = loadedSheet(receivedDoc());
+        sheet->grid()->selectRange(1, 0, 1, 2);
+        sheet->setSpoolerProgram(QStringLiteral("false"));
+        const QString pdf = QDir(m_data->path()).filePath(QStringLiteral("out.pdf"));
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        const QString problems = sheet->printTo(&printer, sheet->chosenFiles().replaceInStrings(
+                                                               QRegularExpression(QStringLiteral("^")),
+                                                               folder.path() + QLatin1Char('/')));
+        QVERIFY(!problems.isEmpty()); // the pdf's hand-off to "false" failed
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![A-Za-z])"));
+        QCOMPARE(QString::fromLatin1(file.readAll()).count(page), 2);
     }
 
     void closingStopsTheLoad()
