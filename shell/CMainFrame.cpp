@@ -4,6 +4,8 @@
 #include "CCardDlg.h"
 #include "CClassDlg.h"
 #include "CFReport.h"
+#include "CFT.h"
+#include "FolderSheet.h"
 #include "CFileInfoDlg.h"
 #include "CardFilesGrid.h"
 #include "CardTextsGrid.h"
@@ -13,6 +15,7 @@
 #include "CWorkspaceBar.h"
 #include "ReportRequest.h"
 #include "CUsersDlg.h"
+#include "WorkspaceSources.h"
 #include "CommandIds.h"
 #include "TextOnlyButtonsStyle.h"
 #include "LoginUser.h"
@@ -28,6 +31,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStyleFactory>
 #include <QScreen>
 #include <QStatusBar>
@@ -57,6 +61,8 @@ QIcon iconFor(int id)
         return style->standardIcon(QStyle::SP_FileDialogDetailedView);
     case CommandId::WorkspaceBar:
         return style->standardIcon(QStyle::SP_FileDialogListView);
+    case CommandId::ReceivedFiles:
+        return style->standardIcon(QStyle::SP_DriveNetIcon);
     default:
         return style->standardIcon(QStyle::SP_FileIcon);
     }
@@ -106,6 +112,7 @@ bool CMainFrame::create()
     registerCommands();
     setMenuStyle(QStringLiteral("Fusion")); // the XP-like look is the default
     createWorkspaceBar();
+    wireFolderSheets();
     createMenus();
     createToolbars();
     createStatusBar();
@@ -333,6 +340,62 @@ CFReport *CMainFrame::openReport(const ReportRequest &request)
     report->start();
     refreshCommandStates();
     return report;
+}
+
+// The folder sheets: command 32954 opens the user's received files; a basket source without
+// index file and a folder picked on the workspace bar open a sheet on their folder.
+void CMainFrame::wireFolderSheets()
+{
+    m_commands.add({CommandId::ReceivedFiles, QStringLiteral("الملفات المستلمة"),
+                    QStringLiteral("الملفات المستلمة من المستخدمين"),
+                    [this] {
+                        QString error;
+                        if (const auto doc = FolderSheet::receivedFilesDocument(m_dataDir, m_currentUser.name, &error))
+                            openFolderSheet(*doc);
+                        else
+                            QMessageBox::warning(this, QStringLiteral("الملفات المستلمة"), error);
+                    },
+                    {}});
+    connect(m_workspaceBar, &CWorkspaceBar::sourceOpenRequested, this, [this](const SourceOpenRequest &request) {
+        if (request.view != SourceOpenRequest::View::ReceivedFiles)
+            return; // baskets are opened by their own window
+        CFVDoc doc;
+        doc.m_strBasketFolder = request.folder;
+        doc.m_strBasketTitle = request.title;
+        openFolderSheet(doc);
+    });
+    connect(m_workspaceBar, &CWorkspaceBar::folderViewRequested, this, [this](const QString &folder) {
+        if (!folder.isEmpty()) // empty: the folder picker was cancelled
+            openFolderSheet(FolderSheet::pickedFolderDocument(folder));
+    });
+}
+
+CFT *CMainFrame::openFolderSheet(const CFVDoc &doc)
+{
+    auto *sheet = new CFT(m_appDir, m_dataDir, m_currentUser, doc);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setArchiveHandOff([this](const QList<AttachmentRow> &rows) {
+        if (!m_cardDlg->appendAttachments(rows))
+            return CCardDlg::BusyMessage;
+        m_cardDlg->show();
+        m_cardDlg->raise();
+        return QString();
+    });
+    connect(sheet, &CFT::fileInfoRequested, this, [this](const QString &path, const QString &title) {
+        if (!m_fileInfoDlg)
+            return;
+        m_fileInfoDlg->show();
+        m_fileInfoDlg->raise();
+        m_fileInfoDlg->showPicture(path, title, CFileInfoDlg::BasketAnnotationMode, {});
+    });
+    // The image viewer connects to CFT::imageViewRequested here; until then the sheet opens
+    // pictures with the desktop's program.
+    QMdiSubWindow *window = m_mdiArea->addSubWindow(sheet);
+    window->setWindowTitle(sheet->windowTitle());
+    window->showMaximized();
+    sheet->start();
+    refreshCommandStates();
+    return sheet;
 }
 
 CFReport *CMainFrame::activeReport() const

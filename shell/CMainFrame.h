@@ -10,6 +10,8 @@ class CArchiveSearchDlg;
 class CCardDlg;
 class CFileInfoDlg;
 class CFReport;
+class CFT;
+struct CFVDoc;
 class CClassPickerDlg;
 class CClassDlg;
 class CWorkspaceBar;
@@ -45,6 +47,9 @@ public:
     // Opens a new report window (an MDI child) for the request and starts loading it.
     CFReport *openReport(const ReportRequest &request);
 
+    // Opens a new folder sheet window (an MDI child) on the document and starts loading it.
+    CFT *openFolderSheet(const CFVDoc &doc);
+
     // Runs the login dialog modally, then builds toolbars, status bar and the MDI area and
     // places the window. Returns false when the login was cancelled.
     bool create();
@@ -75,6 +80,7 @@ protected:
 
 private:
     void registerCommands();
+    void wireFolderSheets();
     void createToolbars();
     void createStatusBar();
     void createWorkspaceBar();

@@ -15,6 +15,7 @@ inline constexpr int EnterText = 32964;
 inline constexpr int ViewText = 32937;
 inline constexpr int DeleteText = 32938;
 inline constexpr int EditText = 32939;
+inline constexpr int ReceivedFiles = 32954;  // the user's received-files window
 inline constexpr int TextEditor = 32926;     // the outside text editor COM/textpad
 inline constexpr int WorkspaceBar = 32949;   // show or hide the workspace bar
 inline constexpr int MenuStyleDefault = 32846; // plain menus
