@@ -10,10 +10,12 @@ class CArchiveSearchDlg;
 class CCardDlg;
 class CFileInfoDlg;
 class CFReport;
+class CFV;
 class CClassPickerDlg;
 class CClassDlg;
 class CWorkspaceBar;
 struct ReportRequest;
+struct SourceOpenRequest;
 class CLoginDlg;
 class QMdiArea;
 class QToolBar;
@@ -44,6 +46,9 @@ public:
 
     // Opens a new report window (an MDI child) for the request and starts loading it.
     CFReport *openReport(const ReportRequest &request);
+    // Opens a new basket window (an MDI child) for a basket source of the workspace bar and
+    // starts it. Requests for other views are left to their own openers (nullptr).
+    CFV *openBasket(const SourceOpenRequest &request);
 
     // Runs the login dialog modally, then builds toolbars, status bar and the MDI area and
     // places the window. Returns false when the login was cancelled.
