@@ -74,7 +74,9 @@ CFV::CFV(const QString &appDir, const QString &dataDir, const LoginUser &current
     setWindowTitle(doc.m_strBasketTitle.trimmed().isEmpty() ? QStringLiteral("سلة") : doc.m_strBasketTitle);
 
     const auto makeButton = [this](const char *name, const QString &text, const QString &accessible) {
-        auto *button = new QPushButton(text, this);
+        // Latin captions with arrows, held left to right between two left-to-right marks: in a
+        // right-to-left line the arrows would otherwise move to the other end and turn round.
+        auto *button = new QPushButton(QChar(0x200e) + text + QChar(0x200e), this);
         button->setObjectName(QLatin1String(name));
         button->setAccessibleName(accessible);
         button->setToolTip(accessible);

@@ -60,6 +60,17 @@ private Q_SLOTS:
         QCOMPARE(error, entry.refusal);
     }
 
+    // The refused name stays readable inside the Arabic reason: isolated left to right.
+    void refusalKeepsTheNameLeftToRight()
+    {
+        BasketFixture basket;
+        basket.appendRecord(QStringLiteral("..\\..\\DataBase\\SUS.db"));
+        const auto entries = BasketReader(basket.folder(), BasketFixture::IndexName).entries(0, 1);
+        QVERIFY(entries && entries->size() == 1);
+        const QString isolated = QChar(0x2066) + QStringLiteral("..\\..\\DataBase\\SUS.db") + QChar(0x2069);
+        QVERIFY2(entries->constFirst().refusal.contains(isolated), qPrintable(entries->constFirst().refusal));
+    }
+
     void namesInsideTheFolderAreKept_data()
     {
         QTest::addColumn<QByteArray>("name");
