@@ -1,6 +1,9 @@
 #include "BasketAnnotation.h"
 #include "BasketFixture.h"
+#include "CCardDlg.h"
 #include "CFV.h"
+#include "CardTextsGrid.h"
+#include "Database.h"
 #include "CGridCtrl.h"
 #include "DesktopOpener.h"
 #include "InstallLayout.h"
@@ -12,6 +15,7 @@
 #include <QTimer>
 #include <QApplication>
 #include <QMenu>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -259,6 +263,39 @@ private Q_SLOTS:
         QCOMPARE(view.transfers, (QList<QStringList>{{basket.pathOf(QStringLiteral("t0.txt"))}}));
     }
 
+    // Archive in the text basket: the chosen texts go to the card's texts grid, titled with
+    // their file name and the basket's title; a refused record is not handed over.
+    void textsHandedToTheCard()
+    {
+        BasketFixture basket;
+        basket.writeFile(QStringLiteral("fax0.txt"), QStringLiteral("نص الفاكس الأول").toUtf8());
+        basket.writeFile(QStringLiteral("fax1.txt"), QStringLiteral("نص الفاكس الثاني").toUtf8());
+        basket.appendRecord(QStringLiteral("fax0.txt"));
+        basket.appendRecord(QStringLiteral("/etc/passwd"));
+        basket.appendRecord(QStringLiteral("fax1.txt"));
+        const QString dataDir = QDir(basket.root()).filePath(QStringLiteral("DataBase"));
+        QVERIFY(QDir().mkpath(dataDir));
+        QString error;
+        QVERIFY2(Database::create(dataDir, &error), qPrintable(error));
+        LoginUser user;
+        CCardDlg card(basket.root(), dataDir, basket.root(), user, nullptr);
+        TestableCFV view(basket.root(), dataDir, user, basketDoc(basket, CFVDoc::TextBasket));
+        view.setCardDialog(&card);
+        view.start();
+        view.textGrid()->selectAll();
+        view.archiveTexts();
+        QCOMPARE(view.messages.size(), 1); // the refused record
+        QVERIFY(view.messages.constFirst().contains(QStringLiteral("passwd")));
+        QVERIFY(card.isVisible());
+        QList<TextRow> texts = card.textsGrid()->rows();
+        texts.removeIf([](const TextRow &row) { return row.text.isEmpty(); }); // the new card's empty row
+        const QString spaces(12, QLatin1Char(' '));
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.at(0).title, QStringLiteral("fax1.txt") + spaces + QStringLiteral("الماسح الضوئي"));
+        QCOMPARE(texts.at(0).text, QStringLiteral("نص الفاكس الثاني"));
+        QCOMPARE(texts.at(1).title, QStringLiteral("fax0.txt") + spaces + QStringLiteral("الماسح الضوئي"));
+    }
+
     // Records whose names lead out of the basket are listed as refused and never read.
     void refusedRecordsAreNeverOpened_data()
     {
@@ -444,6 +481,40 @@ private Q_SLOTS:
                 QCOMPARE(grid->cellText(row, CFV::TextContentsColumn), QStringLiteral("text %1").arg(row));
             }
         }
+    }
+
+    // Print: the selected pictures become one page each, other files go to the spooler, and
+    // a refused row prints nothing; only a user with the print permission gets the command.
+    void printSelectedRows()
+    {
+        BasketFixture basket;
+        basket.writePicture(QStringLiteral("a.jpg"));
+        basket.writePicture(QStringLiteral("b.jpg"));
+        basket.writeFile(QStringLiteral("c.pdf"), "%PDF-1.4");
+        for (const QString &name : {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.pdf"),
+                                    QStringLiteral("../a.jpg")})
+            basket.appendRecord(name);
+        LoginUser printer;
+        printer.print = PermissionGranted;
+        TestableCFV view({}, {}, printer, basketDoc(basket, CFVDoc::ImageBasket));
+        view.start();
+        QVERIFY(view.imageMenu()->findChild<QAction *>(QStringLiteral("command32931"))->isEnabled());
+        view.imageGrid()->selectAll();
+        QCOMPARE(view.printPaths(), (QStringList{basket.pathOf(QStringLiteral("c.pdf")), basket.pathOf(QStringLiteral("b.jpg")),
+                                                 basket.pathOf(QStringLiteral("a.jpg"))}));
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        const QString output = QDir(basket.root()).filePath(QStringLiteral("out.pdf"));
+        pdf.setOutputFileName(output);
+        view.setSpoolerProgram(QStringLiteral("true"));
+        QCOMPARE(view.printTo(&pdf), QString());
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 2);
+
+        TestableCFV plain({}, {}, LoginUser{}, basketDoc(basket, CFVDoc::ImageBasket));
+        QVERIFY(!plain.imageMenu()->findChild<QAction *>(QStringLiteral("command32931"))->isEnabled());
     }
 
     void nothingIsCut_data()
