@@ -37,6 +37,12 @@ void BasketThumbnailer::clear()
     m_queue.clear();
 }
 
+void BasketThumbnailer::keepOnly(const QSet<qsizetype> &wanted)
+{
+    QMutexLocker lock(&m_mutex);
+    m_queue.removeIf([&wanted](const Job &job) { return !wanted.contains(job.position); });
+}
+
 int BasketThumbnailer::pending() const
 {
     QMutexLocker lock(&m_mutex);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QWaitCondition>
 
@@ -41,6 +42,8 @@ public:
 
     void request(qsizetype position, const QString &path);
     void clear();
+    // Drops the waiting requests for positions not in wanted (rows that left the page).
+    void keepOnly(const QSet<qsizetype> &wanted);
     // Drops the waiting requests and waits up to timeoutMs for the running ones; true when
     // every worker has ended. Requests made afterwards are not served.
     bool stop(int timeoutMs);

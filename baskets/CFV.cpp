@@ -410,6 +410,10 @@ void CFV::checkIndex()
             }
             for (qsizetype i = 0; i < update.removedFromBottom && m_imageGrid->rowCount() > 0; ++i)
                 m_imageGrid->removeRow(m_imageGrid->rowCount() - 1);
+            if (update.removedFromBottom > 0) {
+                const QList<qsizetype> shown = m_pager.rows();
+                m_thumbnailer->keepOnly(QSet<qsizetype>(shown.cbegin(), shown.cend()));
+            }
             trimCache();
         }
     }

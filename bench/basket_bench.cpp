@@ -15,6 +15,7 @@
 #include "LoginUser.h"
 #include "ReportLoader.h"
 #include "ReportRequest.h"
+#include "ThumbnailMaker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -102,6 +103,10 @@ int main(int argc, char *argv[])
             appendRecord(index, i, name);
         }
     }
+
+    // The imaging libraries start on their first picture: that start is left out of both windows'
+    // times, which compare the decoding and showing of a page.
+    ThumbnailMaker::make(samples.at(0));
 
     LoginUser user;
     user.classList = QStringLiteral("@1@");
