@@ -352,7 +352,7 @@ void CFV::onThumbnail(const BasketThumbnail &thumbnail)
 {
     const int row = rowOfPosition(m_imageGrid, thumbnail.position);
     const bool shown = row >= 0 && m_imageGrid->cellText(row, ThumbnailColumn) == thumbnail.path;
-    if (!thumbnail.decoded) {
+    if (!thumbnail.decoded && ReportPrinting::isPictureExtension(ReportPrinting::extensionOf(thumbnail.path))) {
         // Perhaps a picture the capture program is still writing: asked again at a later tick.
         const int tries = ++m_thumbnailTries[thumbnail.position];
         if (tries < ThumbnailAttempts) {
@@ -674,11 +674,18 @@ void CFV::archiveImages()
             m_statusBar->showMessage(QStringLiteral("سلمت %1 من الملفات لبطاقة الوثيقة").arg(handed.size()),
                                      StatusMessageMs);
         } else {
-            problems.prepend(CCardDlg::BusyMessage);
+            refusedByCard();
         }
     }
     if (!problems.isEmpty())
         showMessage(problems.join(QLatin1Char('\n')));
+}
+
+void CFV::refusedByCard()
+{
+    // The card dialog repeats the refusal in a box once its store has ended; here it shows at
+    // once, without a second box.
+    m_statusBar->showMessage(CCardDlg::BusyMessage, StatusMessageMs);
 }
 
 void CFV::viewImage()
@@ -738,7 +745,7 @@ void CFV::archiveTexts()
             m_cardDlg->show();
             m_cardDlg->raise();
         } else {
-            problems.prepend(CCardDlg::BusyMessage);
+            refusedByCard();
         }
     }
     if (!problems.isEmpty())

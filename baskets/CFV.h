@@ -162,6 +162,7 @@ private:
     void updateButtons();
     void openWithDesktop(const QString &path);
     void printSelected();
+    void refusedByCard();
 
     QString m_appDir;
     QString m_dataDir;

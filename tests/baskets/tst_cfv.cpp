@@ -121,6 +121,29 @@ private Q_SLOTS:
         QCOMPARE(QColor(top.pixel(75, 67)).green() > 80, true); // the dark green picture, not white
     }
 
+    // The capture program appends the record before it has written the picture: the row shows
+    // the empty frame at first and the picture at a later tick.
+    void pictureWrittenAfterItsRecord()
+    {
+        BasketFixture basket;
+        basket.writeFile(QStringLiteral("scan0.jpg"), QByteArray());
+        basket.appendRecord(QStringLiteral("scan0.jpg"));
+        TestableCFV view({}, {}, {}, basketDoc(basket, CFVDoc::ImageBasket));
+        view.start();
+        QTRY_VERIFY(thumbnailsDone(view));
+        QCoreApplication::sendPostedEvents();
+        const auto centre = [&view] {
+            const QImage shown = view.imageGrid()->item(0, 0)->data(Qt::DecorationRole).value<QPixmap>().toImage();
+            return QColor(shown.pixel(75, 67));
+        };
+        QCOMPARE(centre(), QColor(Qt::white));
+        basket.writePicture(QStringLiteral("scan0.jpg"));
+        view.checkIndex();
+        QTRY_VERIFY(thumbnailsDone(view));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY2(centre() != QColor(Qt::white), "the picture replaced the empty frame");
+    }
+
     void pagingButtons()
     {
         BasketFixture basket;
