@@ -808,6 +808,19 @@ bool CCardDlg::appendAttachments(const QList<AttachmentRow> &rows)
     return true;
 }
 
+bool CCardDlg::appendTexts(const QList<TextRow> &rows)
+{
+    if (m_busy) {
+        refuseWhileBusy();
+        return false;
+    }
+    for (const TextRow &row : rows)
+        m_textsGrid->appendTextRow(row.title, row.text);
+    if (!rows.isEmpty())
+        setPage(TextsPage);
+    return true;
+}
+
 void CCardDlg::viewAttachment()
 {
     m_filesGrid->viewFocused();

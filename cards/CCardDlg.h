@@ -82,6 +82,10 @@ public:
     // Appends rows that other windows hand to the card (not yet archived); renumbers. False
     // when refused because Add or Save is storing a card: the rows were not taken.
     bool appendAttachments(const QList<AttachmentRow> &rows);
+    // Appends new text rows (title and text of each) after the texts grid's rows, numbered on
+    // from its last row, for Add or Save to store. False when refused because Add or Save is
+    // storing a card: the rows were not taken.
+    bool appendTexts(const QList<TextRow> &rows);
 
     CardClassList *classList() const { return m_classList; }
     CardFilesGrid *filesGrid() const { return m_filesGrid; }

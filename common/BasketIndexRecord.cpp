@@ -91,7 +91,8 @@ QString BasketIndexRecord::filePath(const QString &basketFolder, QString *reason
     };
     QString name = fileName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString &shown = fileName; // as the capture program wrote it
+    // As the capture program wrote it, kept left to right inside the Arabic message.
+    const QString shown = QChar(0x2066) + fileName + QChar(0x2069); // LRI ... PDI
     if (basketFolder.isEmpty())
         return refuse(QStringLiteral("مجلد السلة غير محدد"));
     if (name.isEmpty())

@@ -10,6 +10,7 @@
 #include "ReportPrinting.h"
 #include "ReportTexts.h"
 #include "CViewPrintPreview.h"
+#include "ThumbnailDelegate.h"
 #include "ThumbnailMaker.h"
 
 #include <QApplication>
@@ -28,7 +29,6 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,31 +60,6 @@ int gridWidthFor(const CGridCtrl *grid, int columnsWidth)
 {
     return columnsWidth + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
 }
-
-// Column 0 of the item grid: the thumbnail centred in its cell over the cell's background;
-// the cell's text (the stored path) is its tooltip rather than drawn over the picture.
-class ThumbnailDelegate final : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem opt(option);
-        initStyleOption(&opt, index);
-        const QPixmap picture = index.data(Qt::DecorationRole).value<QPixmap>();
-        opt.text.clear();
-        opt.icon = QIcon();
-        opt.features &= ~QStyleOptionViewItem::HasDecoration;
-        const QWidget *widget = opt.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-        if (!picture.isNull())
-            painter->drawPixmap(QStyle::alignedRect(opt.direction, Qt::AlignCenter,
-                                                    picture.deviceIndependentSize().toSize(), opt.rect),
-                                picture);
-    }
-};
 
 } // namespace
 

@@ -5,6 +5,8 @@
 #include "CClassDlg.h"
 #include "CFReport.h"
 #include "CFT.h"
+#include "CFV.h"
+#include "CFVDoc.h"
 #include "FolderSheet.h"
 #include "CFileInfoDlg.h"
 #include "CardFilesGrid.h"
@@ -286,6 +288,7 @@ void CMainFrame::createWorkspaceBar()
     m_workspaceBar->hide();
     connect(m_workspaceBar, &CWorkspaceBar::reportRequested, this, &CMainFrame::openReport);
     connect(m_workspaceBar, &CWorkspaceBar::memoOpenRequested, this, &CMainFrame::openMemo);
+    connect(m_workspaceBar, &CWorkspaceBar::sourceOpenRequested, this, &CMainFrame::openBasket);
 }
 
 void CMainFrame::createCardDialog()
@@ -396,6 +399,35 @@ CFT *CMainFrame::openFolderSheet(const CFVDoc &doc)
     sheet->start();
     refreshCommandStates();
     return sheet;
+}
+
+CFV *CMainFrame::openBasket(const SourceOpenRequest &request)
+{
+    if (request.view != SourceOpenRequest::View::Basket)
+        return nullptr;
+    CFVDoc doc;
+    doc.m_nBasketKind = request.basketKind;
+    doc.m_strBasketFolder = request.folder;
+    doc.m_strBasketIndex = request.index;
+    doc.m_strBasketTitle = request.title;
+    auto *basket = new CFV(m_appDir, m_dataDir, m_currentUser, doc);
+    basket->setAttribute(Qt::WA_DeleteOnClose);
+    basket->setCardDialog(m_cardDlg);
+    connect(basket, &CFV::fileInfoRequested, this, [this](const QString &path, const QString &annotation) {
+        if (!m_fileInfoDlg)
+            return;
+        m_fileInfoDlg->show();
+        m_fileInfoDlg->raise();
+        m_fileInfoDlg->showPicture(path, annotation, CFileInfoDlg::BasketAnnotationMode, QString());
+    });
+    // The image viewer connects to CFV::imageViewRequested here once it exists; until then the
+    // basket opens "عرض" with the desktop's program for the file.
+    QMdiSubWindow *window = m_mdiArea->addSubWindow(basket);
+    window->setWindowTitle(basket->windowTitle());
+    window->showMaximized();
+    basket->start();
+    refreshCommandStates();
+    return basket;
 }
 
 CFReport *CMainFrame::activeReport() const

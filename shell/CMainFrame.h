@@ -11,11 +11,13 @@ class CCardDlg;
 class CFileInfoDlg;
 class CFReport;
 class CFT;
+class CFV;
 struct CFVDoc;
 class CClassPickerDlg;
 class CClassDlg;
 class CWorkspaceBar;
 struct ReportRequest;
+struct SourceOpenRequest;
 class CLoginDlg;
 class QMdiArea;
 class QToolBar;
@@ -46,6 +48,9 @@ public:
 
     // Opens a new report window (an MDI child) for the request and starts loading it.
     CFReport *openReport(const ReportRequest &request);
+    // Opens a new basket window (an MDI child) for a basket source of the workspace bar and
+    // starts it. Requests for other views are left to their own openers (nullptr).
+    CFV *openBasket(const SourceOpenRequest &request);
 
     // Opens a new folder sheet window (an MDI child) on the document and starts loading it.
     CFT *openFolderSheet(const CFVDoc &doc);

@@ -998,6 +998,24 @@ private Q_SLOTS:
         QTest::newRow("add") << false;
         QTest::newRow("save") << true;
     }
+    // Texts handed over by a text basket follow the rows already there, numbered on.
+    void handedTextsAreAppended()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        dlg.textsGrid()->setRows({TextRow{1, QStringLiteral("ملاحظة"), QStringLiteral("نص أول")}});
+        QVERIFY(dlg.appendTexts({TextRow{0, QStringLiteral("fax1.txt            الفاكس"), QStringLiteral("نص الفاكس")},
+                                 TextRow{0, QStringLiteral("fax2.txt            الفاكس"), QStringLiteral("نص ثان")}}));
+        const QList<TextRow> rows = dlg.textsGrid()->rows();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(1).itemNumber, 2);
+        QCOMPARE(rows.at(2).itemNumber, 3);
+        QCOMPARE(rows.at(1).title, QStringLiteral("fax1.txt            الفاكس"));
+        QCOMPARE(rows.at(2).text, QStringLiteral("نص ثان"));
+        QVERIFY(!rows.at(1).stored);
+    }
+
     void requestsWhileStoringAreRefused()
     {
         QFETCH(bool, save);
@@ -1030,10 +1048,12 @@ private Q_SLOTS:
         handed.size = 1;
         writeSource(s.sourceDir, handed.name, "h");
         bool released = false;
+        bool textsTaken = true;
         QTimer::singleShot(300, this, [&] {
             dlg.ShowCard(3);
             emit s.picker->classPicked(QStringLiteral("20"), QStringLiteral("مراسلات"));
             dlg.appendAttachments({handed});
+            textsTaken = dlg.appendTexts({TextRow{0, QStringLiteral("fax1.txt"), QStringLiteral("نص مسلم")}});
             released = other.release();
         });
         QTest::mouseClick(button(&dlg, save ? "button1042" : "button1040"), Qt::LeftButton);
@@ -1047,6 +1067,9 @@ private Q_SLOTS:
             QVERIFY(row.n3 == 55 || row.s5 == QStringLiteral("mine.txt"));
         }
         QCOMPARE(rows.constLast().m1, QStringLiteral("نص"));
+        QVERIFY(!textsTaken);
+        for (const TextRow &text : dlg.textsGrid()->rows())
+            QVERIFY(text.text != QStringLiteral("نص مسلم"));
         const QList<StoredRow> untouched = rowsOf(s.fx, 3);
         QCOMPARE(untouched.size(), 1);
         QCOMPARE(untouched.constFirst().s1, QStringLiteral("@12@"));

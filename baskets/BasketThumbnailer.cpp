@@ -1,0 +1,96 @@
+#include "BasketThumbnailer.h"
+
+#include "BasketAnnotation.h"
+#include "ThumbnailMaker.h"
+
+#include <QDeadlineTimer>
+#include <QMutexLocker>
+#include <QThread>
+
+BasketThumbnailer::BasketThumbnailer(QObject *parent, int threads)
+    : QObject(parent)
+{
+    qRegisterMetaType<BasketThumbnail>();
+    for (int i = 0; i < qMax(1, threads); ++i) {
+        m_threads.push_back(std::unique_ptr<QThread>(QThread::create([this] { run(); })));
+        m_threads.back()->start(QThread::LowPriority);
+    }
+}
+
+BasketThumbnailer::~BasketThumbnailer()
+{
+    stop(-1);
+}
+
+void BasketThumbnailer::request(qsizetype position, const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_quit)
+        return;
+    m_queue.append({position, path});
+    m_wake.wakeOne();
+}
+
+void BasketThumbnailer::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_queue.clear();
+}
+
+void BasketThumbnailer::keepOnly(const QSet<qsizetype> &wanted)
+{
+    QMutexLocker lock(&m_mutex);
+    m_queue.removeIf([&wanted](const Job &job) { return !wanted.contains(job.position); });
+}
+
+int BasketThumbnailer::pending() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_queue.size()) + m_busy;
+}
+
+bool BasketThumbnailer::stop(int timeoutMs)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_quit = true;
+        m_queue.clear();
+        m_wake.wakeAll();
+    }
+    const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                  : QDeadlineTimer(timeoutMs);
+    bool ended = true;
+    for (const auto &thread : m_threads)
+        ended = thread->wait(deadline) && ended;
+    return ended;
+}
+
+void BasketThumbnailer::run()
+{
+    for (;;) {
+        Job job;
+        {
+            QMutexLocker lock(&m_mutex);
+            while (m_queue.isEmpty() && !m_quit)
+                m_wake.wait(&m_mutex);
+            if (m_quit)
+                return;
+            job = m_queue.takeFirst();
+            ++m_busy;
+        }
+        BasketThumbnail result;
+        result.position = job.position;
+        result.path = job.path;
+        const ThumbnailMaker::Decoded decoded = ThumbnailMaker::decode(job.path, ThumbnailMaker::ThumbnailSize);
+        result.decoded = decoded.originalSize.isValid() && !decoded.image.isNull();
+        result.thumbnail = ThumbnailMaker::compose(decoded.image, ThumbnailMaker::ThumbnailSize);
+        result.annotation = BasketAnnotation::read(job.path);
+        {
+            QMutexLocker lock(&m_mutex);
+            --m_busy;
+            if (m_quit)
+                return;
+        }
+        emit ready(result);
+    }
+}

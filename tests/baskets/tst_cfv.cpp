@@ -1,0 +1,572 @@
+#include "BasketAnnotation.h"
+#include "BasketFixture.h"
+#include "CCardDlg.h"
+#include "CFV.h"
+#include "CardTextsGrid.h"
+#include "Database.h"
+#include "CGridCtrl.h"
+#include "DesktopOpener.h"
+#include "InstallLayout.h"
+#include "ThumbnailMaker.h"
+#include "WidgetFit.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QTimer>
+#include <QApplication>
+#include <QMenu>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+// Records what the window asked the desktop to open instead of starting programs.
+class RecordingOpener final : public DesktopOpener
+{
+public:
+    explicit RecordingOpener(QStringList *opened)
+        : m_opened(opened)
+    {
+    }
+    QString open(const QString &path) override
+    {
+        m_opened->append(path);
+        return {};
+    }
+
+private:
+    QStringList *m_opened;
+};
+
+// The basket window with its modal boxes and the transfer dialog captured.
+class TestableCFV final : public CFV
+{
+public:
+    using CFV::CFV;
+    QStringList messages;
+    QList<QStringList> transfers;
+
+protected:
+    void showMessage(const QString &text) override { messages.append(text); }
+    void runTransfer(const QStringList &files) override { transfers.append(files); }
+};
+
+CFVDoc basketDoc(const BasketFixture &basket, int kind)
+{
+    CFVDoc doc;
+    doc.m_nBasketKind = kind;
+    doc.m_strBasketFolder = basket.folder();
+    doc.m_strBasketIndex = BasketFixture::IndexName;
+    doc.m_strBasketTitle = QStringLiteral("الماسح الضوئي");
+    return doc;
+}
+
+// Sequence numbers of the image grid, top row first.
+QList<int> shownSequences(const CFV &view)
+{
+    QList<int> sequences;
+    for (int row = 0; row < view.imageGrid()->rowCount(); ++row)
+        sequences.append(view.imageGrid()->cellText(row, CFV::SequenceColumn).toInt());
+    return sequences;
+}
+
+QList<int> range(int from, int to, int step = 1)
+{
+    QList<int> values;
+    for (int value = from; step > 0 ? value <= to : value >= to; value += step)
+        values.append(value);
+    return values;
+}
+
+bool thumbnailsDone(const CFV &view)
+{
+    return view.thumbnailer()->pending() == 0;
+}
+
+} // namespace
+
+class TestCFV : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+    }
+
+    void fiveRecordsNewestOnTop()
+    {
+        BasketFixture basket;
+        for (int i = 0; i < 5; ++i) {
+            basket.writePicture(QStringLiteral("scan%1.jpg").arg(i));
+            basket.appendRecord(QStringLiteral("scan%1.jpg").arg(i));
+        }
+        TestableCFV view({}, {}, {}, basketDoc(basket, CFVDoc::ImageBasket));
+        view.start();
+        QCOMPARE(shownSequences(view), range(4, 0, -1));
+        QCOMPARE(view.imageGrid()->cellText(0, CFV::ThumbnailColumn), basket.pathOf(QStringLiteral("scan4.jpg")));
+        QCOMPARE(view.imageGrid()->rowHeight(0), CFV::ImageRowHeight);
+        QCOMPARE(view.imageGrid()->cellBackground(0, 2), QColor(236, 233, 216));
+        // The thumbnails arrive from the background and replace the empty frames.
+        QTRY_VERIFY(thumbnailsDone(view));
+        QCoreApplication::sendPostedEvents();
+        const QImage top = view.imageGrid()->item(0, 0)->data(Qt::DecorationRole).value<QPixmap>().toImage();
+        QCOMPARE(top.size(), ThumbnailMaker::ThumbnailSize);
+        QCOMPARE(QColor(top.pixel(75, 67)).green() > 80, true); // the dark green picture, not white
+    }
+
+    // The capture program appends the record before it has written the picture: the row shows
+    // the empty frame at first and the picture at a later tick.
+    void pictureWrittenAfterItsRecord()
+    {
+        BasketFixture basket;
+        basket.writeFile(QStringLiteral("scan0.jpg"), QByteArray());
+        basket.appendRecord(QStringLiteral("scan0.jpg"));
+        TestableCFV view({}, {}, {}, basketDoc(basket, CFVDoc::ImageBasket));
+        view.start();
+        QTRY_VERIFY(thumbnailsDone(view));
+        QCoreApplication::sendPostedEvents();
+        const auto centre = [&view] {
+            const QImage shown = view.imageGrid()->item(0, 0)->data(Qt::DecorationRole).value<QPixmap>().toImage();
+            return QColor(shown.pixel(75, 67));
+        };
+        QCOMPARE(centre(), QColor(Qt::white));
+        basket.writePicture(QStringLiteral("scan0.jpg"));
+        view.checkIndex();
+        QTRY_VERIFY(thumbnailsDone(view));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY2(centre() != QColor(Qt::white), "the picture replaced the empty frame");
+    }
+
+    void pagingButtons()
+    {
+        BasketFixture basket;
+        for (int i = 0; i < 30; ++i)
+            basket.appendRecord(QStringLiteral("scan%1.pdf").arg(i));
+        TestableCFV view({}, {}, {}, basketDoc(basket, CFVDoc::ImageBasket));
+        view.start();
+        auto *older = view.findChild<QPushButton *>(QStringLiteral("button1033"));
+        auto *newer = view.findChild<QPushButton *>(QStringLiteral("button1034"));
+        QCOMPARE(shownSequences(view), range(29, 18, -1));
+        QVERIFY(older->isEnabled());
+        older->click();
+        QCOMPARE(shownSequences(view), range(17, 6, -1));
+        QVERIFY(!view.liveUpdateTimer()->isActive() || !view.pager().isFollowing());
+        view.findChild<QPushButton *>(QStringLiteral("button1035"))->click();
+        QCOMPARE(shownSequences(view), range(11, 0, -1));
+        QVERIFY(!older->isEnabled());
+        QVERIFY(newer->isEnabled());
+        // Records arriving meanwhile wait until "<< Newst".
+        basket.appendRecord(QStringLiteral("scan30.pdf"));
+        view.checkIndex();
+        QCOMPARE(shownSequences(view), range(11, 0, -1));
+        QVERIFY(view.statusText().contains(QStringLiteral("وصلت ملفات جديدة")));
+        view.findChild<QPushButton *>(QStringLiteral("button1036"))->click();
+        QCOMPARE(shownSequences(view), range(30, 19, -1));
+    }
+
+    void annotationOnlyForJpg()
+    {
+        BasketFixture basket;
+        const QString text = QStringLiteral("FAX FROM THE MINISTRY OF FINANCE 0123");
+        basket.writePicture(QStringLiteral("fax.jpg"), text);
+        basket.writePicture(QStringLiteral("fax.png"), {}, Qt::darkGreen, "PNG");
+        // The same marker in a png file is not read.
+        {
+            QFile png(basket.pathOf(QStringLiteral("fax.png")));
+            QVERIFY(png.open(QIODevice::Append));
+            png.write(QByteArray(300, ' ') + "@AFPs@" + text.toLatin1() + QByteArray(10, '\0'));
+        }
+        basket.writePicture(QStringLiteral("plain.jpg"));
+        basket.appendRecord(QStringLiteral("fax.jpg"));
+        basket.appendRecord(QStringLiteral("fax.png"));
+        basket.appendRecord(QStringLiteral("plain.jpg"));
+        const QString expected = BasketAnnotation::read(basket.pathOf(QStringLiteral("fax.jpg")));
+        QVERIFY2(expected.startsWith(text), qPrintable(expected));
+
+        TestableCFV view({}, {}, {}, basketDoc(basket, CFVDoc::ImageBasket));
+        view.start();
+        QTRY_VERIFY(thumbnailsDone(view));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(view.imageGrid()->cellText(2, CFV::AnnotationColumn), expected); // fax.jpg at the bottom
+        QCOMPARE(view.imageGrid()->cellText(1, CFV::AnnotationColumn), QString());
+        QCOMPARE(view.imageGrid()->cellText(0, CFV::AnnotationColumn), QString());
+    }
+
+    void doubleClickRules_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fileInfo");
+        QTest::newRow("pdf") << QStringLiteral("letter.pdf") << false;
+        QTest::newRow("jpg") << QStringLiteral("page.jpg") << true;
+        QTest::newRow("JPG") << QStringLiteral("PAGE.JPG") << false;
+    }
+
+    void doubleClickRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, fileInfo);
+        BasketFixture basket;
+        basket.writeFile(name, "bytes");
+        basket.appendRecord(name);
+        TestableCFV view({}, {}, {}, basketDoc(basket, CFVDoc::ImageBasket));
+        QStringList opened;
+        view.setDesktopOpener(std::make_unique<RecordingOpener>(&opened));
+        QSignalSpy shown(&view, &CFV::fileInfoRequested);
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.start();
+        CGridCtrl *grid = view.imageGrid();
+        const QPoint centre = grid->visualItemRect(grid->item(0, 1)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre);
+        if (fileInfo) {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.at(0).at(0).toString(), basket.pathOf(name));
+            QVERIFY(opened.isEmpty());
+        } else {
+            QCOMPARE(shown.size(), 0);
+            QCOMPARE(opened, QStringList{basket.pathOf(name)});
+        }
+    }
+
+    void textBasketOrder()
+    {
+        BasketFixture basket;
+        for (int i = 0; i < 3; ++i) {
+            basket.writeFile(QStringLiteral("t%1.txt").arg(i), QStringLiteral("نص %1").arg(i).toUtf8());
+            basket.appendRecord(QStringLiteral("t%1.txt").arg(i));
+        }
+        TestableCFV view({}, {}, {}, basketDoc(basket, CFVDoc::TextBasket));
+        view.resize(1000, 600);
+        view.show();
+        view.start();
+        QVERIFY(!view.imageGrid()->isVisible());
+        QVERIFY(!view.findChild<QPushButton *>(QStringLiteral("button1036"))->isVisible());
+        // Three records appended within one second: all at the bottom, in file order.
+        for (int i = 3; i < 6; ++i) {
+            basket.writeFile(QStringLiteral("t%1.txt").arg(i), QStringLiteral("نص %1").arg(i).toUtf8());
+            basket.appendRecord(QStringLiteral("t%1.txt").arg(i));
+        }
+        view.checkIndex();
+        CGridCtrl *grid = view.textGrid();
+        QStringList names;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            names.append(grid->cellText(row, CFV::TextNameColumn));
+        QCOMPARE(names, (QStringList{"t2.txt", "t1.txt", "t0.txt", "t3.txt", "t4.txt", "t5.txt"}));
+        QCOMPARE(grid->cellText(4, CFV::TextContentsColumn), QStringLiteral("نص 4"));
+        QCOMPARE(grid->rowHeight(0), CFV::TextRowHeight);
+        // Column widths follow the grid's width in twenty-fifths.
+        const int w = grid->viewport()->width() / 25;
+        QCOMPARE(grid->columnWidth(1), 4 * w);
+        QCOMPARE(grid->columnWidth(3), 20 * w - 5);
+    }
+
+    void textEditWritesHandoff()
+    {
+        BasketFixture basket;
+        basket.writeFile(QStringLiteral("t0.txt"), "first text");
+        basket.appendRecord(QStringLiteral("t0.txt"));
+        QDir(basket.root()).mkpath(QStringLiteral("COM"));
+        TestableCFV view(basket.root(), {}, {}, basketDoc(basket, CFVDoc::TextBasket));
+        view.start();
+        view.textGrid()->setCurrentCell(0, CFV::TextContentsColumn);
+        view.editText();
+        QFile handoff(InstallLayout::comDir(basket.root()) + QStringLiteral("/Text.txt"));
+        QVERIFY(handoff.open(QIODevice::ReadOnly));
+        QCOMPARE(handoff.readAll(), QByteArray("first text"));
+        view.transferText();
+        QCOMPARE(view.transfers, (QList<QStringList>{{basket.pathOf(QStringLiteral("t0.txt"))}}));
+    }
+
+    // Archive in the text basket: the chosen texts go to the card's texts grid, titled with
+    // their file name and the basket's title; a refused record is not handed over.
+    void textsHandedToTheCard()
+    {
+        BasketFixture basket;
+        basket.writeFile(QStringLiteral("fax0.txt"), QStringLiteral("نص الفاكس الأول").toUtf8());
+        basket.writeFile(QStringLiteral("fax1.txt"), QStringLiteral("نص الفاكس الثاني").toUtf8());
+        basket.appendRecord(QStringLiteral("fax0.txt"));
+        basket.appendRecord(QStringLiteral("/etc/passwd"));
+        basket.appendRecord(QStringLiteral("fax1.txt"));
+        const QString dataDir = QDir(basket.root()).filePath(QStringLiteral("DataBase"));
+        QVERIFY(QDir().mkpath(dataDir));
+        QString error;
+        QVERIFY2(Database::create(dataDir, &error), qPrintable(error));
+        LoginUser user;
+        CCardDlg card(basket.root(), dataDir, basket.root(), user, nullptr);
+        TestableCFV view(basket.root(), dataDir, user, basketDoc(basket, CFVDoc::TextBasket));
+        view.setCardDialog(&card);
+        view.start();
+        view.textGrid()->selectAll();
+        view.archiveTexts();
+        QCOMPARE(view.messages.size(), 1); // the refused record
+        QVERIFY(view.messages.constFirst().contains(QStringLiteral("passwd")));
+        QVERIFY(card.isVisible());
+        QList<TextRow> texts = card.textsGrid()->rows();
+        texts.removeIf([](const TextRow &row) { return row.text.isEmpty(); }); // the new card's empty row
+        const QString spaces(12, QLatin1Char(' '));
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.at(0).title, QStringLiteral("fax1.txt") + spaces + QStringLiteral("الماسح الضوئي"));
+        QCOMPARE(texts.at(0).text, QStringLiteral("نص الفاكس الثاني"));
+        QCOMPARE(texts.at(1).title, QStringLiteral("fax0.txt") + spaces + QStringLiteral("الماسح الضوئي"));
+    }
+
+    // Records whose names lead out of the basket are listed as refused and never read.
+    void refusedRecordsAreNeverOpened_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("image basket") << int(CFVDoc::ImageBasket);
+        QTest::newRow("text basket") << int(CFVDoc::TextBasket);
+    }
+
+    void refusedRecordsAreNeverOpened()
+    {
+        QFETCH(int, kind);
+        BasketFixture basket;
+        const QString secret = QStringLiteral("FAX FROM OUTSIDE THE BASKET 0123456789");
+        const QString outside = QDir(basket.root()).filePath(QStringLiteral("secret.jpg"));
+        {
+            QImage picture(40, 30, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            QVERIFY(picture.save(outside, "JPG"));
+            QFile file(outside);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = BasketFixture::withAnnotation(file.readAll(), secret);
+            file.close();
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        const QStringList names{QStringLiteral("../secret.jpg"), QStringLiteral("..\\secret.jpg"), outside,
+                                QStringLiteral("\\\\server\\secret.jpg"), QStringLiteral("C:\\secret.jpg")};
+        for (const QString &name : names)
+            basket.appendRecord(name);
+        QByteArray cut(BasketIndexRecord::Size, '\0');
+        cut.replace(8, 20, QByteArray("../secret.jpg\0ok.jpg", 20));
+        basket.appendBytes(cut);
+        basket.countRawRecord();
+
+        TestableCFV view({}, {}, {}, basketDoc(basket, kind));
+        view.start();
+        QTRY_VERIFY(thumbnailsDone(view));
+        QCoreApplication::sendPostedEvents();
+        CGridCtrl *grid = kind == CFVDoc::ImageBasket ? view.imageGrid() : view.textGrid();
+        QCOMPARE(grid->rowCount(), int(basket.count()));
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            for (int column = 0; column < grid->columnCount(); ++column)
+                QVERIFY2(!grid->cellText(row, column).contains(QStringLiteral("FAX FROM OUTSIDE")),
+                         "a refused file was read");
+            const int textColumn = kind == CFVDoc::ImageBasket ? int(CFV::AnnotationColumn) : int(CFV::TextContentsColumn);
+            QVERIFY2(grid->cellText(row, textColumn).startsWith(QStringLiteral("سجل مرفوض")),
+                     qPrintable(grid->cellText(row, textColumn)));
+        }
+        // Commands on a refused row say so and open nothing.
+        QStringList opened;
+        view.setDesktopOpener(std::make_unique<RecordingOpener>(&opened));
+        grid->setCurrentCell(0, 1);
+        if (kind == CFVDoc::ImageBasket) {
+            view.viewImage();
+            view.transferImage();
+        } else {
+            view.transferText();
+        }
+        QVERIFY(opened.isEmpty());
+        QVERIFY(view.transfers.isEmpty());
+        QVERIFY(!view.messages.isEmpty());
+    }
+
+    void unavailableIndexIsShownAndRetried_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("image basket") << int(CFVDoc::ImageBasket);
+        QTest::newRow("text basket") << int(CFVDoc::TextBasket);
+    }
+
+    void unavailableIndexIsShownAndRetried()
+    {
+        QFETCH(int, kind);
+        BasketFixture basket;
+        QVERIFY(QDir().mkpath(basket.indexPath())); // held: not a file the window can read
+        TestableCFV view({}, {}, {}, basketDoc(basket, kind));
+        view.start();
+        QVERIFY2(view.statusText().contains(QStringLiteral("ستعاد المحاولة")), qPrintable(view.statusText()));
+        view.checkIndex();
+        QVERIFY(view.messages.isEmpty());
+        QVERIFY(QDir().rmdir(basket.indexPath()));
+        basket.writeFile(QStringLiteral("a.txt"), "a");
+        basket.appendRecord(QStringLiteral("a.txt"));
+        view.checkIndex();
+        QVERIFY2(view.statusText().contains(QStringLiteral("1")), qPrintable(view.statusText()));
+        QCOMPARE((kind == CFVDoc::ImageBasket ? view.imageGrid() : view.textGrid())->rowCount(), 1);
+    }
+
+    // A capture program appends records and files while the window is open, some records
+    // and pictures in two writes: every record shows once, in order, and the window ends on
+    // the newest page.
+    void captureProgramWhileOpen_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("image basket") << int(CFVDoc::ImageBasket);
+        QTest::newRow("text basket") << int(CFVDoc::TextBasket);
+    }
+
+    void captureProgramWhileOpen()
+    {
+        QFETCH(int, kind);
+        constexpr int Records = 60;
+        BasketFixture basket;
+        const bool image = kind == CFVDoc::ImageBasket;
+        TestableCFV view({}, {}, {}, basketDoc(basket, kind));
+        view.start();
+        std::atomic_bool done{false};
+        QByteArray jpeg;
+        {
+            QImage picture(200, 150, QImage::Format_RGB32);
+            picture.fill(Qt::darkBlue);
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "JPG");
+        }
+        std::unique_ptr<QThread> capture(QThread::create([&] {
+            for (int i = 0; i < Records; ++i) {
+                const QString name = image ? QStringLiteral("scan%1.jpg").arg(i) : QStringLiteral("t%1.txt").arg(i);
+                const QByteArray contents = image ? jpeg : QStringLiteral("text %1").arg(i).toUtf8();
+                QFile file(basket.pathOf(name));
+                file.open(QIODevice::WriteOnly);
+                if (i % 3 == 0 && image)
+                    file.write(contents.left(contents.size() / 2)); // the rest comes after the record
+                else
+                    file.write(contents);
+                file.flush();
+                BasketIndexRecord record;
+                record.sequence = i;
+                record.fileName = name;
+                const QByteArray bytes = record.encode();
+                QFile index(basket.indexPath());
+                index.open(QIODevice::Append);
+                if (i % 4 == 0) {
+                    index.write(bytes.left(123)); // half a record, then the rest
+                    index.flush();
+                    QThread::msleep(3);
+                    index.write(bytes.mid(123));
+                } else {
+                    index.write(bytes);
+                }
+                index.close();
+                if (i % 3 == 0 && image) {
+                    QThread::msleep(2);
+                    file.write(contents.mid(contents.size() / 2));
+                }
+                file.close();
+                QThread::msleep(5);
+            }
+            done = true;
+        }));
+        QSet<QString> everShown;
+        QStringList duplicates;
+        capture->start();
+        while (!done) {
+            view.checkIndex();
+            QTest::qWait(7);
+            // No record is ever on show twice.
+            QSet<QString> onShow;
+            CGridCtrl *grid = image ? view.imageGrid() : view.textGrid();
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                const QString key = grid->item(row, 1)->data(CFV::PositionRole).toString();
+                if (onShow.contains(key))
+                    duplicates.append(key);
+                onShow.insert(key);
+            }
+        }
+        capture->wait();
+        view.checkIndex();
+        QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join(u',')));
+        if (image) {
+            QCOMPARE(shownSequences(view), range(Records - 1, Records - 12, -1));
+            // Pictures caught half-written get their thumbnail at a later tick.
+            for (int tick = 0; tick < CFV::ThumbnailAttempts && !thumbnailsDone(view); ++tick) {
+                QTRY_VERIFY(thumbnailsDone(view));
+                view.checkIndex();
+            }
+            QTRY_VERIFY(thumbnailsDone(view));
+        } else {
+            CGridCtrl *grid = view.textGrid();
+            QCOMPARE(grid->rowCount(), Records);
+            for (int row = 0; row < Records; ++row) {
+                QCOMPARE(grid->cellText(row, CFV::TextNameColumn), QStringLiteral("t%1.txt").arg(row));
+                QCOMPARE(grid->cellText(row, CFV::TextContentsColumn), QStringLiteral("text %1").arg(row));
+            }
+        }
+    }
+
+    // Print: the selected pictures become one page each, other files go to the spooler, and
+    // a refused row prints nothing; only a user with the print permission gets the command.
+    void printSelectedRows()
+    {
+        BasketFixture basket;
+        basket.writePicture(QStringLiteral("a.jpg"));
+        basket.writePicture(QStringLiteral("b.jpg"));
+        basket.writeFile(QStringLiteral("c.pdf"), "%PDF-1.4");
+        for (const QString &name : {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.pdf"),
+                                    QStringLiteral("../a.jpg")})
+            basket.appendRecord(name);
+        LoginUser printer;
+        printer.print = PermissionGranted;
+        TestableCFV view({}, {}, printer, basketDoc(basket, CFVDoc::ImageBasket));
+        view.start();
+        QVERIFY(view.imageMenu()->findChild<QAction *>(QStringLiteral("command32931"))->isEnabled());
+        view.imageGrid()->selectAll();
+        QCOMPARE(view.printPaths(), (QStringList{basket.pathOf(QStringLiteral("c.pdf")), basket.pathOf(QStringLiteral("b.jpg")),
+                                                 basket.pathOf(QStringLiteral("a.jpg"))}));
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        const QString output = QDir(basket.root()).filePath(QStringLiteral("out.pdf"));
+        pdf.setOutputFileName(output);
+        view.setSpoolerProgram(QStringLiteral("true"));
+        QCOMPARE(view.printTo(&pdf), QString());
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 2);
+
+        TestableCFV plain({}, {}, LoginUser{}, basketDoc(basket, CFVDoc::ImageBasket));
+        QVERIFY(!plain.imageMenu()->findChild<QAction *>(QStringLiteral("command32931"))->isEnabled());
+    }
+
+    void nothingIsCut_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("image basket") << int(CFVDoc::ImageBasket);
+        QTest::newRow("text basket") << int(CFVDoc::TextBasket);
+    }
+
+    void nothingIsCut()
+    {
+        QFETCH(int, kind);
+        BasketFixture basket;
+        basket.writePicture(QStringLiteral("scan0.jpg"));
+        basket.appendRecord(QStringLiteral("scan0.jpg"));
+        TestableCFV view({}, {}, {}, basketDoc(basket, kind));
+        view.start();
+        view.resize(view.minimumSizeHint().expandedTo(QSize(500, 400)));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QStringList cut = WidgetFit::cutTexts(&view);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        QCOMPARE(view.layoutDirection(), Qt::RightToLeft);
+        for (QPushButton *button : view.findChildren<QPushButton *>())
+            QVERIFY2(!button->accessibleName().isEmpty(), qPrintable(button->objectName()));
+        QCOMPARE(view.imageMenu()->actions().size(), 4);
+        QCOMPARE(view.textMenu()->actions().size(), 3);
+    }
+};
+
+QTEST_MAIN(TestCFV)
+#include "tst_cfv.moc"
