@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
+
 #include "CommandTable.h"
 #include "Profile.h"
 
@@ -45,6 +47,17 @@ public:
     // Opens a new report window (an MDI child) for the request and starts loading it.
     CFReport *openReport(const ReportRequest &request);
 
+    // Browser windows (commands 32934 and 32935) are made by the application object, which
+    // alone links the web engine. Set before create(); without them the commands are absent.
+    struct BrowserWindows
+    {
+        std::function<QWidget *(const QString &address)> create; // a new window on the address
+        std::function<void(QWidget *window)> savePage;           // 32935 on that window
+    };
+    void setBrowserWindows(BrowserWindows windows) { m_browserWindows = std::move(windows); }
+    // Opens a browser window on address as a new tab, maximized and titled with the address.
+    QWidget *openBrowser(const QString &address);
+
     // Runs the login dialog modally, then builds toolbars, status bar and the MDI area and
     // places the window. Returns false when the login was cancelled.
     bool create();
@@ -86,6 +99,8 @@ private:
     void openMemo(int rowKey);
     void showSearchDialog();
     CFReport *activeReport() const;
+    void registerBrowserCommands();
+    QWidget *activeBrowser() const;
     void createCardDialog();
     void showGridMenu(const QList<int> &commands, const QPoint &globalPos);
     QAction *actionFor(int id);
@@ -115,4 +130,5 @@ private:
     QString m_menuStyle;
     CArchiveSearchDlg *m_searchDlg = nullptr; // created on first use
     QHash<int, QAction *> m_actions;
+    BrowserWindows m_browserWindows;
 };
