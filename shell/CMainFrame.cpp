@@ -62,6 +62,10 @@ QIcon iconFor(int id)
         return style->standardIcon(QStyle::SP_FileDialogDetailedView);
     case CommandId::WorkspaceBar:
         return style->standardIcon(QStyle::SP_FileDialogListView);
+    case CommandId::OpenWebPage:
+        return style->standardIcon(QStyle::SP_DriveNetIcon);
+    case CommandId::SavePageToCard:
+        return style->standardIcon(QStyle::SP_DialogSaveButton);
     default:
         return style->standardIcon(QStyle::SP_FileIcon);
     }
@@ -255,7 +259,8 @@ QWidget *CMainFrame::openBrowser(const QString &address)
     browser->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *window = m_mdiArea->addSubWindow(browser);
     window->setProperty("browserWindow", true);
-    window->setWindowTitle(address);
+    // The address reads left to right, whole, inside the right-to-left frame.
+    window->setWindowTitle(QChar(0x2066) + address + QChar(0x2069)); // LRI … PDI
     window->showMaximized();
     refreshCommandStates();
     return browser;

@@ -55,7 +55,8 @@ public:
         std::function<void(QWidget *window)> savePage;           // 32935 on that window
     };
     void setBrowserWindows(BrowserWindows windows) { m_browserWindows = std::move(windows); }
-    // Opens a browser window on address as a new tab, maximized and titled with the address.
+    // Opens a browser window on address as a new tab, maximized and titled with the address
+    // (read left to right).
     QWidget *openBrowser(const QString &address);
 
     // Runs the login dialog modally, then builds toolbars, status bar and the MDI area and

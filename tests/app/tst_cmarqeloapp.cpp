@@ -217,7 +217,7 @@ private Q_SLOTS:
         const QString help = app->m_strAppDir + QStringLiteral("/Read me.mht");
         const QList<QMdiSubWindow *> windows = frame->mdiArea()->subWindowList();
         QCOMPARE(windows.size(), 1);
-        QCOMPARE(windows.constFirst()->windowTitle(), help);
+        QCOMPARE(windows.constFirst()->windowTitle(), QChar(0x2066) + help + QChar(0x2069)); // read left to right
         QVERIFY(windows.constFirst()->isMaximized());
         auto *browser = qobject_cast<CBrow *>(windows.constFirst()->widget());
         QVERIFY(browser);

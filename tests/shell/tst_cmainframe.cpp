@@ -477,7 +477,8 @@ private Q_SLOTS:
         QCOMPARE(opened, QStringList{address});
         QMdiSubWindow *window = frame.mdiArea()->currentSubWindow();
         QVERIFY(window);
-        QCOMPARE(window->windowTitle(), address);
+        // Titled with the address, read left to right inside the right-to-left frame.
+        QCOMPARE(window->windowTitle(), QChar(0x2066) + address + QChar(0x2069));
         QVERIFY(window->isMaximized());
         QVERIFY(frame.commandAction(CommandId::SavePageToCard)->isEnabled());
         frame.commandAction(CommandId::SavePageToCard)->trigger();
