@@ -158,6 +158,37 @@ private Q_SLOTS:
         QCOMPARE(browser.pageSaver()->pending(), 0);
     }
 
+    // Each window saves its own page: two windows saving at the same time both succeed, and
+    // neither takes the other's save.
+    void twoWindowsSaveAtTheSameTime()
+    {
+        QTemporaryDir dir;
+        const QString source = writeFixturePage(dir.path());
+        QStringList rowsA;
+        QStringList rowsB;
+        TestBrow a(source, [&](const AttachmentRow &row) {
+            rowsA << row.name;
+            return true;
+        });
+        TestBrow b(source, [&](const AttachmentRow &row) {
+            rowsB << row.name;
+            return true;
+        });
+        QSignalSpy loadedA(a.page(), &QWebEnginePage::loadFinished);
+        QSignalSpy loadedB(b.page(), &QWebEnginePage::loadFinished);
+        QVERIFY(waitLoaded(loadedA));
+        QVERIFY(waitLoaded(loadedB));
+        QSignalSpy savedA(&a, &CBrow::pageSaved);
+        QSignalSpy savedB(&b, &CBrow::pageSaved);
+        a.savePageAs(dir.path() + QStringLiteral("/a"));
+        b.savePageAs(dir.path() + QStringLiteral("/b"));
+        QTRY_VERIFY_WITH_TIMEOUT(savedA.size() == 1 && savedB.size() == 1, kLoadTimeout);
+        QVERIFY(savedA.constFirst().at(1).toBool());
+        QVERIFY(savedB.constFirst().at(1).toBool());
+        QCOMPARE(rowsA, QStringList{QStringLiteral("a.htm")});
+        QCOMPARE(rowsB, QStringList{QStringLiteral("b.htm")});
+    }
+
     // The card refuses the row while it stores a card: the page stays on disk and the user
     // is told where, so it can be added later.
     void refusedByTheCardSaysWhereThePageIs()
