@@ -1,5 +1,7 @@
 #include "CMarqeloApp.h"
 
+#include "CBrow.h"
+#include "CCardDlg.h"
 #include "CClassPickerDlg.h"
 #include "CFileInfoDlg.h"
 #include "CMainFrame.h"
@@ -117,6 +119,7 @@ bool CMarqeloApp::initInstance(int *exitCode)
     m_fileInfoDlg->hide();
     m_mainFrame->setFileInfoDialog(m_fileInfoDlg);
     registerCommands();
+    setUpBrowserWindows();
     if (!m_mainFrame->create()) {
         delete m_mainFrame;
         m_mainFrame = nullptr;
@@ -129,6 +132,8 @@ bool CMarqeloApp::initInstance(int *exitCode)
 
     // The workspace bar comes back as it was at the last close once the window is visible.
     m_mainFrame->showAtStart(m_profile->readMaximized());
+    if (CurrentUser.showHelp)
+        openHelpPage();
     for (const QString &file : std::as_const(m_commandLineFiles))
         openDocumentFile(file);
     return true;
@@ -156,6 +161,34 @@ void CMarqeloApp::registerCommands()
                   [this] { return CurrentUser.isGranted(Permission::Constant); }});
     commands.add({CommandId::TextEditor, QStringLiteral("محرر النصوص"), QStringLiteral("محرر النصوص"),
                   [this] { startTextEditor(); }, {}});
+}
+
+void CMarqeloApp::setUpBrowserWindows()
+{
+    const auto create = [this](const QString &address) -> QWidget * {
+        // The address the window opens on, as the next window's start address.
+        m_strBrowserAddress = address;
+        return new CBrow(address, [this](const AttachmentRow &row) {
+            CCardDlg *card = m_mainFrame->cardDialog();
+            return card && card->appendAttachments({row});
+        });
+    };
+    const auto savePage = [](QWidget *window) {
+        if (auto *browser = qobject_cast<CBrow *>(window))
+            browser->savePageIntoCard();
+    };
+    m_mainFrame->setBrowserWindows({create, savePage});
+}
+
+void CMarqeloApp::openHelpPage()
+{
+    const QString help = InstallLayout::join(m_strAppDir, QStringLiteral("Read me.mht"));
+    if (!QFileInfo(help).isFile()) {
+        QMessageBox::warning(m_mainFrame, QStringLiteral("Marqelo"),
+                             QStringLiteral("ملف المساعدة غير موجود: %1").arg(QDir::toNativeSeparators(help)));
+        return;
+    }
+    m_mainFrame->openBrowser(help);
 }
 
 void CMarqeloApp::startTextEditor()

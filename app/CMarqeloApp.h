@@ -79,6 +79,10 @@ private:
     void writeProfile();
     void runSettingsDialog(QWidget *parent);
     void startTextEditor();
+    // Browser windows: the frame opens them, the application makes them (it links the web engine).
+    void setUpBrowserWindows();
+    // The installation's help page "Read me.mht" in a new browser window.
+    void openHelpPage();
 
     std::unique_ptr<Profile> m_profile;
     QStringList m_commandLineFiles; // absolute paths, opened once the frame is shown

@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core fonts-noto-core tzdata
   libzip-dev catdoc antiword
   libvips-dev libvips-tools libmagick++-6.q16-dev
+  qt6-webengine-dev libqt6webenginecore6-bin
 )
 
 missing=()

@@ -278,28 +278,11 @@ QImage MediumBuilder::kindPicture(const QString &name)
 
 QByteArray MediumBuilder::helpPage()
 {
-    const QString html = QStringLiteral(
-        "<!DOCTYPE html>\n"
-        "<html dir=\"rtl\" lang=\"ar\">\n"
-        "<head><meta charset=\"utf-8\"><title>اقرأني - Marqelo</title></head>\n"
-        "<body style=\"font-family: sans-serif; margin: 2em;\">\n"
-        "<h1>مرحباً بك في Marqelo</h1>\n"
-        "<p>Marqelo نظام لأرشفة الوثائق: تصل الوثائق إلى سلال الماسح الضوئي والفاكس والملفات "
-        "المرسلة من الزملاء، فتختار منها ما تريد وتحفظه في بطاقات مصنفة يمكن البحث فيها لاحقاً.</p>\n"
-        "<h2>البدء</h2>\n"
-        "<ol>\n"
-        "<li>شغّل البرنامج marqelo من مجلد التنصيب.</li>\n"
-        "<li>ادخل باسم المستخدم MASTER وكلمة المرور التي اخترتها أثناء التنصيب.</li>\n"
-        "<li>من إعدادات النظام حدّد مجلد البيانات وخادم الملفات ومجلدات السلال وحجم المجلد "
-        "وتاريخ بداية الأرشيف.</li>\n"
-        "<li>أنشئ المستخدمين وامنحهم الصلاحيات والتصنيفات المناسبة.</li>\n"
-        "</ol>\n"
-        "<h2>المجلدات</h2>\n"
-        "<p>مجلد DataBase يحوي قواعد البيانات وملفات الإعداد المشتركة، ومجلد FileServer يحوي "
-        "الملفات المؤرشفة مقسمة إلى مجلدات مرقمة Ser1 و Ser2 وهكذا. يمكن نقل المجلدين إلى "
-        "جهاز خادم تصل إليه جميع محطات العمل ثم تعديل مساريهما في إعدادات النظام.</p>\n"
-        "</body>\n"
-        "</html>\n");
+    // The page itself is kept as plain HTML beside the other resources, where it is edited.
+    QFile source(QStringLiteral(":/help/ReadMe.html"));
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray html = source.readAll();
     QByteArray message =
         "From: <Saved by Marqelo>\r\n"
         "Subject: Marqelo - Read me\r\n"
@@ -309,7 +292,7 @@ QByteArray MediumBuilder::helpPage()
         "Content-Transfer-Encoding: base64\r\n"
         "Content-Location: file:///Read%20me.htm\r\n"
         "\r\n";
-    const QByteArray body = html.toUtf8().toBase64();
+    const QByteArray body = html.toBase64();
     for (qsizetype i = 0; i < body.size(); i += 76)
         message += body.mid(i, 76) + "\r\n";
     return message;

@@ -1,5 +1,6 @@
 #include "CMainFrame.h"
 
+#include "BrowserAddress.h"
 #include "CArchiveSearchDlg.h"
 #include "CCardDlg.h"
 #include "CClassDlg.h"
@@ -15,6 +16,7 @@
 #include "CLoginDlg.h"
 #include "CMemoDlg.h"
 #include "CWorkspaceBar.h"
+#include "FilePicker.h"
 #include "ReportRequest.h"
 #include "CUsersDlg.h"
 #include "WorkspaceSources.h"
@@ -26,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
@@ -39,6 +42,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+
+#include <memory>
 
 namespace {
 
@@ -64,7 +69,11 @@ QIcon iconFor(int id)
     case CommandId::WorkspaceBar:
         return style->standardIcon(QStyle::SP_FileDialogListView);
     case CommandId::ReceivedFiles:
+        return style->standardIcon(QStyle::SP_DirHomeIcon);
+    case CommandId::OpenWebPage:
         return style->standardIcon(QStyle::SP_DriveNetIcon);
+    case CommandId::SavePageToCard:
+        return style->standardIcon(QStyle::SP_DialogSaveButton);
     default:
         return style->standardIcon(QStyle::SP_FileIcon);
     }
@@ -225,6 +234,51 @@ void CMainFrame::registerCommands()
     m_commands.add({CommandId::Exit, QStringLiteral("خروج"), {}, [this] { close(); }, {}});
     m_commands.add({CommandId::WorkspaceBar, QStringLiteral("مساحة العمل"), QStringLiteral("مساحة العمل"),
                     [this] { m_workspaceBar->setVisible(m_workspaceBar->isHidden()); }, {}});
+    registerBrowserCommands();
+}
+
+void CMainFrame::registerBrowserCommands()
+{
+    if (!m_browserWindows.create)
+        return;
+    m_commands.add({CommandId::OpenWebPage, QStringLiteral("صفحة ويب"), QStringLiteral("فتح صفحة ويب محفوظة"),
+                    [this] {
+                        std::unique_ptr<QFileDialog> dialog(FilePicker::create(this, QStringLiteral("فتح صفحة ويب")));
+                        dialog->setFileMode(QFileDialog::ExistingFile);
+                        dialog->setNameFilters({QStringLiteral("صفحة ويب (*.htm *.html)"),
+                                                QStringLiteral("صفحة ويب (*.mhtml *.mht)"),
+                                                QStringLiteral("كل الملفات (*)")});
+                        if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+                            openBrowser(BrowserAddress::fromChosenPath(dialog->selectedFiles().constFirst()));
+                    },
+                    {}});
+    m_commands.add({CommandId::SavePageToCard, QStringLiteral("حفظ الصفحة"), QStringLiteral("حفظ الصفحة في البطاقة"),
+                    [this] {
+                        if (QWidget *browser = activeBrowser())
+                            m_browserWindows.savePage(browser);
+                    },
+                    [this] { return activeBrowser() != nullptr; }});
+}
+
+QWidget *CMainFrame::openBrowser(const QString &address)
+{
+    if (!m_browserWindows.create)
+        return nullptr;
+    QWidget *browser = m_browserWindows.create(address);
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *window = m_mdiArea->addSubWindow(browser);
+    window->setProperty("browserWindow", true);
+    // The address reads left to right, whole, inside the right-to-left frame.
+    window->setWindowTitle(QChar(0x2066) + address + QChar(0x2069)); // LRI … PDI
+    window->showMaximized();
+    refreshCommandStates();
+    return browser;
+}
+
+QWidget *CMainFrame::activeBrowser() const
+{
+    const QMdiSubWindow *window = m_mdiArea ? m_mdiArea->currentSubWindow() : nullptr;
+    return window && window->property("browserWindow").toBool() ? window->widget() : nullptr;
 }
 
 void CMainFrame::createMenus()

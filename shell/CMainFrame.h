@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
+
 #include "CommandTable.h"
 #include "Profile.h"
 
@@ -55,6 +57,18 @@ public:
     // Opens a new folder sheet window (an MDI child) on the document and starts loading it.
     CFT *openFolderSheet(const CFVDoc &doc);
 
+    // Browser windows (commands 32934 and 32935) are made by the application object, which
+    // alone links the web engine. Set before create(); without them the commands are absent.
+    struct BrowserWindows
+    {
+        std::function<QWidget *(const QString &address)> create; // a new window on the address
+        std::function<void(QWidget *window)> savePage;           // 32935 on that window
+    };
+    void setBrowserWindows(BrowserWindows windows) { m_browserWindows = std::move(windows); }
+    // Opens a browser window on address as a new tab, maximized and titled with the address
+    // (read left to right).
+    QWidget *openBrowser(const QString &address);
+
     // Runs the login dialog modally, then builds toolbars, status bar and the MDI area and
     // places the window. Returns false when the login was cancelled.
     bool create();
@@ -97,6 +111,8 @@ private:
     void openMemo(int rowKey);
     void showSearchDialog();
     CFReport *activeReport() const;
+    void registerBrowserCommands();
+    QWidget *activeBrowser() const;
     void createCardDialog();
     void showGridMenu(const QList<int> &commands, const QPoint &globalPos);
     QAction *actionFor(int id);
@@ -126,4 +142,5 @@ private:
     QString m_menuStyle;
     CArchiveSearchDlg *m_searchDlg = nullptr; // created on first use
     QHash<int, QAction *> m_actions;
+    BrowserWindows m_browserWindows;
 };

@@ -7,6 +7,8 @@ inline constexpr int Classification = 32920; // classification dialog 171
 inline constexpr int Settings = 32927;       // system settings dialog 181
 inline constexpr int Users = 32948;          // users dialog 192
 inline constexpr int Search = 32933;         // archive search dialog 184
+inline constexpr int OpenWebPage = 32934;    // a saved web page in a browser window
+inline constexpr int SavePageToCard = 32935; // the browser window's page into the card
 inline constexpr int Card = 32921;           // document card dialog 170
 // Row commands of the card dialog's grids, forwarded to it.
 inline constexpr int ViewAttachment = 32928;

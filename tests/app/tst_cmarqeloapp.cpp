@@ -1,3 +1,4 @@
+#include "CBrow.h"
 #include "CMainFrame.h"
 #include "CMarqeloApp.h"
 #include "CUserSet.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QWebEnginePage>
 
 // Start-up of the real program against an installation laid out by the setup program:
 // the login comes first, cancelling it ends start-up with nothing written, and a
@@ -28,15 +31,17 @@ namespace {
 
 const QString kPassword = QStringLiteral("s3cret-Pw");
 
-// Answers the next modal login dialog with the given name and password, or cancels it.
-void answerLogin(const QString &name, const QString &password, bool cancel = false)
+// Answers the next modal login dialog with the given name and password, or cancels it;
+// withHelp ticks "عرض ملف المساعدة".
+void answerLogin(const QString &name, const QString &password, bool cancel = false, bool withHelp = false)
 {
     QTimer::singleShot(0, [=] {
         QDialog *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!dialog || dialog->objectName() != QStringLiteral("dialog196")) {
-            answerLogin(name, password, cancel); // not shown yet
+            answerLogin(name, password, cancel, withHelp); // not shown yet
             return;
         }
+        dialog->findChild<QCheckBox *>(QStringLiteral("check1002"))->setChecked(withHelp);
         if (cancel) {
             dialog->findChild<QPushButton *>(QStringLiteral("button2"))->click();
             return;
@@ -124,6 +129,9 @@ private Q_SLOTS:
         QCOMPARE(settings->toolTip(), QStringLiteral("اعدادات النظام"));
         QCOMPARE(toolbar->widgetForAction(settings)->accessibleName(), QStringLiteral("اعدادات النظام"));
 
+        // The help box was not ticked: no help page.
+        QVERIFY(frame->mdiArea()->subWindowList().isEmpty());
+
         // The file of the command line went to the desktop once the window was up.
         QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_launchedFile)});
     }
@@ -194,6 +202,29 @@ private Q_SLOTS:
         QVERIFY(profile.readPlacement());
         QCOMPARE(profile.readPlacement()->topLeft(), QPoint(60, 70));
         QVERIFY(!profile.readFrameLayout().isEmpty());
+    }
+
+    // With the login's help box ticked, start-up opens the installation's help page in a
+    // browser window: maximized, titled with its path, and the page shows.
+    void helpBoxOpensTheHelpPageAtStart()
+    {
+        auto *app = CMarqeloApp::instance();
+        answerLogin(QStringLiteral("master"), kPassword, false, true);
+        int exitCode = -1;
+        QVERIFY(app->initInstance(&exitCode));
+        CMainFrame *frame = app->mainFrame();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        const QString help = app->m_strAppDir + QStringLiteral("/Read me.mht");
+        const QList<QMdiSubWindow *> windows = frame->mdiArea()->subWindowList();
+        QCOMPARE(windows.size(), 1);
+        QCOMPARE(windows.constFirst()->windowTitle(), QChar(0x2066) + help + QChar(0x2069)); // read left to right
+        QVERIFY(windows.constFirst()->isMaximized());
+        auto *browser = qobject_cast<CBrow *>(windows.constFirst()->widget());
+        QVERIFY(browser);
+        QCOMPARE(browser->address(), help);
+        QCOMPARE(app->m_strBrowserAddress, help);
+        QTRY_VERIFY_WITH_TIMEOUT(browser->page()->title().contains(QStringLiteral("دليل")), 60000);
+        frame->close();
     }
 };
 

@@ -16,6 +16,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QKeySequence>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -422,6 +426,69 @@ private Q_SLOTS:
         });
         frame.commandAction(CommandId::Users)->trigger();
         QCOMPARE(seen, QStringLiteral("dialog192"));
+    }
+
+    void webPageCommandsOpenAndSaveBrowserWindows_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("page saved under its site's folder") << "pages/www.example.com/index.htm"
+                                                             << "http://www.example.com/index.htm";
+        QTest::newRow("plain saved page") << "pages/report.htm" << "";
+    }
+
+    // 32934 asks for a page and opens a browser window on its address as a maximized tab
+    // titled with it; 32935 reaches the browser window only while one is active.
+    void webPageCommandsOpenAndSaveBrowserWindows()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, address);
+        const QString path = m_dir.filePath(file);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile page(path);
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.close();
+        if (address.isEmpty())
+            address = path;
+
+        Session session(m_dir.filePath(QStringLiteral("web.ini")), m_dir.path(), m_dataDir);
+        QStringList opened;
+        QList<QWidget *> saved;
+        session.frame.setBrowserWindows({[&](const QString &where) -> QWidget * {
+                                             opened << where;
+                                             return new QLabel(where);
+                                         },
+                                         [&](QWidget *window) { saved << window; }});
+        answerLogin(QStringLiteral("MASTER"));
+        QVERIFY(session.frame.create());
+        CMainFrame &frame = session.frame;
+        auto *toolbar = frame.findChild<QToolBar *>(QStringLiteral("toolbar178"));
+        for (const int id : {CommandId::OpenWebPage, CommandId::SavePageToCard})
+            QVERIFY(toolbar->actions().contains(frame.commandAction(id)));
+        QVERIFY(!frame.commandAction(CommandId::SavePageToCard)->isEnabled()); // no page shown
+
+        QTimer::singleShot(0, this, [&] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                dialog->selectFile(path);
+                static_cast<QDialog *>(dialog)->accept(); // the dialog's own check of the name runs
+            }
+        });
+        frame.commandAction(CommandId::OpenWebPage)->trigger();
+        QCOMPARE(opened, QStringList{address});
+        QMdiSubWindow *window = frame.mdiArea()->currentSubWindow();
+        QVERIFY(window);
+        // Titled with the address, read left to right inside the right-to-left frame.
+        QCOMPARE(window->windowTitle(), QChar(0x2066) + address + QChar(0x2069));
+        QVERIFY(window->isMaximized());
+        QVERIFY(frame.commandAction(CommandId::SavePageToCard)->isEnabled());
+        frame.commandAction(CommandId::SavePageToCard)->trigger();
+        QCOMPARE(saved, QList<QWidget *>{window->widget()});
+
+        // A report on top: the save command is not its to take.
+        frame.openReport(cardOneReport());
+        QVERIFY(!frame.commandAction(CommandId::SavePageToCard)->isEnabled());
+        frame.mdiArea()->closeAllSubWindows();
+        QTRY_COMPARE(frame.mdiArea()->subWindowList().size(), 0);
     }
 
 private:

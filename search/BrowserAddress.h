@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// The decisions of the browser windows, with no web engine: which address a chosen file
+// opens, under which name a shown page is saved, and the messages the window shows about a
+// save.
+namespace BrowserAddress {
+
+// The address a path chosen in the open dialog becomes: when the path holds "www." after its
+// first character, "http://" followed by the path from that "www." on (a page saved from the
+// web under a folder named after its site); otherwise the path itself.
+QString fromChosenPath(const QString &path);
+
+// The address as a URL to navigate to: an absolute local path becomes a file URL, anything
+// else is read as a web address.
+QUrl toUrl(const QString &address);
+
+// The file a page is saved to when the user chose `chosen` in the save dialog: ".htm" is
+// appended whatever the chosen name ends with, so the card's archiving finds the page's
+// "_files" folder beside it.
+QString savedPagePath(const QString &chosen);
+
+// The page could not be written to path; nothing was added to the card.
+QString saveFailedMessage(const QString &path);
+// The page was written to path, but the card was storing a card and did not take the row.
+QString cardBusyMessage(const QString &path);
+
+} // namespace BrowserAddress

@@ -1,0 +1,7 @@
+# The browser view: its decisions, and the window on the web engine (sandbox off under test,
+# where it may run as root).
+marqelo_add_test(tst_browseraddress SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_browseraddress.cpp LIBS marqelo_search)
+marqelo_add_test(tst_cbrow SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cbrow.cpp LIBS marqelo_browser WIDGETS)
+set_property(TEST tst_cbrow APPEND PROPERTY ENVIRONMENT "QTWEBENGINE_DISABLE_SANDBOX=1")
+# The help page is read from the installation medium, as setup installs it.
+add_dependencies(tst_cbrow marqelo-medium)
