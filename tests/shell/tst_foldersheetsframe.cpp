@@ -1,5 +1,6 @@
 #include "CCardDlg.h"
 #include "CFT.h"
+#include "CFV.h"
 #include "CGridCtrl.h"
 #include "CMainFrame.h"
 #include "CWorkspaceBar.h"
@@ -112,15 +113,19 @@ private Q_SLOTS:
         QTRY_VERIFY(!sheet->isLoading());
         QCOMPARE(sheet->names(), QStringList{QStringLiteral("fax.tif")});
 
-        // A basket with an index file belongs to the basket window, not to a sheet.
+        // A basket with an index file opens the basket window, not a sheet.
         request.view = SourceOpenRequest::View::Basket;
+        request.basketKind = WorkspaceSources::FileBasketKind;
         request.index = QStringLiteral("fax.idx");
         emit frame.workspaceBar()->sourceOpenRequested(request);
+        QCOMPARE(frame.mdiArea()->subWindowList().size(), 2);
+        QVERIFY(!activeSheet(frame));
+        QVERIFY(qobject_cast<CFV *>(frame.mdiArea()->currentSubWindow()->widget()));
         // A cancelled folder picker opens nothing; a picked folder opens a sheet titled with it.
         emit frame.workspaceBar()->folderViewRequested(QString());
-        QCOMPARE(frame.mdiArea()->subWindowList().size(), 1);
-        emit frame.workspaceBar()->folderViewRequested(basket.path());
         QCOMPARE(frame.mdiArea()->subWindowList().size(), 2);
+        emit frame.workspaceBar()->folderViewRequested(basket.path());
+        QCOMPARE(frame.mdiArea()->subWindowList().size(), 3);
         sheet = activeSheet(frame);
         QVERIFY(sheet);
         QCOMPARE(sheet->windowTitle(), QDir::toNativeSeparators(basket.path()));
