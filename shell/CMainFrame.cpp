@@ -13,6 +13,7 @@
 #include "CWorkspaceBar.h"
 #include "ReportRequest.h"
 #include "CUsersDlg.h"
+#include "CWorkflowDlg.h"
 #include "CommandIds.h"
 #include "TextOnlyButtonsStyle.h"
 #include "LoginUser.h"
@@ -216,6 +217,21 @@ void CMainFrame::registerCommands()
     m_commands.add({CommandId::Exit, QStringLiteral("خروج"), {}, [this] { close(); }, {}});
     m_commands.add({CommandId::WorkspaceBar, QStringLiteral("مساحة العمل"), QStringLiteral("مساحة العمل"),
                     [this] { m_workspaceBar->setVisible(m_workspaceBar->isHidden()); }, {}});
+    registerWorkflowCommand();
+}
+
+void CMainFrame::registerWorkflowCommand()
+{
+    // Open to every user: the rights ex1..ex8 decide inside the dialog what he sees and does.
+    m_commands.add({CommandId::Workflow, QStringLiteral("الأعمال"), QStringLiteral("سجل أعمال المطبعة"),
+                    [this] {
+                        CWorkflowDlg dialog(m_dataDir,
+                                            m_currentUser.storedName.isEmpty() ? m_currentUser.name
+                                                                               : m_currentUser.storedName,
+                                            this);
+                        dialog.exec();
+                    },
+                    {}});
 }
 
 void CMainFrame::createMenus()

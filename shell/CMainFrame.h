@@ -75,6 +75,7 @@ protected:
 
 private:
     void registerCommands();
+    void registerWorkflowCommand();
     void createToolbars();
     void createStatusBar();
     void createWorkspaceBar();
