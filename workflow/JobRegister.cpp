@@ -19,11 +19,14 @@ JobRegister::Result JobRegister::open()
 
 JobRegister::Result JobRegister::fill(const JobQuery &query)
 {
-    QList<FlowJob> jobs;
+    QList<qint64> keys;
     QString error;
-    if (!m_store.load(query, &jobs, &error))
+    if (!m_store.keys(query, &keys, &error))
         return {false, error};
-    m_sheet.setJobs(std::move(jobs));
+    const JobStore store = m_store;
+    m_sheet.setKeys(std::move(keys), [store](const QList<qint64> &page, QList<FlowJob> *jobs, QString *readError) {
+        return store.read(page, jobs, readError);
+    });
     return {};
 }
 
@@ -65,8 +68,12 @@ JobRegister::Result JobRegister::save()
 
 JobRegister::Result JobRegister::modify(int row)
 {
+    if (!canModify())
+        return {false, {}};
+    if (m_sheet.isMissing(row))
+        return {false, JobStore::missingJobMessage()};
     const FlowJob *shown = m_sheet.job(row);
-    if (!canModify() || !shown)
+    if (!shown)
         return {false, {}};
     const JobSheet::Changes changes = m_sheet.changes(row);
     if (!changes.error.isEmpty())
@@ -90,8 +97,12 @@ JobRegister::Result JobRegister::remove(int row)
         m_sheet.dropNewRow();
         return {};
     }
+    if (!canDelete())
+        return {false, {}};
+    if (m_sheet.isMissing(row))
+        return {false, JobStore::missingJobMessage()};
     const FlowJob *shown = m_sheet.job(row);
-    if (!canDelete() || !shown)
+    if (!shown)
         return {false, {}};
     QString error;
     if (!m_store.remove(shown->sn, shown->n2, &error))

@@ -2,13 +2,67 @@
 
 #include "JobColumns.h"
 
+void JobSheet::setKeys(QList<qint64> keys, PageReader reader)
+{
+    m_rows = QList<Row>(keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        m_rows[i].job.sn = keys.at(i);
+    m_reader = std::move(reader);
+    m_readError.clear();
+    m_newRow.reset();
+}
+
 void JobSheet::setJobs(QList<FlowJob> jobs)
 {
     m_rows.clear();
     m_rows.reserve(jobs.size());
     for (FlowJob &job : jobs)
-        m_rows.append(Row{std::move(job), {}});
+        m_rows.append(Row{std::move(job), {}, true, false});
+    m_reader = nullptr;
     m_newRow.reset();
+}
+
+void JobSheet::ensureRead(int row) const
+{
+    if (m_rows.at(row).read)
+        return;
+    // The unread rows of row's page; they are marked read even when the reading fails, so
+    // that a register that cannot be read is not tried again on every paint.
+    const int first = row - row % PageRows;
+    const int last = qMin(int(m_rows.size()), first + PageRows);
+    QList<qint64> keys;
+    QHash<qint64, int> rowOfKey;
+    for (int r = first; r < last; ++r) {
+        Row &unread = m_rows[r];
+        if (unread.read)
+            continue;
+        unread.read = true;
+        unread.missing = true;
+        keys.append(unread.job.sn);
+        rowOfKey.insert(unread.job.sn, r);
+    }
+    QList<FlowJob> jobs;
+    QString error;
+    if (!m_reader || !m_reader(keys, &jobs, &error)) {
+        m_readError = error;
+        return;
+    }
+    for (FlowJob &job : jobs) {
+        const auto found = rowOfKey.constFind(job.sn);
+        if (found == rowOfKey.cend())
+            continue;
+        Row &read = m_rows[*found];
+        read.job = std::move(job);
+        read.missing = false;
+    }
+}
+
+const JobSheet::Row *JobSheet::rowAt(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return nullptr;
+    ensureRead(row);
+    return &m_rows.at(row);
 }
 
 int JobSheet::rowCount() const
@@ -23,18 +77,19 @@ bool JobSheet::isNewRow(int row) const
 
 const FlowJob *JobSheet::job(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? &m_rows.at(row).job : nullptr;
+    const Row *shown = rowAt(row);
+    return shown && !shown->missing ? &shown->job : nullptr;
 }
 
 QString JobSheet::text(int row, int column) const
 {
     if (isNewRow(row))
         return m_newRow->texts.value(column);
-    if (row < 0 || row >= m_rows.size())
+    const Row *shown = rowAt(row);
+    if (!shown || shown->missing)
         return {};
-    const Row &shown = m_rows.at(row);
-    const auto typed = shown.typed.constFind(column);
-    return typed != shown.typed.cend() ? *typed : JobCells::text(shown.job, column);
+    const auto typed = shown->typed.constFind(column);
+    return typed != shown->typed.cend() ? *typed : JobCells::text(shown->job, column);
 }
 
 void JobSheet::setText(int row, int column, const QString &text)
@@ -45,7 +100,7 @@ void JobSheet::setText(int row, int column, const QString &text)
         m_newRow->texts.insert(column, text);
         return;
     }
-    Row &shown = m_rows[row];
+    Row &shown = m_rows[row]; // read by isEditable()
     if (text == JobCells::text(shown.job, column))
         shown.typed.remove(column);
     else
@@ -54,9 +109,9 @@ void JobSheet::setText(int row, int column, const QString &text)
 
 bool JobSheet::isEditable(int row, int column) const
 {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= JobColumns::Count)
+    if (column < 0 || column >= JobColumns::Count || !JobColumns::spec(column).field || column == JobColumns::Number)
         return false;
-    return JobColumns::spec(column).field && column != JobColumns::Number;
+    return isNewRow(row) || job(row) != nullptr;
 }
 
 QStringList JobSheet::choices(int row, int column) const
@@ -75,6 +130,12 @@ JobCells::Mark JobSheet::mark(int row, const QDate &today) const
 {
     const FlowJob *shown = job(row);
     return shown ? JobCells::mark(*shown, today) : JobCells::Mark::None;
+}
+
+bool JobSheet::isMissing(int row) const
+{
+    const Row *shown = rowAt(row);
+    return shown && shown->missing;
 }
 
 bool JobSheet::isChanged(int row) const
@@ -117,13 +178,15 @@ void JobSheet::commitNewRow(const FlowJob &stored)
     if (!m_newRow)
         return;
     m_newRow.reset();
-    m_rows.append(Row{stored, {}});
+    m_rows.append(Row{stored, {}, true, false});
 }
 
 JobSheet::Changes JobSheet::changes(int row) const
 {
     Changes result;
     if (row < 0 || row >= m_rows.size())
+        return result;
+    if (!job(row))
         return result;
     const Row &shown = m_rows.at(row);
     // In column order, so that the first unreadable cell from the right is the one named.
@@ -149,7 +212,7 @@ JobSheet::Changes JobSheet::changes(int row) const
 void JobSheet::replaceJob(int row, const FlowJob &job)
 {
     if (row >= 0 && row < m_rows.size())
-        m_rows[row] = Row{job, {}};
+        m_rows[row] = Row{job, {}, true, false};
 }
 
 void JobSheet::removeRow(int row)

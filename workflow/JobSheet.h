@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 #include "FlowJob.h"
@@ -15,11 +16,25 @@
 // The rows of the job grid, without widgets: the stored jobs as they were read, what the user
 // typed over their cells, and at most one new row at the end. The texts typed over a stored
 // job are kept apart from the job, so a change writes only the cells the user changed.
+//
+// A large register is not read whole: the rows are given as the keys of their jobs, in order,
+// and the jobs are read a page of rows at a time, when a row of the page is first asked for
+// (the grid paints only the rows in view). A job deleted elsewhere before its page was read
+// shows an empty row.
 class JobSheet final
 {
 public:
-    // Replaces every row by jobs, dropping typed texts and the new row.
+    static constexpr int PageRows = 200;
+    // Reads the jobs with the given keys (in any order); false and *error when it cannot.
+    using PageReader = std::function<bool(const QList<qint64> &keys, QList<FlowJob> *jobs, QString *error)>;
+
+    // Replaces every row by the jobs with these keys, in this order, dropping typed texts and
+    // the new row; reader reads them when they are needed.
+    void setKeys(QList<qint64> keys, PageReader reader);
+    // Replaces every row by jobs already read.
     void setJobs(QList<FlowJob> jobs);
+    // Why the last page could not be read; empty when it was.
+    QString readError() const { return m_readError; }
 
     int rowCount() const;
     bool hasNewRow() const { return m_newRow.has_value(); }
@@ -36,6 +51,8 @@ public:
     QStringList choices(int row, int column) const;
     JobCells::Mark mark(int row, const QDate &today) const;
     bool isChanged(int row) const;
+    // A stored row whose job was deleted elsewhere before the row was read.
+    bool isMissing(int row) const;
 
     // Appends the new row: the proposed number, the first unit, "مونتاج" and "GTO/1".
     void appendNewRow(int proposedNumber, const QStringList &units);
@@ -69,6 +86,8 @@ private:
     {
         FlowJob job;
         QHash<int, QString> typed; // column -> text typed over the job's own
+        bool read = false;         // job holds the stored job (or missing is set)
+        bool missing = false;      // not found when its page was read
     };
     struct NewRow
     {
@@ -76,6 +95,12 @@ private:
         QStringList units;
     };
 
-    QList<Row> m_rows;
+    // Reads the page of row when it has not been read yet.
+    void ensureRead(int row) const;
+    const Row *rowAt(int row) const; // read; nullptr out of range or for the new row
+
+    mutable QList<Row> m_rows;
+    mutable QString m_readError;
+    PageReader m_reader;
     std::optional<NewRow> m_newRow;
 };

@@ -166,6 +166,43 @@ bool JobStore::load(const JobQuery &query, QList<FlowJob> *jobs, QString *error)
     return true;
 }
 
+bool JobStore::keys(const JobQuery &query, QList<qint64> *keys, QString *error) const
+{
+    keys->clear();
+    if (!query.error.isEmpty())
+        return fail(error, query.error);
+    QSqlDatabase db = Database::connection(m_dataDir, DbFile::Arch, error);
+    if (!db.isValid())
+        return false;
+    QSqlQuery select(db);
+    select.setForwardOnly(true);
+    select.prepare(QStringLiteral("SELECT sn FROM FLOW WHERE %1 ORDER BY n2, sn").arg(query.where));
+    for (const QVariant &param : query.params)
+        select.addBindValue(param);
+    if (!select.exec())
+        return fail(error, SqlDialect::current().errorMessage(select.lastError(), db.databaseName()));
+    while (select.next())
+        keys->append(select.value(0).toLongLong());
+    if (select.lastError().isValid()) {
+        keys->clear();
+        return fail(error, SqlDialect::current().errorMessage(select.lastError(), db.databaseName()));
+    }
+    return true;
+}
+
+bool JobStore::read(const QList<qint64> &keys, QList<FlowJob> *jobs, QString *error) const
+{
+    jobs->clear();
+    if (keys.isEmpty())
+        return true;
+    QVariantList params;
+    params.reserve(keys.size());
+    for (const qint64 key : keys)
+        params.append(key);
+    const QString marks = QStringList(keys.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    return load({QStringLiteral("sn IN (%1) AND sn > 1").arg(marks), params, {}}, jobs, error);
+}
+
 std::optional<FlowJob> JobStore::job(qint64 sn, QString *error) const
 {
     QList<FlowJob> jobs;

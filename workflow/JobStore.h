@@ -25,6 +25,10 @@ public:
 
     // The jobs a query selects, ordered by number. false and *error when they cannot be read.
     bool load(const JobQuery &query, QList<FlowJob> *jobs, QString *error) const;
+    // Only the keys of those jobs, in the same order: what a large register opens with.
+    bool keys(const JobQuery &query, QList<qint64> *keys, QString *error) const;
+    // The jobs with these keys, in any order; keys of deleted jobs are left out.
+    bool read(const QList<qint64> &keys, QList<FlowJob> *jobs, QString *error) const;
     std::optional<FlowJob> job(qint64 sn, QString *error) const;
 
     // The non-empty units s1..s10 of the settings row, in order (s1 is the default).

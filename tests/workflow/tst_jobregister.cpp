@@ -20,9 +20,11 @@ private slots:
     void modifyWritesOnlyChangedCells();
     void modifyKeepsAnotherWorkstationsChange();
     void modifyEmptiedDeliveryKeepsTheDate();
+    void modifyJobDeletedElsewhere_data();
     void modifyJobDeletedElsewhere();
     void deleteRemovesOnlyThatJob();
     void deleteJobDeletedElsewhere();
+    void largeRegisterReadByPages();
 };
 
 namespace {
@@ -199,6 +201,7 @@ void tst_JobRegister::modifyWritesOnlyChangedCells()
     QVERIFY(fixture.addJob({7, QStringLiteral("تقويم"), QStringLiteral("المصرف"), QDate(2026, 3, 1)}) > 0);
     JobRegister reg(fixture.dataDir(), QStringLiteral("MASTER"));
     QVERIFY(reg.open().ok);
+    QCOMPARE(reg.sheet().text(0, JobColumns::Owner), QStringLiteral("المصرف")); // the grid shows it
 
     // Another workstation changes the owner and the quantity after this one showed the job.
     QVERIFY(fixture.exec(QStringLiteral("UPDATE FLOW SET s2 = 'البلدية', n3 = 900 WHERE n2 = 7")));
@@ -226,6 +229,7 @@ void tst_JobRegister::modifyKeepsAnotherWorkstationsChange()
     QVERIFY(fixture.addJob({7, QStringLiteral("تقويم")}) > 0);
     JobRegister reg(fixture.dataDir(), QStringLiteral("MASTER"));
     QVERIFY(reg.open().ok);
+    QCOMPARE(reg.sheet().text(0, JobColumns::Title), QStringLiteral("تقويم")); // the grid shows it
 
     QVERIFY(fixture.exec(QStringLiteral("UPDATE FLOW SET s1 = 'روزنامة' WHERE n2 = 7")));
     reg.sheet().setText(0, JobColumns::Title, QStringLiteral("تقويم جديد"));
@@ -253,6 +257,13 @@ void tst_JobRegister::modifyEmptiedDeliveryKeepsTheDate()
     QCOMPARE(reg.sheet().text(0, JobColumns::Delivery), QStringLiteral("15/4/2026"));
 }
 
+void tst_JobRegister::modifyJobDeletedElsewhere_data()
+{
+    QTest::addColumn<bool>("shownFirst");
+    QTest::newRow("deleted after the grid showed it") << true;
+    QTest::newRow("deleted before the grid read its row") << false;
+}
+
 void tst_JobRegister::modifyJobDeletedElsewhere()
 {
     WorkflowFixture fixture;
@@ -260,8 +271,14 @@ void tst_JobRegister::modifyJobDeletedElsewhere()
     QVERIFY(fixture.addJob({3, QStringLiteral("ملصق")}) > 0);
     JobRegister reg(fixture.dataDir(), QStringLiteral("MASTER"));
     QVERIFY(reg.open().ok);
+    QFETCH(bool, shownFirst);
+    if (shownFirst) {
+        QCOMPARE(reg.sheet().text(0, JobColumns::Title), QStringLiteral("ملصق"));
+        reg.sheet().setText(0, JobColumns::Owner, QStringLiteral("المدرسة"));
+    }
     QVERIFY(fixture.exec(QStringLiteral("DELETE FROM FLOW WHERE n2 = 3")));
-    reg.sheet().setText(0, JobColumns::Owner, QStringLiteral("المدرسة"));
+    // Deleted before the grid read its row, the row shows nothing.
+    QCOMPARE(reg.sheet().text(0, JobColumns::Title), shownFirst ? QStringLiteral("ملصق") : QString());
     const JobRegister::Result result = reg.modify(0);
     QVERIFY(!result.ok);
     QCOMPARE(result.message, JobStore::missingJobMessage());
@@ -297,6 +314,7 @@ void tst_JobRegister::deleteJobDeletedElsewhere()
     QVERIFY(fixture.addJob({6, QStringLiteral("الثاني")}) > 0);
     JobRegister reg(fixture.dataDir(), QStringLiteral("MASTER"));
     QVERIFY(reg.open().ok);
+    QCOMPARE(reg.sheet().text(0, JobColumns::Title), QStringLiteral("الأول")); // the grid shows it
     // Another workstation deleted job 5 and saved a new job that got the same number.
     QVERIFY(fixture.exec(QStringLiteral("DELETE FROM FLOW WHERE n2 = 5")));
     QVERIFY(fixture.addJob({5, QStringLiteral("جديد")}) > 0);
@@ -305,6 +323,30 @@ void tst_JobRegister::deleteJobDeletedElsewhere()
     QVERIFY(!result.ok);
     QCOMPARE(result.message, JobStore::missingJobMessage());
     QCOMPARE(fixture.value(QStringLiteral("SELECT COUNT(*) FROM FLOW WHERE sn > 1")).toInt(), 2);
+}
+
+void tst_JobRegister::largeRegisterReadByPages()
+{
+    WorkflowFixture fixture;
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    // Numbers 1..450 stored in reverse, so key order and number order differ.
+    QVERIFY(fixture.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 450 UNION ALL SELECT n - 1 FROM k WHERE n > 1) "
+                                        "INSERT INTO FLOW (n2, s1) SELECT n, 'job ' || n FROM k")));
+    JobRegister reg(fixture.dataDir(), QStringLiteral("MASTER"));
+    QVERIFY(reg.open().ok);
+    const JobSheet &sheet = reg.sheet();
+    QCOMPARE(sheet.rowCount(), 450);
+    for (const int row : {449, 0, 200, 199, 401})
+        QCOMPARE(sheet.text(row, JobColumns::Title), QStringLiteral("job %1").arg(row + 1));
+
+    // Removing a row moves the later ones up, read or not.
+    QVERIFY(reg.remove(5).ok);
+    QCOMPARE(sheet.rowCount(), 449);
+    QCOMPARE(sheet.text(5, JobColumns::Title), QStringLiteral("job 7"));
+    QCOMPARE(sheet.text(198, JobColumns::Title), QStringLiteral("job 200"));
+    QCOMPARE(sheet.text(199, JobColumns::Title), QStringLiteral("job 201"));
+    QCOMPARE(sheet.text(448, JobColumns::Title), QStringLiteral("job 450"));
+    QCOMPARE(fixture.value(QStringLiteral("SELECT COUNT(*) FROM FLOW WHERE n2 = 6")).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_JobRegister)
