@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -29,7 +30,7 @@ namespace {
 constexpr int RowHeight = 40;
 constexpr int DefaultColumnWidth = 100;
 
-// Drop-down cells: a combo box over the cell's list; choosing commits at once.
+// Drop-down cells: while the cell is edited, a combo box over its list; choosing commits at once.
 class ChoiceDelegate final : public QStyledItemDelegate
 {
 public:
@@ -142,10 +143,18 @@ CWorkflowDlg::CWorkflowDlg(const QString &dataDir, const QString &userName, QWid
     layout->addWidget(buildCriteria());
 
     updateButtons();
-    resize(1180, 640);
+    // Most of an office screen (1280 x 900), so that many rows and columns are in view.
+    const QRect screen = this->screen()->availableGeometry();
+    resize(qMin(1240, screen.width() - 40), qMin(780, screen.height() - 80));
 }
 
-CWorkflowDlg::~CWorkflowDlg() = default;
+CWorkflowDlg::~CWorkflowDlg()
+{
+    // The grid and its model read the register, a member that is gone before the children
+    // are destroyed; a cell editor closed on the way still hands its text to a live register.
+    delete m_grid;
+    delete m_model;
+}
 
 void CWorkflowDlg::buildGrid()
 {
@@ -311,17 +320,6 @@ void CWorkflowDlg::report(const JobRegister::Result &result)
         showMessage(result.message);
 }
 
-void CWorkflowDlg::openDropDowns(int row, bool open)
-{
-    for (const int column : JobColumns::dropDownColumns()) {
-        const QModelIndex index = m_model->index(row, column);
-        if (open)
-            m_grid->openPersistentEditor(index);
-        else
-            m_grid->closePersistentEditor(index);
-    }
-}
-
 void CWorkflowDlg::addNew()
 {
     m_model->beginRefill();
@@ -329,9 +327,7 @@ void CWorkflowDlg::addNew()
     m_model->endRefill();
     report(result);
     if (result.ok) {
-        const int row = m_model->rowCount() - 1;
-        openDropDowns(row, true);
-        focusCell(row, JobColumns::Title);
+        focusCell(m_model->rowCount() - 1, JobColumns::Title);
     }
     updateButtons();
 }
@@ -342,10 +338,8 @@ void CWorkflowDlg::save()
         return;
     const int row = m_model->rowCount() - 1;
     const JobRegister::Result result = m_register.save();
-    if (result.ok) {
-        openDropDowns(row, false);
+    if (result.ok)
         m_model->rowChanged(row);
-    }
     report(result);
     updateButtons();
 }
@@ -368,8 +362,6 @@ void CWorkflowDlg::remove()
     if (!confirm(JobRegister::deleteQuestion(), JobRegister::deleteCaption()))
         return;
     const int row = current.row();
-    if (m_register.sheet().isNewRow(row))
-        openDropDowns(row, false);
     m_model->beginRefill();
     const JobRegister::Result result = m_register.remove(row);
     m_model->endRefill();
@@ -433,8 +425,6 @@ void CWorkflowDlg::search()
         return;
     }
 
-    if (m_register.isAdding())
-        openDropDowns(m_model->rowCount() - 1, false);
     m_model->beginRefill();
     const JobRegister::Result result = m_register.search(criteria);
     m_model->endRefill();

@@ -58,7 +58,6 @@ private:
     void updateButtons();
     void report(const JobRegister::Result &result);
     void focusCell(int row, int column);
-    void openDropDowns(int row, bool open);
 
     JobRegister m_register;
     JobTableModel *m_model = nullptr;

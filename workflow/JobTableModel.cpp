@@ -61,6 +61,11 @@ QVariant JobTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         return sheet.text(index.row(), index.column());
+    case Qt::ToolTipRole:
+        // A text longer than its column is read whole in the tooltip.
+        if (JobColumns::spec(index.column()).kind == JobColumns::Kind::Text)
+            return sheet.text(index.row(), index.column());
+        return {};
     case ChoicesRole:
         return sheet.choices(index.row(), index.column());
     case Qt::TextAlignmentRole:

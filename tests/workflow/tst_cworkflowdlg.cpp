@@ -9,6 +9,7 @@
 
 #include "CWorkflowDlg.h"
 #include "JobColumns.h"
+#include "JobTableModel.h"
 #include "WidgetFit.h"
 #include "WorkflowFixture.h"
 
@@ -249,20 +250,29 @@ void tst_CWorkflowDlg::newAndSaveThroughTheButtons()
     QVERIFY(!buttonOf(&dialog, 1055)->isEnabled() && !buttonOf(&dialog, 1060)->isEnabled());
     QTableView *grid = dialog.grid();
     QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(0, 30));
+    // The machine cell is a drop-down while it is edited.
+    grid->setCurrentIndex(grid->model()->index(0, 24));
+    grid->edit(grid->currentIndex());
     auto *machine = qobject_cast<QComboBox *>(grid->indexWidget(grid->model()->index(0, 24)));
     QVERIFY(machine);
     QCOMPARE(machine->currentText(), QStringLiteral("GTO/1"));
+    QCOMPARE(machine->count(), 7);
+    machine->setCurrentIndex(1);
+    Q_EMIT machine->activated(1);
+    QCOMPARE(grid->model()->index(0, 24).data().toString(), QStringLiteral("كليشة"));
+    grid->setCurrentIndex(grid->model()->index(0, 27));
+    grid->edit(grid->currentIndex());
     auto *unit = qobject_cast<QComboBox *>(grid->indexWidget(grid->model()->index(0, 27)));
     QVERIFY(unit);
     QCOMPARE(unit->count(), 2);
-    machine->setCurrentIndex(1);
-    Q_EMIT machine->activated(1);
     QVERIFY(grid->model()->setData(grid->model()->index(0, 30), QStringLiteral("دليل"), Qt::EditRole));
 
     buttonOf(&dialog, 1057)->click();
     QVERIFY2(dialog.messages.isEmpty(), qPrintable(dialog.messages.join(QLatin1Char('\n'))));
     QVERIFY(!buttonOf(&dialog, 1057)->isEnabled() && buttonOf(&dialog, 1055)->isEnabled());
-    QVERIFY(!grid->indexWidget(grid->model()->index(0, 24)));
+    // A stored row has no drop-down cells.
+    QVERIFY(grid->model()->index(0, 24).data(JobTableModel::ChoicesRole).toStringList().isEmpty());
     QCOMPARE(fixture.value(QStringLiteral("SELECT s10 FROM FLOW WHERE n2 = 1")).toString(), QStringLiteral("كليشة"));
     QCOMPARE(fixture.value(QStringLiteral("SELECT s1 FROM FLOW WHERE n2 = 1")).toString(), QStringLiteral("دليل"));
 }
