@@ -64,6 +64,24 @@ public:
         QStyledItemDelegate::setEditorData(editor, index);
     }
 
+    // A combo box wider than its cell grows over the next cells, keeping the cell's leading
+    // edge, so that its text is read whole in a narrow column.
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        auto *combo = qobject_cast<QComboBox *>(editor);
+        if (!combo) {
+            QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+            return;
+        }
+        QRect rect = option.rect;
+        const int width = qMax(rect.width(), combo->sizeHint().width());
+        if (option.direction == Qt::RightToLeft)
+            rect.setLeft(rect.right() + 1 - width);
+        else
+            rect.setWidth(width);
+        combo->setGeometry(rect);
+    }
+
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
         if (auto *combo = qobject_cast<QComboBox *>(editor)) {

@@ -63,6 +63,7 @@ private slots:
     void printingHidesColumnsAndGivesThemBack();
     void statusMarks();
     void newAndSaveThroughTheButtons();
+    void typedCellIsSavedByAClickOnSave();
     void deleteAsksAndReports();
 
 private:
@@ -266,6 +267,8 @@ void tst_CWorkflowDlg::newAndSaveThroughTheButtons()
     auto *unit = qobject_cast<QComboBox *>(grid->indexWidget(grid->model()->index(0, 27)));
     QVERIFY(unit);
     QCOMPARE(unit->count(), 2);
+    // The narrow unit column's combo box shows its text whole.
+    QVERIFY(unit->width() >= unit->sizeHint().width());
     QVERIFY(grid->model()->setData(grid->model()->index(0, 30), QStringLiteral("دليل"), Qt::EditRole));
 
     buttonOf(&dialog, 1057)->click();
@@ -275,6 +278,26 @@ void tst_CWorkflowDlg::newAndSaveThroughTheButtons()
     QVERIFY(grid->model()->index(0, 24).data(JobTableModel::ChoicesRole).toStringList().isEmpty());
     QCOMPARE(fixture.value(QStringLiteral("SELECT s10 FROM FLOW WHERE n2 = 1")).toString(), QStringLiteral("كليشة"));
     QCOMPARE(fixture.value(QStringLiteral("SELECT s1 FROM FLOW WHERE n2 = 1")).toString(), QStringLiteral("دليل"));
+}
+
+void tst_CWorkflowDlg::typedCellIsSavedByAClickOnSave()
+{
+    WorkflowFixture fixture;
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    TestDlg dialog(fixture.dataDir(), QStringLiteral("MASTER"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(buttonOf(&dialog, 1055), Qt::LeftButton);
+    QTableView *grid = dialog.grid();
+    QCOMPARE(grid->currentIndex(), grid->model()->index(0, 30));
+    // The user types the title and, still in the cell, clicks Save.
+    QTest::keyClick(grid, Qt::Key_F); // opens the cell's editor
+    QWidget *editor = grid->indexWidget(grid->currentIndex());
+    QVERIFY(editor && editor->hasFocus());
+    QTest::keyClicks(editor, QStringLiteral("lyer 7"));
+    QTest::mouseClick(buttonOf(&dialog, 1057), Qt::LeftButton);
+    QVERIFY2(dialog.messages.isEmpty(), qPrintable(dialog.messages.join(QLatin1Char('\n'))));
+    QCOMPARE(fixture.value(QStringLiteral("SELECT s1 FROM FLOW WHERE n2 = 1")).toString(), QStringLiteral("flyer 7"));
 }
 
 void tst_CWorkflowDlg::deleteAsksAndReports()
