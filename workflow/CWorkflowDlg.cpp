@@ -322,6 +322,9 @@ void CWorkflowDlg::focusCell(int row, int column)
     m_grid->setCurrentIndex(index);
     m_grid->scrollTo(index);
     m_grid->setFocus();
+    // The rows in view are read now; a register that cannot be read is said so.
+    if (const QString error = m_register.sheet().takeReadError(); !error.isEmpty())
+        QTimer::singleShot(0, this, [this, error] { showMessage(error); });
 }
 
 void CWorkflowDlg::updateButtons()

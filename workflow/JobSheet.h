@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "FlowJob.h"
 #include "JobCells.h"
@@ -33,8 +34,9 @@ public:
     void setKeys(QList<qint64> keys, PageReader reader);
     // Replaces every row by jobs already read.
     void setJobs(QList<FlowJob> jobs);
-    // Why the last page could not be read; empty when it was.
-    QString readError() const { return m_readError; }
+    // Why a page could not be read since the last call (its rows show nothing); empty when
+    // every page was read.
+    QString takeReadError() { return std::exchange(m_readError, QString()); }
 
     int rowCount() const;
     bool hasNewRow() const { return m_newRow.has_value(); }
