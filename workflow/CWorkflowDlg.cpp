@@ -191,7 +191,7 @@ void CWorkflowDlg::buildGrid()
     QHeaderView *rows = m_grid->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(RowHeight);
-    rows->setMinimumWidth(JobColumns::spec(JobColumns::Mark).width);
+    rows->setMinimumWidth(JobColumns::info(JobColumns::Mark).width);
     rows->setDefaultAlignment(Qt::AlignCenter);
 
     QHeaderView *columns = m_grid->horizontalHeader();
@@ -210,15 +210,15 @@ void CWorkflowDlg::buildGrid()
     // A column is never narrower than its header text, whatever the font: "رقم التحويل" does
     // not fit 60 pixels in every font the office may have.
     const int margin = 2 * columns->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns) + 6;
-    for (const JobColumns::Spec &spec : JobColumns::all()) {
+    for (const JobColumns::ColumnInfo &info : JobColumns::all()) {
         // Column 0 is drawn by the vertical header, the fixed column.
-        int width = spec.column == JobColumns::Mark ? 0 : spec.width < 0 ? DefaultColumnWidth : spec.width;
+        int width = info.column == JobColumns::Mark ? 0 : info.width < 0 ? DefaultColumnWidth : info.width;
         if (width > 0)
-            width = qMax(width, columns->fontMetrics().horizontalAdvance(spec.header) + margin);
+            width = qMax(width, columns->fontMetrics().horizontalAdvance(info.header) + margin);
         // Nor is a date column narrower than its widest date.
-        if (width > 0 && (spec.kind == JobColumns::Kind::Delivery || spec.kind == JobColumns::Kind::Stage))
+        if (width > 0 && (info.kind == JobColumns::Kind::Delivery || info.kind == JobColumns::Kind::Stage))
             width = qMax(width, m_grid->fontMetrics().horizontalAdvance(QStringLiteral("28/12/2026")) + margin);
-        setColumnWidth(spec.column, width);
+        setColumnWidth(info.column, width);
     }
     for (const int column : m_register.access().hiddenColumns())
         setColumnWidth(column, 0);

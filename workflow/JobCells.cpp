@@ -132,15 +132,15 @@ std::optional<int> readInteger(const QString &text)
 
 QString columnMessage(int column, const QString &problem)
 {
-    return QStringLiteral("العمود «%1»: %2").arg(JobColumns::spec(column).header, problem);
+    return QStringLiteral("العمود «%1»: %2").arg(JobColumns::info(column).header, problem);
 }
 
 CellRead read(int column, const QString &text)
 {
-    const JobColumns::Spec &spec = JobColumns::spec(column);
-    const QString field = QString::fromLatin1(spec.field ? spec.field : "");
+    const JobColumns::ColumnInfo &info = JobColumns::info(column);
+    const QString field = QString::fromLatin1(info.field ? info.field : "");
     CellRead result;
-    switch (spec.kind) {
+    switch (info.kind) {
     case JobColumns::Kind::None:
         break;
     case JobColumns::Kind::Integer:
@@ -162,7 +162,7 @@ CellRead read(int column, const QString &text)
         }
         break;
     case JobColumns::Kind::Stage: {
-        const QString flag = QString::fromLatin1(spec.flag);
+        const QString flag = QString::fromLatin1(info.flag);
         if (text.trimmed().size() < 5) {
             result.values = {{field, clearedStageDate()}, {flag, false}};
         } else if (const QDate date = DateText::parse(text); date.isValid()) {
@@ -178,8 +178,8 @@ CellRead read(int column, const QString &text)
 
 QList<FieldValue> values(const FlowJob &job, int column)
 {
-    const JobColumns::Spec &spec = JobColumns::spec(column);
-    const QString field = QString::fromLatin1(spec.field ? spec.field : "");
+    const JobColumns::ColumnInfo &info = JobColumns::info(column);
+    const QString field = QString::fromLatin1(info.field ? info.field : "");
     if (int FlowJob::*member = integerOf(column))
         return {{field, job.*member}};
     if (QString FlowJob::*member = textOf(column))
@@ -187,15 +187,15 @@ QList<FieldValue> values(const FlowJob &job, int column)
     if (column == JobColumns::Delivery)
         return {{field, job.d6}};
     if (const auto stage = stageOf(column))
-        return {{field, job.*(stage->date)}, {QString::fromLatin1(spec.flag), job.*(stage->flag)}};
+        return {{field, job.*(stage->date)}, {QString::fromLatin1(info.flag), job.*(stage->flag)}};
     return {};
 }
 
 void apply(FlowJob *job, const FieldValue &field)
 {
     for (const int column : JobColumns::fieldColumns()) {
-        const JobColumns::Spec &spec = JobColumns::spec(column);
-        if (field.field == QLatin1String(spec.field)) {
+        const JobColumns::ColumnInfo &info = JobColumns::info(column);
+        if (field.field == QLatin1String(info.field)) {
             if (int FlowJob::*member = integerOf(column))
                 job->*member = field.value.toInt();
             else if (QString FlowJob::*member = textOf(column))
@@ -206,7 +206,7 @@ void apply(FlowJob *job, const FieldValue &field)
                 job->*(stage->date) = field.value.toDate();
             return;
         }
-        if (spec.flag && field.field == QLatin1String(spec.flag)) {
+        if (info.flag && field.field == QLatin1String(info.flag)) {
             job->*(stageOf(column)->flag) = field.value.toBool();
             return;
         }

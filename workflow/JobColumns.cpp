@@ -2,13 +2,13 @@
 
 namespace JobColumns {
 
-const QList<Spec> &all()
+const QList<ColumnInfo> &all()
 {
-    static const QList<Spec> columns = [] {
-        QList<Spec> list;
+    static const QList<ColumnInfo> columns = [] {
+        QList<ColumnInfo> list;
         for (int c = 0; c < Count; ++c)
-            list.append(Spec{c, {}, Kind::None, nullptr, nullptr, 0});
-        const auto set = [&list](Spec spec) { list[spec.column] = spec; };
+            list.append(ColumnInfo{c, {}, Kind::None, nullptr, nullptr, 0});
+        const auto set = [&list](ColumnInfo info) { list[info.column] = info; };
         set({Mark, {}, Kind::None, nullptr, nullptr, 40});
         set({Number, QStringLiteral("الرقم"), Kind::Integer, "n2", nullptr, 40});
         set({Incoming, QStringLiteral("الوارد"), Kind::Text, "s12", nullptr, 70});
@@ -36,7 +36,7 @@ const QList<Spec> &all()
     return columns;
 }
 
-const Spec &spec(int column)
+const ColumnInfo &info(int column)
 {
     return all().at(column);
 }
@@ -45,7 +45,7 @@ QList<int> fieldColumns()
 {
     QList<int> columns;
     for (int c = Count - 1; c >= 0; --c) {
-        if (spec(c).field)
+        if (info(c).field)
             columns.append(c);
     }
     return columns;

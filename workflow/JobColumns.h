@@ -39,7 +39,7 @@ enum Column : int {
 // How a column's text is read and written.
 enum class Kind { None, Integer, Text, Delivery, Stage };
 
-struct Spec
+struct ColumnInfo
 {
     int column = 0;
     QString header;
@@ -50,8 +50,8 @@ struct Spec
 };
 
 // Every column, 0 to 39.
-const QList<Spec> &all();
-const Spec &spec(int column);
+const QList<ColumnInfo> &all();
+const ColumnInfo &info(int column);
 
 // Columns that carry a field, in descending column order (33 first).
 QList<int> fieldColumns();

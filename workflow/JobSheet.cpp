@@ -109,7 +109,7 @@ void JobSheet::setText(int row, int column, const QString &text)
 
 bool JobSheet::isEditable(int row, int column) const
 {
-    if (column < 0 || column >= JobColumns::Count || !JobColumns::spec(column).field || column == JobColumns::Number)
+    if (column < 0 || column >= JobColumns::Count || !JobColumns::info(column).field || column == JobColumns::Number)
         return false;
     return isNewRow(row) || job(row) != nullptr;
 }

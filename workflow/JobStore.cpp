@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStringView>
 
 namespace {
 

@@ -63,7 +63,7 @@ QVariant JobTableModel::data(const QModelIndex &index, int role) const
         return sheet.text(index.row(), index.column());
     case Qt::ToolTipRole:
         // A text longer than its column is read whole in the tooltip.
-        if (JobColumns::spec(index.column()).kind == JobColumns::Kind::Text)
+        if (JobColumns::info(index.column()).kind == JobColumns::Kind::Text)
             return sheet.text(index.row(), index.column());
         return {};
     case ChoicesRole:
@@ -96,7 +96,7 @@ QVariant JobTableModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation == Qt::Horizontal) {
         if (role == Qt::DisplayRole && section >= 0 && section < JobColumns::Count)
-            return JobColumns::spec(section).header;
+            return JobColumns::info(section).header;
         return {};
     }
     switch (role) {

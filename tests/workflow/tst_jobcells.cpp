@@ -115,7 +115,7 @@ void tst_JobCells::readCell()
     QCOMPARE(!read.error.isEmpty(), refused);
     if (refused) {
         // The message names the column the user has to correct.
-        QVERIFY2(read.error.contains(JobColumns::spec(column).header), qPrintable(read.error));
+        QVERIFY2(read.error.contains(JobColumns::info(column).header), qPrintable(read.error));
         QVERIFY(read.values.isEmpty());
         return;
     }
