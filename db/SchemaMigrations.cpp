@@ -118,6 +118,17 @@ SchemaMigrations::Step archVersion3()
     };
 }
 
+// Version 4: indexes of the print-job register, which may hold a hundred thousand jobs: the
+// job number (the grid's order, the next number, a job's own row) and the delivery date (the
+// search by date range).
+SchemaMigrations::Step archVersion4()
+{
+    return {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"FLOW_n2\" ON \"FLOW\" (\"n2\")"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"FLOW_d6\" ON \"FLOW\" (\"d6\")"),
+    };
+}
+
 SchemaMigrations::Step usersVersion1()
 {
     const TableColumns columns = CUserSet::tableColumns().first(30);
@@ -162,7 +173,7 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
     case DbFile::Classes:
         return {classesVersion1()};
     case DbFile::Arch:
-        return {archVersion1(), archVersion2(), archVersion3()};
+        return {archVersion1(), archVersion2(), archVersion3(), archVersion4()};
     case DbFile::Users:
         return {usersVersion1()};
     }

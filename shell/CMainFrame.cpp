@@ -19,6 +19,7 @@
 #include "FilePicker.h"
 #include "ReportRequest.h"
 #include "CUsersDlg.h"
+#include "CWorkflowDlg.h"
 #include "WorkspaceSources.h"
 #include "CommandIds.h"
 #include "TextOnlyButtonsStyle.h"
@@ -235,6 +236,7 @@ void CMainFrame::registerCommands()
     m_commands.add({CommandId::WorkspaceBar, QStringLiteral("مساحة العمل"), QStringLiteral("مساحة العمل"),
                     [this] { m_workspaceBar->setVisible(m_workspaceBar->isHidden()); }, {}});
     registerBrowserCommands();
+    registerWorkflowCommand();
 }
 
 void CMainFrame::registerBrowserCommands()
@@ -279,6 +281,20 @@ QWidget *CMainFrame::activeBrowser() const
 {
     const QMdiSubWindow *window = m_mdiArea ? m_mdiArea->currentSubWindow() : nullptr;
     return window && window->property("browserWindow").toBool() ? window->widget() : nullptr;
+}
+
+void CMainFrame::registerWorkflowCommand()
+{
+    // Open to every user: the rights ex1..ex8 decide inside the dialog what he sees and does.
+    m_commands.add({CommandId::Workflow, QStringLiteral("الأعمال"), QStringLiteral("سجل أعمال المطبعة"),
+                    [this] {
+                        CWorkflowDlg dialog(m_dataDir,
+                                            m_currentUser.storedName.isEmpty() ? m_currentUser.name
+                                                                               : m_currentUser.storedName,
+                                            this);
+                        dialog.exec();
+                    },
+                    {}});
 }
 
 void CMainFrame::createMenus()

@@ -100,6 +100,7 @@ protected:
 private:
     void registerCommands();
     void wireFolderSheets();
+    void registerWorkflowCommand();
     void createToolbars();
     void createStatusBar();
     void createWorkspaceBar();

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QKeySequence>
+#include <QAbstractButton>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -131,6 +132,44 @@ private Q_SLOTS:
         frame.commandAction(CommandId::Classification)->trigger();
         // A disabled command cannot be invoked from the toolbar.
         QCOMPARE(frame.classDialog()->isVisible(), classification);
+    }
+
+    // The print-job register is open to every user; inside it the rights ex1..ex8 apply.
+    void workflowCommandOpensRegister_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("canAdd");
+        QTest::newRow("MASTER with every right") << "MASTER" << true;
+        QTest::newRow("CLERK with no print-job right") << "clerk" << false;
+    }
+
+    void workflowCommandOpensRegister()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, canAdd);
+        auto session = loggedIn(user);
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        QAction *command = frame.commandAction(32962);
+        QVERIFY(command);
+        QVERIFY(frame.findChild<QToolBar *>(QStringLiteral("toolbar178"))->actions().contains(command));
+        QVERIFY(command->isEnabled());
+        QString seen;
+        QString title;
+        bool newEnabled = !canAdd;
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                seen = dialog->objectName();
+                title = dialog->windowTitle();
+                if (auto *button = dialog->findChild<QAbstractButton *>(QStringLiteral("button1055")))
+                    newEnabled = button->isEnabled();
+                dialog->close();
+            }
+        });
+        command->trigger();
+        QCOMPARE(seen, QStringLiteral("dialog202"));
+        QCOMPARE(title, user.toUpper());
+        QCOMPARE(newEnabled, canAdd);
     }
 
     void workspaceBarToggles()
