@@ -87,6 +87,8 @@ private:
     void showSearchDialog();
     CFReport *activeReport() const;
     void createCardDialog();
+    // Search in the computer: command 32936 on the archive toolbar and the card's files menu.
+    void addFileFinder();
     void showGridMenu(const QList<int> &commands, const QPoint &globalPos);
     QAction *actionFor(int id);
 

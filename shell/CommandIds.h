@@ -8,6 +8,7 @@ inline constexpr int Settings = 32927;       // system settings dialog 181
 inline constexpr int Users = 32948;          // users dialog 192
 inline constexpr int Search = 32933;         // archive search dialog 184
 inline constexpr int Card = 32921;           // document card dialog 170
+inline constexpr int FindInComputer = 32936; // search in the computer, dialog 185
 // Row commands of the card dialog's grids, forwarded to it.
 inline constexpr int ViewAttachment = 32928;
 inline constexpr int DeleteAttachment = 32929;

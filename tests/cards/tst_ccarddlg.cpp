@@ -1030,14 +1030,17 @@ private Q_SLOTS:
         handed.size = 1;
         writeSource(s.sourceDir, handed.name, "h");
         bool released = false;
+        bool refusedFiles = false;
         QTimer::singleShot(300, this, [&] {
             dlg.ShowCard(3);
             emit s.picker->classPicked(QStringLiteral("20"), QStringLiteral("مراسلات"));
             dlg.appendAttachments({handed});
+            refusedFiles = !dlg.appendFiles({handed.sourceFolder + handed.name});
             released = other.release();
         });
         QTest::mouseClick(button(&dlg, save ? "button1042" : "button1040"), Qt::LeftButton);
         QVERIFY(released);
+        QVERIFY(refusedFiles);
 
         const QList<StoredRow> rows = rowsOf(s.fx, number);
         QCOMPARE(rows.size(), save ? 2 : 1);
