@@ -5,13 +5,14 @@
 // and one file in a thousand contains the text "Marqelo-Needle". Then, with a warm cache, it
 // times:
 //   - the name search "report" (CFileSearcher, as the finder sets it up) beside
-//     find DIR -iname '*report*';
+//     find DIR -iname '*report*', and with each hit's size and time beside find -printf;
+//   - every file beside find -type f;
 //   - the contained-text search beside grep -rl -i;
 // taking the best of several runs of each, checks that both sides found the same files, and
 // prints the times and the ratios (ours / theirs). find and grep run with LC_ALL=C, their
 // fastest setting.
 //
-//   marqelo-finder-bench [--files N] [--runs R] [--dir FOLDER] [--keep]
+//   marqelo-finder-bench [--files N] [--runs R] [--dir FOLDER] [--keep] [--names-only]
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -76,17 +77,29 @@ FileSearchCriteria finderCriteria(const QString &base, const QString &typedName)
     return criteria;
 }
 
-// Best time in milliseconds of runs calls; *count gets the last call's result.
-double best(int runs, const std::function<int()> &call, int *count)
+struct Timing
 {
-    double fastest = std::numeric_limits<double>::max();
+    double ours = std::numeric_limits<double>::max(); // best, milliseconds
+    double theirs = std::numeric_limits<double>::max();
+    int ourCount = 0;
+    int theirCount = 0;
+};
+
+// Best times of runs calls of each, taken in turns so that both meet the same load of a
+// shared machine.
+Timing race(int runs, const std::function<int()> &ours, const std::function<int()> &theirs)
+{
+    Timing timing;
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer timer;
         timer.start();
-        *count = call();
-        fastest = std::min(fastest, timer.nsecsElapsed() / 1e6);
+        timing.ourCount = ours();
+        timing.ours = std::min(timing.ours, timer.nsecsElapsed() / 1e6);
+        timer.start();
+        timing.theirCount = theirs();
+        timing.theirs = std::min(timing.theirs, timer.nsecsElapsed() / 1e6);
     }
-    return fastest;
+    return timing;
 }
 
 // Runs a tool and counts its output lines.
@@ -115,8 +128,12 @@ int runEngine(const FileSearchCriteria &criteria, bool withFacts)
     return searcher.findFiles(criteria);
 }
 
-void compare(const QString &what, double ours, int ourCount, const QString &tool, double theirs, int theirCount)
+void compare(const QString &what, const Timing &t, const QString &tool)
 {
+    const double ours = t.ours;
+    const double theirs = t.theirs;
+    const int ourCount = t.ourCount;
+    const int theirCount = t.theirCount;
     print(QStringLiteral("%1: %2 ms (%3 found)   %4: %5 ms (%6 found)   ratio %7%8")
               .arg(what)
               .arg(ours, 0, 'f', 1)
@@ -142,7 +159,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Folder of the tree (made when missing)."),
                                        QStringLiteral("FOLDER"));
     const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the temporary tree."));
-    parser.addOptions({filesOption, runsOption, dirOption, keepOption});
+    const QCommandLineOption namesOnlyOption(QStringLiteral("names-only"), QStringLiteral("Skip the contained-text search."));
+    parser.addOptions({filesOption, runsOption, dirOption, keepOption, namesOnlyOption});
     parser.process(app);
 
     QTemporaryDir temporary;
@@ -163,24 +181,28 @@ int main(int argc, char *argv[])
     // Warm the cache: one pass of each tool.
     runTool(QStringLiteral("grep"), {QStringLiteral("-rl"), QStringLiteral("-i"), Needle, root});
 
-    int ours = 0;
-    int theirs = 0;
     const FileSearchCriteria byName = finderCriteria(root, QStringLiteral("report"));
-    double t1 = best(runs, [&] { return runEngine(byName, false); }, &ours);
-    double t2 = best(runs, [&] { return runTool(QStringLiteral("find"), {root, QStringLiteral("-iname"), QStringLiteral("*report*")}); }, &theirs);
-    compare(QStringLiteral("name search"), t1, ours, QStringLiteral("find -iname"), t2, theirs);
-    t1 = best(runs, [&] { return runEngine(byName, true); }, &ours);
-    compare(QStringLiteral("name search with sizes and times"), t1, ours, QStringLiteral("find -iname"), t2, theirs);
+    const auto find = [&root](QStringList arguments) {
+        return [&root, arguments] { return runTool(QStringLiteral("find"), QStringList{root} + arguments); };
+    };
+    Timing t = race(runs, [&] { return runEngine(byName, false); }, find({QStringLiteral("-iname"), QStringLiteral("*report*")}));
+    compare(QStringLiteral("name search"), t, QStringLiteral("find -iname"));
+    // The finder window's rows also show each hit's size and time: find prints them too.
+    t = race(runs, [&] { return runEngine(byName, true); },
+             find({QStringLiteral("-iname"), QStringLiteral("*report*"), QStringLiteral("-printf"), QStringLiteral("%p %s %T@\\n")}));
+    compare(QStringLiteral("name search with sizes and times"), t, QStringLiteral("find -iname -printf '%p %s %T@'"));
     const FileSearchCriteria everything = finderCriteria(root, QString());
-    t1 = best(runs, [&] { return runEngine(everything, false); }, &ours);
-    t2 = best(runs, [&] { return runTool(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f")}); }, &theirs);
-    compare(QStringLiteral("every file"), t1, ours, QStringLiteral("find -type f"), t2, theirs);
+    t = race(runs, [&] { return runEngine(everything, false); }, find({QStringLiteral("-type"), QStringLiteral("f")}));
+    compare(QStringLiteral("every file"), t, QStringLiteral("find -type f"));
+    if (parser.isSet(namesOnlyOption))
+        return 0;
 
     FileSearchCriteria byText = finderCriteria(root, QString());
     byText.flags |= FileSearchCriteria::ContainedText;
     byText.text = Needle.toLower();
-    t1 = best(runs, [&] { return runEngine(byText, false); }, &ours);
-    t2 = best(runs, [&] { return runTool(QStringLiteral("grep"), {QStringLiteral("-rl"), QStringLiteral("-i"), Needle.toLower(), root}); }, &theirs);
-    compare(QStringLiteral("contained text"), t1, ours, QStringLiteral("grep -rl -i"), t2, theirs);
+    t = race(runs, [&] { return runEngine(byText, false); }, [&] {
+        return runTool(QStringLiteral("grep"), {QStringLiteral("-rl"), QStringLiteral("-i"), Needle.toLower(), root});
+    });
+    compare(QStringLiteral("contained text"), t, QStringLiteral("grep -rl -i"));
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -50,7 +51,7 @@ struct CFileSearcher::Entry
     unsigned char type = DT_UNKNOWN;
     bool statRead = false;
     bool statOk = false;
-    struct statx info = {};
+    struct statx info; // filled by status()
 
     const struct statx *status()
     {
@@ -162,18 +163,26 @@ int CFileSearcher::findFiles(const FileSearchCriteria &criteria)
     const ContainedText text(criteria.text);
     m_pattern = &pattern;
     m_text = &text;
-    searchFolder(base, QFile::encodeName(base));
+    searchFolder(AT_FDCWD, QFile::encodeName(base), base);
     m_pattern = nullptr;
     m_text = nullptr;
     m_entry = nullptr;
     return count();
 }
 
-void CFileSearcher::searchFolder(const QString &folder, const QByteArray &folderBytes)
+void CFileSearcher::searchFolder(int parentFd, const QByteArray &name, const QString &folder)
 {
-    const DirHandle dir(::opendir(folderBytes.constData()));
-    if (!dir)
+    // Opened by its name in its parent, open already: no walk of the whole path each time.
+    // The base folder may be a link; a subfolder never is (links to folders are not entered).
+    const int folderFd = ::openat(parentFd, name.constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC | (parentFd == AT_FDCWD ? 0 : O_NOFOLLOW));
+    if (folderFd < 0)
         return;
+    const DirHandle dir(::fdopendir(folderFd));
+    if (!dir) {
+        ::close(folderFd);
+        return;
+    }
     std::vector<Listed> listed;
     while (const dirent *e = ::readdir(dir.get())) {
         const char *n = e->d_name;
@@ -194,8 +203,7 @@ void CFileSearcher::searchFolder(const QString &folder, const QByteArray &folder
             }
             // Real folders only: a link to a folder is not entered.
             if (item.type == DT_DIR)
-                searchFolder(folder + QFile::decodeName(item.name) + QLatin1Char('/'),
-                             folderBytes + item.name + '/');
+                searchFolder(fd, item.name, folder + QString::fromUtf8(item.name) + QLatin1Char('/'));
         }
     }
 
@@ -205,7 +213,8 @@ void CFileSearcher::searchFolder(const QString &folder, const QByteArray &folder
     for (const Listed &item : listed) {
         if (stopRequested())
             return;
-        const QString name = QFile::decodeName(item.name);
+        // File names are UTF-8 on this platform (QFile::decodeName, without its converter set-up).
+        const QString name = QString::fromUtf8(item.name);
         if (!m_pattern->matches(name))
             continue;
         Entry entry;

@@ -73,7 +73,8 @@ public:
 
 private:
     struct Entry;
-    void searchFolder(const QString &folder, const QByteArray &folderBytes);
+    // folder: the full path of the folder that name is in parentFd, ending with "/".
+    void searchFolder(int parentFd, const QByteArray &name, const QString &folder);
     bool passes(Entry &entry) const;
     void report(SearchEvent event) const;
 

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -59,25 +58,29 @@ bool ContainedText::foundIn(int fd, const std::function<void()> &progress) const
 {
     if (m_needles.isEmpty())
         return false;
-    // buffer = the tail kept from the blocks before (at most the longest form less one byte,
-    // all a text across the boundary can have there) followed by the new block.
+    // The buffer holds the tail kept from the blocks before (at most the longest form less one
+    // byte, all that a text across the boundary can have there) followed by the new block.
     const qsizetype keep = m_longest - 1;
-    std::vector<char> buffer(static_cast<size_t>(keep + m_blockSize));
+    if (!m_buffer)
+        m_buffer.reset(new char[static_cast<size_t>(keep + m_blockSize)]);
+    char *buffer = m_buffer.get();
     qsizetype kept = 0;
     int blocks = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data() + kept, static_cast<size_t>(m_blockSize));
+        const ssize_t got = ::read(fd, buffer + kept, static_cast<size_t>(m_blockSize));
         if (got <= 0)
             return false;
-        const qsizetype length = kept + fold(buffer.data() + kept, got);
+        const qsizetype length = kept + fold(buffer + kept, got);
         for (const QByteArray &needle : m_needles) {
             if (needle.size() <= length
-                && ::memmem(buffer.data(), static_cast<size_t>(length), needle.constData(),
-                            static_cast<size_t>(needle.size())))
+                && ::memmem(buffer, static_cast<size_t>(length), needle.constData(), static_cast<size_t>(needle.size())))
                 return true;
         }
+        // A short read is the end of the file.
+        if (got < m_blockSize)
+            return false;
         kept = qMin(keep, length);
-        std::memmove(buffer.data(), buffer.data() + length - kept, static_cast<size_t>(kept));
+        std::memmove(buffer, buffer + length - kept, static_cast<size_t>(kept));
         if (++blocks % 10 == 0 && progress)
             progress();
     }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // The contained-text test of the finder: whether a file's bytes hold a typed text. Latin
 // letters compare without regard to case (both sides upper-cased, a-z only; every other
@@ -15,6 +16,7 @@
 //
 // The file is read in blocks of at least 128 bytes (twice the text's length for long texts),
 // each searched behind the tail of the one before it, so a text across two reads is found.
+// One object serves one thread at a time (it keeps its read buffer between files).
 class ContainedText final
 {
 public:
@@ -41,4 +43,5 @@ private:
     QList<QByteArray> m_needles; // folded byte forms of the text
     qsizetype m_longest = 0;
     qsizetype m_blockSize = MinimumReadSize;
+    mutable std::unique_ptr<char[]> m_buffer; // made on first use, kept for the next file
 };

@@ -310,6 +310,16 @@ private slots:
         QCOMPARE(found(searcher, m_dir->path()), QStringList{"a/doc.txt"});
     }
 
+    // The folder the user names may itself be a link; the search goes through it.
+    void baseFolderGivenByALink()
+    {
+        writeFile(m_dir->filePath(QStringLiteral("real/doc.txt")), "x");
+        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("real")), m_dir->filePath(QStringLiteral("alias"))));
+        CFileSearcher searcher;
+        QCOMPARE(searcher.findFiles(finderCriteria(m_dir->filePath(QStringLiteral("alias")), QString())), 1);
+        QCOMPARE(searcher.pathAt(0), m_dir->filePath(QStringLiteral("alias/doc.txt")));
+    }
+
     void factsOfTheReportedEntry()
     {
         writeFile(m_dir->filePath(QStringLiteral("f.bin")), QByteArray(10240, 'a'));
