@@ -15,9 +15,13 @@ CFilePropertiesDlg::CFilePropertiesDlg(const QString &path, QWidget *parent)
     setLayoutDirection(Qt::RightToLeft);
     auto *form = new QFormLayout;
     for (const FileProperties::Line &line : FileProperties::of(path)) {
-        auto *value = new QLabel(line.second, this);
+        // Each value keeps its own direction (a path left to right, a kind in Arabic) and its
+        // place at the right of the window.
+        auto *value = new QLabel(QChar(0x2068) + line.second + QChar(0x2069), this); // FSI … PDI
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setWordWrap(true);
+        // Beside its label, whatever the direction of its own text.
+        value->setAlignment(Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         value->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
         auto *label = new QLabel(line.first, this);
         label->setBuddy(value);

@@ -43,6 +43,15 @@ public:
             const bool folder = nameAt(index.row()).endsWith(QLatin1Char('/'));
             return QApplication::style()->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
         }
+        // Folders, sizes and times read left to right inside the right-to-left list ("10 KB",
+        // not "KB 10").
+        if (role == Qt::DisplayRole && index.column() != NameColumn) {
+            const QString text = FoundFilesList::data(index, role).toString();
+            return text.isEmpty() ? text : QChar(0x2066) + text + QChar(0x2069); // LRI … PDI
+        }
+        // A folder too long for its column is whole in its tooltip.
+        if (role == Qt::ToolTipRole && index.column() == FolderColumn)
+            return data(index, Qt::DisplayRole);
         return FoundFilesList::data(index, role);
     }
 };
@@ -184,10 +193,18 @@ CFindInComputerDlg::CFindInComputerDlg(HandOver handOver, QWidget *parent)
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setIconSize(QSize(16, 16));
     m_list->header()->setStretchLastSection(false);
+    // The widths of the form, widened where the font needs more for a whole size ("9999999 KB")
+    // or time.
+    const int padding = 2 * m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 10;
+    const QFontMetrics metrics = m_list->fontMetrics();
+    const int needed[FoundFilesList::ColumnCount] = {
+        0, 0, metrics.horizontalAdvance(FoundFilesList::sizeText(qint64(9999999) * 1024)) + padding,
+        metrics.horizontalAdvance(FoundFilesList::timeText(QDateTime(QDate(2000, 12, 28), QTime(12, 0), Qt::UTC))) + padding};
     int listWidth = 0;
     for (int column = 0; column < FoundFilesList::ColumnCount; ++column) {
-        m_list->header()->resizeSection(column, FoundFilesList::ColumnWidths[column]);
-        listWidth += FoundFilesList::ColumnWidths[column];
+        const int width = qMax(FoundFilesList::ColumnWidths[column], needed[column]);
+        m_list->header()->resizeSection(column, width);
+        listWidth += width;
     }
     m_list->setMinimumSize(listWidth + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4, 200);
     m_list->viewport()->installEventFilter(this);

@@ -48,7 +48,9 @@ QList<Line> of(const QString &path)
     if (info.isSymLink())
         kind += QStringLiteral(" (اختصار إلى %1)").arg(QDir::toNativeSeparators(info.symLinkTarget()));
     QString access = permissions(info.permissions());
-    if (!info.isWritable())
+    // Read-only as the finder counts it: the mode gives nobody write permission (whoever runs
+    // the program, the system's administrator included, who may write anyway).
+    if (!(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)))
         access += QStringLiteral(" (للقراءة فقط)");
     return {
         {QStringLiteral("الاسم:"), info.fileName()},

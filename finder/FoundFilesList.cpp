@@ -106,9 +106,11 @@ QVariant FoundFilesList::data(const QModelIndex &index, int role) const
             return timeText(row.modified);
         }
     } else if (role == Qt::ToolTipRole) {
-        // Paths are often longer than their column: the whole path is in the tooltip.
-        if (index.column() == NameColumn || index.column() == FolderColumn)
+        // Names and folders are often longer than their column.
+        if (index.column() == NameColumn)
             return row.folder + row.name;
+        if (index.column() == FolderColumn)
+            return row.folder;
     }
     return {};
 }

@@ -146,8 +146,11 @@ private slots:
         QVERIFY(!child<QLineEdit>(&dlg, "edit1008")->isEnabled() && !child<QLineEdit>(&dlg, "edit1009")->isEnabled());
 
         QHeaderView *header = list(&dlg)->header();
+        // The form's widths, or more where the font needs it for a whole size or time.
         for (int column = 0; column < FoundFilesList::ColumnCount; ++column)
-            QCOMPARE(header->sectionSize(column), FoundFilesList::ColumnWidths[column]);
+            QVERIFY(header->sectionSize(column) >= FoundFilesList::ColumnWidths[column]);
+        QCOMPARE(header->sectionSize(FoundFilesList::NameColumn), 150);
+        QCOMPARE(header->sectionSize(FoundFilesList::FolderColumn), 200);
         QCOMPARE(list(&dlg)->selectionMode(), QAbstractItemView::ExtendedSelection);
 
         const QStringList cut = WidgetFit::cutTexts(&dlg);
@@ -176,7 +179,10 @@ private slots:
         QCOMPARE(statusOf(&dlg), FinderTexts::foundStatus(2));
         QCOMPARE(child<QPushButton>(&dlg, "button1041")->text(), QStringLiteral("بحث"));
         for (int row = 0; row < 2; ++row) {
-            const auto cell = [&](int column) { return dlg.results()->index(row, column).data().toString(); };
+            // Shown as left-to-right isolates inside the right-to-left list.
+            const auto cell = [&](int column) {
+                return dlg.results()->index(row, column).data().toString().remove(QChar(0x2066)).remove(QChar(0x2069));
+            };
             QCOMPARE(cell(FoundFilesList::FolderColumn), m_dir->path() + QLatin1Char('/'));
             QCOMPARE(cell(FoundFilesList::SizeColumn),
                      cell(FoundFilesList::NameColumn) == QStringLiteral("ABC.doc") ? QStringLiteral("10239 B")
@@ -184,6 +190,10 @@ private slots:
             QCOMPARE(cell(FoundFilesList::ModifiedColumn),
                      FoundFilesList::timeText(QFileInfo(dlg.results()->fullPath(row)).lastModified()));
         }
+        // Sizes and times are whole in their columns; a long folder is whole in its tooltip.
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const QStringList cut = WidgetFit::cutCells(list(&dlg));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     // Replace twice shows the hits once; Add with the same criteria changes nothing; Remove takes
