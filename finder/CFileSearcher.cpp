@@ -100,6 +100,7 @@ void CFileSearcher::setCallback(Callback callback)
 void CFileSearcher::clearResults()
 {
     m_found.clear();
+    m_stop.store(false, std::memory_order_relaxed);
 }
 
 void CFileSearcher::requestStop()
@@ -151,7 +152,6 @@ CFileSearcher::EntryFacts CFileSearcher::entryFacts() const
 
 int CFileSearcher::findFiles(const FileSearchCriteria &criteria)
 {
-    m_stop.store(false, std::memory_order_relaxed);
     m_criteria = criteria;
     QString base = QDir::fromNativeSeparators(criteria.baseFolder);
     // An empty folder is the process's current folder; a relative one lies below it.

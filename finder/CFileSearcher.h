@@ -54,9 +54,11 @@ public:
     Q_DISABLE_COPY_MOVE(CFileSearcher)
 
     void setCallback(Callback callback);
+    // Empties the found paths and withdraws a stop request: the next search starts afresh.
     void clearResults();
     // Searches and returns the number of found paths (those of earlier searches included
-    // unless clearResults() was called). Clears a stop requested before.
+    // unless clearResults() was called). A stop requested before, even before the search
+    // began, ends it at its first entry.
     int findFiles(const FileSearchCriteria &criteria);
     void requestStop();
     bool stopRequested() const;

@@ -21,7 +21,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,14 +35,17 @@ const QString CancelText = QStringLiteral("الغاء");
 class IconList final : public FoundFilesList
 {
 public:
-    using FoundFilesList::FoundFilesList;
+    explicit IconList(QObject *parent)
+        : FoundFilesList(parent)
+        , m_fileIcon(QApplication::style()->standardIcon(QStyle::SP_FileIcon))
+        , m_folderIcon(QApplication::style()->standardIcon(QStyle::SP_DirIcon))
+    {
+    }
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role == Qt::DecorationRole && index.column() == NameColumn) {
-            const bool folder = nameAt(index.row()).endsWith(QLatin1Char('/'));
-            return QApplication::style()->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
-        }
+        if (role == Qt::DecorationRole && index.column() == NameColumn)
+            return nameAt(index.row()).endsWith(QLatin1Char('/')) ? m_folderIcon : m_fileIcon;
         // Folders, sizes and times read left to right inside the right-to-left list ("10 KB",
         // not "KB 10").
         if (role == Qt::DisplayRole && index.column() != NameColumn) {
@@ -54,6 +57,11 @@ public:
             return data(index, Qt::DisplayRole);
         return FoundFilesList::data(index, role);
     }
+
+private:
+    // Made once: the style loads an icon's pictures anew for every call.
+    QIcon m_fileIcon;
+    QIcon m_folderIcon;
 };
 
 QLineEdit *sizeEdit(const char *objectName, QWidget *parent)
@@ -181,18 +189,24 @@ CFindInComputerDlg::CFindInComputerDlg(HandOver handOver, QWidget *parent)
     m_statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     m_results = new IconList(this);
-    m_list = new QTreeView(this);
+    // A report-style list: a table without grid lines or row numbers, every row one line high
+    // (a table keeps no per-row layout, so a hundred thousand rows cost little to append).
+    m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("list1006"));
     m_list->setAccessibleName(QStringLiteral("نتائج البحث"));
     m_list->setModel(m_results);
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setItemsExpandable(false);
+    m_list->setShowGrid(false);
+    m_list->setWordWrap(false);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(qMax(18, fontMetrics().height() + 4));
+    m_list->horizontalHeader()->setHighlightSections(false);
+    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setIconSize(QSize(16, 16));
-    m_list->header()->setStretchLastSection(false);
+    m_list->horizontalHeader()->setStretchLastSection(false);
     // The widths of the form, widened where the font needs more for a whole size ("9999999 KB")
     // or time.
     const int padding = 2 * m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 10;
@@ -203,7 +217,7 @@ CFindInComputerDlg::CFindInComputerDlg(HandOver handOver, QWidget *parent)
     int listWidth = 0;
     for (int column = 0; column < FoundFilesList::ColumnCount; ++column) {
         const int width = qMax(FoundFilesList::ColumnWidths[column], needed[column]);
-        m_list->header()->resizeSection(column, width);
+        m_list->horizontalHeader()->resizeSection(column, width);
         listWidth += width;
     }
     m_list->setMinimumSize(listWidth + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4, 200);
@@ -215,7 +229,7 @@ CFindInComputerDlg::CFindInComputerDlg(HandOver handOver, QWidget *parent)
     layout->addWidget(m_list, 1);
 
     m_run = new FileSearchRun(this);
-    connect(m_run, &FileSearchRun::fileMatched, this, &CFindInComputerDlg::onFileMatched);
+    connect(m_run, &FileSearchRun::filesMatched, this, &CFindInComputerDlg::onFilesMatched);
     connect(m_run, &FileSearchRun::folderEntered, this, [this](const QString &folder, int found) {
         setStatus(FinderTexts::progressStatus(found, folder));
     });
@@ -282,9 +296,9 @@ void CFindInComputerDlg::searchOrStop()
     m_run->start(*criteria);
 }
 
-void CFindInComputerDlg::onFileMatched(const FoundFile &file, int found, const QString &folder)
+void CFindInComputerDlg::onFilesMatched(const QList<FoundFile> &files, int found, const QString &folder)
 {
-    m_results->apply(m_runMode, file);
+    m_results->apply(m_runMode, files);
     setStatus(FinderTexts::progressStatus(found, folder));
 }
 

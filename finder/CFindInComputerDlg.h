@@ -18,7 +18,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTreeView;
+class QTableView;
 struct FoundFile;
 
 // Search in the computer (dialog 185): looks for files by folder, name, size and contained
@@ -70,7 +70,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void onFileMatched(const FoundFile &file, int found, const QString &folder);
+    void onFilesMatched(const QList<FoundFile> &files, int found, const QString &folder);
     void onFinished(int found);
     void setStatus(const QString &text);
     // Opens the file with the desktop's program for its type, with the wait cursor meanwhile.
@@ -95,5 +95,5 @@ private:
     QPushButton *m_searchButton = nullptr; // 1041
     QPushButton *m_okButton = nullptr;     // 1
     QLabel *m_statusLine = nullptr;        // 1011
-    QTreeView *m_list = nullptr;           // 1006
+    QTableView *m_list = nullptr;          // 1006
 };

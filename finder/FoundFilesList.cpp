@@ -16,8 +16,22 @@ std::pair<QString, QString> FoundFilesList::split(const QString &path)
     return {path.mid(slash + 1), path.left(slash + 1)};
 }
 
+void FoundFilesList::ensureIndex()
+{
+    // Replace needs no index: it is built when Add or Remove first asks, then kept up to date.
+    if (m_indexed)
+        return;
+    m_pathCount.clear();
+    m_pathCount.reserve(m_rows.size());
+    for (const Row &row : std::as_const(m_rows))
+        ++m_pathCount[row.folder + row.name];
+    m_indexed = true;
+}
+
 bool FoundFilesList::apply(ListMode mode, const FoundFile &file)
 {
+    if (mode != ListMode::Replace)
+        ensureIndex();
     if (mode == ListMode::Remove) {
         if (m_pathCount.value(file.path) == 0)
             return false;
@@ -39,8 +53,41 @@ bool FoundFilesList::apply(ListMode mode, const FoundFile &file)
     beginInsertRows({}, m_rows.size(), m_rows.size());
     m_rows.append({name, folder, file.size, file.modified});
     endInsertRows();
-    ++m_pathCount[file.path];
+    if (mode == ListMode::Replace)
+        m_indexed = false;
+    else
+        ++m_pathCount[file.path];
     return true;
+}
+
+void FoundFilesList::apply(ListMode mode, const QList<FoundFile> &files)
+{
+    if (mode == ListMode::Remove) {
+        for (const FoundFile &file : files)
+            apply(mode, file);
+        return;
+    }
+    if (mode == ListMode::Add)
+        ensureIndex();
+    QList<Row> rows;
+    rows.reserve(files.size());
+    for (const FoundFile &file : files) {
+        if (mode == ListMode::Add) {
+            int &count = m_pathCount[file.path];
+            if (count > 0)
+                continue;
+            ++count;
+        }
+        const auto [name, folder] = split(file.path);
+        rows.append({name, folder, file.size, file.modified});
+    }
+    if (rows.isEmpty())
+        return;
+    beginInsertRows({}, m_rows.size(), m_rows.size() + rows.size() - 1);
+    m_rows.append(rows);
+    endInsertRows();
+    if (mode == ListMode::Replace)
+        m_indexed = false;
 }
 
 void FoundFilesList::clear()
@@ -48,6 +95,7 @@ void FoundFilesList::clear()
     beginResetModel();
     m_rows.clear();
     m_pathCount.clear();
+    m_indexed = true;
     endResetModel();
 }
 

@@ -26,6 +26,8 @@ public:
 
     // Applies one hit; true when the list changed.
     bool apply(ListMode mode, const FoundFile &file);
+    // Applies hits in order, as apply() one by one would, appending rows in one step.
+    void apply(ListMode mode, const QList<FoundFile> &files);
     void clear();
 
     QString fullPath(int row) const;
@@ -53,8 +55,11 @@ private:
         qint64 size = 0;
         QDateTime modified;
     };
+    void ensureIndex();
+
     QList<Row> m_rows;
-    QHash<QString, int> m_pathCount; // full path -> rows carrying it
+    QHash<QString, int> m_pathCount; // full path -> rows carrying it, while m_indexed
+    bool m_indexed = true;
 };
 
 // The texts of the finder window that come from its rules.

@@ -3,7 +3,8 @@
 #include <QtTest>
 
 // The search on its worker thread: the owner's thread receives the same hits, in the same
-// order, as the search reported them, then the end; a stop ends it early and keeps the hits.
+// order, as the search reported them, in batches, then the end; a stop ends it early and keeps
+// the hits.
 namespace {
 
 void makeTree(const QString &root, int folders, int filesPerFolder)
@@ -46,17 +47,18 @@ private slots:
 
         FileSearchRun run;
         QStringList delivered;
-        QStringList events;
         QList<qint64> sizes;
-        connect(&run, &FileSearchRun::fileMatched, this, [&](const FoundFile &file, int found, const QString &folder) {
+        int batches = 0;
+        connect(&run, &FileSearchRun::filesMatched, this, [&](const QList<FoundFile> &files, int found, const QString &folder) {
             QCOMPARE(QThread::currentThread(), thread());
-            delivered << file.path;
-            sizes << file.size;
+            ++batches;
+            for (const FoundFile &file : files) {
+                delivered << file.path;
+                sizes << file.size;
+            }
             QCOMPARE(found, delivered.size());
-            QVERIFY(file.path.startsWith(folder));
-            events << QStringLiteral("file");
+            QVERIFY(folder.startsWith(dir.path()));
         });
-        connect(&run, &FileSearchRun::folderEntered, this, [&](const QString &, int) { events << QStringLiteral("folder"); });
         QSignalSpy finished(&run, &FileSearchRun::finished);
         QVERIFY(run.start(everything(dir.path())));
         QVERIFY(run.isRunning());
@@ -66,9 +68,10 @@ private slots:
         QCOMPARE(finished.first().at(0).toInt(), 600);
         QCOMPARE(finished.first().at(1).toBool(), false);
         QCOMPARE(delivered, direct.paths());
-        QCOMPARE(events.count(QStringLiteral("folder")), 1 + 7 + 30);
         for (int i = 0; i < delivered.size(); ++i)
             QCOMPARE(sizes.at(i), QFileInfo(delivered.at(i)).size());
+        // In batches, not one event per hit.
+        QVERIFY2(batches >= 600 / FileSearchRun::BatchSize && batches < 60, qPrintable(QString::number(batches)));
 
         // A second search on the same run starts from empty results.
         delivered.clear();
@@ -83,9 +86,10 @@ private slots:
         makeTree(dir.path(), 200, 50);
         FileSearchRun run;
         int delivered = 0;
-        connect(&run, &FileSearchRun::fileMatched, this, [&](const FoundFile &, int, const QString &) {
-            if (++delivered == 1)
+        connect(&run, &FileSearchRun::filesMatched, this, [&](const QList<FoundFile> &files, int, const QString &) {
+            if (delivered == 0)
                 run.stop();
+            delivered += files.size();
         });
         QSignalSpy finished(&run, &FileSearchRun::finished);
         QVERIFY(run.start(everything(dir.path())));

@@ -97,12 +97,25 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QStringList, hits);
         QFETCH(QStringList, expected);
+        // Hit by hit, and as one batch of a search's hand-over.
         FoundFilesList list;
-        for (const char *path : {"/d/a.txt", "/d/b.txt", "/d/a.txt"})
+        FoundFilesList batched;
+        QList<FoundFile> start;
+        for (const char *path : {"/d/a.txt", "/d/b.txt", "/d/a.txt"}) {
             list.apply(FoundFilesList::ListMode::Replace, hit(QString::fromLatin1(path)));
-        for (const QString &path : hits)
+            start << hit(QString::fromLatin1(path));
+        }
+        batched.apply(FoundFilesList::ListMode::Replace, start);
+        QList<FoundFile> batch;
+        for (const QString &path : hits) {
             list.apply(static_cast<FoundFilesList::ListMode>(mode), hit(path));
+            batch << hit(path);
+        }
+        QSignalSpy inserted(&batched, &QAbstractItemModel::rowsInserted);
+        batched.apply(static_cast<FoundFilesList::ListMode>(mode), batch);
         QCOMPARE(paths(list), expected);
+        QCOMPARE(paths(batched), expected);
+        QVERIFY(inserted.size() <= 1);
     }
 
     // Add after Remove: the removed path counts as new again.

@@ -19,7 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -67,9 +67,9 @@ T *child(QWidget *dialog, const char *name)
     return dialog->findChild<T *>(QString::fromLatin1(name));
 }
 
-QTreeView *list(QWidget *dialog)
+QTableView *list(QWidget *dialog)
 {
-    return child<QTreeView>(dialog, "list1006");
+    return child<QTableView>(dialog, "list1006");
 }
 
 QString statusOf(QWidget *dialog)
@@ -145,7 +145,7 @@ private slots:
         child<QCheckBox>(&dlg, "check1007")->click();
         QVERIFY(!child<QLineEdit>(&dlg, "edit1008")->isEnabled() && !child<QLineEdit>(&dlg, "edit1009")->isEnabled());
 
-        QHeaderView *header = list(&dlg)->header();
+        QHeaderView *header = list(&dlg)->horizontalHeader();
         // The form's widths, or more where the font needs it for a whole size or time.
         for (int column = 0; column < FoundFilesList::ColumnCount; ++column)
             QVERIFY(header->sectionSize(column) >= FoundFilesList::ColumnWidths[column]);
@@ -327,7 +327,7 @@ private slots:
         TestableFinder dlg(handOver());
         dlg.show();
         QVERIFY(search(dlg, m_dir->path(), QString()));
-        QTreeView *view = list(&dlg);
+        QTableView *view = list(&dlg);
         QStringList expected;
         QList<int> ordered = selectedRows;
         std::sort(ordered.begin(), ordered.end());
@@ -362,7 +362,7 @@ private slots:
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QVERIFY(search(dlg, m_dir->path(), QString()));
-        QTreeView *view = list(&dlg);
+        QTableView *view = list(&dlg);
         const QPoint second = view->visualRect(dlg.results()->index(1, 0)).center();
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, second);
         QCOMPARE(opened, QStringList{dlg.results()->fullPath(1)});
@@ -410,7 +410,7 @@ private slots:
         dlg.show();
         child<QCheckBox>(&dlg, "check1000")->setChecked(false);
         QVERIFY(search(dlg, src, QString()));
-        QTreeView *view = list(&dlg);
+        QTableView *view = list(&dlg);
         view->selectAll();
         QStringList boxes;
         QTimer closer;
