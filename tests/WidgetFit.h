@@ -16,7 +16,6 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTableView>
-#include <QTreeView>
 #include <QToolButton>
 #include <QWidget>
 
@@ -114,11 +113,11 @@ inline QStringList cutTexts(QWidget *root)
     return cut;
 }
 
-namespace Detail {
-
-// The cells of a table or tree view; hidden(row, column) tells the rows and columns it hides.
-template<typename View, typename Hidden>
-QStringList cutCellsOf(View *view, Hidden hidden)
+// One line per visible cell of a table whose text does not fit: "cell (row, column) '<text>'
+// needs N px, has M px". A word-wrapping view must hold the wrapped text in the cell's height
+// (and each word in its width), any other view the text in the cell's width. A cell whose
+// whole text is in its tooltip counts as fitting.
+inline QStringList cutCells(QTableView *view)
 {
     QStringList cut;
     const QAbstractItemModel *model = view->model();
@@ -127,7 +126,7 @@ QStringList cutCellsOf(View *view, Hidden hidden)
     const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
     for (int row = 0; row < model->rowCount(); ++row) {
         for (int column = 0; column < model->columnCount(); ++column) {
-            if (hidden(row, column))
+            if (view->isRowHidden(row) || view->isColumnHidden(column))
                 continue;
             const QModelIndex index = model->index(row, column);
             const QRect rect = view->visualRect(index);
@@ -153,25 +152,6 @@ QStringList cutCellsOf(View *view, Hidden hidden)
         }
     }
     return cut;
-}
-
-} // namespace Detail
-
-// One line per visible cell of a table whose text does not fit: "cell (row, column) '<text>'
-// needs N px, has M px". A word-wrapping view must hold the wrapped text in the cell's height
-// (and each word in its width), any other view the text in the cell's width. A cell whose
-// whole text is in its tooltip counts as fitting.
-inline QStringList cutCells(QTableView *view)
-{
-    return Detail::cutCellsOf(view, [view](int row, int column) { return view->isRowHidden(row) || view->isColumnHidden(column); });
-}
-
-// The same for the top-level rows of a list shown by a tree view.
-inline QStringList cutCells(QTreeView *view)
-{
-    return Detail::cutCellsOf(view, [view](int row, int column) {
-        return view->isRowHidden(row, QModelIndex()) || view->isColumnHidden(column);
-    });
 }
 
 } // namespace WidgetFit
