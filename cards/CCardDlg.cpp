@@ -279,8 +279,7 @@ void CCardDlg::buildMenu()
     // Scanning is started from the frame's scanner command; the item does nothing here.
     add(32825, QStringLiteral("سكانر"))->setEnabled(false);
     connect(add(32923, QStringLiteral("مجلد")), &QAction::triggered, m_filesGrid, &CardFilesGrid::pickFolder);
-    // The file finder is not part of this dialog yet; the item stays disabled until it is.
-    add(32924, QStringLiteral("بحث ..."))->setEnabled(false);
+    connect(add(32924, QStringLiteral("بحث ...")), &QAction::triggered, this, &CCardDlg::finderRequested);
 }
 
 void CCardDlg::setState(State state)
@@ -818,6 +817,22 @@ bool CCardDlg::appendTexts(const QList<TextRow> &rows)
         m_textsGrid->appendTextRow(row.title, row.text);
     if (!rows.isEmpty())
         setPage(TextsPage);
+    return true;
+}
+
+bool CCardDlg::appendFiles(const QStringList &paths)
+{
+    if (m_busy) {
+        refuseWhileBusy();
+        return false;
+    }
+    for (const QString &path : paths) {
+        if (QFileInfo(path).isDir())
+            m_filesGrid->addFolder(path);
+        else
+            m_filesGrid->addFiles({path});
+    }
+    m_filesGrid->renumber();
     return true;
 }
 

@@ -86,6 +86,12 @@ public:
     // from its last row, for Add or Save to store. False when refused because Add or Save is
     // storing a card: the rows were not taken.
     bool appendTexts(const QList<TextRow> &rows);
+    // Appends files and folders found elsewhere (the file finder) as the browse and folder
+    // commands do: each file after the duplicate check against the rows so far, with its
+    // messages, a saved web page with its "_files" folder; a folder as a folder row. Then
+    // renumbers, also when paths is empty. False when refused because Add or Save is storing
+    // a card: nothing was taken.
+    bool appendFiles(const QStringList &paths);
 
     CardClassList *classList() const { return m_classList; }
     CardFilesGrid *filesGrid() const { return m_filesGrid; }
@@ -114,6 +120,9 @@ Q_SIGNALS:
     // The memo of an archived item of the card on show: column 0 of its row was
     // double-clicked, or the memo button was pressed with its row selected.
     void memoRequested(int rowKey, int itemNumber, int cardNumber);
+    // The files menu's search item (32924): the file finder, which hands its files back
+    // through appendFiles().
+    void finderRequested();
 
 protected:
     // Shows a message modally. Tests override these three to capture texts and answer.

@@ -10,6 +10,7 @@
 #include "CFVDoc.h"
 #include "FolderSheet.h"
 #include "CFileInfoDlg.h"
+#include "CFindInComputerDlg.h"
 #include "CardFilesGrid.h"
 #include "CardTextsGrid.h"
 #include "CGridCtrl.h"
@@ -149,6 +150,7 @@ bool CMainFrame::create()
     connect(m_classDlg, &CClassDlg::archiveTreeRefreshRequested, m_workspaceBar,
             &CWorkspaceBar::refreshArchiveTree);
     createCardDialog();
+    addFileFinder();
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::refreshCommandStates);
     refreshCommandStates();
     return true;
@@ -373,6 +375,34 @@ void CMainFrame::createCardDialog()
         showGridMenu({CommandId::ViewText, CommandId::EditText, CommandId::DeleteText}, pos);
     });
     connect(m_cardDlg, &CCardDlg::memoRequested, this, [this](int rowKey, int, int) { openMemo(rowKey); });
+}
+
+void CMainFrame::addFileFinder()
+{
+    // Modal; the selection it hands over becomes new rows of the card, which is then shown.
+    const auto openFinder = [this](QWidget *parent) {
+        CFindInComputerDlg finder(
+            [this](const QStringList &paths) {
+                if (!m_cardDlg->appendFiles(paths))
+                    return false;
+                if (!paths.isEmpty()) {
+                    m_cardDlg->show();
+                    m_cardDlg->raise();
+                }
+                return true;
+            },
+            parent);
+        finder.exec();
+    };
+    m_commands.add({CommandId::FindInComputer, QStringLiteral("بحث في الكمبيوتر"), QStringLiteral("بحث في الكمبيوتر"),
+                    [this, openFinder] { openFinder(this); }, {}});
+    connect(m_cardDlg, &CCardDlg::finderRequested, this, [this, openFinder] { openFinder(m_cardDlg); });
+    // The toolbar was built before the card dialog; the button takes its fixed place before
+    // the classification button.
+    QAction *action = actionFor(CommandId::FindInComputer);
+    m_archiveToolbar->insertAction(actionFor(CommandId::Classification), action);
+    if (QWidget *button = m_archiveToolbar->widgetForAction(action))
+        button->setAccessibleName(action->toolTip());
 }
 
 void CMainFrame::showGridMenu(const QList<int> &commands, const QPoint &globalPos)

@@ -115,6 +115,8 @@ private:
     void registerBrowserCommands();
     QWidget *activeBrowser() const;
     void createCardDialog();
+    // Search in the computer: command 32936 on the archive toolbar and the card's files menu.
+    void addFileFinder();
     void showGridMenu(const QList<int> &commands, const QPoint &globalPos);
     QAction *actionFor(int id);
 

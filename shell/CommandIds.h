@@ -11,6 +11,7 @@ inline constexpr int OpenWebPage = 32934;    // a saved web page in a browser wi
 inline constexpr int SavePageToCard = 32935; // the browser window's page into the card
 inline constexpr int Card = 32921;           // document card dialog 170
 inline constexpr int Workflow = 32962;       // print-job workflow dialog 202
+inline constexpr int FindInComputer = 32936; // search in the computer, dialog 185
 // Row commands of the card dialog's grids, forwarded to it.
 inline constexpr int ViewAttachment = 32928;
 inline constexpr int DeleteAttachment = 32929;

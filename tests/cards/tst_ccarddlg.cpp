@@ -1049,15 +1049,18 @@ private Q_SLOTS:
         writeSource(s.sourceDir, handed.name, "h");
         bool released = false;
         bool textsTaken = true;
+        bool refusedFiles = false;
         QTimer::singleShot(300, this, [&] {
             dlg.ShowCard(3);
             emit s.picker->classPicked(QStringLiteral("20"), QStringLiteral("مراسلات"));
             dlg.appendAttachments({handed});
             textsTaken = dlg.appendTexts({TextRow{0, QStringLiteral("fax1.txt"), QStringLiteral("نص مسلم")}});
+            refusedFiles = !dlg.appendFiles({handed.sourceFolder + handed.name});
             released = other.release();
         });
         QTest::mouseClick(button(&dlg, save ? "button1042" : "button1040"), Qt::LeftButton);
         QVERIFY(released);
+        QVERIFY(refusedFiles);
 
         const QList<StoredRow> rows = rowsOf(s.fx, number);
         QCOMPARE(rows.size(), save ? 2 : 1);

@@ -220,6 +220,42 @@ private Q_SLOTS:
         QVERIFY(frame.commands().isEnabled(CommandId::ViewAttachment));
     }
 
+    // Search in the computer: a button of the archive toolbar, in its place before the
+    // classification button, and the card's files menu item; both open the modal dialog 185,
+    // over the card when asked from the card.
+    void fileFinderFromToolbarAndCard()
+    {
+        auto session = loggedIn(QStringLiteral("clerk"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        auto *toolbar = frame.findChild<QToolBar *>(QStringLiteral("toolbar178"));
+        QAction *finder = frame.commandAction(CommandId::FindInComputer);
+        QVERIFY(finder && finder->isEnabled());
+        const QList<QAction *> buttons = toolbar->actions();
+        QCOMPARE(buttons.indexOf(finder) + 1, buttons.indexOf(frame.commandAction(CommandId::Classification)));
+        QVERIFY(!toolbar->widgetForAction(finder)->accessibleName().isEmpty());
+
+        QWidget *openedOver = nullptr;
+        const auto closeFinder = [&openedOver] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && modal->objectName() == QStringLiteral("dialog185")) {
+                openedOver = modal->parentWidget();
+                static_cast<QDialog *>(modal)->reject();
+            }
+        };
+        QTimer::singleShot(0, this, closeFinder);
+        finder->trigger();
+        QCOMPARE(openedOver, &frame);
+
+        openedOver = nullptr;
+        frame.cardDialog()->show();
+        auto *item = frame.cardDialog()->findChild<QAction *>(QStringLiteral("action32924"));
+        QVERIFY(item && item->isEnabled());
+        QTimer::singleShot(0, this, closeFinder);
+        item->trigger();
+        QCOMPARE(openedOver, static_cast<QWidget *>(frame.cardDialog()));
+    }
+
     void reportRequestOpensTab()
     {
         auto session = loggedIn(QStringLiteral("MASTER"));

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+#include "FileSearchCriteria.h"
+
+class ContainedText;
+class NamePattern;
+
+// What a search reports to its owner, in the order it happens.
+enum class SearchEvent {
+    FileMatched = 0,   // the entry passed every test; it is the last found path
+    FileSkipped = 1,   // the entry's name matched but a test failed
+    FolderEntered = 2, // the folder's own entries are tested next (after its subfolders)
+    TextProgress = 3,  // ten more blocks of the current file were read
+};
+
+// Walks folders depth first and collects the entries that meet a FileSearchCriteria: with
+// subfolders included, every subfolder of a folder is searched before the folder's own
+// entries. Names are matched against the pattern, then the tests run in a fixed order
+// (attributes, size, last-write, creation, last-access time, contained text), stopping at the
+// first failure. A found path is the entry's full path; a folder's ends with "/". Folders
+// that cannot be listed contribute nothing; links to folders are listed but not entered, so a
+// link never leads the search in circles.
+//
+// findFiles() runs on the caller's thread and calls the callback on it for every event; the
+// callback may read the searcher (count, last path, the current entry's facts). requestStop()
+// may be called from any thread: the search ends at its next entry, keeping what it found.
+class CFileSearcher final
+{
+public:
+    using Callback = std::function<void(const CFileSearcher &searcher, SearchEvent event)>;
+
+    // Size and times of the entry being reported; size 0 and invalid times when it cannot be
+    // read. A folder's size is 0.
+    struct EntryFacts
+    {
+        qint64 size = 0;
+        QDateTime modified; // UTC
+        QDateTime created;  // UTC; invalid where the file system keeps no creation time
+        QDateTime accessed; // UTC
+        quint32 mode = 0;   // type and permission bits
+    };
+
+    CFileSearcher();
+    ~CFileSearcher();
+    Q_DISABLE_COPY_MOVE(CFileSearcher)
+
+    void setCallback(Callback callback);
+    // Empties the found paths and withdraws a stop request: the next search starts afresh.
+    void clearResults();
+    // Searches and returns the number of found paths (those of earlier searches included
+    // unless clearResults() was called). A stop requested before, even before the search
+    // began, ends it at its first entry.
+    int findFiles(const FileSearchCriteria &criteria);
+    void requestStop();
+    bool stopRequested() const;
+
+    int count() const;
+    QString pathAt(int index) const; // empty when out of range
+    QStringList paths() const { return m_found; }
+    QString currentFolder() const;
+
+    // During FileMatched and FileSkipped: the entry's full path and its facts (read on first
+    // use, so a search that needs none reads none).
+    QString entryPath() const;
+    EntryFacts entryFacts() const;
+
+private:
+    struct Entry;
+    // folder: the full path of the folder that name is in parentFd, ending with "/".
+    void searchFolder(int parentFd, const QByteArray &name, const QString &folder);
+    bool passes(Entry &entry) const;
+    void report(SearchEvent event) const;
+
+    FileSearchCriteria m_criteria;
+    const NamePattern *m_pattern = nullptr;
+    const ContainedText *m_text = nullptr;
+    Callback m_callback;
+    QStringList m_found;
+    QString m_currentFolder;
+    Entry *m_entry = nullptr; // the entry being reported
+    std::atomic<bool> m_stop{false};
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// What the finder's properties window shows of a file: its name, folder, size, times, kind,
+// owner and permissions, as labelled texts in Arabic. Dates are day/month/year in local time.
+namespace FileProperties {
+
+using Line = QPair<QString, QString>; // label, value
+
+// The lines for path; one line saying the file is missing when it cannot be read.
+QList<Line> of(const QString &path);
+
+} // namespace FileProperties

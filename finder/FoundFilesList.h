@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include "FileSearchRun.h"
+
+// The finder's result list (list 1006): one row per found entry in four columns, name, folder
+// (ending with "/"), size text and last-write time. The full path of a row is its folder
+// followed by its name. Each search's hits are applied in one of three modes: Replace and Add
+// append rows (Add only a path the list lacks), Remove deletes the first row of that path.
+// Paths are compared exactly, as this platform's file names differ by case.
+class FoundFilesList : public QAbstractTableModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FoundFilesList)
+
+public:
+    enum class ListMode { Replace = 0, Add = 1, Remove = 2 };
+    enum Column { NameColumn = 0, FolderColumn = 1, SizeColumn = 2, ModifiedColumn = 3, ColumnCount = 4 };
+    static constexpr int ColumnWidths[ColumnCount] = {150, 200, 60, 120};
+
+    explicit FoundFilesList(QObject *parent = nullptr);
+
+    // Applies one hit; true when the list changed.
+    bool apply(ListMode mode, const FoundFile &file);
+    // Applies hits in order, as apply() one by one would, appending rows in one step.
+    void apply(ListMode mode, const QList<FoundFile> &files);
+    void clear();
+
+    QString fullPath(int row) const;
+    QString nameAt(int row) const;
+    QString folderAt(int row) const;
+
+    // "10 KB" from 10 240 bytes on (whole kilobytes), "10239 B" below.
+    static QString sizeText(qint64 bytes);
+    // The last-write time as "dd-MM-yyyy hh:mm AM", in UTC; empty for an invalid time.
+    static QString timeText(const QDateTime &time);
+    // Splits a found path into its name and its folder (ending with "/"); a folder's name
+    // keeps its own trailing "/".
+    static std::pair<QString, QString> split(const QString &path);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct Row
+    {
+        QString name;
+        QString folder;
+        qint64 size = 0;
+        QDateTime modified;
+    };
+    void ensureIndex();
+
+    QList<Row> m_rows;
+    QHash<QString, int> m_pathCount; // full path -> rows carrying it, while m_indexed
+    bool m_indexed = true;
+};
+
+// The texts of the finder window that come from its rules.
+namespace FinderTexts {
+QString foundStatus(int count);                        // after a search: how many it found
+QString progressStatus(int count, const QString &folder); // while searching
+QString handOverRefused();                             // the card is busy storing
+QString invalidSize();                                 // an emptied size field
+} // namespace FinderTexts

@@ -1,0 +1,343 @@
+#include "CFileSearcher.h"
+#include "ContainedText.h"
+#include "Cp1256.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+
+// The search engine on small trees made by each test: names, attributes as this platform
+// carries them, sizes, times, contained text, the order of events and the stop request.
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(content);
+}
+
+QByteArray utf16le(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() & 0xff));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+FileSearchCriteria finderCriteria(const QString &base, const QString &typedName, bool subfolders = true)
+{
+    FileSearchCriteria criteria;
+    criteria.baseFolder = base;
+    criteria.namePattern = QStringLiteral("*%1*").arg(typedName);
+    criteria.includeSubfolders = subfolders;
+    criteria.attributeMask = FileSearchCriteria::FinderMask;
+    criteria.flags = FileSearchCriteria::Attributes;
+    return criteria;
+}
+
+// The found paths below base, relative and sorted (the folder's own order is the file
+// system's).
+QStringList found(const CFileSearcher &searcher, const QString &base)
+{
+    QStringList relative;
+    for (const QString &path : searcher.paths())
+        relative << path.mid(base.size() + 1);
+    relative.sort();
+    return relative;
+}
+
+} // namespace
+
+class tst_CFileSearcher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void names_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("subfolders");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("abc in any case, anywhere in the name")
+            << "abc" << true << QStringList{"ABC.doc", "sub/deeper/abc", "xabcx.txt"};
+        QTest::newRow("without subfolders: the base folder only") << "abc" << false << QStringList{"ABC.doc", "xabcx.txt"};
+        QTest::newRow("empty text: every entry of every folder")
+            << "" << true << QStringList{"ABC.doc", "other.txt", "sub/deeper/abc", "sub/note", "xabcx.txt"};
+        QTest::newRow("a typed wildcard pattern also matches inside names")
+            << "*.doc" << true << QStringList{"ABC.doc"};
+        QTest::newRow("? stands for one character") << "x?bc" << true << QStringList{"xabcx.txt"};
+    }
+    void names()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, subfolders);
+        QFETCH(QStringList, expected);
+        for (const char *name : {"xabcx.txt", "ABC.doc", "other.txt", "sub/note", "sub/deeper/abc"})
+            writeFile(m_dir->filePath(QString::fromLatin1(name)), "x");
+        CFileSearcher searcher;
+        QCOMPARE(searcher.findFiles(finderCriteria(m_dir->path(), typed, subfolders)), expected.size());
+        QCOMPARE(found(searcher, m_dir->path()), expected);
+    }
+
+    void arabicAndBracketNames()
+    {
+        writeFile(m_dir->filePath(QStringLiteral("عقد البيع.txt")), "x");
+        writeFile(m_dir->filePath(QStringLiteral("a[1].txt")), "x");
+        writeFile(m_dir->filePath(QStringLiteral("a1.txt")), "x");
+        CFileSearcher searcher;
+        searcher.findFiles(finderCriteria(m_dir->path(), QStringLiteral("عقد")));
+        QCOMPARE(found(searcher, m_dir->path()), QStringList{QStringLiteral("عقد البيع.txt")});
+        searcher.clearResults();
+        searcher.findFiles(finderCriteria(m_dir->path(), QStringLiteral("[1]")));
+        QCOMPARE(found(searcher, m_dir->path()), QStringList{QStringLiteral("a[1].txt")});
+    }
+
+    // The finder's mask holds read-only, hidden, system, archive, temporary and compressed. Here
+    // a regular file carries "archive", a name with a leading dot "hidden" and a mode without
+    // any write bit "read-only"; a plain folder or a pipe carries none and is never found.
+    void attributes_data()
+    {
+        QTest::addColumn<quint32>("mask");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("finder mask") << quint32(FileSearchCriteria::FinderMask)
+                                     << QStringList{".hidden.txt", ".hiddenfolder/", "locked.txt", "lockedfolder/", "plain.txt"};
+        QTest::newRow("read-only only") << quint32(FileSearchCriteria::ReadOnly)
+                                        << QStringList{"locked.txt", "lockedfolder/"};
+        QTest::newRow("hidden only") << quint32(FileSearchCriteria::Hidden) << QStringList{".hidden.txt", ".hiddenfolder/"};
+        QTest::newRow("archive only") << quint32(FileSearchCriteria::Archive)
+                                      << QStringList{".hidden.txt", "locked.txt", "plain.txt"};
+        QTest::newRow("normal alone finds nothing") << quint32(FileSearchCriteria::Normal) << QStringList{};
+    }
+    void attributes()
+    {
+        QFETCH(quint32, mask);
+        QFETCH(QStringList, expected);
+        writeFile(m_dir->filePath(QStringLiteral("plain.txt")), "x");
+        writeFile(m_dir->filePath(QStringLiteral(".hidden.txt")), "x");
+        writeFile(m_dir->filePath(QStringLiteral("locked.txt")), "x");
+        QVERIFY(QFile::setPermissions(m_dir->filePath(QStringLiteral("locked.txt")), QFile::ReadOwner | QFile::ReadGroup));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral(".hiddenfolder")));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("lockedfolder")));
+        QVERIFY(QFile::setPermissions(m_dir->filePath(QStringLiteral("lockedfolder")),
+                                      QFile::ReadOwner | QFile::ExeOwner));
+        QCOMPARE(::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("pipe"))).constData(), 0644), 0);
+        FileSearchCriteria criteria = finderCriteria(m_dir->path(), QString(), false);
+        criteria.attributeMask = mask;
+        CFileSearcher searcher;
+        searcher.findFiles(criteria);
+        QCOMPARE(found(searcher, m_dir->path()), expected);
+        QFile::setPermissions(m_dir->filePath(QStringLiteral("lockedfolder")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void sizeBoundsAreInclusive()
+    {
+        for (const int size : {0, 1023, 1024, 2048, 2049})
+            writeFile(m_dir->filePath(QStringLiteral("f%1").arg(size)), QByteArray(size, 'a'));
+        FileSearchCriteria criteria = finderCriteria(m_dir->path(), QString());
+        criteria.flags |= FileSearchCriteria::SizeRange;
+        criteria.minimumSize = 1024;
+        criteria.maximumSize = 2048;
+        CFileSearcher searcher;
+        searcher.findFiles(criteria);
+        QCOMPARE(found(searcher, m_dir->path()), (QStringList{"f1024", "f2048"}));
+        // An upper bound of 0 finds empty files only.
+        criteria.minimumSize = criteria.maximumSize = 0;
+        searcher.clearResults();
+        searcher.findFiles(criteria);
+        QCOMPARE(found(searcher, m_dir->path()), QStringList{"f0"});
+    }
+
+    void modifiedRangeInWholeSeconds_data()
+    {
+        QTest::addColumn<int>("fromOffset");
+        QTest::addColumn<int>("toOffset");
+        QTest::addColumn<bool>("isFound");
+        QTest::newRow("the very second at both ends") << 0 << 0 << true;
+        QTest::newRow("a range ending a second before") << -10 << -1 << false;
+        QTest::newRow("a range starting a second after") << 1 << 10 << false;
+    }
+    void modifiedRangeInWholeSeconds()
+    {
+        QFETCH(int, fromOffset);
+        QFETCH(int, toOffset);
+        QFETCH(bool, isFound);
+        const QString path = m_dir->filePath(QStringLiteral("dated.txt"));
+        writeFile(path, "x");
+        const QDateTime when = QDateTime(QDate(2024, 3, 9), QTime(10, 20, 30, 700), QTimeZone::utc());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+        file.close();
+        FileSearchCriteria criteria = finderCriteria(m_dir->path(), QString());
+        criteria.flags |= FileSearchCriteria::ModifiedRange;
+        const QDateTime second = when.addMSecs(-700);
+        criteria.modifiedFrom = second.addSecs(fromOffset);
+        criteria.modifiedTo = second.addSecs(toOffset);
+        CFileSearcher searcher;
+        QCOMPARE(searcher.findFiles(criteria), isFound ? 1 : 0);
+    }
+
+    void containedText_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("isFound");
+        QTest::newRow("Latin letters in any case") << QByteArray("the Contract no. 7") << "CONTRACT" << true;
+        QTest::newRow("absent") << QByteArray("the contract") << "invoice" << false;
+        QTest::newRow("empty text never matches") << QByteArray("anything") << "" << false;
+        QTest::newRow("16-bit text found by its plain form") << utf16le(QStringLiteral("Hello World")) << "hello world" << true;
+        QTest::newRow("16-bit text with byte-order mark")
+            << QByteArray("\xff\xfe") + utf16le(QStringLiteral("Invoice 12")) << "invoice 12" << true;
+        QTest::newRow("Arabic in UTF-8") << QStringLiteral("نص عقد البيع").toUtf8() << QStringLiteral("عقد") << true;
+        QTest::newRow("Arabic in code page 1256") << Cp1256::encode(QStringLiteral("نص عقد البيع")) << QStringLiteral("عقد") << true;
+        QTest::newRow("accented letters keep their case")
+            << QStringLiteral("café").toUtf8() << QStringLiteral("CAFÉ") << false;
+        QTest::newRow("no phantom spaces before the first byte") << QByteArray("x marks") << "  x" << false;
+        QTest::newRow("across the first read")
+            << QByteArray(ContainedText::MinimumReadSize - 3, 'a') + "NEEDLE" << "needle" << true;
+        QTest::newRow("16-bit text across the first read")
+            << QByteArray(ContainedText::MinimumReadSize - 5, 'a') + utf16le(QStringLiteral("needle")) << "needle" << true;
+        QTest::newRow("far into a long file")
+            << QByteArray(5 * ContainedText::MinimumReadSize + 17, 'a') + "needle" << "needle" << true;
+    }
+    void containedText()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, typed);
+        QFETCH(bool, isFound);
+        writeFile(m_dir->filePath(QStringLiteral("doc.txt")), content);
+        FileSearchCriteria criteria = finderCriteria(m_dir->path(), QString());
+        criteria.flags |= FileSearchCriteria::ContainedText;
+        criteria.text = typed;
+        CFileSearcher searcher;
+        QCOMPARE(searcher.findFiles(criteria), isFound ? 1 : 0);
+    }
+
+    // A hidden pipe passes the attribute test; the text test must not wait on it for ever.
+    void textTestReadsRegularFilesOnly()
+    {
+        QCOMPARE(::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral(".pipe"))).constData(), 0644), 0);
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral(".folder")));
+        writeFile(m_dir->filePath(QStringLiteral("doc.txt")), "needle");
+        FileSearchCriteria criteria = finderCriteria(m_dir->path(), QString());
+        criteria.flags |= FileSearchCriteria::ContainedText;
+        criteria.text = QStringLiteral("needle");
+        CFileSearcher searcher;
+        searcher.findFiles(criteria);
+        QCOMPARE(found(searcher, m_dir->path()), QStringList{"doc.txt"});
+    }
+
+    // Depth first: a folder's subfolders are searched before its own entries, and every folder
+    // is announced before its entries are reported.
+    void eventOrder()
+    {
+        writeFile(m_dir->filePath(QStringLiteral("top.txt")), "x");
+        writeFile(m_dir->filePath(QStringLiteral("a/mid.txt")), "x");
+        writeFile(m_dir->filePath(QStringLiteral("a/b/low.txt")), "x");
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("c")));
+        CFileSearcher searcher;
+        QStringList events;
+        const QString base = m_dir->path() + QLatin1Char('/');
+        searcher.setCallback([&](const CFileSearcher &s, SearchEvent event) {
+            if (event == SearchEvent::FolderEntered)
+                events << QStringLiteral("enter ") + s.currentFolder().mid(base.size());
+            else if (event == SearchEvent::FileMatched)
+                events << QStringLiteral("found ") + s.pathAt(s.count() - 1).mid(base.size());
+        });
+        searcher.findFiles(finderCriteria(m_dir->path(), QStringLiteral(".txt")));
+        const auto at = [&events](const QString &e) { return events.indexOf(e); };
+        QCOMPARE(events.size(), 7);
+        QVERIFY(at("enter a/b/") < at("found a/b/low.txt"));
+        QVERIFY(at("found a/b/low.txt") < at("enter a/"));
+        QVERIFY(at("enter a/") < at("found a/mid.txt"));
+        QVERIFY(at("found a/mid.txt") < at("enter "));
+        QVERIFY(at("enter c/") < at("enter "));
+        QCOMPARE(events.last(), QStringLiteral("found top.txt"));
+    }
+
+    void stopEndsTheWholeSearchKeepingWhatWasFound()
+    {
+        for (int i = 0; i < 5; ++i) {
+            writeFile(m_dir->filePath(QStringLiteral("d%1/f.txt").arg(i)), "x");
+            writeFile(m_dir->filePath(QStringLiteral("f%1.txt").arg(i)), "x");
+        }
+        CFileSearcher searcher;
+        searcher.setCallback([](const CFileSearcher &s, SearchEvent event) {
+            if (event == SearchEvent::FileMatched && s.count() == 2)
+                const_cast<CFileSearcher &>(s).requestStop();
+        });
+        QCOMPARE(searcher.findFiles(finderCriteria(m_dir->path(), QString())), 2);
+        QVERIFY(searcher.stopRequested());
+        QCOMPARE(searcher.paths().size(), 2);
+        // The next search starts afresh.
+        searcher.setCallback({});
+        searcher.clearResults();
+        QCOMPARE(searcher.findFiles(finderCriteria(m_dir->path(), QString())), 10);
+    }
+
+    void missingOrEmptyBaseFolder()
+    {
+        CFileSearcher searcher;
+        QCOMPARE(searcher.findFiles(finderCriteria(m_dir->filePath(QStringLiteral("missing")), QString())), 0);
+        writeFile(m_dir->filePath(QStringLiteral("here.txt")), "x");
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        const int count = searcher.findFiles(finderCriteria(QString(), QString()));
+        QDir::setCurrent(before);
+        QCOMPARE(count, 1);
+        QCOMPARE(searcher.pathAt(0), QDir(m_dir->path()).canonicalPath() + QStringLiteral("/here.txt"));
+        QCOMPARE(searcher.pathAt(1), QString());
+    }
+
+    // A link to a folder is an entry, never a way into it: a link back up cannot loop.
+    void linksToFoldersAreNotEntered()
+    {
+        writeFile(m_dir->filePath(QStringLiteral("a/doc.txt")), "x");
+        QVERIFY(QFile::link(m_dir->path(), m_dir->filePath(QStringLiteral("a/up"))));
+        CFileSearcher searcher;
+        searcher.findFiles(finderCriteria(m_dir->path(), QString()));
+        QCOMPARE(found(searcher, m_dir->path()), QStringList{"a/doc.txt"});
+    }
+
+    // The folder the user names may itself be a link; the search goes through it.
+    void baseFolderGivenByALink()
+    {
+        writeFile(m_dir->filePath(QStringLiteral("real/doc.txt")), "x");
+        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("real")), m_dir->filePath(QStringLiteral("alias"))));
+        CFileSearcher searcher;
+        QCOMPARE(searcher.findFiles(finderCriteria(m_dir->filePath(QStringLiteral("alias")), QString())), 1);
+        QCOMPARE(searcher.pathAt(0), m_dir->filePath(QStringLiteral("alias/doc.txt")));
+    }
+
+    void factsOfTheReportedEntry()
+    {
+        writeFile(m_dir->filePath(QStringLiteral("f.bin")), QByteArray(10240, 'a'));
+        CFileSearcher searcher;
+        CFileSearcher::EntryFacts facts;
+        searcher.setCallback([&facts](const CFileSearcher &s, SearchEvent event) {
+            if (event == SearchEvent::FileMatched)
+                facts = s.entryFacts();
+        });
+        searcher.findFiles(finderCriteria(m_dir->path(), QString()));
+        QCOMPARE(facts.size, 10240);
+        QCOMPARE(facts.modified.timeSpec(), Qt::UTC);
+        QVERIFY(qAbs(facts.modified.secsTo(QDateTime::currentDateTimeUtc())) < 600);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_GUILESS_MAIN(tst_CFileSearcher)
+#include "tst_CFileSearcher.moc"
