@@ -13,6 +13,10 @@ class CFReport;
 class CClassPickerDlg;
 class CClassDlg;
 class CWorkspaceBar;
+class CDemoView;
+class ViewerCommands;
+class QLabel;
+struct TextToolSettings;
 struct ReportRequest;
 class CLoginDlg;
 class QMdiArea;
@@ -45,6 +49,14 @@ public:
     // Opens a new report window (an MDI child) for the request and starts loading it.
     CFReport *openReport(const ReportRequest &request);
 
+    // Set before create(): the application-wide text-tool settings and JPEG quality that the
+    // image viewer uses; the application object owns and persists them.
+    void setViewerSettings(TextToolSettings *textTool, const int *jpegQuality)
+    {
+        m_textTool = textTool;
+        m_jpegQuality = jpegQuality;
+    }
+
     // Runs the login dialog modally, then builds toolbars, status bar and the MDI area and
     // places the window. Returns false when the login was cancelled.
     bool create();
@@ -55,6 +67,9 @@ public:
     CCardDlg *cardDialog() const { return m_cardDlg; }
     QMdiArea *mdiArea() const { return m_mdiArea; }
     QAction *commandAction(int id) const;
+    ViewerCommands *imageViewer() const { return m_viewer; }
+    // Text of status pane 1 … 4 (after the message pane).
+    QString statusPaneText(int pane) const;
     bool isFullScreenOn() const { return m_bFullScreen; }
     const QString &menuStyle() const { return m_menuStyle; }
 
@@ -64,6 +79,12 @@ public:
 
     // Re-evaluates every command's enabling rule for the toolbar buttons and menus.
     void refreshCommandStates();
+
+public Q_SLOTS:
+    // Opens a picture file in the image viewer as a new document window (several windows for
+    // a file of several pictures, when the user agrees). Null when it could not be read; the
+    // user was told why.
+    CDemoView *openImageDocument(const QString &path);
 
 Q_SIGNALS:
     // Emitted when the frame is about to close, before it writes its own placement and
@@ -87,6 +108,7 @@ private:
     void showSearchDialog();
     CFReport *activeReport() const;
     void createCardDialog();
+    void createImageViewer();
     void showGridMenu(const QList<int> &commands, const QPoint &globalPos);
     QAction *actionFor(int id);
 
@@ -115,4 +137,8 @@ private:
     QString m_menuStyle;
     CArchiveSearchDlg *m_searchDlg = nullptr; // created on first use
     QHash<int, QAction *> m_actions;
+    QList<QLabel *> m_statusPanes;
+    ViewerCommands *m_viewer = nullptr;
+    TextToolSettings *m_textTool = nullptr;
+    const int *m_jpegQuality = nullptr;
 };

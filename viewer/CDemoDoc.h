@@ -58,6 +58,9 @@ public:
     void setTitle(const QString &title);
     int format() const { return m_format; }
     void setFormat(int format) { m_format = format; }
+    // Pictures in the file the document was loaded from (saving writes only this one).
+    int frameCount() const { return m_frameCount; }
+    void setFrameCount(int count) { m_frameCount = count; }
     int jpegQuality() const { return m_jpegQuality; }
     void setJpegQuality(int quality) { m_jpegQuality = quality; }
 
@@ -116,6 +119,7 @@ private:
     QString m_title;
     int m_format = 0;
     int m_jpegQuality = 90;
+    int m_frameCount = 1;
     double m_lastSeconds = -1;
 
     QThread *m_worker = nullptr;

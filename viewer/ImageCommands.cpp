@@ -174,8 +174,8 @@ QList<ImageCommand> build()
 
     table << kernel(32813, QStringLiteral("تمويه"), {1, 1, 1, 1, 1, 1, 1, 1, 1}, 9, 0)
           << kernel(32814, QStringLiteral("تنعيم"), {1, 1, 1, 1, 8, 1, 1, 1, 1}, 16, 0)
-          << kernel(32896, QStringLiteral("غاوس 3x3"), {1, 2, 1, 2, 4, 2, 1, 2, 1}, 16, 0)
-          << kernel(32897, QStringLiteral("غاوس 5x5"),
+          << kernel(32896, QStringLiteral("غاوس 3×3"), {1, 2, 1, 2, 4, 2, 1, 2, 1}, 16, 0)
+          << kernel(32897, QStringLiteral("غاوس 5×5"),
                     {0, 1, 2, 1, 0, 1, 3, 4, 3, 1, 2, 4, 8, 4, 2, 1, 3, 4, 3, 1, 0, 1, 2, 1, 0}, 52, 0)
           << kernel(32815, QStringLiteral("توضيح"), {-1, -1, -1, -1, 15, -1, -1, -1, -1}, 7, 0)
           << kernel(32816, QStringLiteral("حواف (خطي)"), {-1, -1, -1, -1, 8, -1, -1, -1, -1}, -1, 255)
@@ -283,7 +283,7 @@ const ImageCommand *find(int id)
 
 QString undoText(int steps)
 {
-    return QStringLiteral("تراجع (%1)\tCtrl+Z").arg(steps);
+    return QStringLiteral("تراجع (%1)").arg(steps);
 }
 
 } // namespace ImageCommands

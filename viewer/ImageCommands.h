@@ -81,6 +81,6 @@ struct ImageCommand
 namespace ImageCommands {
 const QList<ImageCommand> &all();
 const ImageCommand *find(int id);
-// The undo command's menu text, with the steps left.
+// The undo command's menu text, with the steps left (the menu adds the shortcut Ctrl+Z).
 QString undoText(int steps);
 } // namespace ImageCommands

@@ -54,6 +54,18 @@ int codeForPath(const QString &path)
     return codeForExtension(QFileInfo(path).suffix());
 }
 
+bool isPicturePath(const QString &path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("jbg"))
+        return true;
+    for (const Format &format : all()) {
+        if (format.extensions.contains(ext))
+            return true;
+    }
+    return false;
+}
+
 QString extensionOf(int code)
 {
     const Format *format = byCode(code);

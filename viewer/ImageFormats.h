@@ -27,6 +27,9 @@ const Format *byCode(int code);
 int codeForExtension(const QString &extension);
 int codeForPath(const QString &path);
 
+// Whether the open dialog offers files of this name (every format's extensions and jbg).
+bool isPicturePath(const QString &path);
+
 // The first extension of a format, for a proposed file name ("" for 0).
 QString extensionOf(int code);
 

@@ -379,16 +379,18 @@ private Q_SLOTS:
     }
 
     // What the frame itself shows is Arabic: menus, the workspace bar's title, toolbar
-    // buttons and their tips. "XP" names a look and stays as it is.
+    // buttons and their tips. "XP" names a look, and the product, the colour models and
+    // JPEG keep their own names.
     void captionsAreArabic()
     {
         auto session = loggedIn(QStringLiteral("MASTER"));
         QVERIFY(session);
         CMainFrame &frame = session->frame;
         const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        const QRegularExpression names(QStringLiteral("\\b(XP|Marqelo|RGB|HSL|YUV|YIQ|XYZ|CMYK|JPEG)\\b"));
         QStringList english;
         const auto check = [&](const QString &text) {
-            if (text.contains(latin) && text != QStringLiteral("XP"))
+            if (QString(text).remove(names).contains(latin))
                 english << text;
         };
         std::function<void(const QList<QAction *> &)> walk = [&](const QList<QAction *> &actions) {
