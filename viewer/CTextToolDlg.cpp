@@ -141,7 +141,7 @@ void draw(QImage &picture, const QPoint &pos, const QString &text, const TextToo
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(fontOf(settings, pointSize));
     // Arabic text is laid out right to left; the box starts at the clicked point.
-    const QRect box = painter.fontMetrics().boundingRect(QRect(pos, QSize(10000, 10000)), Qt::AlignLeft | Qt::AlignTop, text)
+    const QRect box = painter.fontMetrics().boundingRect(QRect(pos, QSize(10000, 10000)), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop, text)
                           .adjusted(-4, -2, 4, 2);
     if (settings.opaque) {
         QColor background = fromStored(settings.backgroundColour);

@@ -62,15 +62,43 @@ QIcon glyphIcon(const QString &glyph)
     return QIcon(pixmap);
 }
 
+// Small drawn icons for the commands no font glyph shows reliably.
+QIcon drawnIcon(int id)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 60, 110), 2));
+    switch (id) {
+    case ImageCommandId::ToolZoom:
+        painter.drawEllipse(QRectF(4, 4, 11, 11));
+        painter.drawLine(QPointF(14, 14), QPointF(20, 20));
+        break;
+    case ImageCommandId::Paste:
+        painter.drawRect(QRectF(5, 5, 14, 16));
+        painter.fillRect(QRectF(9, 3, 6, 4), QColor(40, 60, 110));
+        break;
+    case ImageCommandId::Print:
+        painter.drawRect(QRectF(3, 9, 18, 9));
+        painter.drawRect(QRectF(7, 4, 10, 5));
+        painter.drawRect(QRectF(7, 15, 10, 6));
+        break;
+    default:
+        break;
+    }
+    return QIcon(pixmap);
+}
+
 QIcon iconFor(int id)
 {
     QStyle *style = QApplication::style();
     switch (id) {
     case Open: return style->standardIcon(QStyle::SP_DialogOpenButton);
     case SaveAs: return style->standardIcon(QStyle::SP_DialogSaveButton);
-    case Print: return glyphIcon(QStringLiteral("⎙"));
+    case Print: return drawnIcon(id);
     case Copy: return glyphIcon(QStringLiteral("⧉"));
-    case Paste: return glyphIcon(QStringLiteral("📋"));
+    case Paste: return drawnIcon(id);
     case Undo: return glyphIcon(QStringLiteral("↶"));
     case Redo: return glyphIcon(QStringLiteral("↷"));
     case ZoomIn: return glyphIcon(QStringLiteral("+"));
@@ -79,7 +107,7 @@ QIcon iconFor(int id)
     case ToolMove: return glyphIcon(QStringLiteral("✥"));
     case ToolSelect: return glyphIcon(QStringLiteral("⬚"));
     case ToolTracker: return glyphIcon(QStringLiteral("▭"));
-    case ToolZoom: return glyphIcon(QStringLiteral("⌕"));
+    case ToolZoom: return drawnIcon(id);
     case ToolText: return glyphIcon(QStringLiteral("T"));
     case About: return style->standardIcon(QStyle::SP_MessageBoxInformation);
     default: return {};
@@ -263,8 +291,8 @@ void ViewerCommands::addMenus(QMenuBar *bar, QMenu *fileMenu, QMenu *viewMenu)
                 continue;
             }
             if (QAction *action = m_s.action(id)) {
-                if (action->icon().isNull())
-                    action->setIcon(iconFor(id));
+                // Operations have no picture of their own; a generic one only clutters.
+                action->setIcon(iconFor(id));
                 menu->addAction(action);
             }
         }
@@ -358,8 +386,8 @@ void ViewerCommands::addMenus(QMenuBar *bar, QMenu *fileMenu, QMenu *viewMenu)
         connect(menu, &QMenu::aboutToShow, this, [this] { m_s.refresh(); });
     for (const int id : toolbarCommands()) {
         if (QAction *action = m_s.commands->contains(id) ? m_s.action(id) : nullptr) {
-            if (action->icon().isNull())
-                action->setIcon(iconFor(id));
+            if (const QIcon icon = iconFor(id); !icon.isNull())
+                action->setIcon(icon);
         }
     }
     activeChanged(m_s.mdiArea->activeSubWindow());

@@ -57,11 +57,12 @@ inline int alphaAt(const Magick::Image &image, int x, int y)
     return p[3];
 }
 
-} // namespace ImageFixture
-
-inline char *toString(const ImageFixture::Rgb &c)
+// How QCOMPARE prints a colour (found by argument-dependent lookup).
+inline char *toString(const Rgb &c)
 {
     return qstrdup(QByteArray("(" + QByteArray::number(c.r) + ", " + QByteArray::number(c.g) + ", "
                               + QByteArray::number(c.b) + ")")
                        .constData());
 }
+
+} // namespace ImageFixture
