@@ -87,6 +87,9 @@ CMainFrame::~CMainFrame()
     // after the command table is gone.
     if (m_mdiArea)
         disconnect(m_mdiArea, nullptr, this, nullptr);
+    // Nor the image viewer, which would write to status panes that are already gone.
+    delete m_viewer;
+    m_viewer = nullptr;
 }
 
 bool CMainFrame::create()

@@ -52,8 +52,13 @@ Loaded load(const QString &path)
         result.error = QStringLiteral("تعذر قراءة الصورة: %1").arg(QString::fromLocal8Bit(e.what()));
     }
     for (Magick::Image &frame : frames) {
-        if (frame.columns() > 0 && frame.rows() > 0)
-            result.frames.push_back(frame);
+        if (frame.columns() == 0 || frame.rows() == 0)
+            continue;
+        // Operations and the screen work on red, green and blue: a CMYK scan is converted
+        // once here.
+        if (frame.colorSpace() == MagickCore::CMYKColorspace)
+            frame.colorSpace(MagickCore::sRGBColorspace);
+        result.frames.push_back(frame);
     }
     if (result.frames.empty() && result.error.isEmpty())
         result.error = QStringLiteral("الملف لا يحوي صورة يمكن قراءتها");

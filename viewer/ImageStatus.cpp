@@ -44,10 +44,9 @@ QString pixel(const Magick::Image &image, int x, int y)
     const Magick::ColorRGB colour = image.pixelColor(size_t(x), size_t(y));
     int index = 0;
     if (image.classType() == MagickCore::PseudoClass) {
+        // The palette index belongs to the last pixel request: ask for this one pixel.
+        image.getConstPixels(x, y, 1, 1);
         const MagickCore::IndexPacket *indexes = image.getConstIndexes();
-        // getConstIndexes() belongs to the last pixel request; read one pixel for it.
-        const_cast<Magick::Image &>(image).getConstPixels(x, y, 1, 1);
-        indexes = image.getConstIndexes();
         if (indexes)
             index = int(indexes[0]);
     }

@@ -361,14 +361,18 @@ void ViewerCommands::addMenus(QMenuBar *bar, QMenu *fileMenu, QMenu *viewMenu)
     put(tools, {ToolMove, ToolSelect, ToolTracker, ToolZoom, ToolText});
     QAction *firstOfView = viewMenu->actions().value(0);
     for (const int id : {ZoomIn, ZoomOut, ZoomNormal, 0, Stretch, Smooth}) {
-        if (id == 0)
+        if (id == 0) {
             viewMenu->insertSeparator(firstOfView);
-        else if (QAction *action = m_s.action(id))
+        } else if (QAction *action = m_s.action(id)) {
+            action->setIcon(iconFor(id));
             viewMenu->insertAction(firstOfView, action);
+        }
     }
     viewMenu->insertMenu(firstOfView, tools);
-    if (QAction *histogram = m_s.action(ImageCommandId::Histogram))
+    if (QAction *histogram = m_s.action(ImageCommandId::Histogram)) {
+        histogram->setIcon(QIcon());
         viewMenu->insertAction(firstOfView, histogram);
+    }
     viewMenu->insertSeparator(firstOfView);
     if (QAction *zoomIn = m_s.action(ZoomIn))
         zoomIn->setShortcuts({QKeySequence(Qt::Key_Plus)});
@@ -454,9 +458,15 @@ CDemoView *ViewerCommands::addWindow(CDemoDoc *doc)
         ImageOperations::setTransparent(image, pos.x(), pos.y());
         doc->changeImage(image);
     });
-    connect(view, &CDemoView::escapePressed, this, [this] {
-        if (m_s.leaveFullScreen)
+    // Escape stops a running operation (the picture stays as it was); otherwise it leaves
+    // full screen.
+    connect(view, &CDemoView::escapePressed, this, [this, doc] {
+        if (doc->isBusy()) {
+            doc->cancel();
+            m_s.showMessage(QStringLiteral("أوقفت العملية ولم تتغير الصورة"));
+        } else if (m_s.leaveFullScreen) {
             m_s.leaveFullScreen();
+        }
     });
     connect(view, &CDemoView::contextMenuRequested, this, &ViewerCommands::showContextMenu);
     window->showMaximized();
@@ -683,10 +693,15 @@ void ViewerCommands::copyToClipboard()
         inform(QStringLiteral("تعذر وضع الصورة في الحافظة"));
 }
 
+int ViewerCommands::takeNewImageNumber()
+{
+    return m_newImageCounter++;
+}
+
 void ViewerCommands::paste()
 {
     // The number is used up even when the clipboard holds no picture.
-    const int number = m_newImageCounter++;
+    const int number = takeNewImageNumber();
     const QImage picture = QGuiApplication::clipboard()->image();
     if (picture.isNull())
         return;
@@ -713,7 +728,7 @@ void ViewerCommands::capture()
         m_s.frame->raise();
         m_s.frame->activateWindow();
     }
-    const int number = m_newImageCounter++;
+    const int number = takeNewImageNumber();
     if (shot.isNull()) {
         inform(QStringLiteral("تعذر التقاط الشاشة"));
         return;

@@ -84,7 +84,9 @@ public:
     std::function<QString(const QString &title, const QString &filter)> pickOpenPath;
     std::function<bool(const QString &title, const QList<ParamSpec> &params, QList<double> *values)> askValues;
 
-    int nextImageNumber() const { return m_newImageCounter; }
+    // The number for the title of the next picture from outside the viewer ("Clipboard
+    // Image %d", "Captured Image %d", "Acquired Image %d"): 1 first, one more each call.
+    int takeNewImageNumber();
 
 private:
     CDemoView *addWindow(CDemoDoc *doc);

@@ -173,6 +173,18 @@ private Q_SLOTS:
         QCOMPARE(loaded.format, 3); // the extension names the format the document saves to
     }
 
+    void cmykJpegOpensInRgb()
+    {
+        Magick::Image cmyk = ImageFixture::solid(4, 4, {255, 0, 0});
+        cmyk.colorSpace(MagickCore::CMYKColorspace);
+        const QString file = path(QStringLiteral("cmyk.jpg"));
+        cmyk.write(file.toStdString());
+        const ImageFile::Loaded loaded = ImageFile::load(file);
+        QCOMPARE(loaded.frames.size(), size_t(1));
+        const ImageFixture::Rgb red = ImageFixture::at(loaded.frames.front(), 1, 1);
+        QVERIFY2(red.r > 230 && red.g < 30 && red.b < 30, ImageFixture::toString(red));
+    }
+
     void undecodableFileLeavesNoImage()
     {
         const QString file = path(QStringLiteral("broken.png"));

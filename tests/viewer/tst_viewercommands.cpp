@@ -189,6 +189,21 @@ private Q_SLOTS:
         QVERIFY(m_commands.isEnabled(Undo));
     }
 
+    void escapeStopsARunningOperation()
+    {
+        CDemoView *view = picture();
+        QSemaphore release;
+        QVERIFY(view->document()->start([&release](Magick::Image &image, std::vector<NewImage> &) {
+            release.acquire();
+            ImageOperations::flip(image);
+        }));
+        QTest::keyClick(view, Qt::Key_Escape);
+        release.release();
+        view->document()->waitForOperation();
+        QCOMPARE(ImageFixture::at(view->document()->image(), 0, 0), (ImageFixture::Rgb{0, 0, 90}));
+        QCOMPARE(view->document()->undoSteps(), 0);
+    }
+
     void operationFromTheTableChangesThePicture()
     {
         CDemoView *view = picture();
