@@ -438,6 +438,8 @@ private Q_SLOTS:
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
             for (QWidget *field : operation.fields())
                 QVERIFY(!field->accessibleName().isEmpty());
+            for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+                QVERIFY2(!button->accessibleName().isEmpty(), qPrintable(button->text()));
         }
         m_viewer->histogramBar()->show();
         const QStringList cut = WidgetFit::cutTexts(m_viewer->histogramBar());
