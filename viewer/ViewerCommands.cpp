@@ -272,7 +272,6 @@ void ViewerCommands::registerCommands()
     add(Palette, QStringLiteral("لوحة الألوان..."), [this] { editPalette(); }, ready);
     add(Combine, QStringLiteral("دمج القنوات..."), [this] { combine(); }, ready);
     add(Mix, QStringLiteral("مزج..."), [this] { mix(); }, ready);
-    add(HandOver, QStringLiteral(">>>>>"), [this] { handOver(); }, ready);
     m_s.commands->add({HandOver, QStringLiteral(">>>>>"), QStringLiteral("إضافة الصورة إلى البطاقة"),
                        [this] { handOver(); }, ready, {}});
 
@@ -298,7 +297,6 @@ void ViewerCommands::addMenus(QMenuBar *bar, QMenu *fileMenu, QMenu *viewMenu)
         }
     };
     QAction *firstOfFile = fileMenu->actions().value(0);
-    QMenu imageFile;
     for (const int id : {Open, Save, SaveAs, 0, Print, PrintPreview, PrintSetup, 0}) {
         QAction *action = id ? m_s.action(id) : nullptr;
         if (action) {

@@ -312,6 +312,38 @@ private Q_SLOTS:
         QCOMPARE(ImageFixture::at(view->document()->image(), 0, 0), (ImageFixture::Rgb{40, 60, 90}));
     }
 
+    void shiftDragSelectsARectangleThatCtrlRightDragMoves()
+    {
+        CDemoView *view = picture(40, 30);
+        QVERIFY(m_commands.invoke(ToolSelect));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, view->toViewport({5, 5}));
+        QTest::mouseMove(view->viewport(), view->toViewport({14, 9}));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, view->toViewport({14, 9}));
+        const QList<QPoint> selected = view->document()->selection;
+        QCOMPARE(selected.size(), 5);
+        QCOMPARE(selected.constFirst(), QPoint(5, 5));
+        QCOMPARE(selected.constFirst(), selected.constLast());
+        QTest::mousePress(view->viewport(), Qt::RightButton, Qt::ControlModifier, view->toViewport({8, 7}));
+        QTest::mouseMove(view->viewport(), view->toViewport({11, 9}));
+        QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::ControlModifier, view->toViewport({11, 9}));
+        QCOMPARE(view->document()->selection.constFirst(), QPoint(8, 7));
+        QVERIFY(m_commands.invoke(Crop));
+        view->document()->waitForOperation();
+        QCOMPARE(int(view->document()->image().columns()), 10);
+        QCOMPARE(int(view->document()->image().rows()), 5);
+    }
+
+    void cropOfATurnedRectangleComesOutUpright()
+    {
+        CDemoView *view = picture(10, 10);
+        // Four pixels down and two across, its first side pointing down the picture.
+        view->document()->selection = {{5, 1}, {5, 5}, {3, 5}, {3, 1}, {5, 1}};
+        QVERIFY(m_commands.invoke(Crop));
+        view->document()->waitForOperation();
+        QCOMPARE(int(view->document()->image().columns()), 4);
+        QCOMPARE(int(view->document()->image().rows()), 2);
+    }
+
     void transparencyPickedByClick()
     {
         CDemoView *view = picture();
