@@ -244,6 +244,40 @@ private Q_SLOTS:
         QCOMPARE(m_panes.value(3), QStringLiteral("GIF"));
     }
 
+    void saveAsProposesANameFromTheTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("plain title, JPEG") << "scan 12" << 3 << "scan 12.jpg";
+        QTest::newRow("title with a slash") << "Red Channel 1 from a/b" << 6 << "UntitledImage.tif";
+        QTest::newRow("title with a percent sign") << "Jpeg 50%" << 3 << "UntitledImage.jpg";
+        QTest::newRow("no format yet") << "Clipboard Image 1" << 0 << "Clipboard Image 1.png";
+    }
+    void saveAsProposesANameFromTheTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, format);
+        QFETCH(QString, proposed);
+        CDemoView *view = m_viewer->newDocument(ImageFixture::solid(2, 2, {1, 2, 3}), title, format);
+        QString seen;
+        m_viewer->pickSavePath = [&seen](const QString &, const QString &, QString *, const QString &name) {
+            seen = name;
+            return QString();
+        };
+        m_viewer->saveAs(view->document());
+        QCOMPARE(seen, proposed);
+    }
+
+    void duplicateIsTitledAsACopy()
+    {
+        picture();
+        QVERIFY(m_commands.invoke(Duplicate));
+        QCOMPARE(titles(), (QStringList{"fixture", "Copy 1 of fixture"}));
+        QVERIFY(m_commands.invoke(Duplicate)); // of the copy, now the active window
+        QCOMPARE(titles().last(), QStringLiteral("Copy 2 of Copy 1 of fixture"));
+    }
+
     void saveAsUnknownExtensionWritesNothing()
     {
         CDemoView *view = picture();
