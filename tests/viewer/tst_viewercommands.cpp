@@ -278,6 +278,43 @@ private Q_SLOTS:
         QCOMPARE(titles().last(), QStringLiteral("Copy 2 of Copy 1 of fixture"));
     }
 
+    void mixMakesANewDocument()
+    {
+        m_viewer->newDocument(ImageFixture::solid(3, 3, {60, 250, 10}), QStringLiteral("source"));
+        CDemoView *target = m_viewer->newDocument(ImageFixture::solid(3, 3, {100, 50, 200}), QStringLiteral("target"));
+        m_viewer->askValues = [](const QString &, const QList<ParamSpec> &params, QList<double> *values) {
+            // Source: the first window; operation OpAdd; offset (1, 1).
+            *values = {params[0].choices.indexOf(QStringLiteral("source")), 0, 1, 1};
+            return true;
+        };
+        QVERIFY(m_commands.invoke(Mix));
+        target->document()->waitForOperation();
+        QCOMPARE(titles().last(), QStringLiteral("Mix 1"));
+        const CDemoDoc *mixed = m_viewer->activeDocument();
+        QCOMPARE(ImageFixture::at(mixed->image(), 0, 0), (ImageFixture::Rgb{100, 50, 200}));
+        QCOMPARE(ImageFixture::at(mixed->image(), 2, 2), (ImageFixture::Rgb{160, 255, 210}));
+        QCOMPARE(ImageFixture::at(target->document()->image(), 2, 2), (ImageFixture::Rgb{100, 50, 200}));
+    }
+
+    void splitThenCombineThroughTheCommands()
+    {
+        CDemoView *source = picture();
+        QVERIFY(m_commands.invoke(32800)); // split to RGB
+        source->document()->waitForOperation();
+        QCOMPARE(titles().mid(1), (QStringList{"Red Channel 1 from fixture", "Green Channel 1 from fixture",
+                                               "Blue Channel 1 from fixture"}));
+        m_viewer->askValues = [](const QString &, const QList<ParamSpec> &params, QList<double> *values) {
+            *values = {0, 1, 2, 3, 3}; // RGB from the three channel windows
+            Q_UNUSED(params);
+            return true;
+        };
+        CDemoDoc *active = m_viewer->activeDocument();
+        QVERIFY(m_commands.invoke(Combine));
+        active->waitForOperation();
+        QCOMPARE(titles().last(), QStringLiteral("NewImage2"));
+        QCOMPARE(ImageFixture::at(m_viewer->activeDocument()->image(), 3, 2), ImageFixture::at(source->document()->image(), 3, 2));
+    }
+
     void saveAsUnknownExtensionWritesNothing()
     {
         CDemoView *view = picture();
