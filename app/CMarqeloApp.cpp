@@ -9,6 +9,7 @@
 #include "CommandLineFile.h"
 #include "CommandIds.h"
 #include "Cp1256.h"
+#include "ImageFormats.h"
 #include "InstallLayout.h"
 #include "PathsRecord.h"
 #include "ToolkitTranslation.h"
@@ -118,6 +119,7 @@ bool CMarqeloApp::initInstance(int *exitCode)
     m_fileInfoDlg = new CFileInfoDlg();
     m_fileInfoDlg->hide();
     m_mainFrame->setFileInfoDialog(m_fileInfoDlg);
+    m_mainFrame->setViewerSettings(&m_textTool, &m_nJpegQuality);
     registerCommands();
     setUpBrowserWindows();
     if (!m_mainFrame->create()) {
@@ -147,6 +149,11 @@ void CMarqeloApp::setUrlOpener(UrlOpener opener)
 void CMarqeloApp::openDocumentFile(const QString &path)
 {
     QString message = CommandLineFile::problem(path);
+    if (message.isEmpty() && ImageFormats::isPicturePath(path)) {
+        // The viewer tells the user itself when the picture cannot be read.
+        m_mainFrame->openImageDocument(path);
+        return;
+    }
     if (message.isEmpty() && !m_openUrl(QUrl::fromLocalFile(path)))
         message = CommandLineFile::notOpenedMessage(path);
     if (!message.isEmpty())

@@ -40,8 +40,9 @@ public:
 
     CMainFrame *mainFrame() const { return m_mainFrame; }
 
-    // Opens a document file: until the image viewer exists, with the desktop's application
-    // for its kind. A missing or unopenable file is refused with a message; never ignored.
+    // Opens a document file: a picture in the image viewer, any other file with the desktop's
+    // application for its kind. A missing or unopenable file is refused with a message;
+    // never ignored.
     // initInstance() opens the files named on the command line this way.
     void openDocumentFile(const QString &path);
     // Replaces the desktop's opener (tests see what was asked this way); it returns whether

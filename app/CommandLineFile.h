@@ -3,7 +3,7 @@
 #include <QString>
 
 // The file named on marqelo's command line, which start-up opens once the main window is
-// shown. Until the image viewer exists it goes to the desktop's application for its kind.
+// shown: a picture in the image viewer, another file with the desktop's application for it.
 namespace CommandLineFile {
 
 // The argument as an absolute path, relative names taken from launchDir (the folder the

@@ -23,6 +23,9 @@
 #include "CWorkflowDlg.h"
 #include "WorkspaceSources.h"
 #include "CommandIds.h"
+#include "CDemoView.h"
+#include "CardTypes.h"
+#include "ViewerCommands.h"
 #include "TextOnlyButtonsStyle.h"
 #include "LoginUser.h"
 #include "Profile.h"
@@ -103,6 +106,9 @@ CMainFrame::~CMainFrame()
     // after the command table is gone.
     if (m_mdiArea)
         disconnect(m_mdiArea, nullptr, this, nullptr);
+    // Nor the image viewer, which would write to status panes that are already gone.
+    delete m_viewer;
+    m_viewer = nullptr;
 }
 
 bool CMainFrame::create()
@@ -123,6 +129,7 @@ bool CMainFrame::create()
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::refreshCommandStates);
 
     registerCommands();
+    createImageViewer();
     setMenuStyle(QStringLiteral("Fusion")); // the XP-like look is the default
     createWorkspaceBar();
     wireFolderSheets();
@@ -154,6 +161,49 @@ bool CMainFrame::create()
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::refreshCommandStates);
     refreshCommandStates();
     return true;
+}
+
+void CMainFrame::createImageViewer()
+{
+    ViewerCommands::Services services;
+    services.frame = this;
+    services.mdiArea = m_mdiArea;
+    services.commands = &m_commands;
+    services.showPane = [this](int pane, const QString &text) {
+        if (QLabel *label = m_statusPanes.value(pane - 1))
+            label->setText(text);
+    };
+    services.showMessage = [this](const QString &text) { statusBar()->showMessage(text); };
+    services.action = [this](int id) { return actionFor(id); };
+    services.refresh = [this] { refreshCommandStates(); };
+    services.canPrint = [this] { return m_currentUser.isGranted(Permission::Print); };
+    services.handOver = [this](const QString &folder, const QString &name, qint64 size) {
+        AttachmentRow row;
+        row.sourceFolder = folder;
+        row.name = name;
+        row.size = size;
+        row.withIcon = true; // image 3 in column 0
+        return m_cardDlg && m_cardDlg->appendAttachments({row});
+    };
+    services.leaveFullScreen = [this] {
+        if (m_bFullScreen)
+            toggleFullScreen();
+    };
+    services.textTool = m_textTool;
+    services.jpegQuality = m_jpegQuality;
+    m_viewer = new ViewerCommands(std::move(services), this);
+    m_viewer->registerCommands();
+}
+
+CDemoView *CMainFrame::openImageDocument(const QString &path)
+{
+    return m_viewer ? m_viewer->openImageDocument(path) : nullptr;
+}
+
+QString CMainFrame::statusPaneText(int pane) const
+{
+    const QLabel *label = m_statusPanes.value(pane - 1);
+    return label ? label->text() : QString();
 }
 
 void CMainFrame::placeByDefault()
@@ -319,6 +369,7 @@ void CMainFrame::createMenus()
     view->addAction(actionFor(CommandId::WorkspaceBar));
     connect(view, &QMenu::aboutToShow, this, &CMainFrame::refreshCommandStates);
     connect(style, &QMenu::aboutToShow, this, &CMainFrame::refreshCommandStates);
+    m_viewer->addMenus(menuBar(), file, view);
 }
 
 void CMainFrame::setMenuStyle(const QString &styleName)
@@ -424,6 +475,7 @@ CFReport *CMainFrame::openReport(const ReportRequest &request)
 {
     auto *report = new CFReport(m_appDir, m_dataDir, m_serverDir, m_currentUser, request);
     report->setAttribute(Qt::WA_DeleteOnClose);
+    connect(report, &CFReport::imageViewRequested, this, &CMainFrame::openImageDocument);
     connect(report, &CFReport::showCardRequested, this, [this](int number) {
         m_cardDlg->show();
         m_cardDlg->raise();
@@ -491,8 +543,7 @@ CFT *CMainFrame::openFolderSheet(const CFVDoc &doc)
         m_fileInfoDlg->raise();
         m_fileInfoDlg->showPicture(path, title, CFileInfoDlg::BasketAnnotationMode, {});
     });
-    // The image viewer connects to CFT::imageViewRequested here; until then the sheet opens
-    // pictures with the desktop's program.
+    connect(sheet, &CFT::imageViewRequested, this, &CMainFrame::openImageDocument);
     QMdiSubWindow *window = m_mdiArea->addSubWindow(sheet);
     window->setWindowTitle(sheet->windowTitle());
     window->showMaximized();
@@ -520,8 +571,7 @@ CFV *CMainFrame::openBasket(const SourceOpenRequest &request)
         m_fileInfoDlg->raise();
         m_fileInfoDlg->showPicture(path, annotation, CFileInfoDlg::BasketAnnotationMode, QString());
     });
-    // The image viewer connects to CFV::imageViewRequested here once it exists; until then the
-    // basket opens "عرض" with the desktop's program for the file.
+    connect(basket, &CFV::imageViewRequested, this, &CMainFrame::openImageDocument);
     QMdiSubWindow *window = m_mdiArea->addSubWindow(basket);
     window->setWindowTitle(basket->windowTitle());
     window->showMaximized();
@@ -587,6 +637,15 @@ void CMainFrame::createToolbars()
         if (QWidget *button = m_mainToolbar->widgetForAction(action))
             button->setAccessibleName(action->toolTip());
     }
+    // The image viewer's buttons; commands nobody registered are left out.
+    for (const int id : ViewerCommands::toolbarCommands()) {
+        QAction *action = actionFor(id);
+        if (!action)
+            continue;
+        m_mainToolbar->addAction(action);
+        if (QWidget *button = m_mainToolbar->widgetForAction(action))
+            button->setAccessibleName(action->toolTip());
+    }
     addToolBar(Qt::TopToolBarArea, m_mainToolbar);
 
     m_archiveToolbar = new QToolBar(QStringLiteral("شريط الارشيف"), this);
@@ -621,7 +680,9 @@ void CMainFrame::createStatusBar()
     for (const int spaces : {1, 28, 8, 28}) {
         auto *pane = new QLabel(QString(spaces, QLatin1Char(' ')), bar);
         pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QString(spaces, QLatin1Char('x'))) / 2);
+        pane->setObjectName(QStringLiteral("statusPane%1").arg(m_statusPanes.size() + 1));
         bar->addPermanentWidget(pane);
+        m_statusPanes.append(pane);
     }
 }
 

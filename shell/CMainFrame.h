@@ -18,6 +18,10 @@ struct CFVDoc;
 class CClassPickerDlg;
 class CClassDlg;
 class CWorkspaceBar;
+class CDemoView;
+class ViewerCommands;
+class QLabel;
+struct TextToolSettings;
 struct ReportRequest;
 struct SourceOpenRequest;
 class CLoginDlg;
@@ -69,6 +73,14 @@ public:
     // (read left to right).
     QWidget *openBrowser(const QString &address);
 
+    // Set before create(): the application-wide text-tool settings and JPEG quality that the
+    // image viewer uses; the application object owns and persists them.
+    void setViewerSettings(TextToolSettings *textTool, const int *jpegQuality)
+    {
+        m_textTool = textTool;
+        m_jpegQuality = jpegQuality;
+    }
+
     // Runs the login dialog modally, then builds toolbars, status bar and the MDI area and
     // places the window. Returns false when the login was cancelled.
     bool create();
@@ -79,6 +91,9 @@ public:
     CCardDlg *cardDialog() const { return m_cardDlg; }
     QMdiArea *mdiArea() const { return m_mdiArea; }
     QAction *commandAction(int id) const;
+    ViewerCommands *imageViewer() const { return m_viewer; }
+    // Text of status pane 1 … 4 (after the message pane).
+    QString statusPaneText(int pane) const;
     bool isFullScreenOn() const { return m_bFullScreen; }
     const QString &menuStyle() const { return m_menuStyle; }
 
@@ -88,6 +103,12 @@ public:
 
     // Re-evaluates every command's enabling rule for the toolbar buttons and menus.
     void refreshCommandStates();
+
+public Q_SLOTS:
+    // Opens a picture file in the image viewer as a new document window (several windows for
+    // a file of several pictures, when the user agrees). Null when it could not be read; the
+    // user was told why.
+    CDemoView *openImageDocument(const QString &path);
 
 Q_SIGNALS:
     // Emitted when the frame is about to close, before it writes its own placement and
@@ -117,6 +138,7 @@ private:
     void createCardDialog();
     // Search in the computer: command 32936 on the archive toolbar and the card's files menu.
     void addFileFinder();
+    void createImageViewer();
     void showGridMenu(const QList<int> &commands, const QPoint &globalPos);
     QAction *actionFor(int id);
 
@@ -146,4 +168,8 @@ private:
     CArchiveSearchDlg *m_searchDlg = nullptr; // created on first use
     QHash<int, QAction *> m_actions;
     BrowserWindows m_browserWindows;
+    QList<QLabel *> m_statusPanes;
+    ViewerCommands *m_viewer = nullptr;
+    TextToolSettings *m_textTool = nullptr;
+    const int *m_jpegQuality = nullptr;
 };

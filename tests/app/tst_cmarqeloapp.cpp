@@ -3,7 +3,10 @@
 #include "CMarqeloApp.h"
 #include "CUserSet.h"
 #include "CommandIds.h"
+#include "ImageFile.h"
 #include "Profile.h"
+
+#include <Magick++.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -129,11 +132,12 @@ private Q_SLOTS:
         QCOMPARE(settings->toolTip(), QStringLiteral("اعدادات النظام"));
         QCOMPARE(toolbar->widgetForAction(settings)->accessibleName(), QStringLiteral("اعدادات النظام"));
 
-        // The help box was not ticked: no help page.
-        QVERIFY(frame->mdiArea()->subWindowList().isEmpty());
-
-        // The file of the command line went to the desktop once the window was up.
-        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_launchedFile)});
+        // The help box was not ticked: no help page; the only window is the command line's
+        // picture, which opened in the image viewer once the window was up.
+        QVERIFY(m_opened.isEmpty());
+        const QList<QMdiSubWindow *> windows = frame->mdiArea()->subWindowList();
+        QCOMPARE(windows.size(), 1);
+        QCOMPARE(windows.constFirst()->windowTitle(), QStringLiteral("scan.jpg"));
     }
 
     void unopenableFileIsRefused_data()
@@ -144,6 +148,7 @@ private Q_SLOTS:
         QTest::newRow("missing file") << "missing.tif" << true << QStringLiteral("الملف غير موجود");
         QTest::newRow("a folder") << "COM" << true << QStringLiteral("ليس ملفاً يمكن فتحه");
         QTest::newRow("no application for it") << "COM/Text.txt" << false << QStringLiteral("تعذر فتح الملف");
+        QTest::newRow("picture that cannot be read") << "COM/Text.jpg" << true << QStringLiteral("");
     }
 
     // A file that cannot be opened gives a message naming it; nothing is silently dropped.
@@ -170,9 +175,10 @@ private Q_SLOTS:
         app->openDocumentFile(path);
         closer.stop();
         QVERIFY2(shown.startsWith(message), qPrintable(shown));
-        QVERIFY2(shown.contains(path), qPrintable(shown));
-        // Only a file that exists is handed to the desktop.
-        QCOMPARE(m_opened.isEmpty(), desktopAccepts);
+        QVERIFY2(shown.contains(QDir::toNativeSeparators(path)), qPrintable(shown));
+        // Only a file that exists is handed on, a picture to the viewer and not the desktop.
+        const bool picture = name.endsWith(QLatin1String(".jpg"));
+        QCOMPARE(m_opened.isEmpty(), desktopAccepts || picture);
     }
 
     void settingsCommandOpensDialog()
@@ -257,9 +263,15 @@ int main(int argc, char *argv[])
     const QString launchDir = home.filePath(QStringLiteral("launch"));
     QDir().mkpath(launchDir);
     QFile picture(launchDir + QStringLiteral("/scan.jpg"));
-    if (!picture.open(QIODevice::WriteOnly))
+    ImageFile::initialise();
+    Magick::Image scan(Magick::Geometry(8, 8), Magick::Color("red"));
+    scan.write(picture.fileName().toStdString());
+    // Not a picture, whatever its name says.
+    QFile notPicture(target + QStringLiteral("/COM/Text.jpg"));
+    if (!notPicture.open(QIODevice::WriteOnly))
         return 1;
-    picture.close();
+    notPicture.write("plain text");
+    notPicture.close();
     QDir::setCurrent(launchDir);
 
     QByteArray program = "marqelo";

@@ -4,6 +4,10 @@
 #include "CMainFrame.h"
 #include "CWorkspaceBar.h"
 #include "CommandIds.h"
+#include "CFReport.h"
+#include "CardFilesGrid.h"
+#include "ImageCommands.h"
+#include "ViewerCommands.h"
 #include "Database.h"
 #include "LoginUser.h"
 #include "PasswordHash.h"
@@ -12,7 +16,10 @@
 #include "UserPasswords.h"
 #include "../WidgetFit.h"
 
+#include <Magick++.h>
+
 #include <QAction>
+#include <QFileInfo>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -276,6 +283,74 @@ private Q_SLOTS:
         QTRY_COMPARE(frame.mdiArea()->subWindowList().size(), 0);
     }
 
+    // The report's "view" (32944) reaches the image viewer through the frame.
+    void reportViewOpensThePictureInTheViewer()
+    {
+        auto session = loggedIn(QStringLiteral("MASTER"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        const QString picture = m_dir.filePath(QStringLiteral("report-item.png"));
+        Magick::Image(Magick::Geometry(6, 4), Magick::Color("blue")).write(picture.toStdString());
+        CFReport *report = frame.openReport(cardOneReport());
+        emit report->imageViewRequested(picture);
+        QCOMPARE(frame.mdiArea()->subWindowList().size(), 2);
+        QCOMPARE(frame.mdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("report-item.png"));
+        QVERIFY(frame.statusPaneText(4).startsWith(QStringLiteral("(6x4x")));
+        // A picture window shows the image menu; a report window does not.
+        auto *imageMenu = frame.menuBar()->findChild<QMenu *>(QStringLiteral("menuImage"));
+        QVERIFY(imageMenu && imageMenu->menuAction()->isVisible());
+        frame.mdiArea()->setActiveSubWindow(frame.mdiArea()->subWindowList().first());
+        QVERIFY(!imageMenu->menuAction()->isVisible());
+        QVERIFY(frame.statusPaneText(4).isEmpty());
+    }
+
+    void imagePrintingNeedsThePrintPermission_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("print");
+        QTest::newRow("MASTER") << "MASTER" << true;
+        QTest::newRow("CLERK without print") << "clerk" << false;
+    }
+    void imagePrintingNeedsThePrintPermission()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, print);
+        auto session = loggedIn(user);
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        QVERIFY(!frame.commands().isEnabled(ImageCommandId::Print)); // no picture yet
+        frame.imageViewer()->newDocument(Magick::Image(Magick::Geometry(4, 4), Magick::Color("white")), QStringLiteral("p"));
+        QCOMPARE(frame.commands().isEnabled(ImageCommandId::Print), print);
+        QVERIFY(frame.commands().isEnabled(ImageCommandId::PrintPreview));
+        auto *toolbar = frame.findChild<QToolBar *>(QStringLiteral("toolbar128"));
+        QVERIFY(toolbar->actions().contains(frame.commandAction(ImageCommandId::Print)));
+        QCOMPARE(frame.commandAction(ImageCommandId::Print)->isEnabled(), print);
+    }
+
+    // Handing the picture to the card stores it as a JPEG and adds one row with image 3.
+    void handOverAddsOneRowToTheCard()
+    {
+        auto session = loggedIn(QStringLiteral("MASTER"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        frame.imageViewer()->newDocument(Magick::Image(Magick::Geometry(8, 6), Magick::Color("red")), QStringLiteral("x"));
+        const QString chosen = m_dir.filePath(QStringLiteral("scan"));
+        frame.imageViewer()->pickSavePath = [&chosen](const QString &, const QString &, QString *, const QString &) {
+            return chosen;
+        };
+        CardFilesGrid *files = frame.cardDialog()->filesGrid();
+        const int before = files->rowCount();
+        frame.commandAction(ImageCommandId::HandOver)->trigger();
+        QCOMPARE(files->rowCount(), before + 1);
+        const int row = files->rowCount() - 1;
+        QCOMPARE(files->rowAt(row).name, QStringLiteral("scan.jpg"));
+        QCOMPARE(files->rowAt(row).size, QFileInfo(chosen + QStringLiteral(".jpg")).size());
+        QCOMPARE(files->pathAt(row), chosen + QStringLiteral(".jpg"));
+        // An item handed over with an icon (image 3), not a folder row (image 1).
+        QVERIFY(files->rowAt(row).withIcon);
+        QVERIFY(!files->rowAt(row).folderRow);
+    }
+
     void fullScreenTwiceRestoresBars()
     {
         auto session = loggedIn(QStringLiteral("MASTER"));
@@ -458,16 +533,18 @@ private Q_SLOTS:
     }
 
     // What the frame itself shows is Arabic: menus, the workspace bar's title, toolbar
-    // buttons and their tips. "XP" names a look and stays as it is.
+    // buttons and their tips. "XP" names a look, and the product, the colour models and
+    // JPEG keep their own names.
     void captionsAreArabic()
     {
         auto session = loggedIn(QStringLiteral("MASTER"));
         QVERIFY(session);
         CMainFrame &frame = session->frame;
         const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        const QRegularExpression names(QStringLiteral("\\b(XP|Marqelo|RGB|HSL|YUV|YIQ|XYZ|CMYK|JPEG)\\b"));
         QStringList english;
         const auto check = [&](const QString &text) {
-            if (text.contains(latin) && text != QStringLiteral("XP"))
+            if (QString(text).remove(names).contains(latin))
                 english << text;
         };
         std::function<void(const QList<QAction *> &)> walk = [&](const QList<QAction *> &actions) {

@@ -1,6 +1,7 @@
 #include "CCardDlg.h"
 #include "CFT.h"
 #include "CFV.h"
+#include "CDemoView.h"
 #include "CGridCtrl.h"
 #include "CMainFrame.h"
 #include "CWorkspaceBar.h"
@@ -160,6 +161,30 @@ private Q_SLOTS:
         QVERIFY(frame.cardDialog()->isVisible());
         QVERIFY(QFile::remove(folder.filePath(QStringLiteral("a.jpg"))));
         QVERIFY(QFile::remove(folder.filePath(QStringLiteral("b.jpg"))));
+    }
+
+    // "عرض" on a picture of the sheet opens it as a document of the image viewer.
+    void viewOpensTheImageViewer()
+    {
+        const QDir folder(QDir(m_dataDir).filePath(QStringLiteral("USERS/MASTER")));
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(folder.filePath(QStringLiteral("v.jpg"))));
+        auto session = loggedIn(QStringLiteral("MASTER"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        frame.commandAction(CommandId::ReceivedFiles)->trigger();
+        CFT *sheet = activeSheet(frame);
+        QVERIFY(sheet);
+        QTRY_VERIFY(!sheet->isLoading());
+        sheet->grid()->setCurrentCell(0, 0);
+        sheet->viewFocused();
+        const QMdiSubWindow *window = frame.mdiArea()->currentSubWindow();
+        QVERIFY(window);
+        QVERIFY(qobject_cast<CDemoView *>(window->widget()));
+        QCOMPARE(window->windowTitle(), QStringLiteral("v.jpg"));
+        frame.mdiArea()->closeAllSubWindows();
+        QVERIFY(QFile::remove(folder.filePath(QStringLiteral("v.jpg"))));
     }
 
 private:

@@ -1,0 +1,147 @@
+#include "CDemoDoc.h"
+#include "ImageFixture.h"
+#include "ImageOperations.h"
+
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <stdexcept>
+
+// The document's worker: an operation changes the picture only when it finishes, stores
+// one undo step, and keeps every other command out while it runs.
+class TestCDemoDoc : public QObject
+{
+    Q_OBJECT
+
+    static Magick::Image picture() { return ImageFixture::solid(4, 4, {10, 20, 30}); }
+
+private Q_SLOTS:
+    void initTestCase() { qRegisterMetaType<QList<NewImage>>(); }
+
+    void operationReplacesThePictureAndStoresUndo()
+    {
+        CDemoDoc doc;
+        doc.setImage(picture());
+        QSignalSpy progress(&doc, &CDemoDoc::progressChanged);
+        QSignalSpy changed(&doc, &CDemoDoc::imageChanged);
+        QVERIFY(doc.start([](Magick::Image &image, std::vector<NewImage> &) { ImageOperations::negative(image); }));
+        QVERIFY(doc.isBusy());
+        QVERIFY(!doc.canUndo());
+        QTRY_VERIFY(!doc.isBusy());
+        QCOMPARE(ImageFixture::at(doc.image(), 0, 0), (ImageFixture::Rgb{245, 235, 225}));
+        QCOMPARE(doc.undoSteps(), 1);
+        QCOMPARE(progress.constLast().at(0).toInt(), 100);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(doc.lastSeconds() >= 0);
+        doc.undo();
+        QCOMPARE(ImageFixture::at(doc.image(), 0, 0), (ImageFixture::Rgb{10, 20, 30}));
+    }
+
+    void busyDocumentRefusesASecondOperation()
+    {
+        CDemoDoc doc;
+        doc.setImage(picture());
+        QSemaphore release;
+        QVERIFY(doc.start([&release](Magick::Image &image, std::vector<NewImage> &) {
+            release.acquire();
+            ImageOperations::flip(image);
+        }));
+        QVERIFY(!doc.start([](Magick::Image &, std::vector<NewImage> &) {}));
+        QVERIFY(!doc.canUndo());
+        QVERIFY(!doc.canRedo());
+        release.release();
+        doc.waitForOperation();
+        QVERIFY(!doc.isBusy());
+        QCOMPARE(doc.undoSteps(), 1);
+    }
+
+    void cancelledOperationLeavesThePicture()
+    {
+        CDemoDoc doc;
+        doc.setImage(ImageFixture::make(600, 400, [](int x, int y) { return ImageFixture::Rgb{x % 256, y % 256, 7}; }));
+        QSignalSpy changed(&doc, &CDemoDoc::imageChanged);
+        QVERIFY(doc.start([](Magick::Image &image, std::vector<NewImage> &) { image.blur(0, 8); }));
+        doc.cancel();
+        doc.waitForOperation();
+        QVERIFY(!doc.isBusy());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(int(doc.image().columns()), 600);
+        QCOMPARE(ImageFixture::at(doc.image(), 300, 200), (ImageFixture::Rgb{300 % 256, 200, 7}));
+        QCOMPARE(doc.undoSteps(), 0);
+    }
+
+    void progressMonitorStopsAMagickOperation()
+    {
+        // The monitor answers "stop" once cancel is set; the blur then gives up early.
+        CDemoDoc doc;
+        doc.setImage(ImageFixture::solid(1500, 1500, {50, 50, 50}));
+        QSemaphore started;
+        QVERIFY(doc.start([&started](Magick::Image &image, std::vector<NewImage> &) {
+            started.release();
+            image.blur(0, 30);
+        }));
+        started.acquire();
+        doc.cancel();
+        doc.waitForOperation();
+        QCOMPARE(int(doc.image().columns()), 1500);
+        QCOMPARE(doc.undoSteps(), 0);
+    }
+
+    void failedOperationReportsAndKeepsThePicture()
+    {
+        CDemoDoc doc;
+        doc.setImage(picture());
+        QSignalSpy failed(&doc, &CDemoDoc::operationFailed);
+        QVERIFY(doc.start([](Magick::Image &image, std::vector<NewImage> &) {
+            ImageOperations::negative(image);
+            throw std::runtime_error("out of memory");
+        }));
+        doc.waitForOperation();
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(ImageFixture::at(doc.image(), 0, 0), (ImageFixture::Rgb{10, 20, 30}));
+        QCOMPARE(doc.undoSteps(), 0);
+    }
+
+    void operationThatCreatesDocumentsLeavesThisOne()
+    {
+        CDemoDoc doc;
+        doc.setImage(picture());
+        QSignalSpy created(&doc, &CDemoDoc::documentsCreated);
+        QVERIFY(doc.start([](Magick::Image &image, std::vector<NewImage> &made) {
+            made.push_back({image, QStringLiteral("Copy")});
+            ImageOperations::negative(image);
+        }));
+        doc.waitForOperation();
+        QCOMPARE(created.count(), 1);
+        QCOMPARE(created.at(0).at(0).value<QList<NewImage>>().size(), 1);
+        QCOMPARE(ImageFixture::at(doc.image(), 0, 0), (ImageFixture::Rgb{10, 20, 30}));
+        QCOMPARE(doc.undoSteps(), 0);
+    }
+
+    void closingWhileAnOperationRunsWaitsForIt()
+    {
+        auto *doc = new CDemoDoc;
+        doc->setImage(ImageFixture::solid(800, 800, {1, 2, 3}));
+        QVERIFY(doc->start([](Magick::Image &image, std::vector<NewImage> &) { image.blur(0, 10); }));
+        delete doc; // must neither crash nor leave the thread running
+    }
+
+    void nineOperationsKeepEightUndoSteps()
+    {
+        CDemoDoc doc;
+        doc.setImage(ImageFixture::solid(2, 2, {0, 0, 0}));
+        for (int change = 1; change <= 9; ++change) {
+            QVERIFY(doc.start([](Magick::Image &image, std::vector<NewImage> &) { ImageOperations::light(image, 10, 0); }));
+            doc.waitForOperation();
+        }
+        QCOMPARE(ImageFixture::at(doc.image(), 0, 0).r, 90);
+        QCOMPARE(doc.undoSteps(), 8);
+        while (doc.canUndo())
+            doc.undo();
+        QCOMPARE(ImageFixture::at(doc.image(), 0, 0).r, 10); // as before the second change
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCDemoDoc)
+#include "tst_cdemodoc.moc"

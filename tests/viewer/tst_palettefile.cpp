@@ -1,0 +1,92 @@
+#include "PaletteFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+// Palette files as other programs write them: a RIFF "PAL " form with one data chunk.
+class TestPaletteFile : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString writeBytes(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+
+    static QByteArray palette(quint16 declared, int entries, quint32 chunk)
+    {
+        QByteArray b("RIFF");
+        char n[4];
+        qToLittleEndian<quint32>(4 + 8 + chunk, n);
+        b.append(n, 4);
+        b.append("PAL data");
+        qToLittleEndian<quint32>(chunk, n);
+        b.append(n, 4);
+        qToLittleEndian<quint16>(0x0300, n);
+        b.append(n, 2);
+        qToLittleEndian<quint16>(declared, n);
+        b.append(n, 2);
+        for (int i = 0; i < entries; ++i)
+            b.append(QByteArray::fromHex("102030") + char(0));
+        return b;
+    }
+
+private Q_SLOTS:
+    void writtenFileReadsBack()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("two.pal"));
+        QVERIFY(PaletteFile::write(path, {0xFF0000, 0x0080FF}).isEmpty());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QCOMPARE(bytes.size(), 24 + 8);
+        QCOMPARE(bytes.left(4), QByteArray("RIFF"));
+        QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 4), quint32(bytes.size() - 8));
+        const PaletteFile::Read read = PaletteFile::read(path);
+        QCOMPARE(read.colours, (QList<quint32>{0xFF0000, 0x0080FF}));
+        QVERIFY(read.warning.isEmpty());
+        QVERIFY(read.error.isEmpty());
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<int>("colours");
+        QTest::newRow("not a palette") << QByteArray("RIFF\0\0\0\0WAVEfmt 0000", 20) << "Unknown contents!" << "" << 0;
+        QTest::newRow("more than 256 colours") << palette(300, 300, 4 + 1200) << "Too much colors!" << "" << 0;
+        QTest::newRow("count larger than the entries") << palette(5, 3, 4 + 12) << ""
+                                                       << "Warning: numcolors doesn't match" << 3;
+        QTest::newRow("file cut short") << palette(4, 2, 4 + 16) << "" << "Warning: numcolors doesn't match" << 2;
+    }
+    void badFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QFETCH(QString, warning);
+        QFETCH(int, colours);
+        const PaletteFile::Read read = PaletteFile::read(writeBytes(QStringLiteral("bad.pal"), bytes));
+        QCOMPARE(read.error, error);
+        QCOMPARE(read.warning, warning);
+        QCOMPARE(read.colours.size(), colours);
+    }
+
+    void tooManyColoursAreNotWritten()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("big.pal"));
+        QCOMPARE(PaletteFile::write(path, QList<quint32>(257, 0)), QStringLiteral("Too much colors!"));
+        QVERIFY(!QFile::exists(path));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPaletteFile)
+#include "tst_palettefile.moc"

@@ -1,0 +1,554 @@
+#include "CCaptureDlg.h"
+#include "CDemoView.h"
+#include "CHistogramBar.h"
+#include "COperationDlg.h"
+#include "CTextToolDlg.h"
+#include "CommandTable.h"
+#include "ImageCommands.h"
+#include "ImageFile.h"
+#include "ImageFixture.h"
+#include "ImageOperations.h"
+#include "ViewerCommands.h"
+#include "../WidgetFit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <list>
+
+using namespace ImageCommandId;
+
+// The image viewer inside a frame: windows it opens, the commands' enabling rules, saving,
+// the hand-over to the card, the clipboard and the mouse tools.
+class TestViewerCommands : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QMainWindow *m_frame = nullptr;
+    QMdiArea *m_mdi = nullptr;
+    CommandTable m_commands;
+    ViewerCommands *m_viewer = nullptr;
+    QMap<int, QString> m_panes;
+    QStringList m_informed;
+    QStringList m_asked;
+    QList<bool> m_answers; // next answers to questions; true when empty
+    QString m_savePath;    // what the save picker returns
+    struct HandedOver
+    {
+        QString folder, name;
+        qint64 size = 0;
+    };
+    QList<HandedOver> m_handedOver;
+    TextToolSettings m_textTool;
+    int m_jpegQuality = 80;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QString threeFrameTiff()
+    {
+        std::list<Magick::Image> frames;
+        for (int i = 0; i < 3; ++i)
+            frames.push_back(ImageFixture::solid(5, 4, {i * 100, 50, 50}));
+        const QString file = path(QStringLiteral("three.tif"));
+        Magick::writeImages(frames.begin(), frames.end(), file.toStdString());
+        return file;
+    }
+
+    QStringList titles() const
+    {
+        QStringList result;
+        for (QMdiSubWindow *window : m_mdi->subWindowList())
+            result << window->windowTitle();
+        return result;
+    }
+
+    CDemoView *picture(int w = 6, int h = 4)
+    {
+        return m_viewer->newDocument(ImageFixture::make(w, h, [](int x, int y) {
+            return ImageFixture::Rgb{x * 40, y * 60, 90};
+        }), QStringLiteral("fixture"));
+    }
+
+    void clickAt(CDemoView *view, QPoint pixel, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(view->viewport(), button, {}, view->toViewport(pixel));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_frame = new QMainWindow;
+        m_mdi = new QMdiArea(m_frame);
+        m_mdi->setViewMode(QMdiArea::TabbedView);
+        m_frame->setCentralWidget(m_mdi);
+        m_frame->resize(1000, 700);
+        m_commands = CommandTable();
+        m_panes.clear();
+        m_informed.clear();
+        m_asked.clear();
+        m_answers.clear();
+        m_handedOver.clear();
+        ViewerCommands::Services services;
+        services.frame = m_frame;
+        services.mdiArea = m_mdi;
+        services.commands = &m_commands;
+        services.showPane = [this](int pane, const QString &text) { m_panes[pane] = text; };
+        services.showMessage = [](const QString &) {};
+        services.action = [](int) { return nullptr; };
+        services.refresh = [] {};
+        services.canPrint = [] { return true; };
+        services.handOver = [this](const QString &folder, const QString &name, qint64 size) {
+            m_handedOver.append({folder, name, size});
+            return true;
+        };
+        services.textTool = &m_textTool;
+        services.jpegQuality = &m_jpegQuality;
+        m_viewer = new ViewerCommands(services, m_frame);
+        m_viewer->ask = [this](const QString &question) {
+            m_asked << question;
+            return m_answers.isEmpty() ? true : m_answers.takeFirst();
+        };
+        m_viewer->inform = [this](const QString &message) { m_informed << message; };
+        m_viewer->pickSavePath = [this](const QString &, const QString &, QString *, const QString &) { return m_savePath; };
+        m_viewer->registerCommands();
+        m_frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    }
+
+    void cleanup()
+    {
+        delete m_frame;
+        m_frame = nullptr;
+    }
+
+    void multiFrameFileOpensFramesOnRequest_data()
+    {
+        QTest::addColumn<bool>("readAll");
+        QTest::addColumn<QStringList>("windows");
+        QTest::newRow("OK") << true << QStringList{"three.tif", "three.tif (2)", "three.tif (3)"};
+        QTest::newRow("Cancel") << false << QStringList{"three.tif"};
+    }
+    void multiFrameFileOpensFramesOnRequest()
+    {
+        QFETCH(bool, readAll);
+        QFETCH(QStringList, windows);
+        m_answers = {readAll};
+        QVERIFY(m_viewer->openImageDocument(threeFrameTiff()));
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY(m_asked[0].contains(QLatin1Char('3')));
+        QCOMPARE(titles(), windows);
+        if (readAll) {
+            const CDemoView *third = qobject_cast<CDemoView *>(m_mdi->subWindowList().at(2)->widget());
+            QCOMPARE(ImageFixture::at(third->document()->image(), 0, 0).r, 200);
+        }
+        // The first picture stays the active one, and the panes describe it.
+        QCOMPARE(m_mdi->activeSubWindow()->windowTitle(), QStringLiteral("three.tif"));
+        QCOMPARE(m_panes.value(3), QStringLiteral("TIF"));
+        QCOMPARE(m_panes.value(4), QStringLiteral("(5x4x24)"));
+        QVERIFY(m_panes.value(2).startsWith(QStringLiteral("Time (s): ")));
+    }
+
+    void unreadableFileOpensNoWindow()
+    {
+        QFile file(path(QStringLiteral("broken.png")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("no picture");
+        file.close();
+        QVERIFY(!m_viewer->openImageDocument(file.fileName()));
+        QCOMPARE(m_informed.size(), 1);
+        QVERIFY(m_mdi->subWindowList().isEmpty());
+    }
+
+    void runningOperationDisablesImageCommands()
+    {
+        CDemoView *view = picture();
+        QVERIFY(m_commands.isEnabled(32774));
+        QSemaphore release;
+        QVERIFY(view->document()->start([&release](Magick::Image &, std::vector<NewImage> &) { release.acquire(); }));
+        QList<int> ids = {Save, SaveAs, Print, Undo, Redo, ZoomIn, ZoomOut, Crop, Duplicate, Mix, Combine, Palette,
+                          HandOver, ToolSelect, SetTransparency};
+        for (const ImageCommand &command : ImageCommands::all())
+            ids << command.id;
+        for (const int id : ids)
+            QVERIFY2(!m_commands.isEnabled(id), qPrintable(QString::number(id)));
+        QVERIFY(m_commands.isEnabled(Copy));
+        release.release();
+        view->document()->waitForOperation();
+        QVERIFY(m_commands.isEnabled(32774));
+        QVERIFY(m_commands.isEnabled(Undo));
+    }
+
+    void escapeStopsARunningOperation()
+    {
+        CDemoView *view = picture();
+        QSemaphore release;
+        QVERIFY(view->document()->start([&release](Magick::Image &image, std::vector<NewImage> &) {
+            release.acquire();
+            ImageOperations::flip(image);
+        }));
+        QTest::keyClick(view, Qt::Key_Escape);
+        release.release();
+        view->document()->waitForOperation();
+        QCOMPARE(ImageFixture::at(view->document()->image(), 0, 0), (ImageFixture::Rgb{0, 0, 90}));
+        QCOMPARE(view->document()->undoSteps(), 0);
+    }
+
+    void operationFromTheTableChangesThePicture()
+    {
+        CDemoView *view = picture();
+        QVERIFY(m_commands.invoke(32775)); // flip
+        view->document()->waitForOperation();
+        QCOMPARE(ImageFixture::at(view->document()->image(), 0, 0), (ImageFixture::Rgb{0, 180, 90}));
+        QVERIFY(m_commands.invoke(Undo));
+        QCOMPARE(ImageFixture::at(view->document()->image(), 0, 0), (ImageFixture::Rgb{0, 0, 90}));
+        QVERIFY(m_commands.invoke(Redo));
+        QCOMPARE(ImageFixture::at(view->document()->image(), 0, 0), (ImageFixture::Rgb{0, 180, 90}));
+    }
+
+    void zoomCommandsFollowTheFactor()
+    {
+        CDemoView *view = picture();
+        QVERIFY(!m_commands.isEnabled(ZoomNormal)); // already 1:1
+        QVERIFY(m_commands.invoke(ZoomIn));
+        QCOMPARE(view->document()->zoom, 1.5);
+        QCOMPARE(m_panes.value(2), QStringLiteral(" 150 %"));
+        QVERIFY(m_commands.isEnabled(ZoomNormal));
+        QVERIFY(m_commands.invoke(ZoomOut));
+        QVERIFY(m_commands.invoke(ZoomOut));
+        QCOMPARE(m_panes.value(2), QStringLiteral("75.0 %"));
+        QVERIFY(m_commands.invoke(Stretch));
+        for (const int id : {ZoomIn, ZoomOut, ZoomNormal})
+            QVERIFY(!m_commands.isEnabled(id));
+    }
+
+    void saveAsTrueColourGifWarnsAndSaves()
+    {
+        CDemoView *view = picture();
+        m_savePath = path(QStringLiteral("out.gif"));
+        m_viewer->saveAs(view->document());
+        QCOMPARE(m_informed.size(), 1);
+        QVERIFY(m_informed[0].contains(QStringLiteral("GIF")));
+        QVERIFY(QFileInfo::exists(m_savePath));
+        QCOMPARE(m_mdi->activeSubWindow()->windowTitle(), QStringLiteral("out.gif"));
+        QCOMPARE(m_panes.value(3), QStringLiteral("GIF"));
+    }
+
+    void saveAsProposesANameFromTheTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("plain title, JPEG") << "scan 12" << 3 << "scan 12.jpg";
+        QTest::newRow("title with a slash") << "Red Channel 1 from a/b" << 6 << "UntitledImage.tif";
+        QTest::newRow("title with a percent sign") << "Jpeg 50%" << 3 << "UntitledImage.jpg";
+        QTest::newRow("no format yet") << "Clipboard Image 1" << 0 << "Clipboard Image 1.png";
+    }
+    void saveAsProposesANameFromTheTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, format);
+        QFETCH(QString, proposed);
+        CDemoView *view = m_viewer->newDocument(ImageFixture::solid(2, 2, {1, 2, 3}), title, format);
+        QString seen;
+        m_viewer->pickSavePath = [&seen](const QString &, const QString &, QString *, const QString &name) {
+            seen = name;
+            return QString();
+        };
+        m_viewer->saveAs(view->document());
+        QCOMPARE(seen, proposed);
+    }
+
+    void duplicateIsTitledAsACopy()
+    {
+        picture();
+        QVERIFY(m_commands.invoke(Duplicate));
+        QCOMPARE(titles(), (QStringList{"fixture", "Copy 1 of fixture"}));
+        QVERIFY(m_commands.invoke(Duplicate)); // of the copy, now the active window
+        QCOMPARE(titles().last(), QStringLiteral("Copy 2 of Copy 1 of fixture"));
+    }
+
+    void mixMakesANewDocument()
+    {
+        m_viewer->newDocument(ImageFixture::solid(3, 3, {60, 250, 10}), QStringLiteral("source"));
+        CDemoView *target = m_viewer->newDocument(ImageFixture::solid(3, 3, {100, 50, 200}), QStringLiteral("target"));
+        m_viewer->askValues = [](const QString &, const QList<ParamSpec> &params, QList<double> *values) {
+            // Source: the first window; operation OpAdd; offset (1, 1).
+            *values = {params[0].choices.indexOf(QStringLiteral("source")), 0, 1, 1};
+            return true;
+        };
+        QVERIFY(m_commands.invoke(Mix));
+        target->document()->waitForOperation();
+        QCOMPARE(titles().last(), QStringLiteral("Mix 1"));
+        const CDemoDoc *mixed = m_viewer->activeDocument();
+        QCOMPARE(ImageFixture::at(mixed->image(), 0, 0), (ImageFixture::Rgb{100, 50, 200}));
+        QCOMPARE(ImageFixture::at(mixed->image(), 2, 2), (ImageFixture::Rgb{160, 255, 210}));
+        QCOMPARE(ImageFixture::at(target->document()->image(), 2, 2), (ImageFixture::Rgb{100, 50, 200}));
+    }
+
+    void splitThenCombineThroughTheCommands()
+    {
+        CDemoView *source = picture();
+        QVERIFY(m_commands.invoke(32800)); // split to RGB
+        source->document()->waitForOperation();
+        QCOMPARE(titles().mid(1), (QStringList{"Red Channel 1 from fixture", "Green Channel 1 from fixture",
+                                               "Blue Channel 1 from fixture"}));
+        m_viewer->askValues = [](const QString &, const QList<ParamSpec> &params, QList<double> *values) {
+            *values = {0, 1, 2, 3, 3}; // RGB from the three channel windows
+            Q_UNUSED(params);
+            return true;
+        };
+        CDemoDoc *active = m_viewer->activeDocument();
+        QVERIFY(m_commands.invoke(Combine));
+        active->waitForOperation();
+        QCOMPARE(titles().last(), QStringLiteral("NewImage2"));
+        QCOMPARE(ImageFixture::at(m_viewer->activeDocument()->image(), 3, 2), ImageFixture::at(source->document()->image(), 3, 2));
+    }
+
+    void saveAsUnknownExtensionWritesNothing()
+    {
+        CDemoView *view = picture();
+        m_savePath = path(QStringLiteral("out.xyz"));
+        m_viewer->saveAs(view->document());
+        QCOMPARE(m_informed.size(), 1);
+        QVERIFY(!QFileInfo::exists(m_savePath));
+        QCOMPARE(m_mdi->activeSubWindow()->windowTitle(), QStringLiteral("fixture"));
+    }
+
+    void savingOneFrameOverAMultiFrameFileAsksFirst()
+    {
+        const QString file = threeFrameTiff();
+        m_answers = {false, false}; // open only the first; then do not overwrite
+        CDemoView *view = m_viewer->openImageDocument(file);
+        QVERIFY(view);
+        QVERIFY(m_commands.invoke(Save));
+        QCOMPARE(m_asked.size(), 2);
+        QCOMPARE(ImageFile::load(file).frames.size(), size_t(3));
+    }
+
+    void handOverSavesAJpegForTheCard()
+    {
+        picture();
+        m_savePath = path(QStringLiteral("scan"));
+        QVERIFY(m_commands.invoke(HandOver));
+        QCOMPARE(m_handedOver.size(), 1);
+        QCOMPARE(m_handedOver[0].name, QStringLiteral("scan.jpg"));
+        QCOMPARE(m_handedOver[0].folder, m_dir.path() + QLatin1Char('/'));
+        const QString stored = path(QStringLiteral("scan.jpg"));
+        QCOMPARE(m_handedOver[0].size, QFileInfo(stored).size());
+        QCOMPARE(ImageFile::load(stored).frames.front().magick(), std::string("JPEG"));
+    }
+
+    void pasteTitlesByTheNewImageCounter()
+    {
+        QImage red(3, 2, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QApplication::clipboard()->setImage(red);
+        QVERIFY(m_commands.isEnabled(Paste));
+        QVERIFY(m_commands.invoke(Paste));
+        QCOMPARE(titles(), QStringList{"Clipboard Image 1"});
+        QApplication::clipboard()->clear();
+        m_viewer->paste(); // nothing there: the number is used all the same
+        QCOMPARE(titles().size(), 1);
+        QApplication::clipboard()->setImage(red);
+        m_viewer->paste();
+        QCOMPARE(titles().last(), QStringLiteral("Clipboard Image 3"));
+        const CDemoView *view = m_viewer->activeView();
+        QCOMPARE(ImageFixture::at(view->document()->image(), 2, 1), (ImageFixture::Rgb{255, 0, 0}));
+    }
+
+    void cropTakesTheSelectedRectangle()
+    {
+        CDemoView *view = picture();
+        QVERIFY(!m_commands.isEnabled(Crop));
+        QVERIFY(m_commands.invoke(ToolTracker));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, view->toViewport({1, 1}));
+        QTest::mouseMove(view->viewport(), view->toViewport({3, 2}));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, view->toViewport({3, 2}));
+        QVERIFY(m_commands.isEnabled(Crop));
+        QVERIFY(m_commands.invoke(Crop));
+        view->document()->waitForOperation();
+        QCOMPARE(int(view->document()->image().columns()), 3);
+        QCOMPARE(int(view->document()->image().rows()), 2);
+        QCOMPARE(ImageFixture::at(view->document()->image(), 0, 0), (ImageFixture::Rgb{40, 60, 90}));
+    }
+
+    void shiftDragSelectsARectangleThatCtrlRightDragMoves()
+    {
+        CDemoView *view = picture(40, 30);
+        QVERIFY(m_commands.invoke(ToolSelect));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, view->toViewport({5, 5}));
+        QTest::mouseMove(view->viewport(), view->toViewport({14, 9}));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, view->toViewport({14, 9}));
+        const QList<QPoint> selected = view->document()->selection;
+        QCOMPARE(selected.size(), 5);
+        QCOMPARE(selected.constFirst(), QPoint(5, 5));
+        QCOMPARE(selected.constFirst(), selected.constLast());
+        QTest::mousePress(view->viewport(), Qt::RightButton, Qt::ControlModifier, view->toViewport({8, 7}));
+        QTest::mouseMove(view->viewport(), view->toViewport({11, 9}));
+        QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::ControlModifier, view->toViewport({11, 9}));
+        QCOMPARE(view->document()->selection.constFirst(), QPoint(8, 7));
+        QVERIFY(m_commands.invoke(Crop));
+        view->document()->waitForOperation();
+        QCOMPARE(int(view->document()->image().columns()), 10);
+        QCOMPARE(int(view->document()->image().rows()), 5);
+    }
+
+    void cropOfATurnedRectangleComesOutUpright()
+    {
+        CDemoView *view = picture(10, 10);
+        // Four pixels down and two across, its first side pointing down the picture.
+        view->document()->selection = {{5, 1}, {5, 5}, {3, 5}, {3, 1}, {5, 1}};
+        QVERIFY(m_commands.invoke(Crop));
+        view->document()->waitForOperation();
+        QCOMPARE(int(view->document()->image().columns()), 4);
+        QCOMPARE(int(view->document()->image().rows()), 2);
+    }
+
+    void transparencyPickedByClick()
+    {
+        CDemoView *view = picture();
+        QVERIFY(!m_commands.isEnabled(RemoveTransparency));
+        QVERIFY(m_commands.invoke(SetTransparency));
+        clickAt(view, {2, 1});
+        QCOMPARE(ImageFixture::alphaAt(view->document()->image(), 2, 1), 0);
+        QCOMPARE(ImageFixture::alphaAt(view->document()->image(), 3, 1), 255);
+        QCOMPARE(view->document()->undoSteps(), 1);
+        QVERIFY(m_commands.isEnabled(RemoveTransparency));
+    }
+
+    void zoomToolClicks()
+    {
+        CDemoView *view = picture(60, 40);
+        QVERIFY(m_commands.invoke(ToolZoom));
+        clickAt(view, {10, 10});
+        QCOMPARE(view->document()->zoom, 1.5);
+        clickAt(view, {10, 10}, Qt::RightButton);
+        QCOMPARE(view->document()->zoom, 1.0);
+    }
+
+    void textToolDrawsAtTheClick()
+    {
+        CDemoView *view = picture(120, 60);
+        m_textTool.cornerRadius = 0; // a square box, so its corner is where the click was
+        QTimer::singleShot(0, this, [] {
+            auto *dialog = qobject_cast<CTextToolDlg *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->findChild<QLineEdit *>()->setText(QStringLiteral("نص"));
+            dialog->accept();
+        });
+        QVERIFY(m_commands.invoke(ToolText));
+        QCOMPARE(view->document()->tool, ImageTool::Text);
+        const Magick::Image before = view->document()->image();
+        clickAt(view, {10, 10});
+        QCOMPARE(view->document()->undoSteps(), 1);
+        QCOMPARE(view->document()->tool, ImageTool::Move); // the tool ends after one text
+        // The background box (dark green by default) starts at the clicked point.
+        QCOMPARE(ImageFixture::at(view->document()->image(), 12, 12), (ImageFixture::Rgb{0x20, 0x60, 0}));
+        QCOMPARE(ImageFixture::at(view->document()->image(), 5, 5), ImageFixture::at(before, 5, 5));
+        QCOMPARE(ImageFixture::at(view->document()->image(), 110, 55), ImageFixture::at(before, 110, 55));
+    }
+
+    void histogramBarFollowsTheActivePicture()
+    {
+        picture(6, 4);
+        CHistogramBar *bar = m_viewer->histogramBar();
+        QVERIFY(bar->isHidden());
+        QCOMPARE(bar->histogram().maximum, quint64(0));
+        QVERIFY(m_commands.invoke(ImageCommandId::Histogram));
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->histogram().maximum, quint64(24)); // blue 90 in every pixel
+        for (int channel = 0; channel < 4; ++channel)
+            QVERIFY(bar->isChannelShown(channel));
+        QVERIFY(bar->isLogarithmic());
+        QVERIFY(m_commands.invoke(ImageCommandId::Histogram));
+        QCOMPARE(bar->histogram().maximum, quint64(0));
+    }
+
+    void histogramCurveHeights_data()
+    {
+        QTest::addColumn<quint64>("count");
+        QTest::addColumn<quint64>("maximum");
+        QTest::addColumn<bool>("logarithmic");
+        QTest::addColumn<int>("y");
+        // A drawing area 250 high: the curve runs from y = 240 (no pixels) up to y = 40.
+        QTest::newRow("linear empty") << quint64(0) << quint64(100) << false << 240;
+        QTest::newRow("linear full") << quint64(100) << quint64(100) << false << 40;
+        QTest::newRow("linear half") << quint64(50) << quint64(100) << false << 140;
+        QTest::newRow("log full") << quint64(99) << quint64(99) << true << 40;
+        QTest::newRow("log a tenth is half way") << quint64(9) << quint64(99) << true << 140;
+        QTest::newRow("log empty") << quint64(0) << quint64(99) << true << 240;
+    }
+    void histogramCurveHeights()
+    {
+        QFETCH(quint64, count);
+        QFETCH(quint64, maximum);
+        QFETCH(bool, logarithmic);
+        QFETCH(int, y);
+        QCOMPARE(CHistogramBar::curveY(count, maximum, 250, logarithmic), y);
+    }
+
+    void captureListStartsWithTheDesktop()
+    {
+        CCaptureDlg dialog(m_frame);
+        QCOMPARE(dialog.list()->item(0)->text(), QStringLiteral("سطح المكتب"));
+        QCOMPARE(dialog.list()->currentRow(), 0);
+        QCOMPARE(dialog.chosen().window, nullptr);
+    }
+
+    void captureAreaIsClippedToTheScreen_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QRect>("copied");
+        QTest::newRow("inside") << QRect(10, 10, 50, 20) << QRect(10, 10, 50, 20);
+        QTest::newRow("beyond left and top") << QRect(-10, -5, 50, 20) << QRect(0, 0, 40, 15);
+        QTest::newRow("beyond right and bottom") << QRect(70, 30, 50, 20) << QRect(70, 30, 30, 10);
+        QTest::newRow("off screen") << QRect(120, 10, 50, 20) << QRect();
+    }
+    void captureAreaIsClippedToTheScreen()
+    {
+        QFETCH(QRect, window);
+        QFETCH(QRect, copied);
+        const QRect clipped = CCaptureDlg::clipped(window, QSize(100, 40));
+        if (copied.isNull())
+            QVERIFY(clipped.width() < 1 || clipped.height() < 1);
+        else
+            QCOMPARE(clipped, copied);
+    }
+
+    void dialogsShowTheirTextsWhole()
+    {
+        const ImageCommand *rotate = ImageCommands::find(32779);
+        COperationDlg operation(rotate->text, rotate->params(ImageFixture::solid(4, 4, {})), m_frame);
+        QString text;
+        int size = 24;
+        CTextToolDlg textTool(m_textTool, text, size, m_frame);
+        CCaptureDlg capture(m_frame);
+        for (QWidget *window : std::initializer_list<QWidget *>{&operation, &textTool, &capture}) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            const QStringList cut = WidgetFit::cutTexts(window);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+            for (QWidget *field : operation.fields())
+                QVERIFY(!field->accessibleName().isEmpty());
+            for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+                QVERIFY2(!button->accessibleName().isEmpty(), qPrintable(button->text()));
+        }
+        m_viewer->histogramBar()->show();
+        const QStringList cut = WidgetFit::cutTexts(m_viewer->histogramBar());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+    }
+};
+
+QTEST_MAIN(TestViewerCommands)
+#include "tst_viewercommands.moc"

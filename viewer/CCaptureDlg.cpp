@@ -1,0 +1,65 @@
+#include "CCaptureDlg.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+CCaptureDlg::CCaptureDlg(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("dialog138"));
+    setWindowTitle(QStringLiteral("التقاط"));
+    auto *layout = new QVBoxLayout(this);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("list1001"));
+    auto *label = new QLabel(QStringLiteral("النافذة المراد التقاطها:"), this);
+    label->setBuddy(m_list);
+    m_list->setAccessibleName(QStringLiteral("النوافذ"));
+    layout->addWidget(label);
+    layout->addWidget(m_list);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    m_entries.append({QStringLiteral("سطح المكتب"), screen ? screen->geometry() : QRect(), nullptr});
+    m_entries.append(windows(this));
+    for (const Entry &entry : std::as_const(m_entries))
+        m_list->addItem(entry.title);
+    m_list->setCurrentRow(0);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("موافق"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("إلغاء"));
+    buttons->button(QDialogButtonBox::Ok)->setAccessibleName(QStringLiteral("التقاط"));
+    buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(QStringLiteral("إلغاء"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    layout->addWidget(buttons);
+}
+
+CCaptureDlg::Entry CCaptureDlg::chosen() const
+{
+    return m_entries.value(std::max(0, m_list->currentRow()));
+}
+
+QList<CCaptureDlg::Entry> CCaptureDlg::windows(const QWidget *except)
+{
+    QList<Entry> result;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window == except || !window->isVisible() || window->isMinimized() || window->windowTitle().isEmpty())
+            continue;
+        if (window->width() <= 4 || window->height() <= 4)
+            continue;
+        if (result.size() == 253)
+            break;
+        result.append({window->windowTitle(), window->frameGeometry(), window});
+    }
+    return result;
+}
+
+QRect CCaptureDlg::clipped(const QRect &rect, const QSize &screen)
+{
+    return rect.intersected(QRect(QPoint(0, 0), screen));
+}

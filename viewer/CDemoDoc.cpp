@@ -1,0 +1,227 @@
+#include "CDemoDoc.h"
+
+#include "ImageFile.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <exception>
+
+// What the worker shares with the document: progress and cancel flags read by the progress
+// timer, and the result handed back when the thread ends. ImageMagick may call the monitor
+// from several threads at once, so the flags are atomic.
+namespace {
+struct WorkerFlags
+{
+    std::atomic<int> progress{0};
+    std::atomic<bool> cancel{false};
+};
+} // namespace
+
+struct CDemoDoc::WorkerState
+{
+    WorkerFlags flags;
+    Magick::Image result;
+    std::vector<NewImage> created;
+    QString error;
+    double seconds = -1;
+};
+
+namespace {
+
+MagickCore::MagickBooleanType monitor(const char *, const MagickCore::MagickOffsetType offset,
+                                      const MagickCore::MagickSizeType span, void *client)
+{
+    auto *flags = static_cast<WorkerFlags *>(client);
+    if (span > 0)
+        flags->progress.store(int(qBound(qint64(0), qint64(offset) * 100 / qint64(span), qint64(99))));
+    return flags->cancel.load() ? MagickCore::MagickFalse : MagickCore::MagickTrue;
+}
+
+void setMonitor(Magick::Image &image, void *client)
+{
+    image.modifyImage();
+    MagickCore::SetImageProgressMonitor(image.image(), client ? monitor : nullptr, client);
+}
+
+} // namespace
+
+CDemoDoc::CDemoDoc(QObject *parent)
+    : QObject(parent)
+{
+    ImageFile::initialise();
+    qRegisterMetaType<NewImage>();
+}
+
+CDemoDoc::~CDemoDoc()
+{
+    // Nobody listens any more: stop the worker and drop its result quietly.
+    if (m_worker) {
+        cancel();
+        m_worker->wait();
+        delete m_worker;
+    }
+}
+
+void CDemoDoc::setImage(const Magick::Image &image, int format)
+{
+    m_image = image;
+    m_hasImage = image.isValid() && image.columns() > 0;
+    m_format = format;
+    selection.clear();
+    emit imageChanged();
+}
+
+void CDemoDoc::changeImage(const Magick::Image &image)
+{
+    storeUndo();
+    m_image = image;
+    m_hasImage = true;
+    emit imageChanged();
+}
+
+void CDemoDoc::setTitle(const QString &title)
+{
+    m_title = title;
+    emit titleChanged(title);
+}
+
+bool CDemoDoc::load(const QString &path, std::vector<Magick::Image> *otherFrames, QString *error)
+{
+    ImageFile::Loaded loaded = ImageFile::load(path);
+    m_lastSeconds = loaded.seconds;
+    m_path = path;
+    if (loaded.frames.empty()) {
+        if (error)
+            *error = loaded.error;
+        m_hasImage = false;
+        emit imageChanged();
+        return false;
+    }
+    if (otherFrames)
+        otherFrames->assign(loaded.frames.begin() + 1, loaded.frames.end());
+    setImage(loaded.frames.front(), loaded.format);
+    return true;
+}
+
+bool CDemoDoc::save(const QString &path, QString *error)
+{
+    const ImageFile::Saved saved = ImageFile::save(m_image, path, m_jpegQuality);
+    if (!saved.ok) {
+        if (error)
+            *error = saved.error;
+        return false;
+    }
+    m_lastSeconds = saved.seconds;
+    m_path = path;
+    return true;
+}
+
+void CDemoDoc::storeUndo()
+{
+    if (m_hasImage)
+        m_undo.store(m_image);
+}
+
+void CDemoDoc::undo()
+{
+    if (canUndo() && m_undo.undo(m_image))
+        emit imageChanged();
+}
+
+void CDemoDoc::redo()
+{
+    if (canRedo() && m_undo.redo(m_image))
+        emit imageChanged();
+}
+
+bool CDemoDoc::start(Operation operation)
+{
+    if (!m_hasImage || isBusy())
+        return false;
+    m_state = std::make_shared<WorkerState>();
+    std::shared_ptr<WorkerState> state = m_state;
+    Magick::Image source = m_image;
+    m_worker = QThread::create([state, source, operation = std::move(operation)]() mutable {
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            // The copy gets its own pixels and the monitor; the document's image is untouched.
+            source.quiet(true);
+            setMonitor(source, &state->flags);
+            operation(source, state->created);
+            setMonitor(source, nullptr);
+            for (NewImage &made : state->created)
+                setMonitor(made.image, nullptr);
+            state->result = source;
+        } catch (const std::exception &e) {
+            state->error = QString::fromLocal8Bit(e.what());
+        }
+        state->seconds = double(clock.nsecsElapsed()) / 1e9;
+    });
+    connect(m_worker, &QThread::finished, this, &CDemoDoc::finishOperation);
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(ProgressInterval);
+    connect(m_progressTimer, &QTimer::timeout, this, &CDemoDoc::pollProgress);
+    m_worker->start();
+    m_progressTimer->start();
+    emit busyChanged(true);
+    emit progressChanged(0);
+    return true;
+}
+
+void CDemoDoc::pollProgress()
+{
+    if (!m_state)
+        return;
+    emit progressChanged(m_state->flags.progress.load());
+    if (m_state->flags.cancel.load())
+        m_progressTimer->stop();
+}
+
+void CDemoDoc::cancel()
+{
+    if (m_state)
+        m_state->flags.cancel.store(true);
+}
+
+int CDemoDoc::progress() const
+{
+    return m_state ? m_state->flags.progress.load() : 0;
+}
+
+void CDemoDoc::waitForOperation()
+{
+    if (m_worker) {
+        m_worker->wait();
+        finishOperation();
+    }
+}
+
+void CDemoDoc::finishOperation()
+{
+    if (!m_worker)
+        return;
+    m_worker->wait();
+    delete m_worker;
+    m_worker = nullptr;
+    delete m_progressTimer;
+    m_progressTimer = nullptr;
+    const std::shared_ptr<WorkerState> state = std::move(m_state);
+    m_lastSeconds = state->seconds;
+    const bool cancelled = state->flags.cancel.load();
+    emit progressChanged(100);
+    emit busyChanged(false);
+    if (cancelled)
+        return;
+    if (!state->error.isEmpty()) {
+        emit operationFailed(state->error);
+        return;
+    }
+    if (!state->created.empty()) {
+        emit documentsCreated(QList<NewImage>(state->created.begin(), state->created.end()));
+        return;
+    }
+    changeImage(state->result);
+}

@@ -1,0 +1,29 @@
+#include "CardHandOver.h"
+
+#include "ImageFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace CardHandOver {
+
+Saved save(const Magick::Image &image, const QString &chosenPath, int jpegQuality)
+{
+    Saved result;
+    QString path = QDir::fromNativeSeparators(chosenPath);
+    if (!path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
+        path += QLatin1String(".jpg");
+    const ImageFile::Saved saved = ImageFile::save(image, path, jpegQuality);
+    if (!saved.ok) {
+        result.error = saved.error;
+        return result;
+    }
+    const QFileInfo info(path);
+    result.path = path;
+    result.folder = info.absolutePath() + QLatin1Char('/');
+    result.name = info.fileName();
+    result.size = info.size();
+    return result;
+}
+
+} // namespace CardHandOver

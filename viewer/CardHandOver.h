@@ -1,0 +1,23 @@
+#pragma once
+
+#include <Magick++.h>
+
+#include <QString>
+
+// Hands a picture to the document card: it is saved as a JPEG file whose name is the chosen
+// one with ".jpg" added (a name that already ends in .jpg is kept), and the card then takes
+// that file as a new attachment row.
+namespace CardHandOver {
+
+struct Saved
+{
+    QString path;   // the file written
+    QString folder; // its folder, ending with "/"
+    QString name;   // its file name
+    qint64 size = 0;
+    QString error;  // for the user; nothing was written
+};
+
+Saved save(const Magick::Image &image, const QString &chosenPath, int jpegQuality);
+
+} // namespace CardHandOver

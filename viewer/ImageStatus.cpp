@@ -1,0 +1,59 @@
+#include "ImageStatus.h"
+
+#include "ImageFile.h"
+#include "ImageFormats.h"
+
+namespace ImageStatus {
+
+QString zoomIn(double factor)
+{
+    return QString::asprintf("%4.0f %%", factor * 100.0);
+}
+
+QString zoomOut(double factor)
+{
+    return QString::asprintf("%4.1f %%", factor * 100.0);
+}
+
+QString progress(int percent)
+{
+    return QString::asprintf("%d %%", percent);
+}
+
+QString duration(double seconds)
+{
+    return seconds < 0 ? QString() : QString::asprintf("Time (s): %.3f", seconds);
+}
+
+QString formatName(int code)
+{
+    const ImageFormats::Format *format = ImageFormats::byCode(code);
+    return format ? format->dialogText.left(3) : QString();
+}
+
+QString size(const Magick::Image &image)
+{
+    return QString::asprintf("(%dx%dx%d)", int(image.columns()), int(image.rows()),
+                             ImageFile::bitsPerPixel(image));
+}
+
+QString pixel(const Magick::Image &image, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= int(image.columns()) || y >= int(image.rows()))
+        return {};
+    const Magick::ColorRGB colour = image.pixelColor(size_t(x), size_t(y));
+    int index = 0;
+    if (image.classType() == MagickCore::PseudoClass) {
+        // The palette index belongs to the last pixel request: ask for this one pixel.
+        image.getConstPixels(x, y, 1, 1);
+        const MagickCore::IndexPacket *indexes = image.getConstIndexes();
+        if (indexes)
+            index = int(indexes[0]);
+    }
+    const auto byte = [](double v) { return int(v * 255.0 + 0.5); };
+    return QString::asprintf("x: %d y: %d  idx: %d", x, y, index)
+           + QString::asprintf("  RGBA: (%d, %d, %d, %d)", byte(colour.red()), byte(colour.green()),
+                               byte(colour.blue()), byte(1.0 - colour.alpha()));
+}
+
+} // namespace ImageStatus

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <Magick++.h>
+
+#include <QString>
+
+// The status texts of the image viewer, as the frame's panes and message line show them.
+namespace ImageStatus {
+
+QString zoomIn(double factor);      // "%4.0f %%" of factor × 100
+QString zoomOut(double factor);     // "%4.1f %%"
+QString progress(int percent);      // "%d %%"
+QString duration(double seconds);   // "Time (s): %.3f"; empty when unknown (< 0)
+QString formatName(int code);       // the first three letters of the format's description
+QString size(const Magick::Image &image); // "(%dx%dx%d)": width, height, bits per pixel
+// "x: %d y: %d  idx: %d  RGBA: (%d, %d, %d, %d)" for the pixel at x, y counted from the top;
+// empty outside the picture.
+QString pixel(const Magick::Image &image, int x, int y);
+
+} // namespace ImageStatus

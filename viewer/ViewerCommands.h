@@ -1,0 +1,124 @@
+#pragma once
+
+#include "CDemoDoc.h"
+#include "ImageCommands.h"
+#include "Profile.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class CDemoView;
+class CHistogramBar;
+class CommandTable;
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QMenuBar;
+class QPrinter;
+
+// The image viewer inside the main frame: opens pictures as document windows of the frame's
+// MDI area, registers and carries out the image commands (files, undo, zoom, tools, the
+// operations, clipboard, capture, printing, the histogram bar, the hand-over to the card),
+// and keeps the status panes up to date. The frame gives it what it owns (status bar, menus,
+// card) as callbacks, so the viewer never reaches into the frame.
+class ViewerCommands final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ViewerCommands)
+
+public:
+    struct Services
+    {
+        QWidget *frame = nullptr; // parent of dialogs and the histogram bar
+        QMdiArea *mdiArea = nullptr;
+        CommandTable *commands = nullptr;
+        std::function<void(int pane, const QString &text)> showPane; // panes 1 … 4
+        std::function<void(const QString &text)> showMessage;        // the message line
+        std::function<QAction *(int id)> action;                     // the frame's action, if any
+        std::function<void()> refresh;                               // re-evaluate command states
+        std::function<bool()> canPrint;                              // the print permission
+        // Adds the file as an attachment row to the card; false when the card refused it.
+        std::function<bool(const QString &folder, const QString &name, qint64 size)> handOver;
+        std::function<void()> leaveFullScreen;
+        TextToolSettings *textTool = nullptr; // application-wide, persisted by the application
+        const int *jpegQuality = nullptr;
+    };
+
+    explicit ViewerCommands(Services services, QObject *parent = nullptr);
+    ~ViewerCommands() override;
+
+    void registerCommands();
+    // Adds the viewer's menus to the frame's menu bar: its items in the frame's "File" and
+    // "View" menus, and the "Edit", "Image", "Window" and "Help" menus. The image menus show
+    // only while a picture window is active.
+    void addMenus(QMenuBar *bar, QMenu *fileMenu, QMenu *viewMenu);
+    // Buttons of toolbar 128 after the workspace-bar button, in order (0 = separator).
+    static QList<int> toolbarCommands();
+
+    // Opens a picture file as a new document window; a file with several pictures asks
+    // whether to open the others too. Returns the window of the first picture, or null when
+    // the file could not be read (the user was told why).
+    CDemoView *openImageDocument(const QString &path);
+    // A new document window holding image.
+    CDemoView *newDocument(const Magick::Image &image, const QString &title, int format = 0);
+    CDemoView *activeView() const;
+    CDemoDoc *activeDocument() const;
+    QList<CDemoView *> views() const;
+    CHistogramBar *histogramBar() const { return m_histogramBar; }
+
+    // Commands that tests and the frame call directly.
+    void save(CDemoDoc *doc);
+    void saveAs(CDemoDoc *doc);
+    void runOperation(int id);
+    void handOver();
+    void paste();
+    void printOn(QPrinter *printer, const Magick::Image &image) const;
+
+    // Questions and pickers, replaceable by tests.
+    std::function<bool(const QString &question)> ask;
+    std::function<void(const QString &message)> inform;
+    std::function<QString(const QString &title, const QString &filter, QString *selected, const QString &proposed)> pickSavePath;
+    std::function<QString(const QString &title, const QString &filter)> pickOpenPath;
+    std::function<bool(const QString &title, const QList<ParamSpec> &params, QList<double> *values)> askValues;
+
+    // The number for the title of the next picture from outside the viewer ("Clipboard
+    // Image %d", "Captured Image %d", "Acquired Image %d"): 1 first, one more each call.
+    int takeNewImageNumber();
+
+private:
+    CDemoView *addWindow(CDemoDoc *doc);
+    bool imageReady() const;
+    bool imageCommandEnabled() const;
+    void add(int id, const QString &text, std::function<void()> handler, std::function<bool()> enabled = {},
+             std::function<bool()> checked = {});
+    void activeChanged(QMdiSubWindow *window);
+    void showStatus(CDemoDoc *doc);
+    void updateHistogram();
+    void setTool(ImageTool tool);
+    void crop();
+    void duplicate();
+    void copyToClipboard();
+    void capture();
+    void closeAll();
+    void mix();
+    void combine();
+    void editPalette();
+    void print(bool preview);
+    void about();
+    void open();
+    void textAt(CDemoView *view, const QPoint &pos);
+    void showContextMenu(const QPoint &globalPos);
+    OperationContext contextFor(CDemoDoc *doc);
+
+    Services m_s;
+    CHistogramBar *m_histogramBar = nullptr;
+    QMenu *m_imageMenu = nullptr;
+    QMenu *m_editMenu = nullptr;
+    int m_newImageCounter = 1;   // paste, capture, scan: "Clipboard Image %d", …
+    int m_documentCounter = 1;   // documents made by operations
+    QString m_text;              // the text tool's text of this run
+    int m_textSize = 24;
+};
