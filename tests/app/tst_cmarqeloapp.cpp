@@ -221,9 +221,12 @@ private Q_SLOTS:
         CMainFrame *frame = app->mainFrame();
         QVERIFY(QTest::qWaitForWindowExposed(frame));
         const QString help = app->m_strAppDir + QStringLiteral("/Read me.mht");
-        const QList<QMdiSubWindow *> windows = frame->mdiArea()->subWindowList();
+        // The command line's picture opens in the viewer beside it; one window is the help's.
+        QList<QMdiSubWindow *> windows = frame->mdiArea()->subWindowList();
+        windows.removeIf([](const QMdiSubWindow *window) { return !qobject_cast<CBrow *>(window->widget()); });
         QCOMPARE(windows.size(), 1);
         QCOMPARE(windows.constFirst()->windowTitle(), QChar(0x2066) + help + QChar(0x2069)); // read left to right
+        frame->mdiArea()->setActiveSubWindow(windows.constFirst());
         QVERIFY(windows.constFirst()->isMaximized());
         auto *browser = qobject_cast<CBrow *>(windows.constFirst()->widget());
         QVERIFY(browser);
