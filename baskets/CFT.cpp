@@ -5,6 +5,7 @@
 #include "DesktopOpener.h"
 #include "FolderSheetLoader.h"
 #include "ReportPrinting.h"
+#include "ThumbnailDelegate.h"
 #include "ThumbnailMaker.h"
 
 #include <QApplication>
@@ -27,30 +28,17 @@ namespace {
 
 // A picture cell shows its thumbnail centred over the cell's background; a name cell is drawn
 // as usual (its text elided in the middle, whole in the tooltip).
-class SheetDelegate final : public QStyledItemDelegate
+class SheetDelegate final : public ThumbnailDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using ThumbnailDelegate::ThumbnailDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (!FolderSheet::isPictureRow(index.row())) {
+        if (FolderSheet::isPictureRow(index.row()))
+            ThumbnailDelegate::paint(painter, option, index);
+        else
             QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        QStyleOptionViewItem opt(option);
-        initStyleOption(&opt, index);
-        const QPixmap picture = index.data(Qt::DecorationRole).value<QPixmap>();
-        opt.text.clear();
-        opt.icon = QIcon();
-        opt.features &= ~QStyleOptionViewItem::HasDecoration;
-        const QWidget *widget = opt.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-        if (!picture.isNull())
-            painter->drawPixmap(QStyle::alignedRect(opt.direction, Qt::AlignCenter,
-                                                    picture.deviceIndependentSize().toSize(), opt.rect),
-                                picture);
     }
 };
 
@@ -395,27 +383,8 @@ void CFT::printChosen()
 
 QString CFT::printTo(QPrinter *printer, const QStringList &paths)
 {
-    const ReportPrinting::Plan plan = ReportPrinting::plan(paths);
-    QStringList problems;
-    for (const QString &path : plan.others) {
-        QString error;
-        if (!ReportPrinting::spoolFile(m_spoolerProgram, printer->printerName(), printer->docName(), path,
-                                       ReportPrinting::SpoolerWaitMs, &error))
-            problems.append(error);
-    }
-    if (!plan.pictures.isEmpty()) {
-        QPainter painter;
-        if (!painter.begin(printer)) {
-            problems.append(QStringLiteral("تعذر بدء الطباعة على الطابعة"));
-        } else {
-            QStringList unreadable;
-            ReportPrinting::drawPages(painter, *printer, plan.pictures, &unreadable);
-            painter.end();
-            if (!unreadable.isEmpty())
-                problems.append(QStringLiteral("تعذرت قراءة الصورة: ") + unreadable.join(QStringLiteral("، ")));
-        }
-    }
-    return problems.join(QLatin1Char('\n'));
+    return ReportPrinting::printFiles(*printer, printer->printerName(), printer->docName(), paths,
+                                      m_spoolerProgram);
 }
 
 void CFT::showMessage(const QString &text)

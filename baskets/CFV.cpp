@@ -504,7 +504,7 @@ BasketEntry CFV::entryAt(const CGridCtrl *grid, int row) const
     return entry;
 }
 
-void CFV::showNewest()
+void CFV::movePage(const std::function<bool(qsizetype)> &move)
 {
     QString error;
     const std::optional<qsizetype> count = m_reader.recordCount(&error);
@@ -515,59 +515,36 @@ void CFV::showNewest()
     }
     setProblem({});
     m_recordCount = *count;
-    m_pager.showNewest(*count);
-    showPage();
+    if (move(*count))
+        showPage();
     updateButtons();
     updateStatus();
+}
+
+void CFV::showNewest()
+{
+    movePage([this](qsizetype count) {
+        m_pager.showNewest(count);
+        return true;
+    });
 }
 
 void CFV::showOldest()
 {
-    QString error;
-    const std::optional<qsizetype> count = m_reader.recordCount(&error);
-    if (!count) {
-        setProblem(unavailableText(error));
-        updateStatus();
-        return;
-    }
-    setProblem({});
-    m_recordCount = *count;
-    m_pager.showOldest(*count);
-    showPage();
-    updateButtons();
-    updateStatus();
+    movePage([this](qsizetype count) {
+        m_pager.showOldest(count);
+        return true;
+    });
 }
 
 void CFV::showOlder()
 {
-    QString error;
-    const std::optional<qsizetype> count = m_reader.recordCount(&error);
-    if (!count) {
-        setProblem(unavailableText(error));
-        updateStatus();
-        return;
-    }
-    m_recordCount = *count;
-    if (m_pager.showOlder(*count))
-        showPage();
-    updateButtons();
-    updateStatus();
+    movePage([this](qsizetype count) { return m_pager.showOlder(count); });
 }
 
 void CFV::showNewer()
 {
-    QString error;
-    const std::optional<qsizetype> count = m_reader.recordCount(&error);
-    if (!count) {
-        setProblem(unavailableText(error));
-        updateStatus();
-        return;
-    }
-    m_recordCount = *count;
-    if (m_pager.showNewer(*count))
-        showPage();
-    updateButtons();
-    updateStatus();
+    movePage([this](qsizetype count) { return m_pager.showNewer(count); });
 }
 
 void CFV::updateButtons()
@@ -798,27 +775,8 @@ QStringList CFV::printPaths() const
 
 QString CFV::printTo(QPrinter *printer)
 {
-    const ReportPrinting::Plan plan = ReportPrinting::plan(printPaths());
-    QStringList problems;
-    for (const QString &path : plan.others) {
-        QString error;
-        if (!ReportPrinting::spoolFile(m_spoolerProgram, printer->printerName(), printer->docName(), path,
-                                       ReportPrinting::SpoolerWaitMs, &error))
-            problems.append(error);
-    }
-    if (!plan.pictures.isEmpty()) {
-        QPainter painter;
-        if (!painter.begin(printer)) {
-            problems.append(QStringLiteral("تعذر بدء الطباعة على الطابعة"));
-        } else {
-            QStringList unreadable;
-            BasketPrinting::drawPages(painter, *printer, plan.pictures, &unreadable);
-            painter.end();
-            if (!unreadable.isEmpty())
-                problems.append(QStringLiteral("تعذرت قراءة الصورة: ") + unreadable.join(QStringLiteral("، ")));
-        }
-    }
-    return problems.join(QLatin1Char('\n'));
+    return ReportPrinting::printFiles(*printer, printer->printerName(), printer->docName(), printPaths(),
+                                      m_spoolerProgram, &BasketPrinting::drawPages);
 }
 
 void CFV::printSelected()

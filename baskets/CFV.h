@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "BasketPager.h"
@@ -139,6 +140,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Reads the record count and lets move place the page by it (true: show the new page); an
+    // index that cannot be read leaves the page as it is and says why in the status line.
+    void movePage(const std::function<bool(qsizetype)> &move);
     void setUpImageGrid();
     void setUpTextGrid();
     void buildMenus();

@@ -4,7 +4,7 @@
 
 // A thumbnail column: the cell's picture (its decoration) centred over the cell's background.
 // The cell's text (a path) is not drawn over the picture; the grid shows it as the tooltip.
-class ThumbnailDelegate final : public QStyledItemDelegate
+class ThumbnailDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

@@ -543,28 +543,10 @@ QString CFReport::jobName() const
 QString CFReport::printTo(QPrinter *printer, int mode)
 {
     m_printMode = mode;
-    const ReportPrinting::Plan plan = ReportPrinting::plan(printPaths(mode));
-    QStringList problems;
-    for (const QString &path : plan.others) {
-        QString error;
-        if (!ReportPrinting::spoolFile(m_spoolerProgram, printer->printerName(), printer->docName(), path,
-                                       ReportPrinting::SpoolerWaitMs, &error))
-            problems.append(error);
-    }
-    if (!plan.pictures.isEmpty()) {
-        QPainter painter;
-        if (!painter.begin(printer)) {
-            problems.append(QStringLiteral("تعذر بدء الطباعة على الطابعة"));
-        } else {
-            QStringList unreadable;
-            ReportPrinting::drawPages(painter, *printer, plan.pictures, &unreadable);
-            painter.end();
-            if (!unreadable.isEmpty())
-                problems.append(QStringLiteral("تعذرت قراءة الصورة: ") + unreadable.join(QStringLiteral("، ")));
-        }
-    }
+    const QString problems = ReportPrinting::printFiles(*printer, printer->printerName(), printer->docName(),
+                                                        printPaths(mode), m_spoolerProgram);
     m_printMode = ReportPrinting::NoPrint;
-    return problems.join(QLatin1Char('\n'));
+    return problems;
 }
 
 void CFReport::print(int mode)

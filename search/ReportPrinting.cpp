@@ -116,4 +116,29 @@ bool spoolFile(const QString &program, const QString &printerName, const QString
     return false;
 }
 
+QString printFiles(QPagedPaintDevice &device, const QString &printerName, const QString &title,
+                   const QStringList &paths, const QString &spooler, PageDrawer draw)
+{
+    const Plan parts = plan(paths);
+    QStringList problems;
+    for (const QString &path : parts.others) {
+        QString error;
+        if (!spoolFile(spooler, printerName, title, path, SpoolerWaitMs, &error))
+            problems.append(error);
+    }
+    if (!parts.pictures.isEmpty()) {
+        QPainter painter;
+        if (!painter.begin(&device)) {
+            problems.append(QStringLiteral("تعذر بدء الطباعة على الطابعة"));
+        } else {
+            QStringList unreadable;
+            draw(painter, device, parts.pictures, &unreadable);
+            painter.end();
+            if (!unreadable.isEmpty())
+                problems.append(QStringLiteral("تعذرت قراءة الصورة: ") + unreadable.join(QStringLiteral("، ")));
+        }
+    }
+    return problems.join(QLatin1Char('\n'));
+}
+
 } // namespace ReportPrinting

@@ -53,4 +53,14 @@ void drawPages(QPainter &painter, QPagedPaintDevice &device, const QStringList &
 bool spoolFile(const QString &program, const QString &printerName, const QString &title,
                const QString &path, int waitMs, QString *error);
 
+// Draws the pages of the pictures on a begun painter; drawPages above is the report's layout.
+using PageDrawer = void (*)(QPainter &painter, QPagedPaintDevice &device, const QStringList &pictures,
+                            QStringList *failed);
+
+// Prints the files in order: other files go to the spooler program (see spoolFile) on
+// printerName with the title, then the pictures are drawn on the device by draw. Returns what
+// went wrong, one line each (empty when everything was printed).
+QString printFiles(QPagedPaintDevice &device, const QString &printerName, const QString &title,
+                   const QStringList &paths, const QString &spooler, PageDrawer draw = &drawPages);
+
 } // namespace ReportPrinting
