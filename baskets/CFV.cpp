@@ -504,6 +504,19 @@ BasketEntry CFV::entryAt(const CGridCtrl *grid, int row) const
     return entry;
 }
 
+std::optional<BasketEntry> CFV::focusedEntry(CGridCtrl *grid)
+{
+    const int row = focusedRow(grid);
+    if (row < 0)
+        return std::nullopt;
+    BasketEntry entry = entryAt(grid, row);
+    if (entry.isRefused()) {
+        showMessage(refusedRowText(entry.refusal));
+        return std::nullopt;
+    }
+    return entry;
+}
+
 void CFV::movePage(const std::function<bool(qsizetype)> &move)
 {
     QString error;
@@ -667,31 +680,21 @@ void CFV::refusedByCard()
 
 void CFV::viewImage()
 {
-    const int row = focusedRow(m_imageGrid);
-    if (row < 0)
+    const std::optional<BasketEntry> entry = focusedEntry(m_imageGrid);
+    if (!entry)
         return;
-    const BasketEntry entry = entryAt(m_imageGrid, row);
-    if (entry.isRefused()) {
-        showMessage(refusedRowText(entry.refusal));
-        return;
-    }
     if (isSignalConnected(QMetaMethod::fromSignal(&CFV::imageViewRequested)))
-        emit imageViewRequested(entry.path);
+        emit imageViewRequested(entry->path);
     else
-        openWithDesktop(entry.path);
+        openWithDesktop(entry->path);
 }
 
 void CFV::transferImage()
 {
-    const int row = focusedRow(m_imageGrid);
-    if (row < 0)
+    const std::optional<BasketEntry> entry = focusedEntry(m_imageGrid);
+    if (!entry)
         return;
-    const BasketEntry entry = entryAt(m_imageGrid, row);
-    if (entry.isRefused()) {
-        showMessage(refusedRowText(entry.refusal));
-        return;
-    }
-    runTransfer({entry.path});
+    runTransfer({entry->path});
 }
 
 void CFV::archiveTexts()
@@ -731,30 +734,21 @@ void CFV::archiveTexts()
 
 void CFV::editText()
 {
-    const int row = focusedRow(m_textGrid);
-    if (row < 0)
+    const std::optional<BasketEntry> entry = focusedEntry(m_textGrid);
+    if (!entry)
         return;
-    const BasketEntry entry = entryAt(m_textGrid, row);
-    if (entry.isRefused()) {
-        showMessage(refusedRowText(entry.refusal));
-        return;
-    }
     QString error;
-    if (!CardTexts::writeTextHandoff(m_appDir, m_textGrid->cellText(row, TextContentsColumn), &error))
+    if (!CardTexts::writeTextHandoff(m_appDir, m_textGrid->cellText(focusedRow(m_textGrid), TextContentsColumn),
+                                     &error))
         showMessage(error);
 }
 
 void CFV::transferText()
 {
-    const int row = focusedRow(m_textGrid);
-    if (row < 0)
+    const std::optional<BasketEntry> entry = focusedEntry(m_textGrid);
+    if (!entry)
         return;
-    const BasketEntry entry = entryAt(m_textGrid, row);
-    if (entry.isRefused()) {
-        showMessage(refusedRowText(entry.refusal));
-        return;
-    }
-    runTransfer({entry.path});
+    runTransfer({entry->path});
 }
 
 bool CFV::canPrint() const
