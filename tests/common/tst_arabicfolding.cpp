@@ -44,6 +44,8 @@ private Q_SLOTS:
         QTest::newRow("Latin digits stay") << QStringLiteral("2024-01-31") << QStringLiteral("2024-01-31");
         QTest::newRow("plain Arabic stays") << QStringLiteral("عقد ايجار، محضر؟") << QStringLiteral("عقد ايجار، محضر؟");
         QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("letter with hamza outside the table") << QStringLiteral("ۀ") << QStringLiteral("ە");
+        QTest::newRow("Quranic marks kept in canonical order") << QStringLiteral("ب\u06E1\u0656") << QStringLiteral("ب\u0656\u06E1");
 
         // Mixed.
         QTest::newRow("mixed Arabic, Persian, digits and Latin")
@@ -60,6 +62,9 @@ private Q_SLOTS:
         QCOMPARE(ArabicFolding::fold(text), folded);
         // Folding is idempotent: the folded phrase finds the folded text it names.
         QCOMPARE(ArabicFolding::fold(folded), folded);
+        // Beside a letter of another script (which takes the general path through Unicode
+        // normalisation) the text folds the same as alone.
+        QCOMPARE(ArabicFolding::fold(text + QStringLiteral(" Ω")), folded + QStringLiteral(" ω"));
     }
 };
 
