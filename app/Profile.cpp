@@ -47,6 +47,18 @@ int Profile::readJpegQuality() const
     return s.value(kOptions + QStringLiteral("/JpegQuality"), 90).toInt();
 }
 
+bool Profile::readFlexibleArabicSearch() const
+{
+    QSettings s(m_path, QSettings::IniFormat);
+    return s.value(kOptions + QStringLiteral("/FlexibleArabicSearch"), 1).toInt() != 0;
+}
+
+void Profile::writeFlexibleArabicSearch(bool on)
+{
+    QSettings s(m_path, QSettings::IniFormat);
+    s.setValue(kOptions + QStringLiteral("/FlexibleArabicSearch"), on ? 1 : 0);
+}
+
 bool Profile::readMaximized() const
 {
     QSettings s(m_path, QSettings::IniFormat);

@@ -49,6 +49,10 @@ public:
     // The stored rectangle, only when all four of left, top, right, bottom are non-zero.
     std::optional<QRect> readPlacement() const;
     QByteArray readFrameLayout() const;
+    // The search dialog's "مطابقة مرنة للعربية" switch ("Options/FlexibleArabicSearch", on
+    // when missing).
+    bool readFlexibleArabicSearch() const;
+    void writeFlexibleArabicSearch(bool on);
 
     // The close-time writes: maximized flag; the rectangle only when the window is neither
     // maximized nor minimized, with left and top kept at least 100 pixels inside the screen.

@@ -4,10 +4,13 @@
 // names, keywords and descriptions, and long texts in m1 for text items), then runs the
 // general search of the search dialog (a phrase over s5, s6, m3 and m1, a date range, ten
 // permitted classes) for a rare and a common phrase, through the trigram index and as plain
-// LIKE, and prints how long the first row and all rows take, and the sizes of the table and
-// of its index.
+// LIKE, exact and with flexible Arabic matching (the phrase typed in another spelling, found
+// through the index of folded texts), and prints how long the first row and all rows take, and
+// the sizes of the table and of both indexes. --upgrade also times bringing the archive from
+// the version before the folded index to the current one (the index made and filled in
+// batches, as the first start after an update does).
 //
-//   marqelo-search-bench [--rows N] [--dir FOLDER] [--keep]
+//   marqelo-search-bench [--rows N] [--dir FOLDER] [--keep] [--upgrade]
 //
 // Without --dir the database lives in a temporary folder that is removed at the end.
 
@@ -40,6 +43,9 @@ namespace {
 
 const QString CommonPhrase = QStringLiteral("عقد الايجار السنوي"); // in 15 of every 1,000 rows
 const QString RarePhrase = QStringLiteral("Qzx-marqelo-7731");     // in 5 rows
+// The same phrases as a user may type them: other spellings that fold to the stored ones.
+const QString CommonPhraseTyped = QStringLiteral("عَقد الإيجار السنوى");
+const QString RarePhraseTyped = QStringLiteral("qzx-MARQELO-٧٧٣١");
 constexpr int ClassCount = 20;                                     // the user sees 1 to 10
 
 void print(const QString &text)
@@ -268,15 +274,48 @@ void printSizes(const QString &dataDir)
 {
     QSqlQuery query(Database::connection(dataDir, DbFile::Arch));
     const QString index = SchemaMigrations::textIndexTable();
-    if (!query.exec(QStringLiteral("SELECT CASE WHEN name LIKE '%1%' THEN 'index' WHEN name = 'FILESERVER' THEN 'table' "
+    const QString folded = SchemaMigrations::foldedIndexTable();
+    if (!query.exec(QStringLiteral("SELECT CASE WHEN name LIKE '%1%' THEN 'index' WHEN name LIKE '%2%' THEN 'folded index' "
+                                   "WHEN name = 'FILESERVER' THEN 'table' "
                                    "ELSE 'other' END AS part, SUM(pgsize) FROM dbstat GROUP BY part ORDER BY part")
-                        .arg(index))) {
+                        .arg(index, folded))) {
         print(QStringLiteral("sizes: dbstat is not available: ") + query.lastError().text());
         return;
     }
     while (query.next())
         print(QStringLiteral("size of %1: %2 MB").arg(query.value(0).toString()).arg(query.value(1).toDouble() / 1e6, 0, 'f', 1));
     print(QStringLiteral("file Arch.db: %1 MB").arg(QFileInfo(Database::filePath(dataDir, DbFile::Arch)).size() / 1e6, 0, 'f', 1));
+}
+
+// Takes the archive back to the version before the folded index and times the upgrade.
+bool timeUpgrade(const QString &dataDir)
+{
+    QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
+    QSqlQuery query(db);
+    for (const QString &statement :
+         {QStringLiteral("DROP TRIGGER FILESERVER_fold_insert"), QStringLiteral("DROP TRIGGER FILESERVER_fold_delete"),
+          QStringLiteral("DROP TRIGGER FILESERVER_fold_update"), QStringLiteral("DROP TABLE FILESERVER_fold"),
+          QStringLiteral("DROP TABLE marqelo_folded_index_fill"), QStringLiteral("UPDATE marqelo_schema SET version = 4"),
+          QStringLiteral("VACUUM")}) {
+        if (!query.exec(statement))
+            return fail(query.lastError().text());
+    }
+    print(QStringLiteral("before the upgrade:"));
+    printSizes(dataDir);
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    if (!SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error))
+        return fail(error);
+    const double migrateMs = double(timer.nsecsElapsed()) / 1e6;
+    if (!SchemaMigrations::completeTextIndex(db, 1000, &error))
+        return fail(error);
+    print(QStringLiteral("upgrade: schema step %1 ms, folded index of the old rows in batches of 1000: %2 s")
+              .arg(migrateMs, 0, 'f', 1)
+              .arg(double(timer.nsecsElapsed()) / 1e9, 0, 'f', 1));
+    print(QStringLiteral("after the upgrade:"));
+    printSizes(dataDir);
+    return true;
 }
 
 } // namespace
@@ -292,7 +331,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Database folder (new or filled by an earlier run)."),
                                        QStringLiteral("FOLDER"));
     const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the temporary database folder."));
-    parser.addOptions({rowsOption, dirOption, keepOption});
+    const QCommandLineOption upgradeOption(QStringLiteral("upgrade"),
+                                           QStringLiteral("Also time the upgrade that adds the folded index."));
+    parser.addOptions({rowsOption, dirOption, keepOption, upgradeOption});
     parser.process(app);
 
     const int rows = parser.value(rowsOption).toInt();
@@ -325,6 +366,8 @@ int main(int argc, char *argv[])
         Database::closeThreadConnections(); // the searches start on a new connection
     }
     printSizes(dataDir);
+    if (parser.isSet(upgradeOption) && !timeUpgrade(dataDir))
+        return 1;
 
     QStringList permitted;
     for (int code = 1; code <= 10; ++code)
@@ -332,30 +375,34 @@ int main(int argc, char *argv[])
     const bool indexUsable = SearchTextIndex::isUsable(dataDir);
     print(QStringLiteral("index usable: %1").arg(indexUsable ? "yes" : "no"));
 
-    for (const QString &phrase : {RarePhrase, CommonPhrase}) {
-        ArchiveSearchInput input;
-        input.fromDate = QDate(2010, 1, 1);
-        input.toDate = QDate(2030, 12, 31);
-        input.phrase = phrase;
+    for (const auto &[phrase, typed] : {std::pair{RarePhrase, RarePhraseTyped}, std::pair{CommonPhrase, CommonPhraseTyped}}) {
         const QString name = phrase == RarePhrase ? QStringLiteral("rare phrase") : QStringLiteral("common phrase");
-        if (indexUsable) {
-            const ReportRequest request = ArchiveQuery::compose(input, permitted, true).request;
-            Database::closeThreadConnections(); // a new connection: nothing in its page cache
-            measure(dataDir, name + QStringLiteral(", index"), request, 7);
-            int found = 0;
-            const double openMs = openRecordSet(dataDir, request, &found);
-            print(QStringLiteral("%1, index, record set open (keys and first row): %2 rows, %3 ms")
-                      .arg(name).arg(found).arg(openMs, 0, 'f', 1));
-            printPlan(dataDir, request);
-        }
-        measure(dataDir, name + QStringLiteral(", plain LIKE"), ArchiveQuery::compose(input, permitted, false).request, 2);
-        { // after the timings, which should find the pages as the fill left them
-            QStringList everyClass;
-            for (int code = 1; code <= ClassCount; ++code)
-                everyClass.append(QString::number(code));
-            int hits = 0;
-            openRecordSet(dataDir, ArchiveQuery::compose(input, everyClass, indexUsable).request, &hits);
-            print(QStringLiteral("%1 \"%2\": %3 rows hold it in any class").arg(name, phrase).arg(hits));
+        for (const bool flexible : {false, true}) {
+            ArchiveSearchInput input;
+            input.fromDate = QDate(2010, 1, 1);
+            input.toDate = QDate(2030, 12, 31);
+            input.phrase = flexible ? typed : phrase;
+            input.flexibleArabic = flexible;
+            const QString label = name + (flexible ? QStringLiteral(" \"%1\", flexible").arg(typed) : QStringLiteral(", exact"));
+            if (indexUsable) {
+                const ReportRequest request = ArchiveQuery::compose(input, permitted, true).request;
+                Database::closeThreadConnections(); // a new connection: nothing in its page cache
+                measure(dataDir, label + QStringLiteral(", index"), request, 7);
+                int found = 0;
+                const double openMs = openRecordSet(dataDir, request, &found);
+                print(QStringLiteral("%1, index, record set open (keys and first row): %2 rows, %3 ms")
+                          .arg(label).arg(found).arg(openMs, 0, 'f', 1));
+                printPlan(dataDir, request);
+            }
+            measure(dataDir, label + QStringLiteral(", plain LIKE"), ArchiveQuery::compose(input, permitted, false).request, 2);
+            { // after the timings, which should find the pages as the fill left them
+                QStringList everyClass;
+                for (int code = 1; code <= ClassCount; ++code)
+                    everyClass.append(QString::number(code));
+                int hits = 0;
+                openRecordSet(dataDir, ArchiveQuery::compose(input, everyClass, indexUsable).request, &hits);
+                print(QStringLiteral("%1 \"%2\": %3 rows hold it in any class").arg(label, input.phrase).arg(hits));
+            }
         }
     }
     Database::closeThreadConnections();

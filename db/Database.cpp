@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include "FoldSqlFunction.h"
 #include "SchemaMigrations.h"
 #include "SqlDialect.h"
 
@@ -62,7 +63,11 @@ QSqlDatabase openFile(const QString &path, const QString &name, QString *error)
             } else {
                 for (const QString &statement : dialect.sessionStatements())
                     query.exec(statement);
-                return db;
+                // Arch.db's triggers call the folding function on every write of FILESERVER.
+                if (dialect.engine() != SqlDialect::Engine::SQLite || FoldSqlFunction::install(db))
+                    return db;
+                message = QStringLiteral("The search function %1 cannot be added to the connection to %2.")
+                              .arg(FoldSqlFunction::name(), QDir::toNativeSeparators(path));
             }
             db.close();
         }

@@ -9,6 +9,7 @@
 #include "CDFSet.h"
 #include "CFLOWSET.h"
 #include "CUserSet.h"
+#include "FoldSqlFunction.h"
 #include "SqlDialect.h"
 
 namespace {
@@ -129,6 +130,48 @@ SchemaMigrations::Step archVersion4()
     };
 }
 
+const QString foldedIndexFillTable = QStringLiteral("marqelo_folded_index_fill");
+
+// Version 5: the trigram index of the flexible Arabic search, over the folded texts
+// (ArabicFolding) of s5, s6, m3 and m1. Contentless (the folded texts are stored nowhere):
+// the triggers fold the values with the SQL function marqelo_fold, and remove a row by
+// handing the index the folded old values, which the function gives again since it is
+// deterministic. Existing rows are indexed afterwards in batches, as for version 3.
+SchemaMigrations::Step archVersion5()
+{
+    const QString index = quote(SchemaMigrations::foldedIndexTable());
+    const QString fill = quote(foldedIndexFillTable);
+    const QString columns = QStringLiteral("s5, s6, m3, m1");
+    const auto folded = [](const QString &row) {
+        QStringList values;
+        for (const QString &column : {QStringLiteral("s5"), QStringLiteral("s6"), QStringLiteral("m3"), QStringLiteral("m1")})
+            values.append(QStringLiteral("%1(%2.%3)").arg(FoldSqlFunction::name(), row, column));
+        return values.join(QLatin1String(", "));
+    };
+    const auto indexed = [&](const QString &sn) {
+        return QStringLiteral("(%1 <= (SELECT done FROM %2) OR %1 > (SELECT last FROM %2))").arg(sn, fill);
+    };
+    const QString insertNew = QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT new.sn, %3 WHERE %4")
+                                  .arg(index, columns, folded(QStringLiteral("new")), indexed(QStringLiteral("new.sn")));
+    const QString deleteOld = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) SELECT 'delete', old.sn, %3 WHERE %4")
+                                  .arg(index, columns, folded(QStringLiteral("old")), indexed(QStringLiteral("old.sn")));
+    return {
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='', "
+                       "tokenize='trigram case_sensitive 0', detail='none', columnsize=0)")
+            .arg(index, columns),
+        QStringLiteral("CREATE TABLE %1 (done INTEGER NOT NULL, last INTEGER NOT NULL)").arg(fill),
+        QStringLiteral("INSERT INTO %1 (done, last) SELECT 0, IFNULL(MAX(sn), 0) FROM \"FILESERVER\"").arg(fill),
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_fold_insert\" AFTER INSERT ON \"FILESERVER\" BEGIN %1; END")
+            .arg(insertNew),
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_fold_delete\" AFTER DELETE ON \"FILESERVER\" BEGIN %1; END")
+            .arg(deleteOld),
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_fold_update\" AFTER UPDATE OF sn, s5, s6, m3, m1 ON \"FILESERVER\" "
+                       "WHEN old.sn IS NOT new.sn OR old.s5 IS NOT new.s5 OR old.s6 IS NOT new.s6 "
+                       "OR old.m3 IS NOT new.m3 OR old.m1 IS NOT new.m1 BEGIN %1; %2; END")
+            .arg(deleteOld, insertNew),
+    };
+}
+
 SchemaMigrations::Step usersVersion1()
 {
     const TableColumns columns = CUserSet::tableColumns().first(30);
@@ -173,7 +216,7 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
     case DbFile::Classes:
         return {classesVersion1()};
     case DbFile::Arch:
-        return {archVersion1(), archVersion2(), archVersion3(), archVersion4()};
+        return {archVersion1(), archVersion2(), archVersion3(), archVersion4(), archVersion5()};
     case DbFile::Users:
         return {usersVersion1()};
     }
@@ -240,9 +283,17 @@ QString SchemaMigrations::engineProblem(DbFile file)
                                              : QStringLiteral("الإصدار ") + engineProbe().version);
 }
 
-bool SchemaMigrations::completeTextIndex(const QSqlDatabase &db, int batchRows, QString *error)
+namespace {
+
+// Indexes the rows that fill (done, last) records as waiting into index, one batch per
+// short write transaction, values being the expressions of the indexed columns over FILESERVER.
+bool fillIndex(const QSqlDatabase &db, const QString &index, const QString &fillTable, const QString &values,
+               int batchRows, QString *error)
 {
-    const QString fill = quote(textIndexFillTable);
+    // A file of a version before the index has neither the index nor its fill table.
+    if (!db.tables().contains(fillTable))
+        return true;
+    const QString fill = quote(fillTable);
     QSqlQuery query(db);
     const auto failed = [&] {
         const QString message = messageFor(db, query.lastError());
@@ -270,9 +321,9 @@ bool SchemaMigrations::completeTextIndex(const QSqlDatabase &db, int batchRows, 
             return failed();
         const qint64 upTo = query.next() ? query.value(0).toLongLong() : last;
 
-        query.prepare(QStringLiteral("INSERT INTO %1 (rowid, s5, s6, m3, m1) SELECT sn, s5, s6, m3, m1 "
+        query.prepare(QStringLiteral("INSERT INTO %1 (rowid, s5, s6, m3, m1) SELECT sn, %2 "
                                      "FROM \"FILESERVER\" WHERE sn > ? AND sn <= ?")
-                          .arg(quote(textIndexTable())));
+                          .arg(quote(index), values));
         query.addBindValue(done);
         query.addBindValue(upTo);
         if (!query.exec())
@@ -282,6 +333,16 @@ bool SchemaMigrations::completeTextIndex(const QSqlDatabase &db, int batchRows, 
         if (!query.exec() || !query.exec(QStringLiteral("COMMIT")))
             return failed();
     }
+}
+
+} // namespace
+
+bool SchemaMigrations::completeTextIndex(const QSqlDatabase &db, int batchRows, QString *error)
+{
+    const QString f = FoldSqlFunction::name();
+    return fillIndex(db, textIndexTable(), textIndexFillTable, QStringLiteral("s5, s6, m3, m1"), batchRows, error)
+        && fillIndex(db, foldedIndexTable(), foldedIndexFillTable,
+                     QStringLiteral("%1(s5), %1(s6), %1(m3), %1(m1)").arg(f), batchRows, error);
 }
 
 int SchemaMigrations::version(const QSqlDatabase &db, QString *error)

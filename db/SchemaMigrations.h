@@ -27,13 +27,17 @@ public:
     // since the triggers fire on every write.
     static QString textIndexTable() { return QStringLiteral("FILESERVER_fts"); }
     static bool textIndexSupported();
+    // The same index over the folded texts (ArabicFolding::fold, through the SQL function
+    // FoldSqlFunction) for the flexible Arabic search: contentless, made by Arch.db version 5,
+    // kept in step by triggers and completed by completeTextIndex() like the one above.
+    static QString foldedIndexTable() { return QStringLiteral("FILESERVER_fold"); }
     // Lets a test play a workstation whose SQLite lacks (false) or has (true) the tokenizer;
     // nullopt goes back to the probe of this process's SQLite.
     static void assumeTextIndexSupport(std::optional<bool> supported);
     // Why this process's SQLite cannot use file (Arch.db needs the trigram tokenizer), for
     // the user and naming the SQLite it needs; empty when it can.
     static QString engineProblem(DbFile file);
-    // Indexes the rows of Arch.db that were there before the index, batchRows rows per short
+    // Indexes the rows of Arch.db that were there before the indexes (both of them), batchRows rows per short
     // write transaction, until none is left. Resumes where an interrupted run stopped; other
     // processes may write, or run the same fill, between batches. False and *error when a
     // batch fails (that batch is undone; the ones before stay).

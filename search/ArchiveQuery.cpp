@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include "ArabicFolding.h"
 #include "ClassMarks.h"
 #include "DateText.h"
+#include "FoldSqlFunction.h"
 #include "ClassificationStore.h"
 #include "LikePattern.h"
 #include "SearchTextIndex.h"
@@ -60,16 +62,29 @@ void addDateRange(Conditions &conditions, const QDate &from, const QDate &to)
                    {dialect.dateValue(from.startOfDay()), dialect.dateValue(to.addDays(1).startOfDay())});
 }
 
-void addPhrase(Conditions &conditions, const QString &phrase, bool useTextIndex)
+// The column as the condition compares it: folded for the flexible Arabic search.
+QString field(const QString &column, bool folded)
 {
+    return folded ? FoldSqlFunction::name() + QLatin1Char('(') + column + QLatin1Char(')') : column;
+}
+
+// The typed text as the condition compares it.
+QString typed(const QString &text, bool folded)
+{
+    return folded ? ArabicFolding::fold(text) : text;
+}
+
+void addPhrase(Conditions &conditions, const QString &typedPhrase, bool folded, bool useTextIndex)
+{
+    const QString phrase = typed(typedPhrase, folded);
     const QString pattern = containsPattern(phrase);
-    QString condition = group({like(QStringLiteral("s5")), like(QStringLiteral("s6")), like(QStringLiteral("m3")),
-                               like(QStringLiteral("m1"))},
+    QString condition = group({like(field(QStringLiteral("s5"), folded)), like(field(QStringLiteral("s6"), folded)),
+                               like(field(QStringLiteral("m3"), folded)), like(field(QStringLiteral("m1"), folded))},
                               QStringLiteral(" OR "));
     QVariantList values{pattern, pattern, pattern, pattern};
     const std::optional<QString> match = useTextIndex ? SearchTextIndex::matchExpression(phrase) : std::nullopt;
     if (match) {
-        condition = QLatin1Char('(') + condition + QLatin1String(" AND ") + SearchTextIndex::condition()
+        condition = QLatin1Char('(') + condition + QLatin1String(" AND ") + SearchTextIndex::condition(folded)
             + QLatin1Char(')');
         values.append(*match);
     }
@@ -111,15 +126,16 @@ void addClass(Conditions &conditions, const QString &chosen, const QStringList &
                    values);
 }
 
-void addKeywords(Conditions &conditions, const QString &keywords, bool useTextIndex)
+void addKeywords(Conditions &conditions, const QString &keywords, bool folded, bool useTextIndex)
 {
     // Pieces as typed, spaces included; a "+" at either end gives an empty piece.
     const QStringList pieces = keywords.split(QLatin1Char('+'));
     QStringList parts;
     QVariantList values;
     QStringList matches;
-    for (const QString &piece : pieces) {
-        parts.append(like(QStringLiteral("s6")));
+    for (const QString &typedPiece : pieces) {
+        const QString piece = typed(typedPiece, folded);
+        parts.append(like(field(QStringLiteral("s6"), folded)));
         values.append(containsPattern(piece));
         if (useTextIndex) {
             if (const std::optional<QString> match = SearchTextIndex::matchExpression(piece))
@@ -127,7 +143,7 @@ void addKeywords(Conditions &conditions, const QString &keywords, bool useTextIn
         }
     }
     if (!matches.isEmpty()) {
-        parts.append(SearchTextIndex::condition());
+        parts.append(SearchTextIndex::condition(folded));
         values.append(matches.join(QLatin1String(" AND ")));
     }
     conditions.add(group(parts, QStringLiteral(" AND ")), values);
@@ -188,7 +204,8 @@ ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const 
                                          bool useTextIndex)
 {
     ArchiveQueryResult result;
-    if (input.generalSearch && input.phrase.isEmpty()) {
+    const bool folded = input.flexibleArabic;
+    if (input.generalSearch && typed(input.phrase, folded).isEmpty()) {
         result.message = EmptyPhraseMessage;
         return result;
     }
@@ -196,11 +213,11 @@ ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const 
     Conditions conditions;
     addDateRange(conditions, input.fromDate, input.toDate);
     if (input.generalSearch)
-        addPhrase(conditions, input.phrase, useTextIndex);
+        addPhrase(conditions, input.phrase, folded, useTextIndex);
     addClass(conditions, input.generalSearch ? QStringLiteral("0") : chosenClass(input.classText),
              permittedCodes);
     if (!input.generalSearch && !input.keywords.isEmpty())
-        addKeywords(conditions, input.keywords, useTextIndex);
+        addKeywords(conditions, input.keywords, folded, useTextIndex);
     addKinds(conditions, input);
 
     result.ok = true;

@@ -19,6 +19,9 @@ struct ArchiveSearchInput
     bool images = true; // n3 = 2
     bool texts = true;  // n3 = 55
     bool files = true;  // n3 = 1 or 3
+    // Phrase and keywords match the folded texts (ArabicFolding): "احمد" finds "أحمد".
+    // Off: the texts as stored, with LIKE's rules.
+    bool flexibleArabic = false;
 };
 
 // A class the user may search: its code (Class s1) and name (s2).
@@ -50,7 +53,9 @@ struct ArchiveQueryResult
 // Every value reaches SQL as a bound parameter, and every typed text matches only itself:
 // quotes, "%", "_" and "*" are ordinary characters (LIKE patterns with an escape clause).
 // Phrase and keywords follow SQLite's LIKE: ASCII letters match in either case, others
-// exactly. Class marks are compared as exact text (ClassMarks::markCondition).
+// exactly. With flexibleArabic, the folded phrase and keywords are matched the same way against
+// the folded fields (marqelo_fold, FoldSqlFunction), so a phrase that folds to nothing (only
+// harakat) counts as empty. Class marks are compared as exact text (ClassMarks::markCondition).
 //
 // The user's permitted classes bound every search: a search over all classes with an empty
 // permitted list finds nothing, and a chosen class that is not permitted finds only the rows

@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -90,6 +91,13 @@ CArchiveSearchDlg::CArchiveSearchDlg(const QString &appDir, const QString &dataD
     m_phraseEdit->setObjectName(QStringLiteral("edit1009"));
     m_phraseEdit->setMinimumWidth(fontMetrics().averageCharWidth() * 36);
 
+    m_flexibleArabic = new QCheckBox(QStringLiteral("مطابقة مرنة للعربية"), this);
+    m_flexibleArabic->setObjectName(QStringLiteral("checkFlexibleArabic"));
+    m_flexibleArabic->setToolTip(QStringLiteral("تجاهل التشكيل والتطويل، وعدّ أ إ آ ا حرفًا واحدًا، وكذلك ة ه "
+                                                "وى ي، والأرقام العربية والهندية واحدة"));
+    m_flexibleArabic->setChecked(true);
+    connect(m_flexibleArabic, &QCheckBox::toggled, this, &CArchiveSearchDlg::flexibleArabicToggled);
+
     auto *fields = new QGridLayout;
     const auto label = [this](const QString &text, QWidget *buddy) {
         auto *result = new QLabel(text, this);
@@ -110,6 +118,7 @@ CArchiveSearchDlg::CArchiveSearchDlg(const QString &appDir, const QString &dataD
     general->addStretch(1);
     fields->addLayout(general, 3, 0);
     fields->addWidget(m_phraseEdit, 3, 1, 1, 3);
+    fields->addWidget(m_flexibleArabic, 4, 1, 1, 3, Qt::AlignLeading); // as wide as its caption
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
 
@@ -151,7 +160,19 @@ ArchiveSearchInput CArchiveSearchDlg::input() const
     values.images = m_images->isChecked();
     values.texts = m_texts->isChecked();
     values.files = m_files->isChecked();
+    values.flexibleArabic = m_flexibleArabic->isChecked();
     return values;
+}
+
+bool CArchiveSearchDlg::flexibleArabic() const
+{
+    return m_flexibleArabic->isChecked();
+}
+
+void CArchiveSearchDlg::setFlexibleArabic(bool on)
+{
+    const QSignalBlocker blocker(m_flexibleArabic); // a stored value is not a change to store
+    m_flexibleArabic->setChecked(on);
 }
 
 void CArchiveSearchDlg::loadClasses()

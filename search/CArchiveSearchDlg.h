@@ -41,8 +41,14 @@ public:
     // request goes out through reportRequested().
     void search();
 
+    // The "مطابقة مرنة للعربية" switch (on when the dialog is made); the owner keeps it in the
+    // profile: it sets the stored value and stores every change the user makes.
+    bool flexibleArabic() const;
+    void setFlexibleArabic(bool on);
+
 Q_SIGNALS:
     void reportRequested(const ReportRequest &request);
+    void flexibleArabicToggled(bool on);
 
 protected:
     // Shows a message modally. Tests override it to capture the texts.
@@ -67,6 +73,7 @@ private:
     QLineEdit *m_keywordsEdit = nullptr;  // 1014
     QCheckBox *m_generalSwitch = nullptr; // 1032
     QLineEdit *m_phraseEdit = nullptr;    // 1009
+    QCheckBox *m_flexibleArabic = nullptr;
     QPushButton *m_images = nullptr;      // 1053
     QPushButton *m_texts = nullptr;       // 1054
     QPushButton *m_files = nullptr;       // 1055

@@ -39,8 +39,9 @@ std::optional<QString> SearchTextIndex::matchExpression(const QString &text)
     return terms.join(QLatin1String(" AND "));
 }
 
-QString SearchTextIndex::condition()
+QString SearchTextIndex::condition(bool folded)
 {
-    const QString table = SqlDialect::current().quoteIdentifier(SchemaMigrations::textIndexTable());
+    const QString table = SqlDialect::current().quoteIdentifier(folded ? SchemaMigrations::foldedIndexTable()
+                                                                       : SchemaMigrations::textIndexTable());
     return QStringLiteral("sn IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)").arg(table);
 }

@@ -21,6 +21,8 @@ public:
     static std::optional<QString> matchExpression(const QString &text);
 
     // The condition that keeps only the rows the index offers for one bound match expression:
-    // "sn IN (SELECT rowid FROM FILESERVER_fts WHERE FILESERVER_fts MATCH ?)".
-    static QString condition();
+    // "sn IN (SELECT rowid FROM FILESERVER_fts WHERE FILESERVER_fts MATCH ?)". folded: the
+    // index of the folded texts (SchemaMigrations::foldedIndexTable()), for a match expression
+    // made of a folded text.
+    static QString condition(bool folded = false);
 };

@@ -591,6 +591,9 @@ void CMainFrame::showSearchDialog()
     if (!m_searchDlg) {
         m_searchDlg = new CArchiveSearchDlg(m_appDir, m_dataDir, m_currentUser, this);
         connect(m_searchDlg, &CArchiveSearchDlg::reportRequested, this, &CMainFrame::openReport);
+        m_searchDlg->setFlexibleArabic(m_profile.readFlexibleArabicSearch());
+        connect(m_searchDlg, &CArchiveSearchDlg::flexibleArabicToggled, this,
+                [this](bool on) { m_profile.writeFlexibleArabicSearch(on); });
     }
     m_searchDlg->show();
     m_searchDlg->raise();

@@ -25,6 +25,7 @@ private Q_SLOTS:
         QCOMPARE(t.cornerRadius, 25);
         QCOMPARE(profile.readJpegQuality(), 90);
         QCOMPARE(profile.readMaximized(), false);
+        QCOMPARE(profile.readFlexibleArabicSearch(), true);
         // The default rectangle has left = top = 0, which means "leave the default place".
         QVERIFY(!profile.readPlacement());
     }
@@ -50,6 +51,16 @@ private Q_SLOTS:
         QCOMPARE(back.opacity, 0.37);
         QCOMPARE(back.cornerRadius, 25); // read from "roundradius", never written
         QCOMPARE(profile.readJpegQuality(), 75);
+    }
+
+    // The search dialog's flexible Arabic switch comes back as the user left it.
+    void flexibleArabicSearchKept()
+    {
+        Profile profile(m_path);
+        profile.writeFlexibleArabicSearch(false);
+        QCOMPARE(Profile(m_path).readFlexibleArabicSearch(), false);
+        profile.writeFlexibleArabicSearch(true);
+        QCOMPARE(Profile(m_path).readFlexibleArabicSearch(), true);
     }
 
     void placement_data()

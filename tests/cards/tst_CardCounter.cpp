@@ -1,5 +1,6 @@
 #include "CardCounter.h"
 #include "Database.h"
+#include "FoldSqlFunction.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -15,6 +16,7 @@ void withOtherConnection(const QString &dataDir, Fn fn)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(Database::filePath(dataDir, DbFile::Arch));
         QVERIFY(db.open());
+        QVERIFY(FoldSqlFunction::install(db)); // Arch.db's triggers call it, as on every workstation
         QSqlQuery query(db);
         fn(query);
     }

@@ -25,6 +25,7 @@
 #include "../WidgetFit.h"
 #include "CClassPickerDlg.h"
 #include "CDFSet.h"
+#include "FoldSqlFunction.h"
 #include "CGridCtrl.h"
 #include "CardClassList.h"
 #include "CardCounterLock.h"
@@ -132,14 +133,15 @@ QList<StoredRow> rowsOf(const CardFixture &fx, int card)
 }
 
 // Runs one statement on Arch.db through a connection of its own (a trigger that makes the
-// database refuse a write, and dropping it again).
+// database refuse a write and dropping it again, another workstation's change).
 bool execOnArch(const CardFixture &fx, const QString &sql)
 {
     bool ok = false;
     {
         QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
         raw.setDatabaseName(Database::filePath(fx.dataDir(), DbFile::Arch));
-        ok = raw.open() && QSqlQuery(raw).exec(sql);
+        // Arch.db's triggers call the folding function, which every workstation's connection has.
+        ok = raw.open() && FoldSqlFunction::install(raw) && QSqlQuery(raw).exec(sql);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
     return ok;

@@ -7,11 +7,15 @@
 #include <QString>
 #include <QVariant>
 
+#include "FoldSqlFunction.h"
+
 // Helpers shared by the db tests: a second, independent connection to a database file (as
 // another workstation would have), row counts and file contents.
 namespace DbFixture {
 
 // Runs fn with its own connection to the file at path; the connection is removed afterwards.
+// Like every connection of the program, it has the folding function that Arch.db's triggers
+// call.
 template <class Fn>
 auto withRawConnection(const QString &path, Fn fn)
 {
@@ -24,6 +28,7 @@ auto withRawConnection(const QString &path, Fn fn)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
     db.open();
+    FoldSqlFunction::install(db);
     return fn(db);
 }
 

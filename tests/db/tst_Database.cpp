@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -38,6 +39,8 @@ private slots:
     void olderArchivesGetTheIndexInBatches_data();
     void olderArchivesGetTheIndexInBatches();
     void writesDuringTheFillKeepTheIndexRight();
+    void version4ArchiveGetsTheFoldedIndexInBatches();
+    void writeWithoutFoldingFunctionIsRefused();
     void connectionPerThread();
 };
 
@@ -422,13 +425,14 @@ bool writeOlderArchive(const QString &path, int rowCount, bool withOldIndex)
 }
 
 // The rows whose texts the index offers for text (every trigram of it), as "sn" numbers.
-QList<int> indexedRows(const QSqlDatabase &db, const QString &text)
+QList<int> indexedRows(const QSqlDatabase &db, const QString &text,
+                       const QString &table = SchemaMigrations::textIndexTable())
 {
     QStringList trigrams;
     for (qsizetype i = 0; i + 3 <= text.size(); ++i)
         trigrams.append(QLatin1Char('"') + text.mid(i, 3) + QLatin1Char('"'));
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT rowid FROM FILESERVER_fts WHERE FILESERVER_fts MATCH ? ORDER BY rowid"));
+    query.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? ORDER BY rowid").arg(table));
     query.addBindValue(trigrams.join(QLatin1String(" AND ")));
     QList<int> rows;
     if (!query.exec())
@@ -440,7 +444,11 @@ QList<int> indexedRows(const QSqlDatabase &db, const QString &text)
 
 bool indexIntact(const QSqlDatabase &db)
 {
-    return QSqlQuery(db).exec(QStringLiteral("INSERT INTO FILESERVER_fts (FILESERVER_fts) VALUES ('integrity-check')"));
+    for (const QString &table : {SchemaMigrations::textIndexTable(), SchemaMigrations::foldedIndexTable()}) {
+        if (!QSqlQuery(db).exec(QStringLiteral("INSERT INTO %1 (%1) VALUES ('integrity-check')").arg(table)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -514,6 +522,66 @@ void tst_Database::writesDuringTheFillKeepTheIndexRight()
         QVERIFY(query.exec(QStringLiteral("SELECT done = last FROM marqelo_text_index_fill")) && query.next());
         QCOMPARE(query.value(0).toInt(), 1);
     });
+}
+
+// An Arch.db of version 4 with rows gets the index of folded texts: empty at first, the old
+// rows waiting for the fill, which indexes them in batches while writes go on.
+void tst_Database::version4ArchiveGetsTheFoldedIndexInBatches()
+{
+    QTemporaryDir dir;
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    constexpr int rowCount = 30;
+    QVERIFY(writeOlderArchive(path, rowCount, false));
+    withRawConnection(path, [&](QSqlDatabase &db) {
+        QString error;
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch).first(4), &error), qPrintable(error));
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 1000, &error), qPrintable(error));
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET m3 = 'مُسْتَشْفَى ' || m3 WHERE sn > 1")));
+
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error), qPrintable(error));
+        QCOMPARE(SchemaMigrations::version(db), 5);
+        const QString folded = SchemaMigrations::foldedIndexTable();
+        QCOMPARE(indexedRows(db, QStringLiteral("مستشفي"), folded), QList<int>{});
+
+        // A waiting row changed and a new row: the first is left to the fill, the second indexed.
+        QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET m3 = 'عيادة' WHERE sn = 5")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO FILESERVER (n1, m3) VALUES (99, 'مستشفى جديد')")));
+        QCOMPARE(indexedRows(db, QStringLiteral("مستشفي"), folded), QList<int>{rowCount + 2});
+
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 7, &error), qPrintable(error));
+        QVERIFY(indexIntact(db));
+        QList<int> expected;
+        for (int sn = 2; sn <= rowCount + 2; ++sn) {
+            if (sn != 5)
+                expected.append(sn);
+        }
+        QCOMPARE(indexedRows(db, QStringLiteral("مستشفي"), folded), expected);
+        QCOMPARE(indexedRows(db, QStringLiteral("عياده"), folded), QList<int>{5});
+        QVERIFY(query.exec(QStringLiteral("SELECT done = last FROM marqelo_folded_index_fill")) && query.next());
+        QCOMPARE(query.value(0).toInt(), 1);
+    });
+}
+
+// A connection without the folding function cannot write FILESERVER: the write fails as a
+// whole rather than leave the index of folded texts behind the rows.
+void tst_Database::writeWithoutFoldingFunctionIsRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(Database::create(dir.path()));
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    const QString name = QStringLiteral("without function");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(!query.exec(QStringLiteral("INSERT INTO FILESERVER (n1, m3) VALUES (5, 'مستشفى')")));
+        QVERIFY2(query.lastError().text().contains(FoldSqlFunction::name()), qPrintable(query.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM FILESERVER WHERE n1 = 5")).toInt(), 0);
 }
 
 void tst_Database::connectionPerThread()

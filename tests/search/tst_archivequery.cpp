@@ -400,6 +400,132 @@ private Q_SLOTS:
         QCOMPARE(found(dir.path(), request), QStringList{"1/1"});
     }
 
+    // With flexible Arabic matching on, a card is found however its Arabic is spelt (hamza,
+    // teh marbuta, alef maksura, harakat, Arabic-Indic digits, letter case); with it off, only
+    // by its own spelling.
+    void flexibleArabic_data()
+    {
+        QTest::addColumn<ArchiveSearchInput>("input");
+        QTest::addColumn<QStringList>("expected");
+
+        const auto phrase = [](const QString &text, bool flexible) {
+            ArchiveSearchInput input = general(text);
+            input.flexibleArabic = flexible;
+            return input;
+        };
+        const auto keywords = [](const QString &text, bool flexible) {
+            ArchiveSearchInput input = byClass(ArchiveQuery::AllClassesText, text);
+            input.flexibleArabic = flexible;
+            return input;
+        };
+        for (const bool flexible : {true, false}) {
+            const QString on = flexible ? QStringLiteral("on: ") : QStringLiteral("off: ");
+            const auto when = [&](const char *row) {
+                return flexible ? QStringList{QString::fromLatin1(row)} : QStringList{};
+            };
+            // Keywords s6, text m1, description m3, file name s5.
+            QTest::newRow(qPrintable(on + "hamza in keywords")) << phrase(QStringLiteral("احمد"), flexible) << when("20/1");
+            QTest::newRow(qPrintable(on + "teh marbuta in a text")) << phrase(QStringLiteral("مدرسه"), flexible) << when("21/1");
+            QTest::newRow(qPrintable(on + "alef maksura in a description")) << phrase(QStringLiteral("مستشفي"), flexible) << when("22/1");
+            QTest::newRow(qPrintable(on + "digits in a file name")) << phrase(QStringLiteral("رقم 123"), flexible) << when("23/1");
+            QTest::newRow(qPrintable(on + "typed with harakat")) << phrase(QStringLiteral("أَحْمَد"), flexible) << when("20/1");
+            QTest::newRow(qPrintable(on + "Latin in other case")) << phrase(QStringLiteral("ÉCOLE"), flexible) << when("4/1");
+            QTest::newRow(qPrintable(on + "keywords")) << keywords(QStringLiteral("احمد+محاسب"), flexible) << when("20/1");
+
+            // The stored spelling is found either way.
+            QTest::newRow(qPrintable(on + "exact hamza")) << phrase(QStringLiteral("أحمد"), flexible) << QStringList{"20/1"};
+            QTest::newRow(qPrintable(on + "exact teh marbuta")) << phrase(QStringLiteral("مدرسة"), flexible) << QStringList{"21/1"};
+            QTest::newRow(qPrintable(on + "exact alef maksura")) << phrase(QStringLiteral("مستشفى"), flexible) << QStringList{"22/1"};
+            QTest::newRow(qPrintable(on + "exact digits")) << phrase(QStringLiteral("رقم ١٢٣"), flexible) << QStringList{"23/1"};
+            QTest::newRow(qPrintable(on + "exact keywords")) << keywords(QStringLiteral("أحمد+محاسب"), flexible) << QStringList{"20/1"};
+            // Latin and its wildcards are unchanged.
+            QTest::newRow(qPrintable(on + "Latin any case")) << phrase(QStringLiteral("annual report"), flexible) << QStringList{"2/1"};
+            QTest::newRow(qPrintable(on + "percent is itself")) << phrase(QStringLiteral("50%"), flexible) << QStringList{"1/2"};
+        }
+        // Folding never joins different letters.
+        QTest::newRow("on: different word") << phrase(QStringLiteral("محمد"), true) << QStringList{};
+        QTest::newRow("on: other digits") << phrase(QStringLiteral("رقم 124"), true) << QStringList{};
+        // A phrase of harakat only names nothing.
+        QTest::newRow("on: harakat only") << phrase(QStringLiteral("َُ"), true)
+                                          << QStringList{QStringLiteral("message: ") + ArchiveQuery::EmptyPhraseMessage};
+    }
+
+    void flexibleArabic()
+    {
+        QFETCH(ArchiveSearchInput, input);
+        QFETCH(QStringList, expected);
+        const QList<Item> cards{
+            {20, 1, 2, "@3@", at(2024, 1, 5), "", "أحمد محاسب", "", ""},
+            {21, 1, 55, "@3@", at(2024, 1, 6), "", "", "", "مدرسة النور"},
+            {22, 1, 2, "@12@", at(2024, 1, 7), "", "", "مستشفى المدينة", ""},
+            {23, 1, 1, "@12@", at(2024, 1, 8), "رقم ١٢٣.pdf", "", "", ""},
+        };
+        for (const Item &card : cards)
+            QVERIFY(addItem(dataDir(), card));
+        QCOMPARE(rowsFor(input), expected);
+    }
+
+    // The index of folded texts follows every write to FILESERVER, as the other one does.
+    void foldedIndexFollowsWrites()
+    {
+        if (!SchemaMigrations::textIndexSupported())
+            QSKIP("this SQLite has no FTS5 trigram tokenizer");
+        ArchiveSearchInput hospital = general(QStringLiteral("مستشفي"));
+        hospital.flexibleArabic = true;
+        QVERIFY(ArchiveQuery::compose(hospital, UserCodes, true).request.query.contains(QLatin1String("FILESERVER_fold")));
+
+        CDFSet set(dataDir());
+        QVERIFY(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE n1 = 1 AND n2 = 1")));
+        QVERIFY(set.edit());
+        set.m_m3 = QStringLiteral("مستشفى");
+        QVERIFY(set.update());
+        QCOMPARE(rowsFor(hospital), QStringList{"1/1"});
+        QVERIFY(set.edit());
+        set.m_m3 = QStringLiteral("عيادة");
+        QVERIFY(set.update());
+        QCOMPARE(rowsFor(hospital), QStringList{});
+        QVERIFY(set.edit());
+        set.m_s6 = QStringLiteral("مستشفى");
+        QVERIFY(set.update());
+        QCOMPARE(rowsFor(hospital), QStringList{"1/1"});
+        QVERIFY(set.remove());
+        QCOMPARE(rowsFor(hospital), QStringList{});
+
+        QSqlQuery check(Database::connection(dataDir(), DbFile::Arch));
+        QVERIFY(check.exec(QStringLiteral("INSERT INTO FILESERVER_fold (FILESERVER_fold) VALUES ('integrity-check')")));
+    }
+
+    // An archive of the release before the flexible search gets the folded index over its
+    // rows when it is first opened, and they are found.
+    void version4ArchiveIsFoundFlexibly()
+    {
+        if (!SchemaMigrations::textIndexSupported())
+            QSKIP("this SQLite has no FTS5 trigram tokenizer");
+        QTemporaryDir dir;
+        const QString path = Database::filePath(dir.path(), DbFile::Arch);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("version4"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QString error;
+            QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch).first(4), &error),
+                     qPrintable(error));
+            QSqlQuery insert(db);
+            QVERIFY(insert.exec(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s1, d1, m3) "
+                                               "VALUES (1, 1, 2, '@3@', '2024-01-05T00:00:00', 'مُسْتَشْفَى رقم ١٢٣')")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("version4"));
+
+        QString error;
+        QVERIFY2(Database::create(dir.path(), &error), qPrintable(error));
+        ArchiveSearchInput input = general(QStringLiteral("مستشفي رقم 123"));
+        input.flexibleArabic = true;
+        const ReportRequest request = ArchiveQuery::compose(input, UserCodes, true).request;
+        QVERIFY(request.query.contains(QLatin1String("MATCH")));
+        QCOMPARE(found(dir.path(), request), QStringList{"1/1"});
+    }
+
     void matchExpression_data()
     {
         QTest::addColumn<QString>("text");

@@ -276,6 +276,38 @@ private Q_SLOTS:
         QVERIFY(!dialog.messages.constFirst().isEmpty());
     }
 
+    // The flexible Arabic switch: on at first, read by the search, and every change the user
+    // makes (not one set by the owner) is announced for the profile.
+    void flexibleArabicSwitch()
+    {
+        QVERIFY(addItem(m_dataDir->path(), {4, 1, 2, "@3@", QDateTime(QDate::currentDate(), QTime(9, 0)), "",
+                                            "أحمد", "", ""}));
+        auto *flexible = child<QCheckBox>("checkFlexibleArabic");
+        QCOMPARE(flexible->text(), QStringLiteral("مطابقة مرنة للعربية"));
+        QVERIFY(flexible->isChecked());
+        QSignalSpy toggles(m_dlg.get(), &CArchiveSearchDlg::flexibleArabicToggled);
+        QSignalSpy requests(m_dlg.get(), &CArchiveSearchDlg::reportRequested);
+        const auto search = [&](const QString &text) {
+            phrase()->clear();
+            phrase()->insert(text);
+            click("button1");
+            return found(m_dataDir->path(), requests.constLast().at(0).value<ReportRequest>());
+        };
+
+        QCOMPARE(search(QStringLiteral("احمد")), QStringList{"4/1"});
+        click("checkFlexibleArabic");
+        QCOMPARE(toggles.size(), 1);
+        QCOMPARE(toggles.at(0).at(0).toBool(), false);
+        QVERIFY(!m_dlg->input().flexibleArabic);
+        QCOMPARE(search(QStringLiteral("احمد")), QStringList{});
+        QCOMPARE(search(QStringLiteral("أحمد")), QStringList{"4/1"});
+
+        m_dlg->setFlexibleArabic(true);
+        QVERIFY(m_dlg->flexibleArabic());
+        QCOMPARE(toggles.size(), 1);
+        QCOMPARE(search(QStringLiteral("احمد")), QStringList{"4/1"});
+    }
+
     // As a right-to-left user reads it: each field's label before its field, and no
     // label, switch or button text cut off.
     void readsRightToLeftUncut()
