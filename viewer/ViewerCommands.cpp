@@ -711,7 +711,7 @@ void ViewerCommands::paste()
 }
 
 namespace {
-// How long a raised window gets to draw what was covered before it is copied.
+// How long the windows get to draw what was covered before the screen is copied.
 constexpr int CaptureSettleMs = 200;
 } // namespace
 
@@ -732,8 +732,9 @@ CDemoView *ViewerCommands::captureWindow(const CCaptureDlg::Entry &entry)
     if (area.width() < 1 || area.height() < 1)
         return nullptr;
     const quint64 above = entry.window ? X11Windows::raise(entry.window) : 0;
-    if (entry.window) {
-        // Let the raised window (ours or another program's) draw what was covered.
+    {
+        // Let the windows under the closed dialog, and the raised window (ours or another
+        // program's), draw what was covered.
         QEventLoop settle;
         QTimer::singleShot(CaptureSettleMs, &settle, &QEventLoop::quit);
         settle.exec();

@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -144,6 +145,27 @@ private Q_SLOTS:
         QCOMPARE(int(view->document()->image().rows()), 900);
         QCOMPARE(ImageFixture::at(view->document()->image(), 320, 210), (ImageFixture::Rgb{220, 30, 30}));
         QVERIFY(m_informed.isEmpty());
+    }
+
+    void commandCopiesTheDesktopWithoutItsDialog()
+    {
+        // The dialog is moved over the target window and confirmed with "Desktop" chosen.
+        QRect dialogArea;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<CCaptureDlg *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->move(305, 205);
+            QTest::qWait(200);
+            dialogArea = dialog->frameGeometry();
+            dialog->accept();
+        });
+        QVERIFY(m_commands.invoke(ImageCommandId::Capture));
+        QVERIFY(dialogArea.contains(QPoint(310, 310)));
+        const CDemoDoc *doc = m_viewer->activeDocument();
+        QVERIFY(doc);
+        QCOMPARE(doc->title(), QStringLiteral("Captured Image 3"));
+        QCOMPARE(ImageFixture::at(doc->image(), 310, 310), (ImageFixture::Rgb{220, 30, 30}));
     }
 };
 
