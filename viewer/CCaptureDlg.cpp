@@ -21,6 +21,7 @@ CCaptureDlg::CCaptureDlg(QWidget *parent)
     auto *label = new QLabel(QStringLiteral("النافذة المراد التقاطها:"), this);
     label->setBuddy(m_list);
     m_list->setAccessibleName(QStringLiteral("النوافذ"));
+    m_list->setMinimumWidth(m_list->fontMetrics().averageCharWidth() * 50); // room for long titles
     layout->addWidget(label);
     layout->addWidget(m_list);
     const QScreen *screen = QGuiApplication::primaryScreen();

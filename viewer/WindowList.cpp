@@ -4,19 +4,17 @@ namespace WindowList {
 
 QList<TopLevelWindow> capturable(const QList<TopLevelWindow> &enumerated)
 {
-    QList<TopLevelWindow> gathered;
+    QList<TopLevelWindow> listed;
     for (const TopLevelWindow &window : enumerated) {
-        if (gathered.size() == MaxGathered)
+        if (listed.size() == MaxListed)
             break;
-        if (!window.visible || window.minimised || window.title.isEmpty())
+        if (!window.visible || window.minimised || window.desktop || window.title.isEmpty())
             continue;
         if (window.client.width() <= 4 || window.client.height() <= 4)
             continue;
-        gathered.append(window);
+        listed.append(window);
     }
-    if (!gathered.isEmpty())
-        gathered.removeLast();
-    return gathered;
+    return listed;
 }
 
 QRect clipped(const QRect &rect, const QSize &screen)

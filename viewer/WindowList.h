@@ -13,17 +13,18 @@ struct TopLevelWindow
     QSize client;  // the client area
     bool visible = false;
     bool minimised = false;
+    bool desktop = false; // the desktop's own window (background, icons), what "Desktop" stands for
 };
 
 // The choice of windows the capture dialog offers after "Desktop".
 namespace WindowList {
-// How many windows are gathered at most.
-inline constexpr int MaxGathered = 254;
+// How many windows are listed at most.
+inline constexpr int MaxListed = 253;
 
 // The windows that may be captured, in the order given (the windowing system's enumeration
 // order, topmost first): visible, not minimised, a client area wider and higher than 4
-// pixels and a title. At most MaxGathered are gathered, and the last one gathered (the
-// bottom-most, where the desktop itself usually lies) is not listed.
+// pixels and a title, at most MaxListed. The desktop's own window is left out, since the
+// dialog's "Desktop" already stands for it; the bottom-most program window stays listed.
 QList<TopLevelWindow> capturable(const QList<TopLevelWindow> &enumerated);
 
 // rect clipped to the screen: right and bottom at most the screen's width and height, the

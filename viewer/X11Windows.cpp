@@ -71,9 +71,12 @@ struct Atoms
         , hidden(atom(c, "_NET_WM_STATE_HIDDEN"))
         , icccmState(atom(c, "WM_STATE"))
         , frameExtents(atom(c, "_NET_FRAME_EXTENTS"))
+        , windowType(atom(c, "_NET_WM_WINDOW_TYPE"))
+        , desktopType(atom(c, "_NET_WM_WINDOW_TYPE_DESKTOP"))
     {
     }
-    xcb_atom_t clientList, clientListStacking, wmName, utf8, wmState, hidden, icccmState, frameExtents;
+    xcb_atom_t clientList, clientListStacking, wmName, utf8, wmState, hidden, icccmState, frameExtents, windowType,
+        desktopType;
 };
 
 // The windows bottom-most first, as X keeps stacking orders.
@@ -144,6 +147,8 @@ TopLevelWindow describe(xcb_connection_t *c, xcb_window_t root, xcb_window_t win
     }
     result.area = area;
     result.minimised = minimised(c, window, atoms);
+    if (const auto reply = property(c, window, atoms.windowType, XCB_ATOM_ATOM))
+        result.desktop = cardinals(reply.get()).contains(atoms.desktopType);
     result.title = titleOf(c, window, atoms);
     return result;
 }

@@ -107,6 +107,7 @@ private Q_SLOTS:
         const qsizetype cover = titles.indexOf(m_cover->windowTitle());
         QVERIFY2(target > 0 && cover > 0, qPrintable(titles.join(QStringLiteral(" | "))));
         QVERIFY(cover < target); // topmost first
+        QVERIFY(titles.contains(m_frame->windowTitle())); // the bottom-most window too
         QCOMPARE(entries[target].window, quint64(m_target->winId()));
         QCOMPARE(entries[target].rect, m_target->frameGeometry());
     }

@@ -40,9 +40,12 @@ private Q_SLOTS:
         hidden.visible = false;
         TopLevelWindow minimised = shown(QStringLiteral("مصغرة"));
         minimised.minimised = true;
+        TopLevelWindow desktop = shown(QStringLiteral("سطح المكتب"), {1280, 900});
+        desktop.desktop = true;
         QTest::newRow("visible with a title") << shown(QStringLiteral("الرسائل")) << true;
         QTest::newRow("not visible") << hidden << false;
         QTest::newRow("minimised") << minimised << false;
+        QTest::newRow("the desktop's own window") << desktop << false;
         QTest::newRow("no title") << shown(QString()) << false;
         QTest::newRow("4 wide") << shown(QStringLiteral("ضيقة"), {4, 100}) << false;
         QTest::newRow("4 high") << shown(QStringLiteral("منخفضة"), {100, 4}) << false;
@@ -52,25 +55,28 @@ private Q_SLOTS:
     {
         QFETCH(TopLevelWindow, window);
         QFETCH(bool, listed);
-        // A window below it is gathered last and so never listed.
-        const QList<TopLevelWindow> result = WindowList::capturable({window, shown(QStringLiteral("الأخيرة"))});
+        const QList<TopLevelWindow> result = WindowList::capturable({window});
         QCOMPARE(titles(result), listed ? QStringList{window.title} : QStringList{});
         if (listed)
             QCOMPARE(result.first().area, window.area);
     }
 
-    void orderKeptAndLastGatheredLeftOut()
+    void orderKeptAndBottomWindowListed()
     {
         TopLevelWindow hidden = shown(QStringLiteral("C"));
         hidden.visible = false;
-        const QList<TopLevelWindow> result = WindowList::capturable(
-            {shown(QStringLiteral("A")), hidden, shown(QStringLiteral("B")), shown(QStringLiteral("D")), shown(QString())});
-        QCOMPARE(titles(result), (QStringList{"A", "B"}));
+        TopLevelWindow desktop = shown(QStringLiteral("E"));
+        desktop.desktop = true;
+        QCOMPARE(titles(WindowList::capturable({shown(QStringLiteral("A")), hidden, shown(QStringLiteral("B")),
+                                                shown(QStringLiteral("D")), shown(QString())})),
+                 (QStringList{"A", "B", "D"}));
+        // The only program window, with or without the desktop's window below it.
+        QCOMPARE(titles(WindowList::capturable({shown(QStringLiteral("A"))})), QStringList{"A"});
+        QCOMPARE(titles(WindowList::capturable({shown(QStringLiteral("A")), desktop})), QStringList{"A"});
         QVERIFY(WindowList::capturable({}).isEmpty());
-        QVERIFY(WindowList::capturable({shown(QStringLiteral("A"))}).isEmpty());
     }
 
-    void atMost254Gathered()
+    void atMost253Listed()
     {
         QList<TopLevelWindow> many;
         for (int i = 0; i < 300; ++i)
@@ -78,7 +84,7 @@ private Q_SLOTS:
         const QList<TopLevelWindow> result = WindowList::capturable(many);
         QCOMPARE(result.size(), 253);
         QCOMPARE(result.last().title, QStringLiteral("252"));
-        // Windows skipped by the rules do not count towards the 254.
+        // Windows left out by the rules do not count.
         TopLevelWindow hidden = shown(QStringLiteral("x"));
         hidden.visible = false;
         many.insert(0, hidden);
