@@ -27,14 +27,14 @@ xcb_connection_t *connection()
 xcb_window_t rootOf(xcb_connection_t *c)
 {
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    return screen ? screen->root : XCB_WINDOW_NONE;
+    return screen ? screen->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
     const Reply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 Reply<xcb_get_property_reply_t> property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
@@ -73,10 +73,11 @@ struct Atoms
         , frameExtents(atom(c, "_NET_FRAME_EXTENTS"))
         , windowType(atom(c, "_NET_WM_WINDOW_TYPE"))
         , desktopType(atom(c, "_NET_WM_WINDOW_TYPE_DESKTOP"))
+        , restackWindow(atom(c, "_NET_RESTACK_WINDOW"))
     {
     }
     xcb_atom_t clientList, clientListStacking, wmName, utf8, wmState, hidden, icccmState, frameExtents, windowType,
-        desktopType;
+        desktopType, restackWindow;
 };
 
 // The windows bottom-most first, as X keeps stacking orders.
@@ -174,18 +175,49 @@ QList<TopLevelWindow> X11Windows::enumerate()
     return result;
 }
 
+namespace {
+
+// Stacks window relative to sibling (0: all other windows) with mode XCB_STACK_MODE_ABOVE or
+// _BELOW. Without a window manager the request goes to the server directly; a window manager
+// redirects it, and is also asked through _NET_RESTACK_WINDOW, which it honours from tools such
+// as pagers even where it ignores a program's own stacking requests.
+void stack(xcb_connection_t *c, xcb_window_t window, xcb_window_t sibling, quint32 mode)
+{
+    const xcb_window_t root = rootOf(c);
+    const Atoms atoms(c);
+    if (sibling) {
+        const quint32 values[] = {sibling, mode};
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    } else {
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    }
+    if (property(c, root, atoms.clientList, XCB_ATOM_WINDOW) && atoms.restackWindow != XCB_ATOM_NONE) {
+        static constexpr quint32 FromPager = 2;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atoms.restackWindow;
+        message.data.data32[0] = FromPager;
+        message.data.data32[1] = sibling;
+        message.data.data32[2] = mode;
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+    }
+    xcb_flush(c);
+}
+
+} // namespace
+
 quint64 X11Windows::raise(quint64 window)
 {
     xcb_connection_t *c = connection();
     if (!c)
         return 0;
-    const Atoms atoms(c);
-    const QList<quint32> stack = bottomToTop(c, rootOf(c), atoms);
-    const qsizetype at = stack.indexOf(quint32(window));
-    const quint64 above = at >= 0 && at + 1 < stack.size() ? stack[at + 1] : 0;
-    const quint32 mode = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(c, xcb_window_t(window), XCB_CONFIG_WINDOW_STACK_MODE, &mode);
-    xcb_flush(c);
+    const QList<quint32> order = bottomToTop(c, rootOf(c), Atoms(c));
+    const qsizetype at = order.indexOf(quint32(window));
+    const quint64 above = at >= 0 && at + 1 < order.size() ? order[at + 1] : 0;
+    stack(c, xcb_window_t(window), XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE);
     return above;
 }
 
@@ -194,7 +226,5 @@ void X11Windows::restack(quint64 window, quint64 sibling)
     xcb_connection_t *c = connection();
     if (!c || !sibling)
         return;
-    const quint32 values[] = {quint32(sibling), XCB_STACK_MODE_BELOW};
-    xcb_configure_window(c, xcb_window_t(window), XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
-    xcb_flush(c);
+    stack(c, xcb_window_t(window), xcb_window_t(sibling), XCB_STACK_MODE_BELOW);
 }
