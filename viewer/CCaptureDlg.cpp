@@ -1,6 +1,7 @@
 #include "CCaptureDlg.h"
 
-#include <QApplication>
+#include "X11Windows.h"
+
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -20,11 +21,15 @@ CCaptureDlg::CCaptureDlg(QWidget *parent)
     auto *label = new QLabel(QStringLiteral("النافذة المراد التقاطها:"), this);
     label->setBuddy(m_list);
     m_list->setAccessibleName(QStringLiteral("النوافذ"));
+    m_list->setMinimumWidth(m_list->fontMetrics().averageCharWidth() * 50); // room for long titles
     layout->addWidget(label);
     layout->addWidget(m_list);
     const QScreen *screen = QGuiApplication::primaryScreen();
-    m_entries.append({QStringLiteral("سطح المكتب"), screen ? screen->geometry() : QRect(), nullptr});
-    m_entries.append(windows(this));
+    m_entries.append({QStringLiteral("سطح المكتب"), screen ? screen->geometry() : QRect(), 0});
+    // Only an X session lets a program see the other programs' windows; elsewhere (offscreen,
+    // Wayland) the list holds the desktop alone.
+    for (const TopLevelWindow &window : WindowList::capturable(X11Windows::enumerate()))
+        m_entries.append({window.title, window.area, window.id});
     for (const Entry &entry : std::as_const(m_entries))
         m_list->addItem(entry.title);
     m_list->setCurrentRow(0);
@@ -42,24 +47,4 @@ CCaptureDlg::CCaptureDlg(QWidget *parent)
 CCaptureDlg::Entry CCaptureDlg::chosen() const
 {
     return m_entries.value(std::max(0, m_list->currentRow()));
-}
-
-QList<CCaptureDlg::Entry> CCaptureDlg::windows(const QWidget *except)
-{
-    QList<Entry> result;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window == except || !window->isVisible() || window->isMinimized() || window->windowTitle().isEmpty())
-            continue;
-        if (window->width() <= 4 || window->height() <= 4)
-            continue;
-        if (result.size() == 253)
-            break;
-        result.append({window->windowTitle(), window->frameGeometry(), window});
-    }
-    return result;
-}
-
-QRect CCaptureDlg::clipped(const QRect &rect, const QSize &screen)
-{
-    return rect.intersected(QRect(QPoint(0, 0), screen));
 }

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "WindowList.h"
+
 #include <QDialog>
 #include <QList>
 #include <QRect>
 
 class QListWidget;
 
-// The capture dialog (138): "Desktop" for the whole screen, then the program's own visible
-// windows with a title and a client area larger than 4 x 4 pixels. chosenRect() is the area
-// to copy, in screen coordinates, not yet clipped to the screen.
+// The capture dialog (138): "Desktop" for the whole screen, selected at first, then the
+// top-level windows of the session that may be captured (WindowList::capturable). chosen()
+// is the area to copy, in screen coordinates, not yet clipped to the screen.
 class CCaptureDlg final : public QDialog
 {
     Q_OBJECT
@@ -19,17 +21,14 @@ public:
     {
         QString title;
         QRect rect;
-        QWidget *window = nullptr; // null for the desktop
+        quint64 window = 0; // 0 for the desktop
     };
 
     explicit CCaptureDlg(QWidget *parent = nullptr);
     QListWidget *list() const { return m_list; }
     Entry chosen() const;
-
-    // The windows that may be captured, as listed after "Desktop" (at most 253).
-    static QList<Entry> windows(const QWidget *except);
-    // rect clipped to the screen; the part beyond a left or top edge is dropped.
-    static QRect clipped(const QRect &rect, const QSize &screen);
+    // Every entry as listed: the desktop first.
+    const QList<Entry> &entries() const { return m_entries; }
 
 private:
     QListWidget *m_list;

@@ -217,10 +217,19 @@ QList<ImageCommand> build()
           << splitInto(32882, QStringLiteral("فصل إلى XYZ"), Split::Xyz)
           << splitInto(32887, QStringLiteral("فصل إلى CMYK"), Split::Cmyk);
 
-    ImageCommand transform{32880, QStringLiteral("تحويل فورييه..."), {},
-                           [](const Values &, const OperationContext &context) -> Op {
-                               return [context](Magick::Image &image, std::vector<NewImage> &created) {
-                                   created = fft(image, context.number);
+    ImageCommand transform{32880, QStringLiteral("تحويل فورييه..."),
+                           [](const Magick::Image &) {
+                               return QList<ParamSpec>{
+                                   {QStringLiteral("الجزء الحقيقي"), ParamSpec::Check, 0, 1, 1, {}},
+                                   {QStringLiteral("الجزء التخيلي"), ParamSpec::Check, 0, 1, 1, {}},
+                                   {QStringLiteral("المقدار"), ParamSpec::Check, 0, 1, 1, {}},
+                                   {QStringLiteral("الطور"), ParamSpec::Check, 0, 1, 1, {}},
+                               };
+                           },
+                           [](const Values &v, const OperationContext &context) -> Op {
+                               const FftParts parts{v.value(0) != 0, v.value(1) != 0, v.value(2) != 0, v.value(3) != 0};
+                               return [context, parts](Magick::Image &image, std::vector<NewImage> &created) {
+                                   created = fft(image, context.number, parts);
                                };
                            }};
     transform.createsDocuments = true;

@@ -504,21 +504,31 @@ Magick::Image combine(const std::vector<Magick::Image> &channels, Split model)
     return result;
 }
 
-std::vector<NewImage> fft(const Magick::Image &image, int documentNumber)
+std::vector<NewImage> fft(const Magick::Image &image, int documentNumber, FftParts parts)
 {
+    std::vector<NewImage> result;
+    const bool rectangular = parts.real || parts.imaginary;
+    const bool polarForm = parts.magnitude || parts.phase;
+    if (!rectangular && !polarForm)
+        return result;
     Magick::Image grey = image;
     grey.matte(false);
     grayScale(grey);
     std::list<Magick::Image> complex, polar;
-    Magick::forwardFourierTransformImage(&complex, grey, false);
-    Magick::forwardFourierTransformImage(&polar, grey, true);
-    if (complex.size() < 2 || polar.size() < 2)
+    if (rectangular)
+        Magick::forwardFourierTransformImage(&complex, grey, false);
+    if (polarForm)
+        Magick::forwardFourierTransformImage(&polar, grey, true);
+    if ((rectangular && complex.size() < 2) || (polarForm && polar.size() < 2))
         throw Magick::ErrorMissingDelegate("Fourier transform not available");
-    std::vector<NewImage> result;
-    result.push_back({complex.front(), QStringLiteral("FFT Real %1").arg(documentNumber)});
-    result.push_back({complex.back(), QStringLiteral("FFT Imag %1").arg(documentNumber)});
-    result.push_back({polar.front(), QStringLiteral("FFT Magnitude %1").arg(documentNumber)});
-    result.push_back({polar.back(), QStringLiteral("FFT Phase %1").arg(documentNumber)});
+    if (parts.real)
+        result.push_back({complex.front(), QStringLiteral("FFT Real %1").arg(documentNumber)});
+    if (parts.imaginary)
+        result.push_back({complex.back(), QStringLiteral("FFT Imag %1").arg(documentNumber)});
+    if (parts.magnitude)
+        result.push_back({polar.front(), QStringLiteral("FFT Magnitude %1").arg(documentNumber)});
+    if (parts.phase)
+        result.push_back({polar.back(), QStringLiteral("FFT Phase %1").arg(documentNumber)});
     for (NewImage &made : result)
         repage(made.image);
     return result;

@@ -80,8 +80,17 @@ std::vector<NewImage> split(const Magick::Image &image, Split model, const QStri
                             int documentNumber);
 // Channel pictures (3, or 4 for CMYK) of the model put together into one colour picture.
 Magick::Image combine(const std::vector<Magick::Image> &channels, Split model);
-// The discrete Fourier transform as four pictures: real, imaginary, magnitude, phase.
-std::vector<NewImage> fft(const Magick::Image &image, int documentNumber);
+// Which pictures of the Fourier transform to make.
+struct FftParts
+{
+    bool real = true;
+    bool imaginary = true;
+    bool magnitude = true;
+    bool phase = true;
+};
+// The discrete Fourier transform as up to four pictures, in this order: real, imaginary,
+// magnitude, phase (only those asked for).
+std::vector<NewImage> fft(const Magick::Image &image, int documentNumber, FftParts parts = {});
 
 // Removes small defects and keeps edges: each iteration moves every channel value towards
 // the median of its 3 × 3 neighbourhood by 4 × radius of the way (0.25: all the way).

@@ -17,6 +17,8 @@
 #include "MagickQt.h"
 #include "PrintLayout.h"
 #include "ViewerPickers.h"
+#include "WindowList.h"
+#include "X11Windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,6 +38,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
@@ -706,22 +710,38 @@ void ViewerCommands::paste()
     newDocument(MagickQt::fromQImage(picture), QStringLiteral("Clipboard Image %1").arg(number));
 }
 
+namespace {
+// How long the windows get to draw what was covered before the screen is copied.
+constexpr int CaptureSettleMs = 200;
+} // namespace
+
 void ViewerCommands::capture()
 {
     CCaptureDlg dialog(m_s.frame);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const CCaptureDlg::Entry entry = dialog.chosen();
+    captureWindow(dialog.chosen());
+}
+
+CDemoView *ViewerCommands::captureWindow(const CCaptureDlg::Entry &entry)
+{
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
-        return;
-    const QRect area = CCaptureDlg::clipped(entry.rect, screen->geometry().size());
+        return nullptr;
+    const QRect area = WindowList::clipped(entry.rect, screen->geometry().size());
     if (area.width() < 1 || area.height() < 1)
-        return;
-    if (entry.window)
-        entry.window->raise();
-    QCoreApplication::processEvents();
+        return nullptr;
+    const quint64 above = entry.window ? X11Windows::raise(entry.window) : 0;
+    {
+        // Let the windows under the closed dialog, and the raised window (ours or another
+        // program's), draw what was covered.
+        QEventLoop settle;
+        QTimer::singleShot(CaptureSettleMs, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
     const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (entry.window)
+        X11Windows::restack(entry.window, above);
     if (m_s.frame) {
         m_s.frame->raise();
         m_s.frame->activateWindow();
@@ -729,9 +749,9 @@ void ViewerCommands::capture()
     const int number = takeNewImageNumber();
     if (shot.isNull()) {
         inform(QStringLiteral("تعذر التقاط الشاشة"));
-        return;
+        return nullptr;
     }
-    newDocument(MagickQt::fromQImage(shot.toImage()), QStringLiteral("Captured Image %1").arg(number));
+    return newDocument(MagickQt::fromQImage(shot.toImage()), QStringLiteral("Captured Image %1").arg(number));
 }
 
 void ViewerCommands::closeAll()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CCaptureDlg.h"
 #include "CDemoDoc.h"
 #include "ImageCommands.h"
 #include "Profile.h"
@@ -75,6 +76,9 @@ public:
     void runOperation(int id);
     void handOver();
     void paste();
+    // Copies the entry's area, clipped to the screen, with its window raised for the copy and
+    // put back after, into a new document "Captured Image %d"; null when nothing was copied.
+    CDemoView *captureWindow(const CCaptureDlg::Entry &entry);
     void printOn(QPrinter *printer, const Magick::Image &image) const;
 
     // Questions and pickers, replaceable by tests.

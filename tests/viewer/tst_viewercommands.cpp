@@ -315,6 +315,45 @@ private Q_SLOTS:
         QCOMPARE(ImageFixture::at(m_viewer->activeDocument()->image(), 3, 2), ImageFixture::at(source->document()->image(), 3, 2));
     }
 
+    void fftMakesTheChosenPictures_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QString>("ticked"); // real, imaginary, magnitude, phase
+        QTest::addColumn<QStringList>("made");
+        QTest::newRow("all, as offered") << true << QString() << QStringList{"FFT Real 1", "FFT Imag 1", "FFT Magnitude 1", "FFT Phase 1"};
+        QTest::newRow("real and magnitude") << true << QStringLiteral("1010") << QStringList{"FFT Real 1", "FFT Magnitude 1"};
+        QTest::newRow("phase only") << true << QStringLiteral("0001") << QStringList{"FFT Phase 1"};
+        QTest::newRow("none ticked") << true << QStringLiteral("0000") << QStringList{};
+        QTest::newRow("cancelled") << false << QString() << QStringList{};
+    }
+    void fftMakesTheChosenPictures()
+    {
+        QFETCH(bool, confirmed);
+        QFETCH(QString, ticked);
+        QFETCH(QStringList, made);
+        CDemoView *source = picture();
+        QList<ParamSpec> offered;
+        m_viewer->askValues = [&](const QString &, const QList<ParamSpec> &params, QList<double> *values) {
+            offered = params;
+            for (const ParamSpec &spec : params)
+                values->append(spec.value);
+            for (qsizetype i = 0; i < ticked.size(); ++i)
+                (*values)[i] = ticked[i] == QLatin1Char('1') ? 1 : 0;
+            return confirmed;
+        };
+        QVERIFY(m_commands.invoke(32880));
+        source->document()->waitForOperation();
+        QCoreApplication::processEvents();
+        QCOMPARE(offered.size(), 4);
+        for (const ParamSpec &spec : std::as_const(offered)) {
+            QCOMPARE(spec.kind, ParamSpec::Check);
+            QCOMPARE(spec.value, 1.0); // every picture is ticked at first
+        }
+        QCOMPARE(titles().mid(1), made);
+        for (QMdiSubWindow *window : m_mdi->subWindowList().mid(1))
+            QVERIFY(qobject_cast<CDemoView *>(window->widget())->document()->hasImage());
+    }
+
     void saveAsUnknownExtensionWritesNothing()
     {
         CDemoView *view = picture();
@@ -503,27 +542,8 @@ private Q_SLOTS:
         CCaptureDlg dialog(m_frame);
         QCOMPARE(dialog.list()->item(0)->text(), QStringLiteral("سطح المكتب"));
         QCOMPARE(dialog.list()->currentRow(), 0);
-        QCOMPARE(dialog.chosen().window, nullptr);
-    }
-
-    void captureAreaIsClippedToTheScreen_data()
-    {
-        QTest::addColumn<QRect>("window");
-        QTest::addColumn<QRect>("copied");
-        QTest::newRow("inside") << QRect(10, 10, 50, 20) << QRect(10, 10, 50, 20);
-        QTest::newRow("beyond left and top") << QRect(-10, -5, 50, 20) << QRect(0, 0, 40, 15);
-        QTest::newRow("beyond right and bottom") << QRect(70, 30, 50, 20) << QRect(70, 30, 30, 10);
-        QTest::newRow("off screen") << QRect(120, 10, 50, 20) << QRect();
-    }
-    void captureAreaIsClippedToTheScreen()
-    {
-        QFETCH(QRect, window);
-        QFETCH(QRect, copied);
-        const QRect clipped = CCaptureDlg::clipped(window, QSize(100, 40));
-        if (copied.isNull())
-            QVERIFY(clipped.width() < 1 || clipped.height() < 1);
-        else
-            QCOMPARE(clipped, copied);
+        QCOMPARE(dialog.chosen().window, quint64(0));
+        QCOMPARE(dialog.entries().size(), 1); // the offscreen platform shows no other windows
     }
 
     void dialogsShowTheirTextsWhole()
@@ -534,13 +554,16 @@ private Q_SLOTS:
         int size = 24;
         CTextToolDlg textTool(m_textTool, text, size, m_frame);
         CCaptureDlg capture(m_frame);
-        for (QWidget *window : std::initializer_list<QWidget *>{&operation, &textTool, &capture}) {
+        const ImageCommand *fft = ImageCommands::find(32880);
+        COperationDlg fftChoice(fft->text, fft->params(ImageFixture::solid(4, 4, {})), m_frame);
+        for (QWidget *window : std::initializer_list<QWidget *>{&operation, &textTool, &capture, &fftChoice}) {
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
             const QStringList cut = WidgetFit::cutTexts(window);
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
-            for (QWidget *field : operation.fields())
-                QVERIFY(!field->accessibleName().isEmpty());
+            for (COperationDlg *dialog : {&operation, &fftChoice})
+                for (QWidget *field : dialog->fields())
+                    QVERIFY(!field->accessibleName().isEmpty());
             for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
                 QVERIFY2(!button->accessibleName().isEmpty(), qPrintable(button->text()));
         }
