@@ -128,11 +128,11 @@ int main(int argc, char *argv[])
         stallsOver50 += stall > 50;
     });
     int loadsDone = 0;
-    QObject::connect(scanner->link(), &CScannerLink::batchFinished, &app, [&] {
+    QObject::connect(scanner, &ScannerCommands::acquisitionDone, &app, [&] {
         if (++loadsDone < loads)
             QTimer::singleShot(0, &app, [&] { commands.invoke(ScannerCommands::Acquire); });
         else
-            QTimer::singleShot(0, &app, &QCoreApplication::quit); // the last page's window is up
+            QTimer::singleShot(0, &app, &QCoreApplication::quit);
     });
     QTimer::singleShot(0, &app, [&] {
         clock.restart();

@@ -6,7 +6,10 @@
 #include "Profile.h"
 #include "ViewerCommands.h"
 
+#include <QFutureWatcher>
 #include <QMessageBox>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -44,6 +47,8 @@ ScannerCommands::ScannerCommands(SaneCalls calls, Services services, QObject *pa
 
 ScannerCommands::~ScannerCommands()
 {
+    for (QFuture<Magick::Image> &page : m_pending)
+        page.waitForFinished();
     // Pages still on their way are dropped: the viewer may be gone already.
     disconnect(&m_link, nullptr, this, nullptr);
     m_link.end();
@@ -51,7 +56,7 @@ ScannerCommands::~ScannerCommands()
 
 void ScannerCommands::registerCommands()
 {
-    const auto idle = [this] { return !m_link.isBusy(); };
+    const auto idle = [this] { return !m_batchRunning; };
     m_s.commands->add({SelectSource, QStringLiteral("اختيار الماسح..."), QStringLiteral("اختيار الماسح الضوئي"),
                        [this] { selectSource(); }, idle});
     m_s.commands->add({Acquire, QStringLiteral("مسح ضوئي..."), QStringLiteral("مسح صفحات من الماسح الضوئي"),
@@ -60,7 +65,7 @@ void ScannerCommands::registerCommands()
 
 void ScannerCommands::selectSource()
 {
-    if (!m_link.isAvailable() || m_link.isBusy())
+    if (!m_link.isAvailable() || m_batchRunning)
         return;
     const ScannerChoice proposed = m_link.chooseDefault();
     const std::optional<ScannerChoice> chosen = pickSource(m_link.sources(), proposed);
@@ -73,8 +78,10 @@ void ScannerCommands::selectSource()
 
 void ScannerCommands::acquire()
 {
-    if (!m_link.isAvailable() || !m_link.acquire())
+    if (!m_link.isAvailable() || m_batchRunning || !m_link.acquire())
         return;
+    m_batchRunning = true;
+    m_ended.reset();
     m_progress = new QProgressDialog(m_s.frame);
     m_progress->setAttribute(Qt::WA_DeleteOnClose);
     m_progress->setObjectName(QStringLiteral("scanProgress"));
@@ -101,8 +108,35 @@ void ScannerCommands::pageArrived(const QImage &page)
 {
     if (!m_s.viewer)
         return;
+    // The conversion for the viewer takes tens of milliseconds a page: not on this thread.
+    m_pending.push_back(QtConcurrent::run([page] { return MagickQt::fromQImage(page); }));
+    auto *watcher = new QFutureWatcher<Magick::Image>(this);
+    connect(watcher, &QFutureWatcher<Magick::Image>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (!m_openScheduled) {
+            m_openScheduled = true;
+            QTimer::singleShot(0, this, &ScannerCommands::openNextPage);
+        }
+    });
+    watcher->setFuture(m_pending.back());
+}
+
+void ScannerCommands::openNextPage()
+{
+    m_openScheduled = false;
+    if (m_pending.empty() || !m_pending.front().isFinished()) {
+        finishWhenOpened();
+        return;
+    }
+    const Magick::Image image = m_pending.front().result();
+    m_pending.pop_front();
     const int number = m_s.viewer->takeNewImageNumber();
-    m_s.viewer->newDocument(MagickQt::fromQImage(page), QStringLiteral("Acquired Image %1").arg(number));
+    m_s.viewer->newDocument(image, QStringLiteral("Acquired Image %1").arg(number));
+    if (!m_pending.empty() && m_pending.front().isFinished() && !m_openScheduled) {
+        m_openScheduled = true;
+        QTimer::singleShot(0, this, &ScannerCommands::openNextPage);
+    }
+    finishWhenOpened();
 }
 
 void ScannerCommands::batchEnded(const ScanBatchResult &result)
@@ -112,8 +146,20 @@ void ScannerCommands::batchEnded(const ScanBatchResult &result)
         disconnect(m_progress, &QProgressDialog::canceled, &m_link, &CScannerLink::cancel);
         m_progress->close();
     }
+    m_ended = result;
+    finishWhenOpened();
+}
+
+void ScannerCommands::finishWhenOpened()
+{
+    if (!m_ended || !m_pending.empty())
+        return;
+    const ScanBatchResult result = *m_ended;
+    m_ended.reset();
+    m_batchRunning = false;
     if (m_s.refresh)
         m_s.refresh();
     if (!result.message.isEmpty())
         inform(result.message);
+    Q_EMIT acquisitionDone();
 }

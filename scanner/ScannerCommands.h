@@ -6,8 +6,15 @@
 #include <QPointer>
 #include <QProgressDialog>
 
+#include <QFuture>
+
+#include <deque>
 #include <functional>
 #include <optional>
+
+namespace Magick {
+class Image;
+}
 
 class CommandTable;
 class Profile;
@@ -51,11 +58,23 @@ public:
         pickSource;
     std::function<void(const QString &message)> inform;
 
+Q_SIGNALS:
+    // The acquisition has ended and every page it delivered is open.
+    void acquisitionDone();
+
 private:
     void pageArrived(const QImage &page);
+    void openNextPage();
     void batchEnded(const ScanBatchResult &result);
+    void finishWhenOpened();
 
     Services m_s;
     CScannerLink m_link;
     QPointer<QProgressDialog> m_progress;
+    // Pages being made ready for the viewer on worker threads, in the order scanned. One is
+    // opened per pass of the event loop, so the window keeps painting between pages.
+    std::deque<QFuture<Magick::Image>> m_pending;
+    bool m_openScheduled = false;
+    bool m_batchRunning = false;
+    std::optional<ScanBatchResult> m_ended;
 };

@@ -82,7 +82,7 @@ class TestScannerCommands : public QObject
 
     bool acquireToEnd()
     {
-        QSignalSpy finished(m_scanner->link(), &CScannerLink::batchFinished);
+        QSignalSpy finished(m_scanner, &ScannerCommands::acquisitionDone);
         if (!m_commands.invoke(ScannerCommands::Acquire))
             return false;
         return finished.wait(60000);
