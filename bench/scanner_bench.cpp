@@ -62,6 +62,19 @@ int main(int argc, char *argv[])
     const qint64 scanimageMs = clock.elapsed();
     scanimagePages = QDir(out.path()).entryList({QStringLiteral("*.pnm")}, QDir::Files).size();
 
+    // The same clock on an idle event loop for a second: what the machine's load alone costs.
+    qint64 idleStall = 0;
+    {
+        QElapsedTimer since;
+        QTimer idleTick;
+        idleTick.setInterval(0);
+        QObject::connect(&idleTick, &QTimer::timeout, [&] { idleStall = qMax(idleStall, since.restart()); });
+        since.start();
+        idleTick.start();
+        QTimer::singleShot(1000, &app, &QCoreApplication::quit);
+        app.exec();
+    }
+
     // The link alone: pages read into pictures on the worker thread, none opened.
     qint64 linkOnlyMs = 0;
     int linkOnlyPages = 0;
@@ -157,7 +170,7 @@ int main(int argc, char *argv[])
     std::printf("link alone (pages into pictures, none opened): %d pages, %lld ms, %.1f pages/min, ratio %.2f\n",
                 linkOnlyPages, static_cast<long long>(linkOnlyMs), linkOnlyPages * 60000.0 / qMax<qint64>(1, linkOnlyMs),
                 (linkOnlyPages * 60000.0 / qMax<qint64>(1, linkOnlyMs)) / scanimageRate);
-    std::printf("longest interface-thread stall: %lld ms (%d stalls over 50 ms)\n", static_cast<long long>(longestStall),
-                stallsOver50);
+    std::printf("longest interface-thread stall: %lld ms (%d stalls over 50 ms); idle event loop alone: %lld ms\n",
+                static_cast<long long>(longestStall), stallsOver50, static_cast<long long>(idleStall));
     return 0;
 }
