@@ -10,6 +10,7 @@ const QString kTextTool = QStringLiteral("TextTool");
 const QString kOptions = QStringLiteral("Options");
 const QString kScreen = QStringLiteral("Screen");
 const QString kSettings = QStringLiteral("Settings");
+const QString kScanner = QStringLiteral("Scanner");
 }
 
 Profile::Profile(QString iniPath)
@@ -133,4 +134,24 @@ void Profile::writeFrameLayout(const QByteArray &state)
 {
     QSettings s(m_path, QSettings::IniFormat);
     s.setValue(kSettings + QStringLiteral("/FrameState"), state);
+}
+
+ScannerChoice Profile::readScanner() const
+{
+    QSettings s(m_path, QSettings::IniFormat);
+    s.beginGroup(kScanner);
+    ScannerChoice c;
+    c.device = s.value(QStringLiteral("device")).toString();
+    c.mode = s.value(QStringLiteral("mode"), c.mode).toString();
+    c.resolution = s.value(QStringLiteral("resolution"), c.resolution).toInt();
+    return c;
+}
+
+void Profile::writeScanner(const ScannerChoice &choice)
+{
+    QSettings s(m_path, QSettings::IniFormat);
+    s.beginGroup(kScanner);
+    s.setValue(QStringLiteral("device"), choice.device);
+    s.setValue(QStringLiteral("mode"), choice.mode);
+    s.setValue(QStringLiteral("resolution"), choice.resolution);
 }

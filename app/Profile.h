@@ -30,6 +30,15 @@ struct FramePlacement
     QSize screenSize; // the screen it was on
 };
 
+// The scanner chosen last and how it scans: SANE device name, scan mode ("Color", "Gray",
+// "Lineart") and resolution in dots per inch. An empty device means none was chosen yet.
+struct ScannerChoice
+{
+    QString device;
+    QString mode = QStringLiteral("Color");
+    int resolution = 200;
+};
+
 // The per-user profile: an INI file with the groups "TextTool", "Options", "Screen" and the
 // frame layout under "Settings". Reads give the documented defaults for missing keys.
 // The corner radius is read from "roundradius" but written to "r_radius": a radius chosen
@@ -60,6 +69,8 @@ public:
     void writeTextTool(const TextToolSettings &settings);
     void writeJpegQuality(int quality);
     void writeFrameLayout(const QByteArray &state);
+    ScannerChoice readScanner() const;
+    void writeScanner(const ScannerChoice &choice);
 
 private:
     QString m_path;

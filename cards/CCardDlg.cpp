@@ -276,8 +276,8 @@ void CCardDlg::buildMenu()
         return action;
     };
     connect(add(32922, QStringLiteral("استعراض")), &QAction::triggered, m_filesGrid, &CardFilesGrid::pickFiles);
-    // Scanning is started from the frame's scanner command; the item does nothing here.
-    add(32825, QStringLiteral("سكانر"))->setEnabled(false);
+    // The frame scans: its pages open in the image viewer, from where they come to the card.
+    connect(add(32825, QStringLiteral("سكانر")), &QAction::triggered, this, &CCardDlg::scannerRequested);
     connect(add(32923, QStringLiteral("مجلد")), &QAction::triggered, m_filesGrid, &CardFilesGrid::pickFolder);
     connect(add(32924, QStringLiteral("بحث ...")), &QAction::triggered, this, &CCardDlg::finderRequested);
 }

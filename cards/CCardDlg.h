@@ -123,6 +123,8 @@ Q_SIGNALS:
     // The files menu's search item (32924): the file finder, which hands its files back
     // through appendFiles().
     void finderRequested();
+    // The files menu's scanner item (32825): the frame scans into the image viewer.
+    void scannerRequested();
 
 protected:
     // Shows a message modally. Tests override these three to capture texts and answer.

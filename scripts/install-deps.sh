@@ -13,6 +13,7 @@ packages=(
   libzip-dev catdoc antiword
   libvips-dev libvips-tools libmagick++-6.q16-dev
   qt6-webengine-dev libqt6webenginecore6-bin
+  libsane-dev sane-utils
 )
 
 missing=()

@@ -17,6 +17,7 @@
 #include "CLoginDlg.h"
 #include "CMemoDlg.h"
 #include "CWorkspaceBar.h"
+#include "ScannerCommands.h"
 #include "FilePicker.h"
 #include "ReportRequest.h"
 #include "CUsersDlg.h"
@@ -106,6 +107,9 @@ CMainFrame::~CMainFrame()
     // after the command table is gone.
     if (m_mdiArea)
         disconnect(m_mdiArea, nullptr, this, nullptr);
+    // The scanner first: it stops a running scan, whose pages go to the viewer.
+    delete m_scanner;
+    m_scanner = nullptr;
     // Nor the image viewer, which would write to status panes that are already gone.
     delete m_viewer;
     m_viewer = nullptr;
@@ -158,6 +162,7 @@ bool CMainFrame::create()
             &CWorkspaceBar::refreshArchiveTree);
     createCardDialog();
     addFileFinder();
+    createScanner();
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::refreshCommandStates);
     refreshCommandStates();
     return true;
@@ -193,6 +198,35 @@ void CMainFrame::createImageViewer()
     services.jpegQuality = m_jpegQuality;
     m_viewer = new ViewerCommands(std::move(services), this);
     m_viewer->registerCommands();
+}
+
+void CMainFrame::createScanner()
+{
+    ScannerCommands::Services services;
+    services.frame = this;
+    services.commands = &m_commands;
+    services.viewer = m_viewer;
+    services.profile = &m_profile;
+    services.refresh = [this] { refreshCommandStates(); };
+    m_scanner = new ScannerCommands(SaneCalls::load(), std::move(services), this);
+    m_scanner->registerCommands();
+    if (auto *file = menuBar()->findChild<QMenu *>(QStringLiteral("menuFile"))) {
+        QAction *exit = actionFor(CommandId::Exit);
+        file->insertAction(exit, actionFor(ScannerCommands::SelectSource));
+        file->insertAction(exit, actionFor(ScannerCommands::Acquire));
+        file->insertSeparator(exit);
+    }
+    // Toolbar 128 holds Acquire between Print and the next image command.
+    const QList<int> order = ViewerCommands::toolbarCommands();
+    QAction *before = actionFor(order.value(order.indexOf(ScannerCommands::Acquire) + 1));
+    m_mainToolbar->insertAction(m_mainToolbar->actions().contains(before) ? before : nullptr,
+                                actionFor(ScannerCommands::Acquire));
+    if (QWidget *button = m_mainToolbar->widgetForAction(actionFor(ScannerCommands::Acquire)))
+        button->setAccessibleName(actionFor(ScannerCommands::Acquire)->toolTip());
+    connect(m_cardDlg, &CCardDlg::scannerRequested, this, [this] {
+        m_commands.invoke(ScannerCommands::Acquire);
+        refreshCommandStates();
+    });
 }
 
 CDemoView *CMainFrame::openImageDocument(const QString &path)

@@ -20,6 +20,7 @@ class CClassDlg;
 class CWorkspaceBar;
 class CDemoView;
 class ViewerCommands;
+class ScannerCommands;
 class QLabel;
 struct TextToolSettings;
 struct ReportRequest;
@@ -92,6 +93,7 @@ public:
     QMdiArea *mdiArea() const { return m_mdiArea; }
     QAction *commandAction(int id) const;
     ViewerCommands *imageViewer() const { return m_viewer; }
+    ScannerCommands *scanner() const { return m_scanner; }
     // Text of status pane 1 … 4 (after the message pane).
     QString statusPaneText(int pane) const;
     bool isFullScreenOn() const { return m_bFullScreen; }
@@ -139,6 +141,8 @@ private:
     // Search in the computer: command 32936 on the archive toolbar and the card's files menu.
     void addFileFinder();
     void createImageViewer();
+    // The scanner commands 32824 and 32825: the File menu, toolbar 128 and the card's files menu.
+    void createScanner();
     void showGridMenu(const QList<int> &commands, const QPoint &globalPos);
     QAction *actionFor(int id);
 
@@ -170,6 +174,7 @@ private:
     BrowserWindows m_browserWindows;
     QList<QLabel *> m_statusPanes;
     ViewerCommands *m_viewer = nullptr;
+    ScannerCommands *m_scanner = nullptr;
     TextToolSettings *m_textTool = nullptr;
     const int *m_jpegQuality = nullptr;
 };

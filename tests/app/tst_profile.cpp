@@ -96,6 +96,20 @@ private Q_SLOTS:
         QCOMPARE(*rect, stored.isNull() ? earlier : stored);
     }
 
+    // No scanner is remembered at first; the chosen one comes back at the next start.
+    void scannerChoiceKeptBetweenRuns()
+    {
+        const ScannerChoice none = Profile(m_path).readScanner();
+        QVERIFY(none.device.isEmpty());
+        QCOMPARE(none.mode, QStringLiteral("Color"));
+        QCOMPARE(none.resolution, 200);
+        Profile(m_path).writeScanner({QStringLiteral("fujitsu:fi-7160:1234"), QStringLiteral("Lineart"), 300});
+        const ScannerChoice back = Profile(m_path).readScanner();
+        QCOMPARE(back.device, QStringLiteral("fujitsu:fi-7160:1234"));
+        QCOMPARE(back.mode, QStringLiteral("Lineart"));
+        QCOMPARE(back.resolution, 300);
+    }
+
     void anyZeroKeepsDefaultPlace()
     {
         Profile profile(m_path);

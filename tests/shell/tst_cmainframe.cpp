@@ -8,6 +8,8 @@
 #include "CardFilesGrid.h"
 #include "ImageCommands.h"
 #include "ViewerCommands.h"
+#include "ScannerCommands.h"
+#include "../scanner/SaneTestBackend.h"
 #include "Database.h"
 #include "LoginUser.h"
 #include "PasswordHash.h"
@@ -78,6 +80,8 @@ private Q_SLOTS:
         QApplication::setLayoutDirection(Qt::RightToLeft);
         PasswordHash::useMinimumCost(true);
         QVERIFY(m_dir.isValid());
+        // Every frame's scanner link sees SANE's simulated scanners only.
+        QVERIFY(useSaneTestBackend(m_saneConfig));
         m_dataDir = m_dir.filePath(QStringLiteral("DataBase"));
         QDir().mkpath(m_dataDir);
         QDir().mkpath(m_dir.filePath(QStringLiteral("COM")));
@@ -510,6 +514,37 @@ private Q_SLOTS:
         frame.mdiArea()->closeAllSubWindows();
     }
 
+    // Select Source and Acquire stand in the File menu before Exit; the card's scanner item
+    // acquires too, and the pages open as image documents of the frame.
+    void scannerCommandsInFileAndCardMenus()
+    {
+        auto session = loggedIn(QStringLiteral("MASTER"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        auto *file = frame.findChild<QMenu *>(QStringLiteral("menuFile"));
+        QVERIFY(file);
+        const QList<QAction *> items = file->actions();
+        const qsizetype select = items.indexOf(frame.commandAction(ScannerCommands::SelectSource));
+        const qsizetype acquire = items.indexOf(frame.commandAction(ScannerCommands::Acquire));
+        QVERIFY(select >= 0);
+        QCOMPARE(acquire, select + 1);
+        QVERIFY(acquire < items.indexOf(frame.commandAction(CommandId::Exit)));
+        QVERIFY(frame.scanner()->link()->isAvailable());
+        auto *item = frame.cardDialog()->findChild<QAction *>(QStringLiteral("action32825"));
+        QVERIFY(item);
+        QVERIFY(item->isEnabled());
+        QSignalSpy done(frame.scanner(), &ScannerCommands::acquisitionDone);
+        item->trigger();
+        QVERIFY(done.wait(60000));
+        QStringList titles;
+        for (QMdiSubWindow *window : frame.mdiArea()->subWindowList())
+            titles << window->windowTitle();
+        QCOMPARE(titles.size(), 10);
+        QCOMPARE(titles.first(), QStringLiteral("Acquired Image 1"));
+        QCOMPARE(titles.last(), QStringLiteral("Acquired Image 10"));
+        frame.mdiArea()->closeAllSubWindows();
+    }
+
     // The File menu ends with Exit, also on Ctrl+Q; leaving that way stores the frame as
     // closing it does.
     void exitClosesTheFrame()
@@ -701,6 +736,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_saneConfig;
     QString m_dataDir;
 };
 

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Profile.h"
+#include "SaneCalls.h"
+#include "ScanBatch.h"
+
+#include <QFutureWatcher>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+// A scanner the system can use: SANE's device name and a text for the user.
+struct ScanSource
+{
+    QString name;  // e.g. "test:0"
+    QString label; // maker, model and name
+};
+
+// The link to the scanners through SANE, owned by the main window for its whole run. It
+// starts SANE once, lists the scanners, keeps the chosen one open between acquisitions and
+// runs each acquisition on a worker thread, handing the pages over by queued signals. When
+// SANE cannot be loaded or started the link stays unavailable and every operation does
+// nothing. All functions are called on the thread that owns the link.
+class CScannerLink final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CScannerLink)
+
+public:
+    explicit CScannerLink(SaneCalls calls, QObject *parent = nullptr);
+    ~CScannerLink() override; // end()
+
+    // Starts SANE; false (and unavailable) when the library is missing or does not start.
+    bool start();
+    bool isAvailable() const { return m_started; }
+
+    // The scanners SANE finds now (local ones only).
+    QList<ScanSource> sources();
+
+    // The remembered choice, from the profile; its device is the default source.
+    void setChoice(const ScannerChoice &choice) { m_choice = choice; }
+    const ScannerChoice &choice() const { return m_choice; }
+    // Fetches the default source once: the remembered device when SANE still lists it,
+    // otherwise the first device. Returns the choice with that device (empty when none).
+    const ScannerChoice &chooseDefault();
+    bool isDefaultChosen() const { return m_defaultChosen; }
+    // The user's choice; an open device that is not the chosen one is closed.
+    void selectSource(const ScannerChoice &choice);
+
+    bool isSourceOpen() const { return m_handle != nullptr; }
+    bool isBusy() const { return m_busy; }
+
+    // Opens the chosen source when none is open, sets its feeder, mode and resolution, and
+    // starts taking pages on the worker thread. False when nothing was started (unavailable,
+    // busy, no source, or the source would not open).
+    bool acquire();
+    // Asks the running acquisition to stop after the data read so far; pages already handed
+    // over stay. batchFinished follows.
+    void cancel();
+    // Closes the open source (waits for a running acquisition to stop first).
+    void closeSource();
+    // Closes everything and ends SANE; the link is unavailable afterwards.
+    void end();
+
+Q_SIGNALS:
+    void pageAcquired(const QImage &page);
+    void progressed(int page, int percent);
+    void batchFinished(const ScanBatchResult &result);
+
+private:
+    bool openSource();
+    bool configure();
+    void waitForBatch();
+
+    SaneCalls m_calls;
+    bool m_started = false;
+    bool m_defaultChosen = false;
+    bool m_busy = false;
+    bool m_feeder = false;
+    ScannerChoice m_choice;
+    SANE_Handle m_handle = nullptr;
+    QString m_openName;
+    std::atomic_bool m_stop{false};
+    QFutureWatcher<ScanBatchResult> m_watcher;
+};

@@ -1,0 +1,92 @@
+#include "CSelectSourceDlg.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CSelectSourceDlg::CSelectSourceDlg(const QList<ScanSource> &sources, const ScannerChoice &proposed, QWidget *parent)
+    : QDialog(parent)
+    , m_sources(sources)
+{
+    setWindowTitle(QStringLiteral("اختيار الماسح الضوئي"));
+    setLayoutDirection(Qt::RightToLeft);
+
+    auto *sourcesLabel = new QLabel(QStringLiteral("الماسحات:"), this);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("sourceList"));
+    m_list->setAccessibleName(QStringLiteral("الماسحات"));
+    sourcesLabel->setBuddy(m_list);
+    for (const ScanSource &source : sources) {
+        auto *item = new QListWidgetItem(source.label, m_list);
+        // Device names read left to right whatever the layout.
+        item->setData(Qt::ToolTipRole, source.name);
+        if (source.name == proposed.device)
+            m_list->setCurrentItem(item);
+    }
+    if (!m_list->currentItem() && m_list->count() > 0)
+        m_list->setCurrentRow(0);
+    m_list->setMinimumWidth(m_list->sizeHintForColumn(0) + 40);
+
+    m_mode = new QComboBox(this);
+    m_mode->setObjectName(QStringLiteral("modeCombo"));
+    m_mode->setAccessibleName(QStringLiteral("نوع المسح"));
+    m_mode->addItem(QStringLiteral("ملون"), QStringLiteral("Color"));
+    m_mode->addItem(QStringLiteral("رمادي"), QStringLiteral("Gray"));
+    m_mode->addItem(QStringLiteral("أبيض وأسود"), QStringLiteral("Lineart"));
+    m_mode->setCurrentIndex(qMax(0, m_mode->findData(proposed.mode)));
+
+    m_resolution = new QComboBox(this);
+    m_resolution->setObjectName(QStringLiteral("resolutionCombo"));
+    m_resolution->setAccessibleName(QStringLiteral("الدقة"));
+    for (const int dpi : {75, 100, 150, 200, 300, 400, 600})
+        m_resolution->addItem(QStringLiteral("%1 نقطة/بوصة").arg(dpi), dpi);
+    if (m_resolution->findData(proposed.resolution) < 0)
+        m_resolution->addItem(QStringLiteral("%1 نقطة/بوصة").arg(proposed.resolution), proposed.resolution);
+    m_resolution->setCurrentIndex(m_resolution->findData(proposed.resolution));
+
+    auto *form = new QFormLayout;
+    auto *modeLabel = new QLabel(QStringLiteral("نوع المسح:"), this);
+    modeLabel->setBuddy(m_mode);
+    auto *resolutionLabel = new QLabel(QStringLiteral("الدقة:"), this);
+    resolutionLabel->setBuddy(m_resolution);
+    form->addRow(modeLabel, m_mode);
+    form->addRow(resolutionLabel, m_resolution);
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *ok = buttons->addButton(QStringLiteral("اختيار"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("selectButton"));
+    ok->setAccessibleName(QStringLiteral("اختيار الماسح"));
+    ok->setEnabled(m_list->currentItem() != nullptr);
+    QPushButton *cancel = buttons->addButton(QStringLiteral("إلغاء"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAccessibleName(QStringLiteral("إلغاء"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(sourcesLabel);
+    layout->addWidget(m_list);
+    if (sources.isEmpty()) {
+        auto *none = new QLabel(QStringLiteral("لم يعثر على ماسح ضوئي."), this);
+        none->setObjectName(QStringLiteral("noSourceLabel"));
+        layout->addWidget(none);
+    }
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+ScannerChoice CSelectSourceDlg::choice() const
+{
+    ScannerChoice c;
+    const int row = m_list->currentRow();
+    if (row >= 0 && row < m_sources.size())
+        c.device = m_sources.at(row).name;
+    c.mode = m_mode->currentData().toString();
+    c.resolution = m_resolution->currentData().toInt();
+    return c;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "SaneCalls.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QMetaType>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+// How a batch of pages ended.
+struct ScanBatchResult
+{
+    int pages = 0;      // pages handed over
+    int skipped = 0;    // pages in a layout this program cannot show
+    bool cancelled = false;
+    QString message;    // for the user: why the batch stopped early; empty when it ended normally
+};
+
+// One acquisition on an open SANE device: pages until the feeder is empty (one page when
+// there is no feeder), each read into a picture. Runs on a worker thread; the callbacks are
+// called on that thread. The device is used by this thread alone until run() returns.
+namespace ScanBatch {
+
+struct Callbacks
+{
+    std::function<void(const QImage &page)> page;
+    std::function<void(int page, int percent)> progress; // percent −1: length not known
+};
+
+ScanBatchResult run(const SaneCalls &calls, SANE_Handle handle, bool feeder, const std::atomic_bool &stop,
+                    const Callbacks &callbacks);
+
+// The picture of one frame (gray or RGB, 1, 8 or 16 bits per sample); null for any other
+// layout. lines < 0 takes as many lines as the data holds.
+QImage frameImage(const SANE_Parameters &parameters, const QByteArray &data);
+// Red, green and blue planes of a three-pass scan as one picture.
+QImage planesImage(const SANE_Parameters &parameters, const QByteArray planes[3]);
+
+// The user's text for a device failure.
+QString failureText(SANE_Status status);
+
+} // namespace ScanBatch
+Q_DECLARE_METATYPE(ScanBatchResult)

@@ -1,0 +1,165 @@
+#include "ScannerCommands.h"
+
+#include "CSelectSourceDlg.h"
+#include "CommandTable.h"
+#include "MagickQt.h"
+#include "Profile.h"
+#include "ViewerCommands.h"
+
+#include <QFutureWatcher>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QProgressDialog>
+#include <QPushButton>
+
+ScannerCommands::ScannerCommands(SaneCalls calls, Services services, QObject *parent)
+    : QObject(parent)
+    , m_s(std::move(services))
+    , m_link(std::move(calls))
+{
+    pickSource = [this](const QList<ScanSource> &sources, const ScannerChoice &proposed) -> std::optional<ScannerChoice> {
+        CSelectSourceDlg dialog(sources, proposed, m_s.frame);
+        if (dialog.exec() != QDialog::Accepted || dialog.choice().device.isEmpty())
+            return std::nullopt;
+        return dialog.choice();
+    };
+    inform = [this](const QString &message) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("الماسح الضوئي"), message, QMessageBox::Ok, m_s.frame);
+        box.setLayoutDirection(Qt::RightToLeft);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("موافق"));
+        box.exec();
+    };
+    if (m_s.profile)
+        m_link.setChoice(m_s.profile->readScanner());
+    m_link.start();
+    connect(&m_link, &CScannerLink::pageAcquired, this, &ScannerCommands::pageArrived);
+    connect(&m_link, &CScannerLink::batchFinished, this, &ScannerCommands::batchEnded);
+    connect(&m_link, &CScannerLink::progressed, this, [this](int page, int percent) {
+        if (!m_progress)
+            return;
+        m_progress->setLabelText(QStringLiteral("جار مسح الصفحة %1 ...").arg(page));
+        m_progress->setMaximum(percent < 0 ? 0 : 100);
+        if (percent >= 0)
+            m_progress->setValue(percent);
+    });
+}
+
+ScannerCommands::~ScannerCommands()
+{
+    for (QFuture<Magick::Image> &page : m_pending)
+        page.waitForFinished();
+    // Pages still on their way are dropped: the viewer may be gone already.
+    disconnect(&m_link, nullptr, this, nullptr);
+    m_link.end();
+}
+
+void ScannerCommands::registerCommands()
+{
+    const auto idle = [this] { return !m_batchRunning; };
+    m_s.commands->add({SelectSource, QStringLiteral("اختيار الماسح..."), QStringLiteral("اختيار الماسح الضوئي"),
+                       [this] { selectSource(); }, idle});
+    m_s.commands->add({Acquire, QStringLiteral("مسح ضوئي..."), QStringLiteral("مسح صفحات من الماسح الضوئي"),
+                       [this] { acquire(); }, idle});
+}
+
+void ScannerCommands::selectSource()
+{
+    if (!m_link.isAvailable() || m_batchRunning)
+        return;
+    const ScannerChoice proposed = m_link.chooseDefault();
+    const std::optional<ScannerChoice> chosen = pickSource(m_link.sources(), proposed);
+    if (!chosen)
+        return; // no source chosen: a later acquisition opens the default
+    m_link.selectSource(*chosen);
+    if (m_s.profile)
+        m_s.profile->writeScanner(*chosen);
+}
+
+void ScannerCommands::acquire()
+{
+    if (!m_link.isAvailable() || m_batchRunning || !m_link.acquire())
+        return;
+    m_batchRunning = true;
+    m_ended.reset();
+    m_progress = new QProgressDialog(m_s.frame);
+    m_progress->setAttribute(Qt::WA_DeleteOnClose);
+    m_progress->setObjectName(QStringLiteral("scanProgress"));
+    m_progress->setWindowTitle(QStringLiteral("المسح الضوئي"));
+    m_progress->setLayoutDirection(Qt::RightToLeft);
+    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setLabelText(QStringLiteral("جار مسح الصفحة %1 ...").arg(1));
+    auto *cancel = new QPushButton(QStringLiteral("إيقاف المسح"), m_progress);
+    cancel->setObjectName(QStringLiteral("cancelScanButton"));
+    cancel->setAccessibleName(QStringLiteral("إيقاف المسح"));
+    m_progress->setCancelButton(cancel);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    m_progress->setMinimumDuration(0);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    connect(m_progress, &QProgressDialog::canceled, &m_link, &CScannerLink::cancel);
+    m_progress->show();
+    if (m_s.refresh)
+        m_s.refresh();
+}
+
+void ScannerCommands::pageArrived(const QImage &page)
+{
+    if (!m_s.viewer)
+        return;
+    // The conversion for the viewer takes tens of milliseconds a page: not on this thread.
+    m_pending.push_back(QtConcurrent::run([page] { return MagickQt::fromQImage(page); }));
+    auto *watcher = new QFutureWatcher<Magick::Image>(this);
+    connect(watcher, &QFutureWatcher<Magick::Image>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (!m_openScheduled) {
+            m_openScheduled = true;
+            QTimer::singleShot(0, this, &ScannerCommands::openNextPage);
+        }
+    });
+    watcher->setFuture(m_pending.back());
+}
+
+void ScannerCommands::openNextPage()
+{
+    m_openScheduled = false;
+    if (m_pending.empty() || !m_pending.front().isFinished()) {
+        finishWhenOpened();
+        return;
+    }
+    const Magick::Image image = m_pending.front().result();
+    m_pending.pop_front();
+    const int number = m_s.viewer->takeNewImageNumber();
+    m_s.viewer->newDocument(image, QStringLiteral("Acquired Image %1").arg(number));
+    if (!m_pending.empty() && m_pending.front().isFinished() && !m_openScheduled) {
+        m_openScheduled = true;
+        QTimer::singleShot(0, this, &ScannerCommands::openNextPage);
+    }
+    finishWhenOpened();
+}
+
+void ScannerCommands::batchEnded(const ScanBatchResult &result)
+{
+    if (m_progress) {
+        // Closing it must not count as the user cancelling.
+        disconnect(m_progress, &QProgressDialog::canceled, &m_link, &CScannerLink::cancel);
+        m_progress->close();
+    }
+    m_ended = result;
+    finishWhenOpened();
+}
+
+void ScannerCommands::finishWhenOpened()
+{
+    if (!m_ended || !m_pending.empty())
+        return;
+    const ScanBatchResult result = *m_ended;
+    m_ended.reset();
+    m_batchRunning = false;
+    if (m_s.refresh)
+        m_s.refresh();
+    if (!result.message.isEmpty())
+        inform(result.message);
+    Q_EMIT acquisitionDone();
+}

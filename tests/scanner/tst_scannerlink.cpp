@@ -1,0 +1,316 @@
+#include "CScannerLink.h"
+#include "SaneTestBackend.h"
+#include "ScanBatch.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// The link to SANE against the simulated scanners of SANE's test backend: feeder batches,
+// the open device kept between acquisitions, the default source, device failures in the
+// middle of a batch, and the conversion of every frame layout into a picture.
+class TestScannerLink : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+    SaneCalls m_sane;
+
+    struct Batch
+    {
+        QList<QImage> pages;
+        ScanBatchResult result;
+    };
+
+    // Runs one acquisition to its end.
+    static bool runBatch(CScannerLink &link, Batch *batch)
+    {
+        QSignalSpy finished(&link, &CScannerLink::batchFinished);
+        QObject context;
+        QObject::connect(&link, &CScannerLink::pageAcquired, &context, [batch](const QImage &page) {
+            batch->pages.append(page);
+        });
+        if (!link.acquire())
+            return false;
+        if (!finished.wait(60000))
+            return false;
+        batch->result = finished.first().first().value<ScanBatchResult>();
+        return true;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qRegisterMetaType<ScanBatchResult>();
+        QVERIFY(useSaneTestBackend(m_config));
+        m_sane = SaneCalls::load();
+        QVERIFY2(m_sane.isComplete(), "libsane.so.1 is needed (package libsane1)");
+    }
+
+    void feederBatchTakesEveryPageInChosenMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("format");
+        QTest::newRow("colour") << QStringLiteral("Color") << int(QImage::Format_RGB888);
+        QTest::newRow("gray") << QStringLiteral("Gray") << int(QImage::Format_Grayscale8);
+    }
+
+    void feederBatchTakesEveryPageInChosenMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, format);
+        CScannerLink link(m_sane);
+        QVERIFY(link.start());
+        link.setChoice({QStringLiteral("test:0"), mode, 100});
+        Batch batch;
+        QVERIFY(runBatch(link, &batch));
+        // The simulated feeder holds ten pages of 80 x 100 mm: 314 x 393 pixels at 100 dpi.
+        QCOMPARE(batch.pages.size(), 10);
+        QCOMPARE(batch.result.pages, 10);
+        QVERIFY(batch.result.message.isEmpty());
+        QVERIFY(!batch.result.cancelled);
+        for (const QImage &page : std::as_const(batch.pages)) {
+            QCOMPARE(int(page.format()), format);
+            QCOMPARE(page.size(), QSize(314, 393));
+        }
+    }
+
+    void secondAcquisitionReusesOpenDevice()
+    {
+        SaneCalls calls = m_sane;
+        QStringList opened;
+        calls.open = [&opened, real = m_sane.open](SANE_String_Const name, SANE_Handle *handle) {
+            opened << QString::fromUtf8(name);
+            return real(name, handle);
+        };
+        CScannerLink link(calls);
+        QVERIFY(link.start());
+        link.setChoice({QStringLiteral("test:1"), QStringLiteral("Gray"), 75});
+        Batch first, second;
+        QVERIFY(runBatch(link, &first));
+        QVERIFY(link.isSourceOpen());
+        QVERIFY(runBatch(link, &second));
+        QCOMPARE(opened, QStringList{QStringLiteral("test:1")});
+        // The feeder is filled again for the next batch.
+        QCOMPARE(second.pages.size(), 10);
+    }
+
+    void defaultIsRememberedDeviceWhileListed_data()
+    {
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("listed") << QStringLiteral("test:1") << QStringLiteral("test:1");
+        QTest::newRow("gone") << QStringLiteral("fujitsu:libusb:001:004") << QStringLiteral("test:0");
+        QTest::newRow("none") << QString() << QStringLiteral("test:0");
+    }
+
+    void defaultIsRememberedDeviceWhileListed()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(QString, expected);
+        CScannerLink link(m_sane);
+        QVERIFY(link.start());
+        link.setChoice({remembered, QStringLiteral("Gray"), 75});
+        QCOMPARE(link.chooseDefault().device, expected);
+        QVERIFY(link.isDefaultChosen());
+    }
+
+    // A device failure on a page ends the batch with a message; the pages before stay.
+    void deviceFailureEndsBatchKeepingPages_data()
+    {
+        QTest::addColumn<int>("failingPage");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("onStart");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("jam while reading page 3") << 3 << int(SANE_STATUS_JAMMED) << false
+                                                  << QStringLiteral("انحشر الورق في الماسح. الصفحات الممسوحة قبل ذلك باقية (2).");
+        QTest::newRow("jam when starting page 4") << 4 << int(SANE_STATUS_JAMMED) << true
+                                                  << QStringLiteral("انحشر الورق في الماسح. الصفحات الممسوحة قبل ذلك باقية (3).");
+        QTest::newRow("i/o error on page 1") << 1 << int(SANE_STATUS_IO_ERROR) << false
+                                             << QStringLiteral("انقطع الاتصال بالماسح.");
+        QTest::newRow("cover opened on page 2") << 2 << int(SANE_STATUS_COVER_OPEN) << false
+                                                << QStringLiteral("غطاء الماسح مفتوح. الصفحات الممسوحة قبل ذلك باقية (1).");
+        QTest::newRow("empty feeder") << 1 << int(SANE_STATUS_NO_DOCS) << true
+                                      << QStringLiteral("لا توجد أوراق في وحدة التغذية.");
+    }
+
+    void deviceFailureEndsBatchKeepingPages()
+    {
+        QFETCH(int, failingPage);
+        QFETCH(int, status);
+        QFETCH(bool, onStart);
+        QFETCH(QString, message);
+        SaneCalls calls = m_sane;
+        int started = 0;
+        int cancels = 0;
+        calls.start = [&, real = m_sane.start](SANE_Handle h) {
+            if (++started == failingPage && onStart)
+                return SANE_Status(status);
+            return real(h);
+        };
+        calls.read = [&, real = m_sane.read](SANE_Handle h, SANE_Byte *data, SANE_Int max, SANE_Int *length) {
+            if (started == failingPage && !onStart) {
+                *length = 0;
+                return SANE_Status(status);
+            }
+            return real(h, data, max, length);
+        };
+        calls.cancel = [&, real = m_sane.cancel](SANE_Handle h) {
+            ++cancels;
+            real(h);
+        };
+        CScannerLink link(calls);
+        QVERIFY(link.start());
+        link.setChoice({QStringLiteral("test:0"), QStringLiteral("Gray"), 75});
+        Batch batch;
+        QVERIFY(runBatch(link, &batch));
+        QCOMPARE(batch.pages.size(), failingPage - 1);
+        QCOMPARE(batch.result.pages, failingPage - 1);
+        QCOMPARE(batch.result.message, message);
+        QCOMPARE(cancels, 1); // the device is left ready for the next batch
+        QVERIFY(!link.isBusy());
+        // ... and the next batch takes the sheets still in the feeder, on the same open device.
+        const int sheetsTaken = onStart ? failingPage - 1 : failingPage;
+        started = -100;
+        Batch next;
+        QVERIFY(runBatch(link, &next));
+        QCOMPARE(next.pages.size(), 10 - sheetsTaken);
+    }
+
+    void cancelStopsAfterPagesAlreadyTaken()
+    {
+        SaneCalls calls = m_sane;
+        int started = 0;
+        CScannerLink *linkPtr = nullptr;
+        calls.start = [&, real = m_sane.start](SANE_Handle h) {
+            // The user presses the button while the second page is being scanned.
+            if (++started == 2)
+                QMetaObject::invokeMethod(linkPtr, &CScannerLink::cancel, Qt::BlockingQueuedConnection);
+            return real(h);
+        };
+        CScannerLink link(calls);
+        linkPtr = &link;
+        QVERIFY(link.start());
+        link.setChoice({QStringLiteral("test:0"), QStringLiteral("Gray"), 75});
+        Batch batch;
+        QVERIFY(runBatch(link, &batch));
+        QVERIFY(batch.result.cancelled);
+        QVERIFY(batch.result.message.isEmpty());
+        QCOMPARE(batch.pages.size(), 1);
+    }
+
+    void withoutSaneNothingHappens()
+    {
+        CScannerLink link(SaneCalls::load(QStringLiteral("marqelo-no-such-sane")));
+        QVERIFY(!link.start());
+        QVERIFY(!link.isAvailable());
+        QVERIFY(link.sources().isEmpty());
+        QVERIFY(!link.acquire());
+        link.end();
+    }
+
+    // Frames as backends deliver them: bytes_per_line may carry padding.
+    void frameLayoutsBecomePictures_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("bytesPerLine");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QList<QRgb>>("pixels"); // row by row
+        const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+        QTest::newRow("lineart: a set bit is black") << int(SANE_FRAME_GRAY) << 1 << 3 << 2 << 2
+            << QByteArray("\xA0\x00\x40\x00", 4) << QList<QRgb>{black, white, black, white, black, white};
+        QTest::newRow("gray 8") << int(SANE_FRAME_GRAY) << 8 << 2 << 1 << 2 << QByteArray("\x10\xF0", 2)
+                                << QList<QRgb>{qRgb(16, 16, 16), qRgb(240, 240, 240)};
+        const quint16 g16[2] = {0x1234, 0xFF00}; // machine byte order
+        QTest::newRow("gray 16") << int(SANE_FRAME_GRAY) << 16 << 2 << 1 << 4
+                                 << QByteArray(reinterpret_cast<const char *>(g16), 4)
+                                 << QList<QRgb>{qRgb(0x12, 0x12, 0x12), qRgb(0xFE, 0xFE, 0xFE)};
+        QTest::newRow("rgb 8, padded lines") << int(SANE_FRAME_RGB) << 8 << 1 << 2 << 4
+            << QByteArray("\x01\x02\x03\xEE\x04\x05\x06\xEE", 8) << QList<QRgb>{qRgb(1, 2, 3), qRgb(4, 5, 6)};
+        const quint16 c16[3] = {0x0100, 0x8000, 0xFFFF};
+        QTest::newRow("rgb 16") << int(SANE_FRAME_RGB) << 16 << 1 << 1 << 6
+                                << QByteArray(reinterpret_cast<const char *>(c16), 6) << QList<QRgb>{qRgb(1, 0x80, 0xFF)};
+        QTest::newRow("unknown line count: lines from the data") << int(SANE_FRAME_GRAY) << 8 << 1 << -1 << 1
+            << QByteArray("\x01\x02\x03", 3) << QList<QRgb>{qRgb(1, 1, 1), qRgb(2, 2, 2), qRgb(3, 3, 3)};
+        QTest::newRow("short data: only whole lines") << int(SANE_FRAME_GRAY) << 8 << 2 << 3 << 2
+            << QByteArray("\x01\x02\x03", 3) << QList<QRgb>{qRgb(1, 1, 1), qRgb(2, 2, 2)};
+        QTest::newRow("depth 4 cannot be shown") << int(SANE_FRAME_GRAY) << 4 << 2 << 1 << 1
+                                                 << QByteArray("\x12", 1) << QList<QRgb>{};
+        QTest::newRow("no data") << int(SANE_FRAME_RGB) << 8 << 2 << 2 << 6 << QByteArray() << QList<QRgb>{};
+    }
+
+    void frameLayoutsBecomePictures()
+    {
+        QFETCH(int, format);
+        QFETCH(int, depth);
+        QFETCH(int, width);
+        QFETCH(int, lines);
+        QFETCH(int, bytesPerLine);
+        QFETCH(QByteArray, data);
+        QFETCH(QList<QRgb>, pixels);
+        SANE_Parameters p{};
+        p.format = SANE_Frame(format);
+        p.last_frame = SANE_TRUE;
+        p.depth = depth;
+        p.pixels_per_line = width;
+        p.lines = lines;
+        p.bytes_per_line = bytesPerLine;
+        const QImage image = ScanBatch::frameImage(p, data);
+        if (pixels.isEmpty()) {
+            QVERIFY(image.isNull());
+            return;
+        }
+        QCOMPARE(image.width(), width);
+        QCOMPARE(image.width() * image.height(), pixels.size());
+        for (int i = 0; i < pixels.size(); ++i)
+            QCOMPARE(image.pixel(i % width, i / width), pixels.at(i));
+    }
+
+    void threePassPlanesMakeOneColourPicture()
+    {
+        SANE_Parameters p{};
+        p.depth = 8;
+        p.pixels_per_line = 2;
+        p.lines = 1;
+        p.bytes_per_line = 2;
+        const QByteArray planes[3] = {QByteArray("\x0A\x0B", 2), QByteArray("\x14\x15", 2), QByteArray("\x1E\x1F", 2)};
+        const QImage image = ScanBatch::planesImage(p, planes);
+        QCOMPARE(image.size(), QSize(2, 1));
+        QCOMPARE(image.pixel(0, 0), qRgb(10, 20, 30));
+        QCOMPARE(image.pixel(1, 0), qRgb(11, 21, 31));
+    }
+
+    // The simulated scanner's own three-pass mode, through the whole batch.
+    void threePassScanThroughBackend()
+    {
+        SaneCalls calls = m_sane;
+        bool set = false;
+        calls.start = [&, real = m_sane.start](SANE_Handle h) {
+            if (!set) { // switch the simulated scanner to three passes before its first page
+                set = true;
+                SANE_Int count = 0;
+                m_sane.controlOption(h, 0, SANE_ACTION_GET_VALUE, &count, nullptr);
+                for (SANE_Int i = 1; i < count; ++i) {
+                    const SANE_Option_Descriptor *d = m_sane.optionDescriptor(h, i);
+                    if (d && d->name && qstrcmp(d->name, "three-pass") == 0) {
+                        SANE_Bool on = SANE_TRUE;
+                        m_sane.controlOption(h, i, SANE_ACTION_SET_VALUE, &on, nullptr);
+                    }
+                }
+            }
+            return real(h);
+        };
+        CScannerLink link(calls);
+        QVERIFY(link.start());
+        link.setChoice({QStringLiteral("test:0"), QStringLiteral("Color"), 75});
+        Batch batch;
+        QVERIFY(runBatch(link, &batch));
+        QCOMPARE(batch.pages.size(), 10);
+        QCOMPARE(batch.pages.first().format(), QImage::Format_RGB888);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScannerLink)
+#include "tst_scannerlink.moc"
