@@ -26,11 +26,13 @@ bool OcrWorker::run(OcrEngine &engine, const std::atomic<bool> &stop, const Prog
     if (sweep && queue.enqueueMissing(error) < 0)
         return false;
 
+    // Counted from this run's start: what was read before is not this run's work.
+    const int doneBefore = queue.counts().done;
     const auto report = [&] {
         if (!progress)
             return;
         const OcrQueue::Counts counts = queue.counts();
-        progress({counts.done, counts.total});
+        progress({counts.done - doneBefore, counts.total - doneBefore});
     };
     report();
     while (!stop.load()) {

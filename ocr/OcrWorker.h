@@ -18,8 +18,10 @@ class OcrWorker final
 public:
     struct Progress
     {
-        int done = 0;  // pictures of the queue that are read or unreadable
-        int total = 0; // every picture of the queue
+        // Since the run started: pictures read or found unreadable (by any workstation), and
+        // those plus the ones still waiting.
+        int done = 0;
+        int total = 0;
     };
     using ProgressFn = std::function<void(const Progress &)>;
 

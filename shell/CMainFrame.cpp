@@ -684,6 +684,19 @@ void CMainFrame::createStatusBar()
         bar->addPermanentWidget(pane);
         m_statusPanes.append(pane);
     }
+    m_ocrStatus = new QLabel(bar);
+    m_ocrStatus->setObjectName(QStringLiteral("ocrStatus"));
+    m_ocrStatus->setAccessibleName(QStringLiteral("قراءة الصور"));
+    m_ocrStatus->hide();
+    bar->addWidget(m_ocrStatus);
+}
+
+void CMainFrame::setOcrStatus(const QString &text)
+{
+    if (!m_ocrStatus)
+        return;
+    m_ocrStatus->setText(text);
+    m_ocrStatus->setVisible(!text.isEmpty());
 }
 
 void CMainFrame::refreshCommandStates()

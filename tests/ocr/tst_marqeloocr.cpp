@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,7 +73,9 @@ private slots:
         second.start(program(), {QStringLiteral("--home"), m_home.path()});
         QVERIFY(second.waitForFinished(300000));
         QCOMPARE(second.exitCode(), 0);
-        QVERIFY(second.readAllStandardOutput().contains("4 من 4"));
+        // It counts what was left when it started, and ends with all of it read.
+        const QString last = QString::fromUtf8(second.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).last();
+        QVERIFY2(QRegularExpression(QStringLiteral("^قراءة الصور: (\\d+) من \\1$")).match(last).hasMatch(), qPrintable(last));
         QCOMPARE(queue.counts().done, pages);
         for (int item = 1; item <= pages; ++item) {
             QCOMPARE(queue.entry(9, item)->state, OcrQueue::Done);

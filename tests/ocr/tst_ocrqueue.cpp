@@ -2,11 +2,13 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "Database.h"
+#include "OcrBackground.h"
 #include "OcrEngine.h"
 #include "OcrPage.h"
 #include "OcrQueue.h"
@@ -147,6 +149,27 @@ private slots:
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.last().total, 4);
         QCOMPARE(seen.last().done, 3);
+    }
+
+    // The application's background reader reads what is queued and says how far it got on
+    // the status bar, which is empty again when nothing waits.
+    void backgroundReaderReportsProgress()
+    {
+        const QString page = m_dir.filePath(QStringLiteral("bg.png"));
+        QVERIFY(OcrPage::render(OcrPage::lines(), false).save(page));
+        QFile pageFile(page);
+        QVERIFY(pageFile.open(QIODevice::ReadOnly));
+        addItem(5, 1, 2, QStringLiteral("bg.png"), pageFile.readAll());
+
+        OcrBackground background(m_dataDir, m_serverDir);
+        QStringList texts;
+        connect(&background, &OcrBackground::progressChanged, this, [&](const QString &t) { texts.append(t); });
+        background.start();
+        OcrQueue queue(db(), m_serverDir);
+        QTRY_COMPARE_WITH_TIMEOUT(queue.entry(5, 1) ? int(queue.entry(5, 1)->state) : -1, int(OcrQueue::Done), 120000);
+        QTRY_VERIFY(!texts.isEmpty() && texts.last().isEmpty());
+        QVERIFY2(texts.contains(QStringLiteral("قراءة الصور: 0 من 1")), qPrintable(texts.join(QLatin1Char('|'))));
+        background.stop();
     }
 
     // A stored copy that never appears is given up after the tries, with the reason.
