@@ -47,6 +47,18 @@ int Profile::readJpegQuality() const
     return s.value(kOptions + QStringLiteral("/JpegQuality"), 90).toInt();
 }
 
+bool Profile::readSearchPictureText() const
+{
+    QSettings s(m_path, QSettings::IniFormat);
+    return s.value(kOptions + QStringLiteral("/SearchPictureText"), true).toBool();
+}
+
+void Profile::writeSearchPictureText(bool on)
+{
+    QSettings s(m_path, QSettings::IniFormat);
+    s.setValue(kOptions + QStringLiteral("/SearchPictureText"), on);
+}
+
 bool Profile::readMaximized() const
 {
     QSettings s(m_path, QSettings::IniFormat);

@@ -49,6 +49,9 @@ public:
     // The stored rectangle, only when all four of left, top, right, bottom are non-zero.
     std::optional<QRect> readPlacement() const;
     QByteArray readFrameLayout() const;
+    // The search dialog's "search in the text of pictures" switch; on when never stored.
+    bool readSearchPictureText() const;
+    void writeSearchPictureText(bool on);
 
     // The close-time writes: maximized flag; the rectangle only when the window is neither
     // maximized nor minimized, with left and top kept at least 100 pixels inside the screen.

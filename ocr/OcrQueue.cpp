@@ -1,5 +1,6 @@
 #include "OcrQueue.h"
 
+#include "Database.h"
 #include "OcrEngine.h"
 
 #include <QCoreApplication>
@@ -131,7 +132,7 @@ std::optional<OcrQueue::Job> OcrQueue::claim(QString *error)
     }
 
     query.prepare(QStringLiteral("SELECT o.n1, o.n2, f.s7, f.s5 FROM OCRTEXT o "
-                                 "LEFT JOIN FILESERVER f ON f.n1 = o.n1 AND f.n2 = o.n2 AND f.sn <> 1 "
+                                 "LEFT JOIN FILESERVER f ON f.n1 = o.n1 AND f.n2 = o.n2 AND f.n3 = 2 AND f.sn <> 1 "
                                  "WHERE o.state = 0 AND (o.claimed_by = '' OR o.claimed_at < ? "
                                  "OR (o.claimed_by = ? AND o.claimed_at < ?)) "
                                  "ORDER BY o.n1, o.n2 LIMIT 1"));
@@ -210,6 +211,26 @@ OcrQueue::Counts OcrQueue::counts(QString *error) const
     counts.total = query.value(0).toInt();
     counts.done = query.value(1).toInt();
     return counts;
+}
+
+QString OcrQueue::pageTextNote(const QString &dataDir, int card, int item)
+{
+    const QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
+    if (!db.isValid())
+        return {};
+    const std::optional<Entry> found = OcrQueue(db, {}, {}).entry(card, item);
+    if (!found)
+        return {};
+    switch (found->state) {
+    case Done:
+        return found->text.isEmpty() ? QStringLiteral("نص الصورة: لا يوجد نص مقروء")
+                                     : QStringLiteral("نص الصورة:\n") + found->text;
+    case Unreadable:
+        return QStringLiteral("نص الصورة: تعذرت القراءة (%1)").arg(found->reason);
+    case Pending:
+        break;
+    }
+    return QStringLiteral("نص الصورة: لم تُقرأ بعد");
 }
 
 std::optional<OcrQueue::Entry> OcrQueue::entry(int card, int item) const

@@ -68,6 +68,11 @@ public:
     };
     std::optional<Entry> entry(int card, int item) const;
 
+    // What the file-information window shows of the picture's text under the notes: the text
+    // read off it, why it could not be read, or that it waits; empty for an item that is no
+    // queued picture or when the database cannot be read.
+    static QString pageTextNote(const QString &dataDir, int card, int item);
+
 private:
     QSqlDatabase m_db;
     QString m_serverDir;

@@ -60,7 +60,7 @@ void addDateRange(Conditions &conditions, const QDate &from, const QDate &to)
                    {dialect.dateValue(from.startOfDay()), dialect.dateValue(to.addDays(1).startOfDay())});
 }
 
-void addPhrase(Conditions &conditions, const QString &phrase, bool useTextIndex)
+void addPhrase(Conditions &conditions, const QString &phrase, bool useTextIndex, bool pictureText)
 {
     const QString pattern = containsPattern(phrase);
     QString condition = group({like(QStringLiteral("s5")), like(QStringLiteral("s6")), like(QStringLiteral("m3")),
@@ -72,6 +72,14 @@ void addPhrase(Conditions &conditions, const QString &phrase, bool useTextIndex)
         condition = QLatin1Char('(') + condition + QLatin1String(" AND ") + SearchTextIndex::condition()
             + QLatin1Char(')');
         values.append(*match);
+    }
+    if (pictureText) {
+        // Text rows share item numbers with files, so only a picture row owns page text.
+        condition = QLatin1Char('(') + condition
+            + QLatin1String(" OR (n3 = 2 AND EXISTS (SELECT 1 FROM OCRTEXT o WHERE o.n1 = FILESERVER.n1 "
+                            "AND o.n2 = FILESERVER.n2 AND o.state = 1 AND o.text LIKE ? ")
+            + LikePattern::escapeClause() + QLatin1String(")))");
+        values.append(pattern);
     }
     conditions.add(condition, values);
 }
@@ -184,6 +192,23 @@ QString ArchiveQuery::conditionsTitle(const ArchiveSearchInput &input)
     return title;
 }
 
+bool ArchiveQuery::fieldsHold(const QString &phrase, const QStringList &texts)
+{
+    const auto asciiLower = [](QString text) {
+        for (QChar &c : text) {
+            if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+                c = QChar(c.unicode() + ('a' - 'A'));
+        }
+        return text;
+    };
+    const QString wanted = asciiLower(phrase);
+    for (const QString &text : texts) {
+        if (asciiLower(text).contains(wanted))
+            return true;
+    }
+    return false;
+}
+
 ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const QStringList &permittedCodes,
                                          bool useTextIndex)
 {
@@ -196,7 +221,7 @@ ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const 
     Conditions conditions;
     addDateRange(conditions, input.fromDate, input.toDate);
     if (input.generalSearch)
-        addPhrase(conditions, input.phrase, useTextIndex);
+        addPhrase(conditions, input.phrase, useTextIndex, input.pictureText);
     addClass(conditions, input.generalSearch ? QStringLiteral("0") : chosenClass(input.classText),
              permittedCodes);
     if (!input.generalSearch && !input.keywords.isEmpty())
@@ -211,5 +236,7 @@ ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const 
     if (result.request.title.isEmpty())
         result.request.title = conditionsTitle(input);
     result.request.mode = RunQueryMode;
+    if (input.generalSearch && input.pictureText)
+        result.request.pageTextPhrase = input.phrase;
     return result;
 }

@@ -41,8 +41,12 @@ public:
     // request goes out through reportRequested().
     void search();
 
+    // The "search in the text of pictures" switch, as the profile remembers it.
+    void setPictureText(bool on);
+
 Q_SIGNALS:
     void reportRequested(const ReportRequest &request);
+    void pictureTextChanged(bool on); // the user turned the switch
 
 protected:
     // Shows a message modally. Tests override it to capture the texts.
@@ -67,6 +71,7 @@ private:
     QLineEdit *m_keywordsEdit = nullptr;  // 1014
     QCheckBox *m_generalSwitch = nullptr; // 1032
     QLineEdit *m_phraseEdit = nullptr;    // 1009
+    QCheckBox *m_pictureText = nullptr;   // the general search also reads the text of pictures
     QPushButton *m_images = nullptr;      // 1053
     QPushButton *m_texts = nullptr;       // 1054
     QPushButton *m_files = nullptr;       // 1055

@@ -591,6 +591,9 @@ void CMainFrame::showSearchDialog()
     if (!m_searchDlg) {
         m_searchDlg = new CArchiveSearchDlg(m_appDir, m_dataDir, m_currentUser, this);
         connect(m_searchDlg, &CArchiveSearchDlg::reportRequested, this, &CMainFrame::openReport);
+        m_searchDlg->setPictureText(m_profile.readSearchPictureText());
+        connect(m_searchDlg, &CArchiveSearchDlg::pictureTextChanged, this,
+                [this](bool on) { m_profile.writeSearchPictureText(on); });
     }
     m_searchDlg->show();
     m_searchDlg->raise();
