@@ -1,5 +1,7 @@
 #include "CMarqeloApp.h"
 
+#include "OcrBackground.h"
+
 #include "CBrow.h"
 #include "CCardDlg.h"
 #include "CClassPickerDlg.h"
@@ -38,6 +40,7 @@ CMarqeloApp::CMarqeloApp(int &argc, char **argv)
 
 CMarqeloApp::~CMarqeloApp()
 {
+    m_ocr.reset(); // waits for the picture being read
     delete m_mainFrame;
     delete m_classPicker;
     delete m_fileInfoDlg;
@@ -134,6 +137,10 @@ bool CMarqeloApp::initInstance(int *exitCode)
 
     // The workspace bar comes back as it was at the last close once the window is visible.
     m_mainFrame->showAtStart(m_profile->readMaximized());
+    // Pictures are read on a thread of their own; the status bar shows how far it got.
+    m_ocr = std::make_unique<OcrBackground>(m_strDataDir, m_strServerDir);
+    connect(m_ocr.get(), &OcrBackground::progressChanged, m_mainFrame, &CMainFrame::setOcrStatus);
+    m_ocr->start();
     if (CurrentUser.showHelp)
         openHelpPage();
     for (const QString &file : std::as_const(m_commandLineFiles))

@@ -13,6 +13,7 @@
 class CClassPickerDlg;
 class CFileInfoDlg;
 class CMainFrame;
+class OcrBackground;
 class QUrl;
 
 // The application object. It owns the folders of this installation, the logged-in user and
@@ -89,6 +90,7 @@ private:
     QStringList m_commandLineFiles; // absolute paths, opened once the frame is shown
     UrlOpener m_openUrl;
     CMainFrame *m_mainFrame = nullptr; // owned
+    std::unique_ptr<OcrBackground> m_ocr; // reads queued pictures while the application runs
     CClassPickerDlg *m_classPicker = nullptr; // owned; modeless, hidden until the card dialog asks
     CFileInfoDlg *m_fileInfoDlg = nullptr;    // owned; modeless, hidden until a view shows a picture
 };

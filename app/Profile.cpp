@@ -60,6 +60,18 @@ void Profile::writeFlexibleArabicSearch(bool on)
     s.setValue(kOptions + QStringLiteral("/FlexibleArabicSearch"), on ? 1 : 0);
 }
 
+bool Profile::readSearchPictureText() const
+{
+    QSettings s(m_path, QSettings::IniFormat);
+    return s.value(kOptions + QStringLiteral("/SearchPictureText"), true).toBool();
+}
+
+void Profile::writeSearchPictureText(bool on)
+{
+    QSettings s(m_path, QSettings::IniFormat);
+    s.setValue(kOptions + QStringLiteral("/SearchPictureText"), on);
+}
+
 bool Profile::readMaximized() const
 {
     QSettings s(m_path, QSettings::IniFormat);

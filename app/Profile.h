@@ -62,6 +62,9 @@ public:
     // when missing).
     bool readFlexibleArabicSearch() const;
     void writeFlexibleArabicSearch(bool on);
+    // The search dialog's "search in the text of pictures" switch; on when never stored.
+    bool readSearchPictureText() const;
+    void writeSearchPictureText(bool on);
 
     // The close-time writes: maximized flag; the rectangle only when the window is neither
     // maximized nor minimized, with left and top kept at least 100 pixels inside the screen.

@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include "ArchiveFiles.h"
+#include "Database.h"
+#include "OcrQueue.h"
 #include "CClassPickerDlg.h"
 #include "CGridCtrl.h"
 #include "CardClassList.h"
@@ -472,6 +474,12 @@ bool CCardDlg::archive(const CardFields &card, int firstItem, QStringList *messa
     }
     if (!result.warning.isEmpty())
         messages->append(result.warning);
+    // The new pictures wait for their text to be read. Should this fail, the reading program
+    // finds them by itself later, so the user is not troubled with it.
+    if (result.rowsWritten > 0) {
+        if (QSqlDatabase db = Database::connection(m_dataDir, DbFile::Arch); db.isOpen())
+            OcrQueue(db, m_serverDir).enqueueCard(card.number);
+    }
     if (!result.ok) {
         // Rows stored before the hand-off failed: the card holds them, and the message says
         // so and which items await copying.

@@ -172,6 +172,23 @@ SchemaMigrations::Step archVersion5()
     };
 }
 
+// Version 6: the text read off archived pictures, one row per picture item (card n1, item
+// n2), which is also the queue of pictures still to read: state 0 pending, 1 read, 2
+// unreadable (reason says why). A worker claims a pending row by writing its name and the
+// time into claimed_by / claimed_at in a short write transaction; tries counts the times a
+// picture whose stored copy was not there yet was put back.
+SchemaMigrations::Step archVersion6()
+{
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"OCRTEXT\" ("
+                       "\"n1\" INTEGER NOT NULL, \"n2\" INTEGER NOT NULL, "
+                       "\"state\" INTEGER NOT NULL DEFAULT 0, \"text\" TEXT NOT NULL DEFAULT '', "
+                       "\"reason\" TEXT NOT NULL DEFAULT '', \"claimed_by\" TEXT NOT NULL DEFAULT '', "
+                       "\"claimed_at\" INTEGER NOT NULL DEFAULT 0, \"tries\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (\"n1\", \"n2\"))"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"OCRTEXT_state\" ON \"OCRTEXT\" (\"state\")"),
+    };
+}
+
 SchemaMigrations::Step usersVersion1()
 {
     const TableColumns columns = CUserSet::tableColumns().first(30);
@@ -216,7 +233,8 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
     case DbFile::Classes:
         return {classesVersion1()};
     case DbFile::Arch:
-        return {archVersion1(), archVersion2(), archVersion3(), archVersion4(), archVersion5()};
+        return {archVersion1(), archVersion2(), archVersion3(), archVersion4(), archVersion5(),
+                archVersion6()};
     case DbFile::Users:
         return {usersVersion1()};
     }

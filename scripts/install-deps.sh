@@ -11,6 +11,8 @@ packages=(
   xvfb xauth x11-utils imagemagick xdg-utils libxcb1-dev
   fonts-dejavu-core fonts-noto-core tzdata
   libzip-dev catdoc antiword
+  libtesseract-dev libleptonica-dev libicu-dev tesseract-ocr tesseract-ocr-ara tesseract-ocr-eng
+  tesseract-ocr-script-arab
   libvips-dev libvips-tools libmagick++-6.q16-dev
   qt6-webengine-dev libqt6webenginecore6-bin
   libsane-dev sane-utils

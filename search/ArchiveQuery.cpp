@@ -74,7 +74,8 @@ QString typed(const QString &text, bool folded)
     return folded ? ArabicFolding::fold(text) : text;
 }
 
-void addPhrase(Conditions &conditions, const QString &typedPhrase, bool folded, bool useTextIndex)
+void addPhrase(Conditions &conditions, const QString &typedPhrase, bool folded, bool useTextIndex,
+               bool pictureText)
 {
     const QString phrase = typed(typedPhrase, folded);
     const QString pattern = containsPattern(phrase);
@@ -87,6 +88,15 @@ void addPhrase(Conditions &conditions, const QString &typedPhrase, bool folded, 
         condition = QLatin1Char('(') + condition + QLatin1String(" AND ") + SearchTextIndex::condition(folded)
             + QLatin1Char(')');
         values.append(*match);
+    }
+    if (pictureText) {
+        // Text rows share item numbers with files, so only a picture row owns page text.
+        condition = QLatin1Char('(') + condition
+            + QLatin1String(" OR (n3 = 2 AND EXISTS (SELECT 1 FROM OCRTEXT o WHERE o.n1 = FILESERVER.n1 "
+                            "AND o.n2 = FILESERVER.n2 AND o.state = 1 AND ")
+            + field(QStringLiteral("o.text"), folded) + QLatin1String(" LIKE ? ")
+            + LikePattern::escapeClause() + QLatin1String(")))");
+        values.append(pattern);
     }
     conditions.add(condition, values);
 }
@@ -200,6 +210,23 @@ QString ArchiveQuery::conditionsTitle(const ArchiveSearchInput &input)
     return title;
 }
 
+bool ArchiveQuery::fieldsHold(const QString &phrase, const QStringList &texts)
+{
+    const auto asciiLower = [](QString text) {
+        for (QChar &c : text) {
+            if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+                c = QChar(c.unicode() + ('a' - 'A'));
+        }
+        return text;
+    };
+    const QString wanted = asciiLower(phrase);
+    for (const QString &text : texts) {
+        if (asciiLower(text).contains(wanted))
+            return true;
+    }
+    return false;
+}
+
 ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const QStringList &permittedCodes,
                                          bool useTextIndex)
 {
@@ -213,7 +240,7 @@ ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const 
     Conditions conditions;
     addDateRange(conditions, input.fromDate, input.toDate);
     if (input.generalSearch)
-        addPhrase(conditions, input.phrase, folded, useTextIndex);
+        addPhrase(conditions, input.phrase, folded, useTextIndex, input.pictureText);
     addClass(conditions, input.generalSearch ? QStringLiteral("0") : chosenClass(input.classText),
              permittedCodes);
     if (!input.generalSearch && !input.keywords.isEmpty())
@@ -228,5 +255,7 @@ ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const 
     if (result.request.title.isEmpty())
         result.request.title = conditionsTitle(input);
     result.request.mode = RunQueryMode;
+    if (input.generalSearch && input.pictureText)
+        result.request.pageTextPhrase = input.phrase;
     return result;
 }

@@ -16,6 +16,7 @@ struct ArchiveSearchInput
     QString keywords;  // pieces joined by "+"
     bool generalSearch = true;
     QString phrase;
+    bool pictureText = true; // the phrase is also looked for in the text read off pictures
     bool images = true; // n3 = 2
     bool texts = true;  // n3 = 55
     bool files = true;  // n3 = 1 or 3
@@ -45,7 +46,8 @@ struct ArchiveQueryResult
 // Composes the archive search over FILESERVER from the dialog's inputs. The WHERE clause is
 // the conjunction, in this order, of: the date range (d1 from the start of the first day up
 // to, not including, the start of the day after the last); the phrase in s5, s6, m3 or m1
-// (general search); the class (one chosen class, or any of the permitted classes); the
+// (general search; with pictureText also in the text read off a picture item, table OCRTEXT);
+// the class (one chosen class, or any of the permitted classes); the
 // keywords in s6, every "+"-separated piece required (no general search); the kinds of item,
 // when not all or none are wanted. Rows come ordered by n1, then n2, then sn (files and texts
 // of a card are numbered separately, so n1 and n2 alone may tie).
@@ -79,6 +81,10 @@ public:
     // The title of a report whose search has no phrase or keywords to name it: the date range,
     // day/month/year, and the chosen class ("بحث: 1/1/2026 – 31/1/2026، 12 عقود").
     static QString conditionsTitle(const ArchiveSearchInput &input);
+
+    // Whether one of the texts holds the phrase as the search's LIKE finds it (ASCII letters
+    // in either case, every other character exactly).
+    static bool fieldsHold(const QString &phrase, const QStringList &texts);
 
     // The request for the inputs, or the message for a general search without a phrase. The
     // request's title is the phrase or the keywords, or else conditionsTitle().

@@ -119,6 +119,12 @@ CArchiveSearchDlg::CArchiveSearchDlg(const QString &appDir, const QString &dataD
     fields->addLayout(general, 3, 0);
     fields->addWidget(m_phraseEdit, 3, 1, 1, 3);
     fields->addWidget(m_flexibleArabic, 4, 1, 1, 3, Qt::AlignLeading); // as wide as its caption
+    m_pictureText = new QCheckBox(QStringLiteral("بحث في نص الصور"), this);
+    m_pictureText->setObjectName(QStringLiteral("pictureText"));
+    m_pictureText->setAccessibleName(m_pictureText->text());
+    m_pictureText->setChecked(true);
+    connect(m_pictureText, &QCheckBox::clicked, this, &CArchiveSearchDlg::pictureTextChanged);
+    fields->addWidget(m_pictureText, 5, 1, 1, 3, Qt::AlignLeading);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
 
@@ -157,6 +163,7 @@ ArchiveSearchInput CArchiveSearchDlg::input() const
     values.keywords = m_keywordsEdit->text();
     values.generalSearch = m_generalSwitch->isChecked();
     values.phrase = m_phraseEdit->text();
+    values.pictureText = m_pictureText->isChecked();
     values.images = m_images->isChecked();
     values.texts = m_texts->isChecked();
     values.files = m_files->isChecked();
@@ -228,10 +235,16 @@ void CArchiveSearchDlg::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, [this, text = std::exchange(m_loadError, QString())] { showMessage(text); });
 }
 
+void CArchiveSearchDlg::setPictureText(bool on)
+{
+    m_pictureText->setChecked(on);
+}
+
 void CArchiveSearchDlg::applyGeneralSearch()
 {
     const bool general = m_generalSwitch->isChecked();
     m_phraseEdit->setEnabled(general);
+    m_pictureText->setEnabled(general);
     m_classCombo->setEnabled(!general);
     m_keywordsEdit->setEnabled(!general);
 }

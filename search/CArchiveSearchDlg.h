@@ -45,10 +45,13 @@ public:
     // profile: it sets the stored value and stores every change the user makes.
     bool flexibleArabic() const;
     void setFlexibleArabic(bool on);
+    // The "search in the text of pictures" switch, as the profile remembers it.
+    void setPictureText(bool on);
 
 Q_SIGNALS:
     void reportRequested(const ReportRequest &request);
     void flexibleArabicToggled(bool on);
+    void pictureTextChanged(bool on); // the user turned the switch
 
 protected:
     // Shows a message modally. Tests override it to capture the texts.
@@ -74,6 +77,7 @@ private:
     QCheckBox *m_generalSwitch = nullptr; // 1032
     QLineEdit *m_phraseEdit = nullptr;    // 1009
     QCheckBox *m_flexibleArabic = nullptr;
+    QCheckBox *m_pictureText = nullptr;   // the general search also reads the text of pictures
     QPushButton *m_images = nullptr;      // 1053
     QPushButton *m_texts = nullptr;       // 1054
     QPushButton *m_files = nullptr;       // 1055

@@ -1,5 +1,7 @@
 #include "CFReport.h"
 
+#include "OcrQueue.h"
+
 #include "CCopyToFolderDlg.h"
 #include "CGridCtrl.h"
 #include "CardTexts.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -138,10 +141,16 @@ CFReport::CFReport(const QString &appDir, const QString &dataDir, const QString 
     connect(m_loader, &ReportLoader::passFinished, this, &CFReport::onPassFinished);
     connect(m_stopButton, &QPushButton::clicked, this, &CFReport::stopLoading);
     connect(m_resumeButton, &QPushButton::clicked, this, &CFReport::resumeLoading);
-    connect(m_itemGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-        if (column == 0)
-            emit fileInfoRequested(m_itemGrid->cellText(row, 0), m_itemGrid->cellText(row, 1),
-                                   m_itemGrid->cellText(row, 2));
+    connect(m_itemGrid, &QTableWidget::cellDoubleClicked, this, [this, dataDir](int row, int column) {
+        if (column != 0)
+            return;
+        // The notes, and below them what was read off the picture.
+        QString text = m_itemGrid->cellText(row, 2);
+        if (const QString page = OcrQueue::pageTextNote(dataDir, m_itemGrid->cellText(row, 3).toInt(),
+                                                        m_itemGrid->cellText(row, 4).toInt());
+            !page.isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + page;
+        emit fileInfoRequested(m_itemGrid->cellText(row, 0), m_itemGrid->cellText(row, 1), text);
     });
     connect(m_textGrid, &QTableWidget::cellDoubleClicked, this, [this] { editText(); });
     connect(m_itemGrid, &CGridCtrl::contextMenuRequested, this,
@@ -325,6 +334,13 @@ void CFReport::addItemRow(const ReportItemRow &row)
         m_itemGrid->setCellImage(0, 0, m_thumbnails[row.slot]);
     }
     m_itemGrid->setCellText(0, 1, row.keywords);
+    if (row.pageTextOnly) {
+        // Found only in the text read off the picture: nothing the row shows holds the phrase.
+        QTableWidgetItem *cell = m_itemGrid->item(0, 1);
+        cell->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+        cell->setToolTip(ReportTexts::PageTextOnlyTip);
+        cell->setData(Qt::AccessibleDescriptionRole, ReportTexts::PageTextOnlyTip);
+    }
     m_itemGrid->setCellText(0, 2, row.notes);
     m_itemGrid->setCellText(0, 3, QString::number(row.card));
     m_itemGrid->setCellText(0, 4, QString::number(row.item));

@@ -1,5 +1,7 @@
 #include "ReportLoader.h"
 
+#include "ArchiveQuery.h"
+
 #include "CDFSet.h"
 #include "Database.h"
 #include "ReportIcons.h"
@@ -134,6 +136,9 @@ void ReportLoader::runPass(std::optional<ReportKey> after)
                     row.cardName = set.m_s2;
                     row.item = set.m_n2;
                     row.text = set.m_m1;
+                    row.pageTextOnly = kind == PictureKind && !m_request.pageTextPhrase.isEmpty()
+                                       && !ArchiveQuery::fieldsHold(m_request.pageTextPhrase,
+                                                                    {set.m_s5, set.m_s6, set.m_m3, set.m_m1});
                     if (row.slot < ThumbnailSlots)
                         row.thumbnail = ThumbnailMaker::make(icons.thumbnailSource(kind, set.m_s8, row.storedPath));
                     m_itemCount.fetch_add(1);

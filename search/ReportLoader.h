@@ -26,6 +26,7 @@ struct ReportItemRow
     QString cardName;   // s2
     int item = 0;       // n2
     QString text;       // m1
+    bool pageTextOnly = false; // found only through the text read off the picture
     QImage thumbnail;   // ThumbnailMaker::ThumbnailSize
 };
 

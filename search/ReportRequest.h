@@ -13,4 +13,7 @@ struct ReportRequest
     QVariantList params; // the values bound to the placeholders, in order
     QString title;       // m_strReportTitle
     int mode = 0;
+    // The phrase when the search also looked in the text read off pictures: the report marks
+    // the picture rows that hold it only there.
+    QString pageTextPhrase;
 };

@@ -10,6 +10,7 @@ inline const QString StopCaption = QStringLiteral("إيقاف");     // button 1
 inline const QString ResumeCaption = QStringLiteral("متابعة"); // button 1035
 inline const QString UntitledReport = QStringLiteral("تقرير"); // a report asked for without a title
 inline const QString NoResults = QStringLiteral("لا توجد نتائج");
+inline const QString PageTextOnlyTip = QStringLiteral("وُجدت العبارة في نص الصورة فقط"); // a row found through its page text
 inline const QString NothingToCopy =
     QStringLiteral("لم تحدد شيئاً للنسخ: حدد الملفات أو النصوص المطلوبة (انقر أي خلية في صفها) ثم اختر \"نسخ الى مجلد\"");
 inline const QString NoItemChosen = QStringLiteral("حدد ملفاً في شبكة الملفات أولاً");

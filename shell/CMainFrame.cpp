@@ -628,6 +628,9 @@ void CMainFrame::showSearchDialog()
         m_searchDlg->setFlexibleArabic(m_profile.readFlexibleArabicSearch());
         connect(m_searchDlg, &CArchiveSearchDlg::flexibleArabicToggled, this,
                 [this](bool on) { m_profile.writeFlexibleArabicSearch(on); });
+        m_searchDlg->setPictureText(m_profile.readSearchPictureText());
+        connect(m_searchDlg, &CArchiveSearchDlg::pictureTextChanged, this,
+                [this](bool on) { m_profile.writeSearchPictureText(on); });
     }
     m_searchDlg->show();
     m_searchDlg->raise();
@@ -721,6 +724,19 @@ void CMainFrame::createStatusBar()
         bar->addPermanentWidget(pane);
         m_statusPanes.append(pane);
     }
+    m_ocrStatus = new QLabel(bar);
+    m_ocrStatus->setObjectName(QStringLiteral("ocrStatus"));
+    m_ocrStatus->setAccessibleName(QStringLiteral("قراءة الصور"));
+    m_ocrStatus->hide();
+    bar->addWidget(m_ocrStatus);
+}
+
+void CMainFrame::setOcrStatus(const QString &text)
+{
+    if (!m_ocrStatus)
+        return;
+    m_ocrStatus->setText(text);
+    m_ocrStatus->setVisible(!text.isEmpty());
 }
 
 void CMainFrame::refreshCommandStates()

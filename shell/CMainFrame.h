@@ -50,6 +50,8 @@ public:
     // Set before create(): the file-server folder and the application's class picker, which
     // the card dialog uses.
     void setServerDir(const QString &serverDir) { m_serverDir = serverDir; }
+    // The status bar's pane for the reading of pictures; hidden while text is empty.
+    void setOcrStatus(const QString &text);
     void setClassPicker(CClassPickerDlg *picker) { m_classPicker = picker; }
     void setFileInfoDialog(CFileInfoDlg *dialog) { m_fileInfoDlg = dialog; }
 
@@ -173,6 +175,7 @@ private:
     QHash<int, QAction *> m_actions;
     BrowserWindows m_browserWindows;
     QList<QLabel *> m_statusPanes;
+    QLabel *m_ocrStatus = nullptr;
     ViewerCommands *m_viewer = nullptr;
     ScannerCommands *m_scanner = nullptr;
     TextToolSettings *m_textTool = nullptr;

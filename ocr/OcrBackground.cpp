@@ -1,0 +1,78 @@
+#include "OcrBackground.h"
+
+#include "Database.h"
+#include "OcrEngine.h"
+#include "OcrWorker.h"
+
+#include <QThread>
+
+OcrBackground::OcrBackground(QString dataDir, QString serverDir, QObject *parent)
+    : QObject(parent), m_dataDir(std::move(dataDir)), m_serverDir(std::move(serverDir))
+{
+}
+
+OcrBackground::~OcrBackground()
+{
+    stop();
+}
+
+QString OcrBackground::statusText(int done, int total)
+{
+    if (total <= 0 || done >= total)
+        return {};
+    return QStringLiteral("قراءة الصور: %1 من %2").arg(done).arg(total);
+}
+
+void OcrBackground::start()
+{
+    if (m_thread)
+        return;
+    m_stop.store(false);
+    m_thread.reset(QThread::create([this] { loop(); }));
+    m_thread->start(QThread::LowPriority);
+}
+
+void OcrBackground::stop()
+{
+    if (!m_thread)
+        return;
+    m_stop.store(true);
+    wake();
+    m_thread->wait();
+    m_thread.reset();
+}
+
+void OcrBackground::wake()
+{
+    QMutexLocker locker(&m_mutex);
+    m_woken = true;
+    m_wakeUp.wakeAll();
+}
+
+void OcrBackground::loop()
+{
+    {
+        OcrEngine engine;
+        OcrWorker worker(m_dataDir, m_serverDir);
+        bool sweep = true; // pictures archived before the queue existed, once per start
+        while (!m_stop.load()) {
+            QString error;
+            const bool ok = worker.run(
+                engine, m_stop,
+                [this](const OcrWorker::Progress &p) { Q_EMIT progressChanged(statusText(p.done, p.total)); },
+                sweep, &error);
+            Q_EMIT progressChanged(QString());
+            if (!ok) {
+                Q_EMIT failed(error);
+                if (!engine.ready())
+                    break; // no model: nothing to retry
+            }
+            sweep = false;
+            QMutexLocker locker(&m_mutex);
+            if (!m_woken && !m_stop.load())
+                m_wakeUp.wait(&m_mutex, idleSeconds * 1000);
+            m_woken = false;
+        }
+    }
+    Database::closeThreadConnections();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+
+// Reads the archive's queued pictures on a thread of its own while the application runs:
+// works the queue through, then looks again every idleSeconds (other workstations queue
+// pictures too) or at once after wake(). Progress reaches the owner's thread as a signal.
+class OcrBackground final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int idleSeconds = 60;
+
+    OcrBackground(QString dataDir, QString serverDir, QObject *parent = nullptr);
+    ~OcrBackground() override; // stops and waits for the picture being read
+
+    void start();
+    void stop();
+    void wake(); // a card with pictures was stored
+
+    // "قراءة الصور: 3 من 40" while pictures wait; empty when none does.
+    static QString statusText(int done, int total);
+
+Q_SIGNALS:
+    void progressChanged(const QString &statusText);
+    void failed(const QString &message);
+
+private:
+    void loop();
+
+    QString m_dataDir;
+    QString m_serverDir;
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_stop{false};
+    QMutex m_mutex;
+    QWaitCondition m_wakeUp;
+    bool m_woken = false;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+struct OcrResult;
+
+// The pictures whose text is still to be read, kept as rows of table OCRTEXT in Arch.db, so
+// that any workstation, or the next start of a worker that was stopped, reads the rest.
+// A worker claims one pending row at a time in a short write transaction; a claim older than
+// the lease, or made on this computer by a process that no longer runs, is taken over, so a
+// worker killed in the middle of a picture loses nothing.
+class OcrQueue final
+{
+public:
+    enum State { Pending = 0, Done = 1, Unreadable = 2 };
+
+    struct Job
+    {
+        int card = 0;
+        int item = 0;
+        QString path; // the stored copy on the file server; empty when its name is not sound
+    };
+
+    struct Counts
+    {
+        int done = 0;    // read or unreadable
+        int total = 0;   // every row
+        int pending() const { return total - done; }
+    };
+
+    // db: an open Arch.db connection; serverDir: the file-server folder; worker: this
+    // worker's name, unique on the network (workerName() gives one).
+    OcrQueue(QSqlDatabase db, QString serverDir, QString worker = workerName());
+
+    static QString workerName(); // host name + ":" + process id
+    static constexpr qint64 leaseSeconds = 15 * 60;
+
+    // Queues the picture items (n3 = 2) of the card that have no row yet. The number added,
+    // -1 and *error on failure.
+    int enqueueCard(int card, QString *error = nullptr);
+    // Queues every picture item of the archive that has no row yet (items archived before the
+    // table existed, or whose queueing failed).
+    int enqueueMissing(QString *error = nullptr);
+
+    // Claims the next pending row (lowest card and item first); nullopt when none is left or
+    // on failure (*error set then).
+    std::optional<Job> claim(QString *error = nullptr);
+    // A picture whose stored copy is not there yet (the copy program may still be at work):
+    // the row stays pending and is claimed again after retrySeconds; after maxTries such
+    // returns it is stored as unreadable with the reason that the file is missing.
+    static constexpr qint64 retrySeconds = 60;
+    static constexpr int maxTries = 30;
+    bool putBack(const Job &job, const QString &reason, QString *error = nullptr);
+    // Stores what reading the claimed row gave; the row is no longer pending.
+    bool finish(const Job &job, const OcrResult &result, QString *error = nullptr);
+
+    Counts counts(QString *error = nullptr) const;
+
+    // The stored state of one item; nullopt when it has no row.
+    struct Entry
+    {
+        State state = Pending;
+        QString text;
+        QString reason;
+    };
+    std::optional<Entry> entry(int card, int item) const;
+
+    // What the file-information window shows of the picture's text under the notes: the text
+    // read off it, why it could not be read, or that it waits; empty for an item that is no
+    // queued picture or when the database cannot be read.
+    static QString pageTextNote(const QString &dataDir, int card, int item);
+
+private:
+    QSqlDatabase m_db;
+    QString m_serverDir;
+    QString m_worker;
+};

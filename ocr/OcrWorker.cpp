@@ -1,0 +1,66 @@
+#include "OcrWorker.h"
+
+#include "Database.h"
+#include "OcrEngine.h"
+
+#include <QFileInfo>
+
+OcrWorker::OcrWorker(QString dataDir, QString serverDir)
+    : m_dataDir(std::move(dataDir)), m_serverDir(std::move(serverDir))
+{
+}
+
+bool OcrWorker::run(OcrEngine &engine, const std::atomic<bool> &stop, const ProgressFn &progress, bool sweep,
+                    QString *error)
+{
+    m_handled = 0;
+    if (!engine.ready()) {
+        if (error)
+            *error = engine.initError();
+        return false;
+    }
+    QSqlDatabase db = Database::connection(m_dataDir, DbFile::Arch, error);
+    if (!db.isValid())
+        return false;
+    OcrQueue queue(db, m_serverDir);
+    if (sweep && queue.enqueueMissing(error) < 0)
+        return false;
+
+    // Counted from this run's start: what was read before is not this run's work.
+    const int doneBefore = queue.counts().done;
+    const auto report = [&] {
+        if (!progress)
+            return;
+        const OcrQueue::Counts counts = queue.counts();
+        progress({counts.done - doneBefore, counts.total - doneBefore});
+    };
+    report();
+    while (!stop.load()) {
+        QString claimError;
+        const std::optional<OcrQueue::Job> job = queue.claim(&claimError);
+        if (!job) {
+            if (!claimError.isEmpty()) {
+                if (error)
+                    *error = claimError;
+                return false;
+            }
+            break;
+        }
+        bool stored = false;
+        if (job->path.isEmpty()) {
+            OcrResult refused;
+            refused.reason = QStringLiteral("اسم الملف المخزن غير صالح");
+            stored = queue.finish(*job, refused, error);
+        } else if (!QFileInfo::exists(job->path)) {
+            // The copy program may not have copied it yet.
+            stored = queue.putBack(*job, QStringLiteral("الملف غير موجود"), error);
+        } else {
+            stored = queue.finish(*job, engine.read(job->path), error);
+            ++m_handled;
+        }
+        if (!stored)
+            return false;
+        report();
+    }
+    return true;
+}

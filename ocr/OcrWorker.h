@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+#include "OcrQueue.h"
+
+class OcrEngine;
+
+// Works the queue of pictures of one archive on the calling thread (never the interface
+// thread): claims a pending picture, reads its stored copy, stores the text or the reason it
+// is unreadable, and goes on until none is left or stop is set. Opens its own connection to
+// Arch.db on the thread it runs on.
+class OcrWorker final
+{
+public:
+    struct Progress
+    {
+        // Since the run started: pictures read or found unreadable (by any workstation), and
+        // those plus the ones still waiting.
+        int done = 0;
+        int total = 0;
+    };
+    using ProgressFn = std::function<void(const Progress &)>;
+
+    OcrWorker(QString dataDir, QString serverDir);
+
+    // Queues picture items without a row first when sweep is true. Returns false and *error
+    // when the database cannot be used or the model cannot be loaded; pictures that cannot be
+    // read are no error (they are stored as unreadable and the queue goes on).
+    bool run(OcrEngine &engine, const std::atomic<bool> &stop, const ProgressFn &progress = {},
+             bool sweep = false, QString *error = nullptr);
+
+    // Pictures read (or found unreadable) by the last run.
+    int handled() const { return m_handled; }
+
+private:
+    QString m_dataDir;
+    QString m_serverDir;
+    int m_handled = 0;
+};

@@ -1,0 +1,191 @@
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Database.h"
+#include "OcrBackground.h"
+#include "OcrEngine.h"
+#include "OcrPage.h"
+#include "OcrQueue.h"
+#include "OcrWorker.h"
+
+// The queue of pictures to read in Arch.db, and the worker that reads them.
+class TestOcrQueue : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_dataDir;
+    QString m_serverDir;
+
+    QSqlDatabase db() { return Database::connection(m_dataDir, DbFile::Arch); }
+
+    // An archived item of kind n3 with its stored copy (none when content is null).
+    void addItem(int card, int item, int kind, const QString &name, const QByteArray &content = {})
+    {
+        QSqlQuery query(db());
+        query.prepare(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s5, s7) VALUES (?, ?, ?, ?, 'Ser1')"));
+        query.addBindValue(card);
+        query.addBindValue(item);
+        query.addBindValue(kind);
+        query.addBindValue(name);
+        QVERIFY(query.exec());
+        if (content.isNull())
+            return;
+        QFile file(storedPath(card, item, name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    QString storedPath(int card, int item, const QString &name) const
+    {
+        return QStringLiteral("%1/Ser1/%2&%3&%4").arg(m_serverDir).arg(card).arg(item).arg(name);
+    }
+
+    void setClaim(int card, int item, const QString &by, qint64 at)
+    {
+        QSqlQuery query(db());
+        query.prepare(QStringLiteral("UPDATE OCRTEXT SET claimed_by = ?, claimed_at = ? WHERE n1 = ? AND n2 = ?"));
+        query.addBindValue(by);
+        query.addBindValue(at);
+        query.addBindValue(card);
+        query.addBindValue(item);
+        QVERIFY(query.exec());
+    }
+
+private slots:
+    void init()
+    {
+        Database::closeThreadConnections();
+        QVERIFY(m_dir.isValid());
+        const QString root = m_dir.filePath(QString::number(QDateTime::currentMSecsSinceEpoch()));
+        m_dataDir = root + QStringLiteral("/DataBase");
+        m_serverDir = root + QStringLiteral("/FileServer");
+        QVERIFY(QDir().mkpath(m_dataDir));
+        QVERIFY(QDir().mkpath(m_serverDir + QStringLiteral("/Ser1")));
+        QString error;
+        QVERIFY2(Database::create(m_dataDir, &error), qPrintable(error));
+    }
+
+    // Only pictures are queued, once each; the counter row never.
+    void queuesPicturesOnce()
+    {
+        addItem(1, 1, 2, QStringLiteral("a.png"));
+        addItem(1, 2, 1, QStringLiteral("b.pdf"));
+        addItem(1, 3, 55, QStringLiteral(""));
+        addItem(2, 1, 2, QStringLiteral("c.jpg"));
+        OcrQueue queue(db(), m_serverDir);
+        QCOMPARE(queue.enqueueCard(1), 1);
+        QCOMPARE(queue.enqueueCard(1), 0);
+        QCOMPARE(queue.enqueueMissing(), 1);
+        QCOMPARE(queue.enqueueMissing(), 0);
+        QCOMPARE(queue.counts().total, 2);
+        QCOMPARE(queue.counts().done, 0);
+    }
+
+    // A row claimed by a worker is not handed out again while the claim holds; a claim of a
+    // process of this computer that ended, or one older than the lease, is taken over.
+    void claimsAreExclusiveUntilTheirOwnerIsGone()
+    {
+        for (int item = 1; item <= 4; ++item)
+            addItem(7, item, 2, QStringLiteral("p%1.png").arg(item));
+        OcrQueue first(db(), m_serverDir, QStringLiteral("other-host:100"));
+        QCOMPARE(first.enqueueMissing(), 4);
+        QCOMPARE(first.claim()->item, 1);
+
+        QProcess ended;
+        ended.start(QStringLiteral("true"));
+        QVERIFY(ended.waitForStarted());
+        const qint64 endedPid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        const QString host = OcrQueue::workerName().section(QLatin1Char(':'), 0, 0);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        setClaim(7, 2, host + QLatin1Char(':') + QString::number(endedPid), now);
+        setClaim(7, 3, QStringLiteral("other-host:200"), now - OcrQueue::leaseSeconds - 5);
+        setClaim(7, 4, host + QLatin1Char(':') + QString::number(QCoreApplication::applicationPid()), now);
+
+        OcrQueue second(db(), m_serverDir);
+        QCOMPARE(second.claim()->item, 2); // its process ended
+        QCOMPARE(second.claim()->item, 3); // its lease ran out
+        QVERIFY(!second.claim());          // 1: held by the other host; 4: by a running process
+    }
+
+    // Generated pages are read and stored; pictures that cannot be read are stored as
+    // unreadable with the reason, and the queue goes on past them.
+    void workerReadsAndGoesOnPastBadPictures()
+    {
+        const QString page = m_dir.filePath(QStringLiteral("page.png"));
+        QVERIFY(OcrPage::render(OcrPage::lines(), false).save(page));
+        QFile pageFile(page);
+        QVERIFY(pageFile.open(QIODevice::ReadOnly));
+        addItem(3, 1, 2, QStringLiteral("empty.png"), QByteArray(""));
+        addItem(3, 2, 2, QStringLiteral("words.jpg"), QByteArray("no picture here"));
+        addItem(3, 3, 2, QStringLiteral("page.png"), pageFile.readAll());
+        addItem(3, 4, 2, QStringLiteral("not-copied-yet.png"));
+
+        OcrEngine engine;
+        OcrWorker worker(m_dataDir, m_serverDir);
+        std::atomic<bool> stop{false};
+        QList<OcrWorker::Progress> seen;
+        QString error;
+        QVERIFY2(worker.run(engine, stop, [&](const OcrWorker::Progress &p) { seen.append(p); }, true, &error),
+                 qPrintable(error));
+
+        OcrQueue queue(db(), m_serverDir);
+        QCOMPARE(queue.entry(3, 1)->state, OcrQueue::Unreadable);
+        QCOMPARE(queue.entry(3, 1)->reason, QStringLiteral("الملف فارغ"));
+        QCOMPARE(queue.entry(3, 2)->state, OcrQueue::Unreadable);
+        QCOMPARE(queue.entry(3, 2)->reason, QStringLiteral("صيغة الصورة غير مقروءة"));
+        QCOMPARE(queue.entry(3, 3)->state, OcrQueue::Done);
+        QVERIFY2(queue.entry(3, 3)->text.contains(QStringLiteral("المدرسة")), qPrintable(queue.entry(3, 3)->text));
+        // The copy program has not put it there yet: it waits, still pending.
+        QCOMPARE(queue.entry(3, 4)->state, OcrQueue::Pending);
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.last().total, 4);
+        QCOMPARE(seen.last().done, 3);
+    }
+
+    // The application's background reader reads what is queued and says how far it got on
+    // the status bar, which is empty again when nothing waits.
+    void backgroundReaderReportsProgress()
+    {
+        const QString page = m_dir.filePath(QStringLiteral("bg.png"));
+        QVERIFY(OcrPage::render(OcrPage::lines(), false).save(page));
+        QFile pageFile(page);
+        QVERIFY(pageFile.open(QIODevice::ReadOnly));
+        addItem(5, 1, 2, QStringLiteral("bg.png"), pageFile.readAll());
+
+        OcrBackground background(m_dataDir, m_serverDir);
+        QStringList texts;
+        connect(&background, &OcrBackground::progressChanged, this, [&](const QString &t) { texts.append(t); });
+        background.start();
+        OcrQueue queue(db(), m_serverDir);
+        QTRY_COMPARE_WITH_TIMEOUT(queue.entry(5, 1) ? int(queue.entry(5, 1)->state) : -1, int(OcrQueue::Done), 120000);
+        QTRY_VERIFY(!texts.isEmpty() && texts.last().isEmpty());
+        QVERIFY2(texts.contains(QStringLiteral("قراءة الصور: 0 من 1")), qPrintable(texts.join(QLatin1Char('|'))));
+        background.stop();
+    }
+
+    // A stored copy that never appears is given up after the tries, with the reason.
+    void missingCopyIsUnreadableAfterTheTries()
+    {
+        addItem(4, 1, 2, QStringLiteral("never.png"));
+        OcrQueue queue(db(), m_serverDir);
+        QCOMPARE(queue.enqueueMissing(), 1);
+        const std::optional<OcrQueue::Job> job = queue.claim();
+        QVERIFY(job);
+        for (int i = 0; i < OcrQueue::maxTries; ++i)
+            QVERIFY(queue.putBack(*job, QStringLiteral("الملف غير موجود")));
+        QCOMPARE(queue.entry(4, 1)->state, OcrQueue::Unreadable);
+        QCOMPARE(queue.entry(4, 1)->reason, QStringLiteral("الملف غير موجود"));
+    }
+};
+
+QTEST_MAIN(TestOcrQueue)
+#include "tst_ocrqueue.moc"
