@@ -540,7 +540,7 @@ void tst_Database::version4ArchiveGetsTheFoldedIndexInBatches()
         QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET m3 = 'مُسْتَشْفَى ' || m3 WHERE sn > 1")));
 
         QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error), qPrintable(error));
-        QCOMPARE(SchemaMigrations::version(db), 5);
+        QCOMPARE(SchemaMigrations::version(db), int(SchemaMigrations::steps(DbFile::Arch).size()));
         const QString folded = SchemaMigrations::foldedIndexTable();
         QCOMPARE(indexedRows(db, QStringLiteral("مستشفي"), folded), QList<int>{});
 
