@@ -381,21 +381,30 @@ void CFV::trimCache()
         it = keep.contains(it.key()) ? std::next(it) : m_loaded.erase(it);
 }
 
-void CFV::checkIndex()
+std::optional<qsizetype> CFV::readRecordCount()
 {
     QString error;
     const std::optional<qsizetype> count = m_reader.recordCount(&error);
     if (!count) {
         setProblem(unavailableText(error));
         updateStatus();
-        return;
+        return std::nullopt;
     }
     setProblem({});
     m_recordCount = *count;
+    return count;
+}
+
+void CFV::checkIndex()
+{
+    const std::optional<qsizetype> count = readRecordCount();
+    if (!count)
+        return;
     const qsizetype seen = m_pager.seenCount();
     if (m_pager.isFollowing() && *count > seen) {
         // The new records are read before the pager takes notice of them, so that a read
         // that fails leaves them new for the next tick.
+        QString error;
         const std::optional<QList<BasketEntry>> entries = m_reader.entries(seen, *count - seen, &error);
         if (!entries) {
             setProblem(unavailableText(error));
@@ -519,15 +528,9 @@ std::optional<BasketEntry> CFV::focusedEntry(CGridCtrl *grid)
 
 void CFV::movePage(const std::function<bool(qsizetype)> &move)
 {
-    QString error;
-    const std::optional<qsizetype> count = m_reader.recordCount(&error);
-    if (!count) {
-        setProblem(unavailableText(error));
-        updateStatus();
+    const std::optional<qsizetype> count = readRecordCount();
+    if (!count)
         return;
-    }
-    setProblem({});
-    m_recordCount = *count;
     if (move(*count))
         showPage();
     updateButtons();

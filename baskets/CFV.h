@@ -144,6 +144,9 @@ private:
     // Reads the record count and lets move place the page by it (true: show the new page); an
     // index that cannot be read leaves the page as it is and says why in the status line.
     void movePage(const std::function<bool(qsizetype)> &move);
+    // The index's record count, kept as m_recordCount; when the index cannot be read, nothing,
+    // and the status line says why.
+    std::optional<qsizetype> readRecordCount();
     // The focused row's entry; nothing when no row is focused or the row is refused (which
     // is then said).
     std::optional<BasketEntry> focusedEntry(CGridCtrl *grid);
