@@ -1,9 +1,13 @@
 #include "ScanBatch.h"
 
+#include <QElapsedTimer>
+
 #include <cstring>
 
 namespace ScanBatch {
 namespace {
+
+constexpr int ReadChunk = 256 * 1024; // bytes asked of the device per read
 
 int lineCount(const SANE_Parameters &p, qsizetype size)
 {
@@ -118,7 +122,6 @@ ScanBatchResult run(const SaneCalls &calls, SANE_Handle handle, bool feeder, con
                     const Callbacks &callbacks)
 {
     ScanBatchResult result;
-    QByteArray buffer(256 * 1024, Qt::Uninitialized);
     const auto fail = [&result](SANE_Status status) {
         if (status == SANE_STATUS_CANCELLED) {
             result.cancelled = true;
@@ -155,18 +158,29 @@ ScanBatchResult run(const SaneCalls &calls, SANE_Handle handle, bool feeder, con
             const qint64 expected = p.lines > 0 ? qint64(p.lines) * p.bytes_per_line : -1;
             QByteArray data;
             if (expected > 0)
-                data.reserve(expected);
+                data.reserve(expected + ReadChunk); // room for the last read's full chunk
+            // The progress goes to the interface thread when the page starts and then a few
+            // times a second: every change of a percent would flood it with updates.
             int lastPercent = -2;
+            QElapsedTimer sinceReport;
             SANE_Int length = 0;
-            while (!stop
-                   && (status = calls.read(handle, reinterpret_cast<SANE_Byte *>(buffer.data()),
-                                           SANE_Int(buffer.size()), &length))
-                          == SANE_STATUS_GOOD) {
-                data.append(buffer.constData(), length);
+            for (;;) {
+                // Read straight onto the end of the page: no copy through a buffer.
+                const qsizetype before = data.size();
+                data.resize(before + ReadChunk);
+                length = 0;
+                status = stop ? SANE_STATUS_CANCELLED
+                              : calls.read(handle, reinterpret_cast<SANE_Byte *>(data.data() + before),
+                                           SANE_Int(ReadChunk), &length);
+                data.resize(before + (status == SANE_STATUS_GOOD ? qBound(0, int(length), ReadChunk) : 0));
+                if (stop || status != SANE_STATUS_GOOD)
+                    break;
                 const int percent = expected > 0 ? int(qMin<qint64>(100, data.size() * 100 / expected)) : -1;
-                if (percent != lastPercent && callbacks.progress) {
+                if (percent != lastPercent && callbacks.progress
+                    && (!sinceReport.isValid() || sinceReport.elapsed() >= ProgressInterval)) {
                     callbacks.progress(pageNumber, percent);
                     lastPercent = percent;
+                    sinceReport.start();
                 }
             }
             if (stop) {

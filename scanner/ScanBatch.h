@@ -24,6 +24,9 @@ struct ScanBatchResult
 // called on that thread. The device is used by this thread alone until run() returns.
 namespace ScanBatch {
 
+// The least time between two progress reports of a page, in milliseconds.
+constexpr int ProgressInterval = 100;
+
 struct Callbacks
 {
     std::function<void(const QImage &page)> page;

@@ -2,14 +2,10 @@
 
 #include "CSelectSourceDlg.h"
 #include "CommandTable.h"
-#include "MagickQt.h"
 #include "Profile.h"
 #include "ViewerCommands.h"
 
-#include <QFutureWatcher>
 #include <QMessageBox>
-#include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -47,8 +43,6 @@ ScannerCommands::ScannerCommands(SaneCalls calls, Services services, QObject *pa
 
 ScannerCommands::~ScannerCommands()
 {
-    for (QFuture<Magick::Image> &page : m_pending)
-        page.waitForFinished();
     // Pages still on their way are dropped: the viewer may be gone already.
     disconnect(&m_link, nullptr, this, nullptr);
     m_link.end();
@@ -81,7 +75,6 @@ void ScannerCommands::acquire()
     if (!m_link.isAvailable() || m_batchRunning || !m_link.acquire())
         return;
     m_batchRunning = true;
-    m_ended.reset();
     m_progress = new QProgressDialog(m_s.frame);
     m_progress->setAttribute(Qt::WA_DeleteOnClose);
     m_progress->setObjectName(QStringLiteral("scanProgress"));
@@ -106,37 +99,12 @@ void ScannerCommands::acquire()
 
 void ScannerCommands::pageArrived(const QImage &page)
 {
-    if (!m_s.viewer)
+    // Pages arrive one event each, in the order scanned, and before the end of the batch;
+    // the document keeps the page as it came and converts it only when it is worked on.
+    if (!m_s.viewer || page.isNull())
         return;
-    // The conversion for the viewer takes tens of milliseconds a page: not on this thread.
-    m_pending.push_back(QtConcurrent::run([page] { return MagickQt::fromQImage(page); }));
-    auto *watcher = new QFutureWatcher<Magick::Image>(this);
-    connect(watcher, &QFutureWatcher<Magick::Image>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        if (!m_openScheduled) {
-            m_openScheduled = true;
-            QTimer::singleShot(0, this, &ScannerCommands::openNextPage);
-        }
-    });
-    watcher->setFuture(m_pending.back());
-}
-
-void ScannerCommands::openNextPage()
-{
-    m_openScheduled = false;
-    if (m_pending.empty() || !m_pending.front().isFinished()) {
-        finishWhenOpened();
-        return;
-    }
-    const Magick::Image image = m_pending.front().result();
-    m_pending.pop_front();
     const int number = m_s.viewer->takeNewImageNumber();
-    m_s.viewer->newDocument(image, QStringLiteral("Acquired Image %1").arg(number));
-    if (!m_pending.empty() && m_pending.front().isFinished() && !m_openScheduled) {
-        m_openScheduled = true;
-        QTimer::singleShot(0, this, &ScannerCommands::openNextPage);
-    }
-    finishWhenOpened();
+    m_s.viewer->newDocument(page, QStringLiteral("Acquired Image %1").arg(number));
 }
 
 void ScannerCommands::batchEnded(const ScanBatchResult &result)
@@ -146,16 +114,6 @@ void ScannerCommands::batchEnded(const ScanBatchResult &result)
         disconnect(m_progress, &QProgressDialog::canceled, &m_link, &CScannerLink::cancel);
         m_progress->close();
     }
-    m_ended = result;
-    finishWhenOpened();
-}
-
-void ScannerCommands::finishWhenOpened()
-{
-    if (!m_ended || !m_pending.empty())
-        return;
-    const ScanBatchResult result = *m_ended;
-    m_ended.reset();
     m_batchRunning = false;
     if (m_s.refresh)
         m_s.refresh();

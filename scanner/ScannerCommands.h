@@ -6,15 +6,8 @@
 #include <QPointer>
 #include <QProgressDialog>
 
-#include <QFuture>
-
-#include <deque>
 #include <functional>
 #include <optional>
-
-namespace Magick {
-class Image;
-}
 
 class CommandTable;
 class Profile;
@@ -64,17 +57,10 @@ Q_SIGNALS:
 
 private:
     void pageArrived(const QImage &page);
-    void openNextPage();
     void batchEnded(const ScanBatchResult &result);
-    void finishWhenOpened();
 
     Services m_s;
     CScannerLink m_link;
     QPointer<QProgressDialog> m_progress;
-    // Pages being made ready for the viewer on worker threads, in the order scanned. One is
-    // opened per pass of the event loop, so the window keeps painting between pages.
-    std::deque<QFuture<Magick::Image>> m_pending;
-    bool m_openScheduled = false;
     bool m_batchRunning = false;
-    std::optional<ScanBatchResult> m_ended;
 };

@@ -1,6 +1,8 @@
 #include "CDemoDoc.h"
 
 #include "ImageFile.h"
+#include "ImageOperations.h"
+#include "MagickQt.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -64,12 +66,63 @@ CDemoDoc::~CDemoDoc()
     }
 }
 
+const Magick::Image &CDemoDoc::image() const
+{
+    if (!m_waitingPicture.isNull()) {
+        m_image = MagickQt::fromQImage(m_waitingPicture);
+        m_waitingPicture = QImage();
+    }
+    return m_image;
+}
+
+const QImage &CDemoDoc::picture() const
+{
+    if (m_picture.isNull() && m_hasImage)
+        m_picture = MagickQt::toQImage(image());
+    return m_picture;
+}
+
+QSize CDemoDoc::pictureSize() const
+{
+    if (!m_hasImage)
+        return {};
+    if (!m_waitingPicture.isNull())
+        return m_waitingPicture.size();
+    return QSize(int(m_image.columns()), int(m_image.rows()));
+}
+
+int CDemoDoc::bitsPerPixel() const
+{
+    // A screen picture always becomes a true-colour image when converted.
+    return m_waitingPicture.isNull() ? ImageFile::bitsPerPixel(m_image) : 24;
+}
+
+bool CDemoDoc::hasTransparency() const
+{
+    return m_waitingPicture.isNull() ? ImageOperations::hasTransparency(m_image) : m_waitingPicture.hasAlphaChannel();
+}
+
 void CDemoDoc::setImage(const Magick::Image &image, int format)
 {
     m_image = image;
+    m_waitingPicture = QImage();
     m_hasImage = image.isValid() && image.columns() > 0;
     m_format = format;
     selection.clear();
+    pictureReplaced();
+    emit imageChanged();
+}
+
+void CDemoDoc::setPicture(const QImage &picture, int format)
+{
+    m_image = Magick::Image();
+    m_waitingPicture = picture;
+    m_hasImage = !picture.isNull();
+    m_format = format;
+    selection.clear();
+    pictureReplaced();
+    // Drawn as given; the depth of a scan is kept for the conversion.
+    m_picture = picture;
     emit imageChanged();
 }
 
@@ -77,8 +130,15 @@ void CDemoDoc::changeImage(const Magick::Image &image)
 {
     storeUndo();
     m_image = image;
+    m_waitingPicture = QImage();
     m_hasImage = true;
+    pictureReplaced();
     emit imageChanged();
+}
+
+void CDemoDoc::pictureReplaced()
+{
+    m_picture = QImage();
 }
 
 void CDemoDoc::setTitle(const QString &title)
@@ -107,7 +167,7 @@ bool CDemoDoc::load(const QString &path, std::vector<Magick::Image> *otherFrames
 
 bool CDemoDoc::save(const QString &path, QString *error)
 {
-    const ImageFile::Saved saved = ImageFile::save(m_image, path, m_jpegQuality);
+    const ImageFile::Saved saved = ImageFile::save(image(), path, m_jpegQuality);
     if (!saved.ok) {
         if (error)
             *error = saved.error;
@@ -121,19 +181,25 @@ bool CDemoDoc::save(const QString &path, QString *error)
 void CDemoDoc::storeUndo()
 {
     if (m_hasImage)
-        m_undo.store(m_image);
+        m_undo.store(image());
 }
 
 void CDemoDoc::undo()
 {
-    if (canUndo() && m_undo.undo(m_image))
+    image(); // the ring swaps with the converted picture
+    if (canUndo() && m_undo.undo(m_image)) {
+        pictureReplaced();
         emit imageChanged();
+    }
 }
 
 void CDemoDoc::redo()
 {
-    if (canRedo() && m_undo.redo(m_image))
+    image();
+    if (canRedo() && m_undo.redo(m_image)) {
+        pictureReplaced();
         emit imageChanged();
+    }
 }
 
 bool CDemoDoc::start(Operation operation)
@@ -142,7 +208,7 @@ bool CDemoDoc::start(Operation operation)
         return false;
     m_state = std::make_shared<WorkerState>();
     std::shared_ptr<WorkerState> state = m_state;
-    Magick::Image source = m_image;
+    Magick::Image source = image();
     m_worker = QThread::create([state, source, operation = std::move(operation)]() mutable {
         QElapsedTimer clock;
         clock.start();

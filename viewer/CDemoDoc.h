@@ -4,6 +4,7 @@
 
 #include <Magick++.h>
 
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -46,9 +47,18 @@ public:
     ~CDemoDoc() override; // cancels a running operation and waits for it
 
     bool hasImage() const { return m_hasImage; }
-    const Magick::Image &image() const { return m_image; }
-    // Replaces the picture without an undo step (loading, a new document).
+    // The picture for the image operations. A document made from a screen picture converts
+    // it on the first call, so opening many pages at once (a scanner batch) costs no
+    // conversion until one of them is worked on.
+    const Magick::Image &image() const;
+    // The picture as the views draw it, made from image() on the first call after a change.
+    const QImage &picture() const;
+    QSize pictureSize() const;
+    int bitsPerPixel() const;
+    bool hasTransparency() const;
+    // Replace the picture without an undo step (loading, a new document).
     void setImage(const Magick::Image &image, int format = 0);
+    void setPicture(const QImage &picture, int format = 0);
     // Replaces the picture after storing an undo step (tools that change it directly).
     void changeImage(const Magick::Image &image);
 
@@ -112,7 +122,13 @@ private:
     void finishOperation();
     void pollProgress();
 
-    Magick::Image m_image;
+    void pictureReplaced();
+
+    // Either m_image is the picture, or m_waitingPicture holds it until image() converts it.
+    mutable Magick::Image m_image;
+    mutable QImage m_waitingPicture;
+    // What the views draw, cached; null after a change until picture() makes it again.
+    mutable QImage m_picture;
     bool m_hasImage = false;
     UndoRing m_undo;
     QString m_path;

@@ -2,7 +2,6 @@
 
 #include "CDemoDoc.h"
 #include "ImageStatus.h"
-#include "MagickQt.h"
 #include "ZoomSteps.h"
 
 #include <QContextMenuEvent>
@@ -40,7 +39,7 @@ CDemoView::CDemoView(CDemoDoc *doc, QWidget *parent)
 
 void CDemoView::refreshPicture()
 {
-    m_picture = m_doc->hasImage() ? MagickQt::toQImage(m_doc->image()) : QImage();
+    m_picture = m_doc->picture();
     updateScrollBars();
     updateCursor();
     viewport()->update();

@@ -33,8 +33,12 @@ QString formatName(int code)
 
 QString size(const Magick::Image &image)
 {
-    return QString::asprintf("(%dx%dx%d)", int(image.columns()), int(image.rows()),
-                             ImageFile::bitsPerPixel(image));
+    return size(QSize(int(image.columns()), int(image.rows())), ImageFile::bitsPerPixel(image));
+}
+
+QString size(QSize size, int bitsPerPixel)
+{
+    return QString::asprintf("(%dx%dx%d)", size.width(), size.height(), bitsPerPixel);
 }
 
 QString pixel(const Magick::Image &image, int x, int y)

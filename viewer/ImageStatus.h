@@ -2,6 +2,7 @@
 
 #include <Magick++.h>
 
+#include <QSize>
 #include <QString>
 
 // The status texts of the image viewer, as the frame's panes and message line show them.
@@ -13,6 +14,7 @@ QString progress(int percent);      // "%d %%"
 QString duration(double seconds);   // "Time (s): %.3f"; empty when unknown (< 0)
 QString formatName(int code);       // the first three letters of the format's description
 QString size(const Magick::Image &image); // "(%dx%dx%d)": width, height, bits per pixel
+QString size(QSize size, int bitsPerPixel);
 // "x: %d y: %d  idx: %d  RGBA: (%d, %d, %d, %d)" for the pixel at x, y counted from the top;
 // empty outside the picture.
 QString pixel(const Magick::Image &image, int x, int y);

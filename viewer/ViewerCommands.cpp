@@ -269,7 +269,7 @@ void ViewerCommands::registerCommands()
             Magick::Image image = activeDocument()->image();
             ImageOperations::removeTransparency(image);
             activeDocument()->changeImage(image);
-        }, [this, ready] { return ready() && ImageOperations::hasTransparency(activeDocument()->image()); });
+        }, [this, ready] { return ready() && activeDocument()->hasTransparency(); });
 
     add(ImageCommandId::Histogram, QStringLiteral("المدرج التكراري"), [this] { m_histogramBar->setVisible(m_histogramBar->isHidden()); },
         {}, [this] { return !m_histogramBar->isHidden(); });
@@ -485,6 +485,14 @@ CDemoView *ViewerCommands::newDocument(const Magick::Image &image, const QString
     return addWindow(doc);
 }
 
+CDemoView *ViewerCommands::newDocument(const QImage &picture, const QString &title)
+{
+    auto *doc = new CDemoDoc;
+    doc->setPicture(picture);
+    doc->setTitle(title);
+    return addWindow(doc);
+}
+
 CDemoView *ViewerCommands::openImageDocument(const QString &path)
 {
     auto *doc = new CDemoDoc;
@@ -537,7 +545,7 @@ void ViewerCommands::showStatus(CDemoDoc *doc)
     }
     m_s.showPane(2, ImageStatus::duration(doc->lastSeconds()));
     m_s.showPane(3, ImageStatus::formatName(doc->format()));
-    m_s.showPane(4, ImageStatus::size(doc->image()));
+    m_s.showPane(4, ImageStatus::size(doc->pictureSize(), doc->bitsPerPixel()));
 }
 
 void ViewerCommands::updateHistogram()

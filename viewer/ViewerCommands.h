@@ -65,6 +65,8 @@ public:
     CDemoView *openImageDocument(const QString &path);
     // A new document window holding image.
     CDemoView *newDocument(const Magick::Image &image, const QString &title, int format = 0);
+    // The same for a screen picture (a scanned page), converted only when worked on.
+    CDemoView *newDocument(const QImage &picture, const QString &title);
     CDemoView *activeView() const;
     CDemoDoc *activeDocument() const;
     QList<CDemoView *> views() const;

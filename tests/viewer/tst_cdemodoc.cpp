@@ -2,11 +2,15 @@
 #include "ImageFixture.h"
 #include "ImageOperations.h"
 
+#include <QColor>
+#include <QImage>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <stdexcept>
+
+Q_DECLARE_METATYPE(ImageFixture::Rgb)
 
 // The document's worker: an operation changes the picture only when it finishes, stores
 // one undo step, and keeps every other command out while it runs.
@@ -36,6 +40,56 @@ private Q_SLOTS:
         QVERIFY(doc.lastSeconds() >= 0);
         doc.undo();
         QCOMPARE(ImageFixture::at(doc.image(), 0, 0), (ImageFixture::Rgb{10, 20, 30}));
+    }
+
+    // A scanned page opens as a screen picture and becomes an ImageMagick image only when it
+    // is worked on; the status bar must read the same before and after, and the work and its
+    // undo must see the scanned pixels.
+    void screenPictureIsConvertedWhenWorkedOn_data()
+    {
+        QTest::addColumn<QImage>("page");
+        QTest::addColumn<ImageFixture::Rgb>("pixel");
+        QTest::addColumn<bool>("transparent");
+        QImage colour(5, 3, QImage::Format_RGB888);
+        colour.fill(QColor(10, 20, 30));
+        QImage gray(5, 3, QImage::Format_Grayscale8);
+        gray.fill(QColor(90, 90, 90));
+        QImage mono(5, 3, QImage::Format_Mono);
+        mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        mono.fill(1);
+        QImage alpha(5, 3, QImage::Format_ARGB32);
+        alpha.fill(qRgba(200, 100, 50, 255));
+        QTest::newRow("colour") << colour << ImageFixture::Rgb{10, 20, 30} << false;
+        QTest::newRow("gray") << gray << ImageFixture::Rgb{90, 90, 90} << false;
+        QTest::newRow("line art") << mono << ImageFixture::Rgb{0, 0, 0} << false;
+        QTest::newRow("with alpha") << alpha << ImageFixture::Rgb{200, 100, 50} << true;
+    }
+
+    void screenPictureIsConvertedWhenWorkedOn()
+    {
+        QFETCH(QImage, page);
+        QFETCH(ImageFixture::Rgb, pixel);
+        QFETCH(bool, transparent);
+        CDemoDoc doc;
+        doc.setPicture(page);
+        QVERIFY(doc.hasImage());
+        QCOMPARE(doc.picture().size(), QSize(5, 3));
+        QCOMPARE(doc.pictureSize(), QSize(5, 3));
+        QCOMPARE(doc.hasTransparency(), transparent);
+        const int bitsBefore = doc.bitsPerPixel();
+
+        QCOMPARE(ImageFixture::at(doc.image(), 4, 2), pixel);
+        QCOMPARE(doc.bitsPerPixel(), bitsBefore);
+        QCOMPARE(doc.pictureSize(), QSize(5, 3));
+        QCOMPARE(doc.hasTransparency(), transparent);
+
+        QVERIFY(doc.start([](Magick::Image &image, std::vector<NewImage> &) { ImageOperations::negative(image); }));
+        doc.waitForOperation();
+        QCOMPARE(ImageFixture::at(doc.image(), 4, 2), (ImageFixture::Rgb{255 - pixel.r, 255 - pixel.g, 255 - pixel.b}));
+        QCOMPARE(QColor(doc.picture().pixel(4, 2)), QColor(255 - pixel.r, 255 - pixel.g, 255 - pixel.b));
+        doc.undo();
+        QCOMPARE(ImageFixture::at(doc.image(), 4, 2), pixel);
+        QCOMPARE(QColor(doc.picture().pixel(4, 2)), QColor(pixel.r, pixel.g, pixel.b));
     }
 
     void busyDocumentRefusesASecondOperation()
