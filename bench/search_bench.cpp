@@ -6,11 +6,12 @@
 // permitted classes) for a rare and a common phrase, through the trigram index and as plain
 // LIKE, exact and with flexible Arabic matching (the phrase typed in another spelling, found
 // through the index of folded texts), and prints how long the first row and all rows take, and
-// the sizes of the table and of both indexes. --upgrade also times bringing the archive from
+// the sizes of the table and of both indexes; with and without the text read off pictures
+// (--page-texts of them are given a page of text, some holding a phrase found only there). --upgrade also times bringing the archive from
 // the version before the folded index to the current one (the index made and filled in
 // batches, as the first start after an update does).
 //
-//   marqelo-search-bench [--rows N] [--dir FOLDER] [--keep] [--upgrade]
+//   marqelo-search-bench [--rows N] [--page-texts N] [--dir FOLDER] [--keep] [--upgrade]
 //
 // Without --dir the database lives in a temporary folder that is removed at the end.
 
@@ -30,6 +31,7 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <tuple>
 
 #include "ArchiveQuery.h"
 #include "CDFSet.h"
@@ -43,9 +45,11 @@ namespace {
 
 const QString CommonPhrase = QStringLiteral("عقد الايجار السنوي"); // in 15 of every 1,000 rows
 const QString RarePhrase = QStringLiteral("Qzx-marqelo-7731");     // in 5 rows
+const QString PagePhrase = QStringLiteral("كشف الجرد الخاص بالمستودع"); // on 5 read pages only
 // The same phrases as a user may type them: other spellings that fold to the stored ones.
 const QString CommonPhraseTyped = QStringLiteral("عَقد الإيجار السنوى");
 const QString RarePhraseTyped = QStringLiteral("qzx-MARQELO-٧٧٣١");
+const QString PagePhraseTyped = QStringLiteral("كشـف الجَرد الخاص بالمستودع");
 constexpr int ClassCount = 20;                                     // the user sees 1 to 10
 
 void print(const QString &text)
@@ -190,6 +194,41 @@ bool fillItems(const QString &dataDir, int rows)
     return true;
 }
 
+// The text read off count picture items (the first ones), as the reading of pictures stores
+// it: a page of 120 to 200 words, the common phrase on 15 of every 1,000 pages (page text
+// and fields may both hold it), PagePhrase on 5 pages only.
+bool fillPageTexts(const QString &dataDir, int count)
+{
+    QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("BEGIN")))
+        return fail(query.lastError().text());
+    QList<std::pair<int, int>> items;
+    query.prepare(QStringLiteral("SELECT n1, n2 FROM FILESERVER WHERE n3 = 2 ORDER BY sn LIMIT ?"));
+    query.addBindValue(count);
+    if (!query.exec())
+        return fail(query.lastError().text());
+    while (query.next())
+        items.append({query.value(0).toInt(), query.value(1).toInt()});
+    if (!query.prepare(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, state, text) VALUES (?, ?, 1, ?)")))
+        return fail(query.lastError().text());
+    Words words;
+    const qsizetype pages = items.size();
+    for (qsizetype i = 0; i < pages; ++i) {
+        QString text = words.take(words.bounded(120, 200));
+        if (i % 200 < 3)
+            text += QLatin1Char(' ') + CommonPhrase;
+        if (pages >= 5 && i % (pages / 5) == pages / 10)
+            text += QLatin1Char(' ') + PagePhrase + QStringLiteral(" end");
+        query.addBindValue(items.at(i).first);
+        query.addBindValue(items.at(i).second);
+        query.addBindValue(text);
+        if (!query.exec())
+            return fail(query.lastError().text());
+    }
+    return query.exec(QStringLiteral("COMMIT")) || fail(query.lastError().text());
+}
+
 struct Timing
 {
     int rows = 0;
@@ -276,9 +315,11 @@ void printSizes(const QString &dataDir)
     const QString index = SchemaMigrations::textIndexTable();
     const QString folded = SchemaMigrations::foldedIndexTable();
     if (!query.exec(QStringLiteral("SELECT CASE WHEN name LIKE '%1%' THEN 'index' WHEN name LIKE '%2%' THEN 'folded index' "
-                                   "WHEN name = 'FILESERVER' THEN 'table' "
+                                   "WHEN name = 'FILESERVER' THEN 'table' WHEN name = 'OCRTEXT' THEN 'page texts' "
+                                   "WHEN name LIKE '%3%' THEN 'page text index' WHEN name LIKE '%4%' THEN 'folded page text index' "
                                    "ELSE 'other' END AS part, SUM(pgsize) FROM dbstat GROUP BY part ORDER BY part")
-                        .arg(index, folded))) {
+                        .arg(index, folded, SchemaMigrations::pictureTextIndexTable(),
+                             SchemaMigrations::foldedPictureTextIndexTable()))) {
         print(QStringLiteral("sizes: dbstat is not available: ") + query.lastError().text());
         return;
     }
@@ -295,7 +336,11 @@ bool timeUpgrade(const QString &dataDir)
     for (const QString &statement :
          {QStringLiteral("DROP TRIGGER FILESERVER_fold_insert"), QStringLiteral("DROP TRIGGER FILESERVER_fold_delete"),
           QStringLiteral("DROP TRIGGER FILESERVER_fold_update"), QStringLiteral("DROP TABLE FILESERVER_fold"),
-          QStringLiteral("DROP TABLE marqelo_folded_index_fill"), QStringLiteral("UPDATE marqelo_schema SET version = 4"),
+          QStringLiteral("DROP TABLE marqelo_folded_index_fill"),
+          // Later steps run again too: the page text indexes go (the table itself is made again).
+          QStringLiteral("DROP TABLE ") + SchemaMigrations::pictureTextIndexTable(),
+          QStringLiteral("DROP TABLE ") + SchemaMigrations::foldedPictureTextIndexTable(),
+          QStringLiteral("UPDATE marqelo_schema SET version = 4"),
           QStringLiteral("VACUUM")}) {
         if (!query.exec(statement))
             return fail(query.lastError().text());
@@ -333,7 +378,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the temporary database folder."));
     const QCommandLineOption upgradeOption(QStringLiteral("upgrade"),
                                            QStringLiteral("Also time the upgrade that adds the folded index."));
-    parser.addOptions({rowsOption, dirOption, keepOption, upgradeOption});
+    const QCommandLineOption pagesOption(QStringLiteral("page-texts"),
+                                         QStringLiteral("Picture items given a read page text (new database only)."),
+                                         QStringLiteral("N"), QStringLiteral("50000"));
+    parser.addOptions({rowsOption, dirOption, keepOption, upgradeOption, pagesOption});
     parser.process(app);
 
     const int rows = parser.value(rowsOption).toInt();
@@ -363,6 +411,11 @@ int main(int argc, char *argv[])
         if (!addClasses(dataDir) || !fillItems(dataDir, rows))
             return 1;
         print(QStringLiteral("filled %1 rows in %2 s").arg(rows).arg(timer.elapsed() / 1000.0, 0, 'f', 1));
+        timer.restart();
+        const int pages = parser.value(pagesOption).toInt();
+        if (!fillPageTexts(dataDir, pages))
+            return 1;
+        print(QStringLiteral("read page texts of %1 pictures stored in %2 s").arg(pages).arg(timer.elapsed() / 1000.0, 0, 'f', 1));
         Database::closeThreadConnections(); // the searches start on a new connection
     }
     printSizes(dataDir);
@@ -375,33 +428,41 @@ int main(int argc, char *argv[])
     const bool indexUsable = SearchTextIndex::isUsable(dataDir);
     print(QStringLiteral("index usable: %1").arg(indexUsable ? "yes" : "no"));
 
-    for (const auto &[phrase, typed] : {std::pair{RarePhrase, RarePhraseTyped}, std::pair{CommonPhrase, CommonPhraseTyped}}) {
-        const QString name = phrase == RarePhrase ? QStringLiteral("rare phrase") : QStringLiteral("common phrase");
+    const std::array phrases{std::tuple{QStringLiteral("rare phrase"), RarePhrase, RarePhraseTyped},
+                             std::tuple{QStringLiteral("common phrase"), CommonPhrase, CommonPhraseTyped},
+                             std::tuple{QStringLiteral("phrase on pages only"), PagePhrase, PagePhraseTyped}};
+    for (const auto &[name, phrase, typed] : phrases) {
         for (const bool flexible : {false, true}) {
-            ArchiveSearchInput input;
-            input.fromDate = QDate(2010, 1, 1);
-            input.toDate = QDate(2030, 12, 31);
-            input.phrase = flexible ? typed : phrase;
-            input.flexibleArabic = flexible;
-            const QString label = name + (flexible ? QStringLiteral(" \"%1\", flexible").arg(typed) : QStringLiteral(", exact"));
-            if (indexUsable) {
-                const ReportRequest request = ArchiveQuery::compose(input, permitted, true).request;
-                Database::closeThreadConnections(); // a new connection: nothing in its page cache
-                measure(dataDir, label + QStringLiteral(", index"), request, 7);
-                int found = 0;
-                const double openMs = openRecordSet(dataDir, request, &found);
-                print(QStringLiteral("%1, index, record set open (keys and first row): %2 rows, %3 ms")
-                          .arg(label).arg(found).arg(openMs, 0, 'f', 1));
-                printPlan(dataDir, request);
-            }
-            measure(dataDir, label + QStringLiteral(", plain LIKE"), ArchiveQuery::compose(input, permitted, false).request, 2);
-            { // after the timings, which should find the pages as the fill left them
-                QStringList everyClass;
-                for (int code = 1; code <= ClassCount; ++code)
-                    everyClass.append(QString::number(code));
-                int hits = 0;
-                openRecordSet(dataDir, ArchiveQuery::compose(input, everyClass, indexUsable).request, &hits);
-                print(QStringLiteral("%1 \"%2\": %3 rows hold it in any class").arg(label, input.phrase).arg(hits));
+            for (const bool pictureText : {true, false}) {
+                ArchiveSearchInput input;
+                input.fromDate = QDate(2010, 1, 1);
+                input.toDate = QDate(2030, 12, 31);
+                input.phrase = flexible ? typed : phrase;
+                input.flexibleArabic = flexible;
+                input.pictureText = pictureText;
+                const QString label = name + (flexible ? QStringLiteral(" \"%1\", flexible").arg(typed) : QStringLiteral(", exact"))
+                    + (pictureText ? QStringLiteral(", with page text") : QStringLiteral(", without page text"));
+                if (indexUsable) {
+                    const ReportRequest request = ArchiveQuery::compose(input, permitted, true).request;
+                    Database::closeThreadConnections(); // a new connection: nothing in its page cache
+                    measure(dataDir, label + QStringLiteral(", index"), request, 7);
+                    int found = 0;
+                    const double openMs = openRecordSet(dataDir, request, &found);
+                    print(QStringLiteral("%1, index, record set open (keys and first row): %2 rows, %3 ms")
+                              .arg(label).arg(found).arg(openMs, 0, 'f', 1));
+                    printPlan(dataDir, request);
+                }
+                if (pictureText)
+                    continue; // plain LIKE over every page text says nothing new
+                measure(dataDir, label + QStringLiteral(", plain LIKE"), ArchiveQuery::compose(input, permitted, false).request, 2);
+                { // after the timings, which should find the pages as the fill left them
+                    QStringList everyClass;
+                    for (int code = 1; code <= ClassCount; ++code)
+                        everyClass.append(QString::number(code));
+                    int hits = 0;
+                    openRecordSet(dataDir, ArchiveQuery::compose(input, everyClass, indexUsable).request, &hits);
+                    print(QStringLiteral("%1 \"%2\": %3 rows hold it in any class").arg(label, input.phrase).arg(hits));
+                }
             }
         }
     }

@@ -189,6 +189,56 @@ SchemaMigrations::Step archVersion6()
     };
 }
 
+// Version 7: searching the text of pictures through trigram indexes, as the cards' own texts
+// are searched (FILESERVER_fts, FILESERVER_fold).
+// - FILESERVER gets an index on (card, item): a match in OCRTEXT finds its item row through
+//   it, and so do the card and the queue, which looked items up by a full scan before.
+// - OCRTEXT is made again with an explicit INTEGER PRIMARY KEY: the index refers to rows by
+//   rowid, and VACUUM may renumber the implicit rowids of a table without one. Its rows, and
+//   the uniqueness of (n1, n2) the queue's INSERT OR IGNORE relies on, are kept.
+// - OCRTEXT_fts indexes the text as stored, OCRTEXT_fold the text folded (contentless, kept by
+//   triggers through marqelo_fold like FILESERVER_fold). The rows already read are indexed
+//   here at once: the table is as young as the reading of pictures, a few thousand pages at
+//   most, where FILESERVER's indexes are filled in batches afterwards.
+SchemaMigrations::Step archVersion7()
+{
+    const QString text = quote(SchemaMigrations::pictureTextIndexTable());
+    const QString folded = quote(SchemaMigrations::foldedPictureTextIndexTable());
+    const QString f = FoldSqlFunction::name();
+    const QString insertNew = QStringLiteral("INSERT INTO %1 (rowid, text) VALUES (new.id, new.text); "
+                                             "INSERT INTO %2 (rowid, text) VALUES (new.id, %3(new.text))")
+                                  .arg(text, folded, f);
+    const QString deleteOld = QStringLiteral("INSERT INTO %1 (%1, rowid, text) VALUES ('delete', old.id, old.text); "
+                                             "INSERT INTO %2 (%2, rowid, text) VALUES ('delete', old.id, %3(old.text))")
+                                  .arg(text, folded, f);
+    const QString fts = QStringLiteral("tokenize='trigram case_sensitive 0', detail='none', columnsize=0");
+    return {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"FILESERVER_card\" ON \"FILESERVER\" (\"n1\", \"n2\")"),
+        QStringLiteral("CREATE TABLE \"OCRTEXT_new\" ("
+                       "\"id\" INTEGER PRIMARY KEY, "
+                       "\"n1\" INTEGER NOT NULL, \"n2\" INTEGER NOT NULL, "
+                       "\"state\" INTEGER NOT NULL DEFAULT 0, \"text\" TEXT NOT NULL DEFAULT '', "
+                       "\"reason\" TEXT NOT NULL DEFAULT '', \"claimed_by\" TEXT NOT NULL DEFAULT '', "
+                       "\"claimed_at\" INTEGER NOT NULL DEFAULT 0, \"tries\" INTEGER NOT NULL DEFAULT 0, "
+                       "UNIQUE (\"n1\", \"n2\"))"),
+        QStringLiteral("INSERT INTO \"OCRTEXT_new\" (n1, n2, state, text, reason, claimed_by, claimed_at, tries) "
+                       "SELECT n1, n2, state, text, reason, claimed_by, claimed_at, tries FROM \"OCRTEXT\" ORDER BY n1, n2"),
+        QStringLiteral("DROP TABLE \"OCRTEXT\""),
+        QStringLiteral("ALTER TABLE \"OCRTEXT_new\" RENAME TO \"OCRTEXT\""),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"OCRTEXT_state\" ON \"OCRTEXT\" (\"state\")"),
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(text, content='OCRTEXT', content_rowid='id', %2)").arg(text, fts),
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(text, content='', %2)").arg(folded, fts),
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(text),
+        QStringLiteral("INSERT INTO %1 (rowid, text) SELECT id, %2(text) FROM \"OCRTEXT\"").arg(folded, f),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_index_insert\" AFTER INSERT ON \"OCRTEXT\" BEGIN %1; END").arg(insertNew),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_index_delete\" AFTER DELETE ON \"OCRTEXT\" BEGIN %1; END").arg(deleteOld),
+        // The queue's claims rewrite the row often; only a changed text is indexed again.
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_index_update\" AFTER UPDATE OF id, text ON \"OCRTEXT\" "
+                       "WHEN old.id IS NOT new.id OR old.text IS NOT new.text BEGIN %1; %2; END")
+            .arg(deleteOld, insertNew),
+    };
+}
+
 SchemaMigrations::Step usersVersion1()
 {
     const TableColumns columns = CUserSet::tableColumns().first(30);
@@ -234,7 +284,7 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
         return {classesVersion1()};
     case DbFile::Arch:
         return {archVersion1(), archVersion2(), archVersion3(), archVersion4(), archVersion5(),
-                archVersion6()};
+                archVersion6(), archVersion7()};
     case DbFile::Users:
         return {usersVersion1()};
     }

@@ -31,6 +31,10 @@ public:
     // FoldSqlFunction) for the flexible Arabic search: contentless, made by Arch.db version 5,
     // kept in step by triggers and completed by completeTextIndex() like the one above.
     static QString foldedIndexTable() { return QStringLiteral("FILESERVER_fold"); }
+    // The same two indexes over the text read off pictures (OCRTEXT.text), by OCRTEXT.id;
+    // Arch.db version 7 makes and fills them.
+    static QString pictureTextIndexTable() { return QStringLiteral("OCRTEXT_fts"); }
+    static QString foldedPictureTextIndexTable() { return QStringLiteral("OCRTEXT_fold"); }
     // Lets a test play a workstation whose SQLite lacks (false) or has (true) the tokenizer;
     // nullopt goes back to the probe of this process's SQLite.
     static void assumeTextIndexSupport(std::optional<bool> supported);

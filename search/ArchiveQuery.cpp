@@ -90,13 +90,18 @@ void addPhrase(Conditions &conditions, const QString &typedPhrase, bool folded, 
         values.append(*match);
     }
     if (pictureText) {
-        // Text rows share item numbers with files, so only a picture row owns page text.
-        condition = QLatin1Char('(') + condition
-            + QLatin1String(" OR (n3 = 2 AND EXISTS (SELECT 1 FROM OCRTEXT o WHERE o.n1 = FILESERVER.n1 "
-                            "AND o.n2 = FILESERVER.n2 AND o.state = 1 AND ")
-            + field(QStringLiteral("o.text"), folded) + QLatin1String(" LIKE ? ")
-            + LikePattern::escapeClause() + QLatin1String(")))");
+        // The picture items whose read text holds the phrase, found from OCRTEXT's side (its
+        // trigram index when the phrase is long enough) and joined to their item rows; text
+        // rows share item numbers with files, so only a picture row owns page text.
+        QString pictureRows = QStringLiteral("sn IN (SELECT f.sn FROM OCRTEXT o JOIN FILESERVER f ON f.n1 = o.n1 "
+                                             "AND f.n2 = o.n2 WHERE f.n3 = 2 AND o.state = 1 AND ")
+            + like(field(QStringLiteral("o.text"), folded));
         values.append(pattern);
+        if (match) {
+            pictureRows += QLatin1String(" AND ") + SearchTextIndex::pictureTextCondition(QStringLiteral("o.id"), folded);
+            values.append(*match);
+        }
+        condition = QLatin1Char('(') + condition + QLatin1String(" OR ") + pictureRows + QLatin1String("))");
     }
     conditions.add(condition, values);
 }

@@ -45,3 +45,10 @@ QString SearchTextIndex::condition(bool folded)
                                                                        : SchemaMigrations::textIndexTable());
     return QStringLiteral("sn IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)").arg(table);
 }
+
+QString SearchTextIndex::pictureTextCondition(const QString &id, bool folded)
+{
+    const QString table = SqlDialect::current().quoteIdentifier(
+        folded ? SchemaMigrations::foldedPictureTextIndexTable() : SchemaMigrations::pictureTextIndexTable());
+    return QStringLiteral("%1 IN (SELECT rowid FROM %2 WHERE %2 MATCH ?)").arg(id, table);
+}

@@ -25,4 +25,7 @@ public:
     // index of the folded texts (SchemaMigrations::foldedIndexTable()), for a match expression
     // made of a folded text.
     static QString condition(bool folded = false);
+    // The same over the text read off pictures: "<id> IN (SELECT rowid FROM OCRTEXT_fts …)",
+    // id naming OCRTEXT's key in the query.
+    static QString pictureTextCondition(const QString &id, bool folded = false);
 };

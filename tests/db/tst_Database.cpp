@@ -40,6 +40,7 @@ private slots:
     void olderArchivesGetTheIndexInBatches();
     void writesDuringTheFillKeepTheIndexRight();
     void version4ArchiveGetsTheFoldedIndexInBatches();
+    void version6ArchiveKeepsAndIndexesPictureText();
     void writeWithoutFoldingFunctionIsRefused();
     void connectionPerThread();
 };
@@ -444,7 +445,8 @@ QList<int> indexedRows(const QSqlDatabase &db, const QString &text,
 
 bool indexIntact(const QSqlDatabase &db)
 {
-    for (const QString &table : {SchemaMigrations::textIndexTable(), SchemaMigrations::foldedIndexTable()}) {
+    for (const QString &table : {SchemaMigrations::textIndexTable(), SchemaMigrations::foldedIndexTable(),
+                                 SchemaMigrations::pictureTextIndexTable(), SchemaMigrations::foldedPictureTextIndexTable()}) {
         if (!QSqlQuery(db).exec(QStringLiteral("INSERT INTO %1 (%1) VALUES ('integrity-check')").arg(table)))
             return false;
     }
@@ -560,6 +562,67 @@ void tst_Database::version4ArchiveGetsTheFoldedIndexInBatches()
         QCOMPARE(indexedRows(db, QStringLiteral("عياده"), folded), QList<int>{5});
         QVERIFY(query.exec(QStringLiteral("SELECT done = last FROM marqelo_folded_index_fill")) && query.next());
         QCOMPARE(query.value(0).toInt(), 1);
+    });
+}
+
+// The text read off pictures before its indexes existed: every row of the queue is kept as
+// it was (read, unreadable, claimed, retried), the read texts are found through both indexes,
+// and later reads, changes and removals keep the indexes right.
+void tst_Database::version6ArchiveKeepsAndIndexesPictureText()
+{
+    QTemporaryDir dir;
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    QVERIFY(writeOlderArchive(path, 3, false));
+    withRawConnection(path, [&](QSqlDatabase &db) {
+        const auto value = [&db](const QString &sql) {
+            QSqlQuery query(db);
+            return query.exec(sql) && query.next() ? query.value(0) : QVariant();
+        };
+        QString error;
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch).first(6), &error), qPrintable(error));
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral(
+            "INSERT INTO OCRTEXT (n1, n2, state, text, reason, claimed_by, claimed_at, tries) VALUES "
+            "(1, 1, 1, 'طلب إجازة مُسْتَشْفَى', '', '', 0, 0), "
+            "(2, 1, 2, '', 'الملف فارغ', '', 0, 0), "
+            "(3, 1, 0, '', '', 'host:42', 1700000000, 3)")));
+
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error), qPrintable(error));
+        QCOMPARE(SchemaMigrations::version(db), SchemaMigrations::latestVersion(DbFile::Arch));
+        QVERIFY(query.exec(QStringLiteral("SELECT n1, n2, state, text, reason, claimed_by, claimed_at, tries "
+                                          "FROM OCRTEXT ORDER BY n1")));
+        QStringList rows;
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < 8; ++i)
+                values.append(query.value(i).toString());
+            rows.append(values.join(QLatin1Char('|')));
+        }
+        QCOMPARE(rows, (QStringList{QStringLiteral("1|1|1|طلب إجازة مُسْتَشْفَى|||0|0"),
+                                    QStringLiteral("2|1|2||الملف فارغ||0|0"),
+                                    QStringLiteral("3|1|0|||host:42|1700000000|3")}));
+        // Each picture item still has one row: queueing it again changes nothing.
+        QVERIFY(query.exec(QStringLiteral("INSERT OR IGNORE INTO OCRTEXT (n1, n2, state) VALUES (1, 1, 0)")));
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM OCRTEXT")).toInt(), 3);
+
+        const QString exact = SchemaMigrations::pictureTextIndexTable();
+        const QString folded = SchemaMigrations::foldedPictureTextIndexTable();
+        const int first = value(QStringLiteral("SELECT id FROM OCRTEXT WHERE n1 = 1")).toInt();
+        const int third = value(QStringLiteral("SELECT id FROM OCRTEXT WHERE n1 = 3")).toInt();
+        QCOMPARE(indexedRows(db, QStringLiteral("إجازة"), exact), QList<int>{first});
+        QCOMPARE(indexedRows(db, QStringLiteral("اجازه مستشفي"), folded), QList<int>{first});
+        QCOMPARE(indexedRows(db, QStringLiteral("مستشفي"), exact), QList<int>{});
+
+        // A pending picture is read, a read one read again, then removed with its card.
+        QVERIFY(query.exec(QStringLiteral("UPDATE OCRTEXT SET state = 1, text = 'عقد إيجار' WHERE n1 = 3")));
+        QVERIFY(query.exec(QStringLiteral("UPDATE OCRTEXT SET text = 'شهادة' WHERE n1 = 1")));
+        QCOMPARE(indexedRows(db, QStringLiteral("ايجار"), folded), QList<int>{third});
+        QCOMPARE(indexedRows(db, QStringLiteral("إجازة"), exact), QList<int>{});
+        QCOMPARE(indexedRows(db, QStringLiteral("اجازه"), folded), QList<int>{});
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM OCRTEXT WHERE n1 = 3")));
+        QCOMPARE(indexedRows(db, QStringLiteral("ايجار"), folded), QList<int>{});
+        QCOMPARE(indexedRows(db, QStringLiteral("إيجار"), exact), QList<int>{});
+        QVERIFY(indexIntact(db));
     });
 }
 

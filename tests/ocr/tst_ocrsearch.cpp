@@ -27,13 +27,14 @@ private:
 
     QSqlDatabase db() { return Database::connection(m_dataDir, DbFile::Arch); }
 
-    Rows found(const QString &phrase, bool pictureText)
+    Rows found(const QString &phrase, bool pictureText, bool flexible = false)
     {
         ArchiveSearchInput input;
         input.fromDate = QDate(2020, 1, 1);
         input.toDate = QDate(2030, 1, 1);
         input.phrase = phrase;
         input.pictureText = pictureText;
+        input.flexibleArabic = flexible;
         const ArchiveQueryResult result = ArchiveQuery::compose(input, {QStringLiteral("1")});
         QSqlQuery query(db());
         query.prepare(result.request.query);
@@ -91,20 +92,26 @@ private slots:
     {
         QTest::addColumn<QString>("phrase");
         QTest::addColumn<bool>("pictureText");
+        QTest::addColumn<bool>("flexible");
         QTest::addColumn<Rows>("rows");
-        QTest::newRow("Arabic word on both pages") << QStringLiteral("المدرسة") << true << Rows{{1, 1}, {2, 1}};
-        QTest::newRow("English word, any case") << QStringLiteral("INVOICE") << true << Rows{{1, 1}, {2, 1}};
-        QTest::newRow("switch off: only the notes") << QStringLiteral("Invoice") << false << Rows{{2, 1}};
-        QTest::newRow("switch off: page words not found") << QStringLiteral("المدرسة") << false << Rows{};
-        QTest::newRow("a word on no page") << QStringLiteral("الميزانية") << true << Rows{};
+        QTest::newRow("Arabic word on both pages") << QStringLiteral("المدرسة") << true << false << Rows{{1, 1}, {2, 1}};
+        QTest::newRow("English word, any case") << QStringLiteral("INVOICE") << true << false << Rows{{1, 1}, {2, 1}};
+        QTest::newRow("switch off: only the notes") << QStringLiteral("Invoice") << false << false << Rows{{2, 1}};
+        QTest::newRow("switch off: page words not found") << QStringLiteral("المدرسة") << false << false << Rows{};
+        QTest::newRow("a word on no page") << QStringLiteral("الميزانية") << true << false << Rows{};
+        // Too short for the trigram indexes: the page texts are read through.
+        QTest::newRow("two letters") << QStringLiteral("nV") << true << false << Rows{{1, 1}, {2, 1}};
+        QTest::newRow("other spelling, flexible") << QStringLiteral("المدرسه الجديده") << true << true << Rows{{1, 1}, {2, 1}};
+        QTest::newRow("other spelling, exact") << QStringLiteral("المدرسه الجديده") << true << false << Rows{};
     }
 
     void findsPagesByAWordOnThem()
     {
         QFETCH(QString, phrase);
         QFETCH(bool, pictureText);
+        QFETCH(bool, flexible);
         QFETCH(Rows, rows);
-        QCOMPARE(found(phrase, pictureText), rows);
+        QCOMPARE(found(phrase, pictureText, flexible), rows);
     }
 
     // The report marks the rows that only the page text found.
