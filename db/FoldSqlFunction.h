@@ -9,12 +9,17 @@
 // opens, and a connection made another way (a test's second workstation) installs it itself.
 // A connection without it cannot write FILESERVER at all ("no such function"), which keeps the
 // index from ever going out of step with the rows.
+//
+// The second function, marqelo_fold_contains(text, folded) is 1 when the folded text holds
+// folded, a text folded already, and 0 otherwise (also for NULL): the flexible search's test,
+// which needs neither the folded copy handed back to SQLite nor a LIKE pattern.
 class FoldSqlFunction final
 {
 public:
     static QString name() { return QStringLiteral("marqelo_fold"); }
+    static QString containsName() { return QStringLiteral("marqelo_fold_contains"); }
 
-    // Installs the function on an open SQLite connection; false for another engine or a
+    // Installs the functions on an open SQLite connection; false for another engine or a
     // connection that is not open.
     static bool install(const QSqlDatabase &db);
 };

@@ -74,15 +74,27 @@ QString typed(const QString &text, bool folded)
     return folded ? ArabicFolding::fold(text) : text;
 }
 
+// "column holds text" (text as typed() gives it) and its value: LIKE "*text*", or for the
+// flexible search the folding function's own test, which spares a folded copy per row.
+std::pair<QString, QVariant> holds(const QString &column, const QString &text, bool folded)
+{
+    if (folded && !text.isEmpty())
+        return {FoldSqlFunction::containsName() + QLatin1Char('(') + column + QLatin1String(", ?)"), text};
+    return {like(field(column, folded)), containsPattern(text)};
+}
+
 void addPhrase(Conditions &conditions, const QString &typedPhrase, bool folded, bool useTextIndex,
                bool pictureText)
 {
     const QString phrase = typed(typedPhrase, folded);
-    const QString pattern = containsPattern(phrase);
-    QString condition = group({like(field(QStringLiteral("s5"), folded)), like(field(QStringLiteral("s6"), folded)),
-                               like(field(QStringLiteral("m3"), folded)), like(field(QStringLiteral("m1"), folded))},
-                              QStringLiteral(" OR "));
-    QVariantList values{pattern, pattern, pattern, pattern};
+    QStringList parts;
+    QVariantList values;
+    for (const QString &column : {QStringLiteral("s5"), QStringLiteral("s6"), QStringLiteral("m3"), QStringLiteral("m1")}) {
+        const auto [part, value] = holds(column, phrase, folded);
+        parts.append(part);
+        values.append(value);
+    }
+    QString condition = group(parts, QStringLiteral(" OR "));
     const std::optional<QString> match = useTextIndex ? SearchTextIndex::matchExpression(phrase) : std::nullopt;
     if (match) {
         condition = QLatin1Char('(') + condition + QLatin1String(" AND ") + SearchTextIndex::condition(folded)
@@ -93,10 +105,11 @@ void addPhrase(Conditions &conditions, const QString &typedPhrase, bool folded, 
         // The picture items whose read text holds the phrase, found from OCRTEXT's side (its
         // trigram index when the phrase is long enough) and joined to their item rows; text
         // rows share item numbers with files, so only a picture row owns page text.
+        const auto [pageHolds, pageValue] = holds(QStringLiteral("o.text"), phrase, folded);
         QString pictureRows = QStringLiteral("sn IN (SELECT f.sn FROM OCRTEXT o JOIN FILESERVER f ON f.n1 = o.n1 "
                                              "AND f.n2 = o.n2 WHERE f.n3 = 2 AND o.state = 1 AND ")
-            + like(field(QStringLiteral("o.text"), folded));
-        values.append(pattern);
+            + pageHolds;
+        values.append(pageValue);
         if (match) {
             pictureRows += QLatin1String(" AND ") + SearchTextIndex::pictureTextCondition(QStringLiteral("o.id"), folded);
             values.append(*match);
@@ -150,8 +163,9 @@ void addKeywords(Conditions &conditions, const QString &keywords, bool folded, b
     QStringList matches;
     for (const QString &typedPiece : pieces) {
         const QString piece = typed(typedPiece, folded);
-        parts.append(like(field(QStringLiteral("s6"), folded)));
-        values.append(containsPattern(piece));
+        const auto [part, value] = holds(QStringLiteral("s6"), piece, folded);
+        parts.append(part);
+        values.append(value);
         if (useTextIndex) {
             if (const std::optional<QString> match = SearchTextIndex::matchExpression(piece))
                 matches.append(*match);
