@@ -654,7 +654,8 @@ void ViewerCommands::textAt(CDemoView *view, const QPoint &pos)
     CDemoDoc *doc = view->document();
     if (m_text.isEmpty() || !doc->hasImage() || doc->isBusy())
         return;
-    QImage picture = view->picture();
+    // A scanned page may be gray or line art: the text is drawn in colour.
+    QImage picture = view->picture().convertToFormat(QImage::Format_ARGB32);
     TextToolSettings fallback;
     TextDrawing::draw(picture, pos, m_text, m_s.textTool ? *m_s.textTool : fallback, m_textSize);
     Magick::Image drawn = MagickQt::fromQImage(picture);

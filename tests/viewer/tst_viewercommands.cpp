@@ -498,6 +498,30 @@ private Q_SLOTS:
         QCOMPARE(ImageFixture::at(view->document()->image(), 110, 55), ImageFixture::at(before, 110, 55));
     }
 
+    // A scanned gray page opens as it came from the scanner; text drawn on it keeps its colour,
+    // and the page stays as scanned around it.
+    void textOnAScannedGrayPageIsInColour()
+    {
+        QImage page(120, 60, QImage::Format_Grayscale8);
+        page.fill(QColor(200, 200, 200));
+        CDemoView *view = m_viewer->newDocument(page, QStringLiteral("Acquired Image 1"));
+        QCOMPARE(view->document()->pictureSize(), QSize(120, 60));
+        m_textTool.cornerRadius = 0;
+        QTimer::singleShot(0, this, [] {
+            auto *dialog = qobject_cast<CTextToolDlg *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->findChild<QLineEdit *>()->setText(QStringLiteral("نص"));
+            dialog->accept();
+        });
+        QVERIFY(m_commands.invoke(ToolText));
+        clickAt(view, {10, 10});
+        QCOMPARE(view->document()->undoSteps(), 1);
+        QCOMPARE(ImageFixture::at(view->document()->image(), 12, 12), (ImageFixture::Rgb{0x20, 0x60, 0}));
+        QCOMPARE(ImageFixture::at(view->document()->image(), 110, 55), (ImageFixture::Rgb{200, 200, 200}));
+        QVERIFY(m_commands.invoke(Undo));
+        QCOMPARE(ImageFixture::at(view->document()->image(), 12, 12), (ImageFixture::Rgb{200, 200, 200}));
+    }
+
     void histogramBarFollowsTheActivePicture()
     {
         picture(6, 4);
