@@ -40,7 +40,7 @@ CMarqeloApp::CMarqeloApp(int &argc, char **argv)
 
 CMarqeloApp::~CMarqeloApp()
 {
-    m_ocr.reset(); // waits for the picture being read
+    m_ocr.reset(); // stops the reading; the picture being read goes back to the queue
     delete m_mainFrame;
     delete m_classPicker;
     delete m_fileInfoDlg;

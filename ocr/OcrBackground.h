@@ -21,7 +21,7 @@ public:
     static constexpr int idleSeconds = 60;
 
     OcrBackground(QString dataDir, QString serverDir, QObject *parent = nullptr);
-    ~OcrBackground() override; // stops and waits for the picture being read
+    ~OcrBackground() override; // stops; the picture being read goes back to the queue
 
     void start();
     void stop();

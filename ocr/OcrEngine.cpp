@@ -7,6 +7,7 @@
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 namespace {
@@ -21,6 +22,33 @@ OcrResult unreadable(const QString &reason)
     OcrResult result;
     result.reason = reason;
     return result;
+}
+
+OcrResult stoppedResult()
+{
+    OcrResult result;
+    result.stopped = true;
+    return result;
+}
+
+bool stopRequested(const std::atomic<bool> *stop)
+{
+    return stop && stop->load();
+}
+
+// What Tesseract's cancel callback sees: the stop flag, and whether it answered "cancel",
+// which is what tells a stopped reading from one that failed on its own.
+struct CancelState
+{
+    const std::atomic<bool> *stop = nullptr;
+    bool cancelled = false;
+};
+
+bool cancelRequested(void *state, int /*words*/)
+{
+    auto *cancel = static_cast<CancelState *>(state);
+    cancel->cancelled = cancel->cancelled || stopRequested(cancel->stop);
+    return cancel->cancelled;
 }
 
 // Leptonica reports every failed decode on stderr; the result already says it.
@@ -56,20 +84,22 @@ OcrEngine::~OcrEngine()
         m_api->End();
 }
 
-OcrResult OcrEngine::read(const QString &path)
+OcrResult OcrEngine::read(const QString &path, const std::atomic<bool> *stop)
 {
-    return recognise(path, nullptr);
+    return recognise(path, stop, nullptr);
 }
 
 QStringList OcrEngine::rawLines(const QString &path)
 {
     QStringList lines;
-    recognise(path, &lines);
+    recognise(path, nullptr, &lines);
     return lines;
 }
 
-OcrResult OcrEngine::recognise(const QString &path, QStringList *rawLines)
+OcrResult OcrEngine::recognise(const QString &path, const std::atomic<bool> *stop, QStringList *rawLines)
 {
+    if (stopRequested(stop))
+        return stoppedResult();
     if (!m_ready)
         return unreadable(m_initError);
     const QFileInfo info(path);
@@ -90,10 +120,21 @@ OcrResult OcrEngine::recognise(const QString &path, QStringList *rawLines)
     if (!pix)
         return unreadable(QStringLiteral("تعذر فك الصورة"));
 
+    if (stopRequested(stop))
+        return stoppedResult();
     m_api->SetImage(pix.get());
     if (pixGetXRes(pix.get()) < 70)
         m_api->SetSourceResolution(300); // scans without a stored resolution are usually 300 dpi
-    if (m_api->Recognize(nullptr) != 0) {
+    CancelState cancel{stop};
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = &cancelRequested;
+    monitor.cancel_this = &cancel;
+    const int recognised = m_api->Recognize(&monitor);
+    if (cancel.cancelled) {
+        m_api->Clear();
+        return stoppedResult();
+    }
+    if (recognised != 0) {
         m_api->Clear();
         return unreadable(QStringLiteral("تعذرت قراءة النص في الصورة"));
     }

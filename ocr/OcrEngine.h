@@ -2,16 +2,19 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 namespace tesseract {
 class TessBaseAPI;
 }
 
-// What reading one picture gave.
+// What reading one picture gave: its text, the reason it cannot be read, or neither when
+// the reading was stopped before it ended (the picture is to be read again).
 struct OcrResult
 {
     bool readable = false; // false: nothing was read, reason says why (for the user)
+    bool stopped = false;  // true: the reading was stopped; not readable, no reason
     QString text;          // the recognised lines in reading order, one per line
     QString reason;
 };
@@ -41,14 +44,18 @@ public:
     // Reads the picture file at path. Never throws; a file that is empty, missing, not a
     // picture Leptonica decodes, too large, or whose reading fails gives readable false and
     // the reason. A picture read without any text is readable with empty text.
-    OcrResult read(const QString &path);
+    // When stop is given and becomes true, the reading ends at the next word Tesseract
+    // recognises (or before it starts) and the result is stopped. Tesseract's layout
+    // analysis, which comes first, cannot be stopped. stop is read from this thread while
+    // another sets it.
+    OcrResult read(const QString &path, const std::atomic<bool> *stop = nullptr);
 
     // The text of a page as Tesseract's line iterator gives it (visual order), for measuring
     // what the repairs gain. Empty when the picture cannot be read.
     QStringList rawLines(const QString &path);
 
 private:
-    OcrResult recognise(const QString &path, QStringList *rawLines);
+    OcrResult recognise(const QString &path, const std::atomic<bool> *stop, QStringList *rawLines);
 
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
     bool m_ready = false;

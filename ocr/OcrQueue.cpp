@@ -186,6 +186,8 @@ bool OcrQueue::putBack(const Job &job, const QString &reason, QString *error)
 
 bool OcrQueue::finish(const Job &job, const OcrResult &result, QString *error)
 {
+    if (result.stopped)
+        return release(job, error);
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("UPDATE OCRTEXT SET state = ?, text = ?, reason = ?, claimed_by = '', "
                                  "claimed_at = 0 WHERE n1 = ? AND n2 = ?"));
@@ -195,6 +197,20 @@ bool OcrQueue::finish(const Job &job, const OcrResult &result, QString *error)
     query.addBindValue(result.readable ? QStringLiteral("") : result.reason + QStringLiteral(""));
     query.addBindValue(job.card);
     query.addBindValue(job.item);
+    if (!query.exec())
+        return fail(error, sqlMessage(query));
+    return true;
+}
+
+bool OcrQueue::release(const Job &job, QString *error)
+{
+    // One statement, so the check of the owner and the clearing are one short transaction.
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("UPDATE OCRTEXT SET claimed_by = '', claimed_at = 0 "
+                                 "WHERE n1 = ? AND n2 = ? AND state = 0 AND claimed_by = ?"));
+    query.addBindValue(job.card);
+    query.addBindValue(job.item);
+    query.addBindValue(m_worker);
     if (!query.exec())
         return fail(error, sqlMessage(query));
     return true;

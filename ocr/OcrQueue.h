@@ -54,8 +54,13 @@ public:
     static constexpr qint64 retrySeconds = 60;
     static constexpr int maxTries = 30;
     bool putBack(const Job &job, const QString &reason, QString *error = nullptr);
-    // Stores what reading the claimed row gave; the row is no longer pending.
+    // Stores what reading the claimed row gave; the row is no longer pending. A stopped
+    // result is no outcome: the claim is released instead.
     bool finish(const Job &job, const OcrResult &result, QString *error = nullptr);
+    // Gives a claimed row back because its reading was stopped: it is pending and free for
+    // any worker at once, its tries unchanged. Only a claim this worker still holds is
+    // cleared; one taken over by another worker after the lease stays with that worker.
+    bool release(const Job &job, QString *error = nullptr);
 
     Counts counts(QString *error = nullptr) const;
 

@@ -55,7 +55,12 @@ bool OcrWorker::run(OcrEngine &engine, const std::atomic<bool> &stop, const Prog
             // The copy program may not have copied it yet.
             stored = queue.putBack(*job, QStringLiteral("الملف غير موجود"), error);
         } else {
-            stored = queue.finish(*job, engine.read(job->path), error);
+            const OcrResult result = engine.read(job->path, &stop);
+            if (result.stopped) {
+                // Read again by the next start or by another workstation, at once.
+                return queue.release(*job, error);
+            }
+            stored = queue.finish(*job, result, error);
             ++m_handled;
         }
         if (!stored)

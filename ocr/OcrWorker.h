@@ -11,8 +11,9 @@ class OcrEngine;
 
 // Works the queue of pictures of one archive on the calling thread (never the interface
 // thread): claims a pending picture, reads its stored copy, stores the text or the reason it
-// is unreadable, and goes on until none is left or stop is set. Opens its own connection to
-// Arch.db on the thread it runs on.
+// is unreadable, and goes on until none is left or stop is set. Setting stop also ends the
+// reading of the current picture, which goes back to the queue unread for any worker.
+// Opens its own connection to Arch.db on the thread it runs on.
 class OcrWorker final
 {
 public:

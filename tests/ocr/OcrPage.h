@@ -98,4 +98,18 @@ inline QImage render(const QStringList &pageLines, bool noisy)
     return out;
 }
 
+// A long clean picture: pages stacked top to bottom, each with two pages' lines, for readings
+// that take long enough to be stopped in the middle (about 35 million pixels for 4 pages).
+inline QImage tall(int pages)
+{
+    QImage out(2480, 3508 * pages, QImage::Format_Grayscale8);
+    out.setDotsPerMeterX(11811);
+    out.setDotsPerMeterY(11811);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    for (int i = 0; i < pages; ++i)
+        painter.drawImage(0, 3508 * i, render(lines(2 * i) + lines(2 * i + 1), false));
+    return out;
+}
+
 } // namespace OcrPage

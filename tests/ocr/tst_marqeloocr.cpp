@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,8 +13,11 @@
 #include "OcrQueue.h"
 #include "PathsRecord.h"
 
+#include <csignal>
+
 // The program that reads the archive's pictures without windows: killed in the middle of the
-// queue, its next start reads the rest, and no picture is left unread.
+// queue, its next start reads the rest, and no picture is left unread; stopped, it gives
+// back the picture it was reading.
 class TestMarqeloOcr : public QObject
 {
     Q_OBJECT
@@ -25,21 +29,27 @@ private:
 
     QString program() const { return qEnvironmentVariable("MARQELO_BIN_DIR") + QStringLiteral("/marqelo-ocr"); }
 
+    // An installation in home with its paths file, an empty archive and a file-server volume.
+    static void install(const QString &home, QString *dataDir, QString *serverDir)
+    {
+        *dataDir = home + QStringLiteral("/DataBase");
+        *serverDir = home + QStringLiteral("/FileServer");
+        QVERIFY(QDir().mkpath(*dataDir));
+        QVERIFY(QDir().mkpath(*serverDir + QStringLiteral("/Ser1")));
+        QVERIFY(QDir().mkpath(InstallLayout::comDir(home)));
+        PathsRecord paths;
+        paths.setField(PathsRecord::DataDir, *dataDir);
+        paths.setField(PathsRecord::ServerDir, *serverDir);
+        QVERIFY(paths.write(InstallLayout::pathsFile(home)));
+        QString error;
+        QVERIFY2(Database::create(*dataDir, &error), qPrintable(error));
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        m_dataDir = m_home.filePath(QStringLiteral("DataBase"));
-        m_serverDir = m_home.filePath(QStringLiteral("FileServer"));
-        QVERIFY(QDir().mkpath(m_dataDir));
-        QVERIFY(QDir().mkpath(m_serverDir + QStringLiteral("/Ser1")));
-        QVERIFY(QDir().mkpath(InstallLayout::comDir(m_home.path())));
-        PathsRecord paths;
-        paths.setField(PathsRecord::DataDir, m_dataDir);
-        paths.setField(PathsRecord::ServerDir, m_serverDir);
-        QVERIFY(paths.write(InstallLayout::pathsFile(m_home.path())));
-        QString error;
-        QVERIFY2(Database::create(m_dataDir, &error), qPrintable(error));
+        install(m_home.path(), &m_dataDir, &m_serverDir);
     }
 
     void killedMidQueueLosesNothing()
@@ -81,6 +91,50 @@ private slots:
             QCOMPARE(queue.entry(9, item)->state, OcrQueue::Done);
             QVERIFY(queue.entry(9, item)->text.contains(QStringLiteral("5531")));
         }
+    }
+
+    // Ctrl+C or a stop from the system in the middle of a long picture: the program ends
+    // normally and gives the picture back, so another workstation reads it at once instead
+    // of waiting for the claim's lease.
+    void stoppedMidPictureGivesItBack_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("Ctrl+C") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+
+    void stoppedMidPictureGivesItBack()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QString dataDir, serverDir;
+        install(home.path(), &dataDir, &serverDir);
+        QVERIFY(OcrPage::tall(4).save(serverDir + QStringLiteral("/Ser1/9&1&tall.png")));
+        QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
+        QVERIFY(QSqlQuery(db).exec(
+            QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s5, s7) VALUES (9, 1, 2, 'tall.png', 'Ser1')")));
+
+        QProcess process;
+        process.start(program(), {QStringLiteral("--home"), home.path()});
+        QVERIFY(process.waitForStarted());
+        const QString worker = QSysInfo::machineHostName() + QLatin1Char(':') + QString::number(process.processId());
+        const auto claimedBy = [&] {
+            QSqlQuery query(db);
+            return query.exec(QStringLiteral("SELECT claimed_by FROM OCRTEXT WHERE n1 = 9 AND n2 = 1")) && query.next()
+                       ? query.value(0).toString()
+                       : QStringLiteral("(no row)");
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(claimedBy(), worker, 60000);
+        QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+
+        QCOMPARE(claimedBy(), QString());
+        OcrQueue queue(db, serverDir, QStringLiteral("other-host:400"));
+        QCOMPARE(queue.entry(9, 1)->state, OcrQueue::Pending);
+        QVERIFY(queue.claim().has_value());
     }
 
     void refusesAFolderWithoutPaths()

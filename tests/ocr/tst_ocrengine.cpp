@@ -2,6 +2,9 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <future>
 
 #include "OcrEngine.h"
 #include "OcrPage.h"
@@ -100,6 +103,31 @@ private slots:
         const OcrResult result = m_engine.read(path);
         QVERIFY2(result.readable, qPrintable(result.reason));
         QVERIFY(result.text.trimmed().isEmpty());
+    }
+
+    // A stop set while a long picture is being read (past its decoding, in Tesseract's work)
+    // ends the reading: the result is neither text nor a reason to store, and the engine
+    // reads the next picture as before.
+    void stopEndsTheReading()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("tall.png"));
+        QVERIFY(OcrPage::tall(4).save(path));
+        std::atomic<bool> stop{false};
+        auto reading = std::async(std::launch::async, [&] { return m_engine.read(path, &stop); });
+        QTimer::singleShot(1000, this, [&] { stop.store(true); });
+        QTRY_VERIFY_WITH_TIMEOUT(reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 300000);
+        const OcrResult result = reading.get();
+        QVERIFY(result.stopped);
+        QVERIFY(!result.readable);
+        QVERIFY(result.text.isEmpty());
+        QVERIFY(result.reason.isEmpty());
+
+        const QString page = m_dir.filePath(QStringLiteral("after-stop.png"));
+        QVERIFY(OcrPage::render(OcrPage::lines(), false).save(page));
+        stop.store(false);
+        const OcrResult next = m_engine.read(page, &stop);
+        QVERIFY2(next.readable && !next.stopped, qPrintable(next.reason));
+        QVERIFY2(next.text.contains(QStringLiteral("5531")), qPrintable(next.text));
     }
 
 private:

@@ -59,6 +59,18 @@ private:
         QVERIFY(query.exec());
     }
 
+    // claimed_by and tries of a row.
+    std::pair<QString, int> claimOf(int card, int item)
+    {
+        QSqlQuery query(db());
+        query.prepare(QStringLiteral("SELECT claimed_by, tries FROM OCRTEXT WHERE n1 = ? AND n2 = ?"));
+        query.addBindValue(card);
+        query.addBindValue(item);
+        if (!query.exec() || !query.next())
+            return {QStringLiteral("(no row)"), -1};
+        return {query.value(0).toString(), query.value(1).toInt()};
+    }
+
 private slots:
     void init()
     {
@@ -114,6 +126,59 @@ private slots:
         QCOMPARE(second.claim()->item, 2); // its process ended
         QCOMPARE(second.claim()->item, 3); // its lease ran out
         QVERIFY(!second.claim());          // 1: held by the other host; 4: by a running process
+    }
+
+    // A worker gives back a row whose reading it stopped only while the claim is still its
+    // own: once another workstation took it over after the lease, the claim stays with that one.
+    void releaseClearsOnlyItsOwnClaim_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("claimedAfter");
+        QTest::newRow("still this worker's") << QStringLiteral("host-a:1") << QString();
+        QTest::newRow("taken over by another worker")
+            << QStringLiteral("host-b:2") << QStringLiteral("host-b:2");
+    }
+
+    void releaseClearsOnlyItsOwnClaim()
+    {
+        QFETCH(QString, holder);
+        QFETCH(QString, claimedAfter);
+        addItem(6, 1, 2, QStringLiteral("p.png"));
+        OcrQueue mine(db(), m_serverDir, QStringLiteral("host-a:1"));
+        QCOMPARE(mine.enqueueCard(6), 1);
+        const std::optional<OcrQueue::Job> job = mine.claim();
+        QVERIFY(job);
+        setClaim(6, 1, holder, QDateTime::currentSecsSinceEpoch());
+
+        QVERIFY(mine.release(*job));
+        QCOMPARE(claimOf(6, 1), std::make_pair(claimedAfter, 0));
+        QCOMPARE(mine.entry(6, 1)->state, OcrQueue::Pending);
+        // A third workstation gets the row at once only when it was given back.
+        QCOMPARE(OcrQueue(db(), m_serverDir, QStringLiteral("host-c:3")).claim().has_value(), claimedAfter.isEmpty());
+    }
+
+    // Stopping the background reader in the middle of a long picture gives the picture back
+    // unread: pending, no text, free for another workstation at once, its tries as they were.
+    void stopMidPictureGivesItBack()
+    {
+        addItem(8, 1, 2, QStringLiteral("tall.png"));
+        QVERIFY(OcrPage::tall(4).save(storedPath(8, 1, QStringLiteral("tall.png"))));
+        OcrQueue queue(db(), m_serverDir);
+        QCOMPARE(queue.enqueueCard(8), 1);
+        QVERIFY(QSqlQuery(db()).exec(QStringLiteral("UPDATE OCRTEXT SET tries = 2 WHERE n1 = 8")));
+
+        OcrBackground background(m_dataDir, m_serverDir);
+        background.start();
+        QTRY_COMPARE_WITH_TIMEOUT(claimOf(8, 1).first, OcrQueue::workerName(), 60000);
+        background.stop();
+
+        QCOMPARE(claimOf(8, 1), std::make_pair(QString(), 2));
+        QCOMPARE(queue.entry(8, 1)->state, OcrQueue::Pending);
+        QVERIFY(queue.entry(8, 1)->text.isEmpty());
+        QVERIFY(queue.entry(8, 1)->reason.isEmpty());
+        const std::optional<OcrQueue::Job> next = OcrQueue(db(), m_serverDir, QStringLiteral("other-host:300")).claim();
+        QVERIFY(next);
+        QCOMPARE(next->item, 1);
     }
 
     // Generated pages are read and stored; pictures that cannot be read are stored as

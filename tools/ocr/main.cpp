@@ -1,10 +1,14 @@
 // marqelo-ocr: reads the text of the archived pictures of an installation without windows.
 // Queues every picture item that has no text yet, then works the queue shared with the
 // other workstations until it is empty, showing a progress bar on a terminal. Stopping it at
-// any moment loses nothing: the picture it was reading is read again by the next start.
+// any moment loses nothing: Ctrl+C (SIGINT) or SIGTERM ends the reading of the current
+// picture within a fraction of a second and gives it back to the queue, where any
+// workstation reads it at once; killed otherwise, the next start on this computer, or any
+// workstation once the claim's lease ends, reads it again.
 //
 // Usage: marqelo-ocr --home DIR   (DIR: the installation folder, holding COM/pathes.txt)
-// Exit status: 0 queue worked through, 1 bad arguments or paths, 2 database or model failure.
+// Exit status: 0 queue worked through or stopped by SIGINT/SIGTERM, 1 bad arguments or paths,
+// 2 database or model failure.
 
 #include "InstallLayout.h"
 #include "OcrEngine.h"
