@@ -115,7 +115,11 @@ struct Frame
         vs.showPane = [](int, const QString &) {};
         vs.showMessage = [](const QString &) {};
         vs.action = [](int) { return nullptr; };
-        vs.refresh = [] {};
+        // As the frame does: every command's state is evaluated again.
+        vs.refresh = [this] {
+            for (const int id : commands.ids())
+                commands.isEnabled(id);
+        };
         vs.canPrint = [] { return true; };
         vs.handOver = [](const QString &, const QString &, qint64) { return true; };
         vs.textTool = &textTool;
@@ -128,6 +132,7 @@ struct Frame
         ss.commands = &commands;
         ss.viewer = viewer;
         ss.profile = &profile;
+        ss.refresh = vs.refresh;
         scanner = new ScannerCommands(SaneCalls::load(), ss, &window);
         scanner->registerCommands();
         scanner->inform = [](const QString &message) { std::fprintf(stderr, "%s\n", qPrintable(message)); };

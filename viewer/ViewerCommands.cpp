@@ -226,10 +226,16 @@ void ViewerCommands::registerCommands()
     add(Redo, QStringLiteral("إعادة"), [this] { activeDocument()->redo(); },
         [this] { return activeDocument() && activeDocument()->canRedo(); });
     add(Copy, QStringLiteral("نسخ الصورة"), [this] { copyToClipboard(); }, [this] { return imageReady(); });
-    add(Paste, QStringLiteral("لصق صورة"), [this] { paste(); }, [] {
+    const auto clipboardChanged = [this] {
         const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-        return data && data->hasImage();
+        m_clipboardHasImage = data && data->hasImage();
+    };
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this, clipboardChanged] {
+        clipboardChanged();
+        m_s.refresh();
     });
+    clipboardChanged();
+    add(Paste, QStringLiteral("لصق صورة"), [this] { paste(); }, [this] { return m_clipboardHasImage; });
     add(Capture, QStringLiteral("التقاط..."), [this] { capture(); });
     add(CloseAll, QStringLiteral("إغلاق الكل"), [this] { closeAll(); });
     add(Duplicate, QStringLiteral("نسخة مكررة"), [this] { duplicate(); }, ready);

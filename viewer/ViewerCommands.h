@@ -127,4 +127,8 @@ private:
     int m_documentCounter = 1;   // documents made by operations
     QString m_text;              // the text tool's text of this run
     int m_textSize = 24;
+    // Whether the clipboard holds a picture, kept from its change signal: asking the clipboard
+    // is a round trip to the program that owns it (on X11), far too slow for a command state
+    // that is evaluated after every change of the windows.
+    bool m_clipboardHasImage = false;
 };
