@@ -23,8 +23,12 @@ public:
                           const QModelIndex &index) const override
     {
         const QStringList choices = m_grid->choicesAt(index.row(), index.column());
-        if (choices.isEmpty())
-            return QStyledItemDelegate::createEditor(parent, option, index);
+        if (choices.isEmpty()) {
+            QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+            if (editor && m_grid->isColumnLeftToRight(index.column()))
+                editor->setLayoutDirection(Qt::LeftToRight);
+            return editor;
+        }
         auto *combo = new QComboBox(parent);
         const QTableWidgetItem *header = m_grid->horizontalHeaderItem(index.column());
         combo->setAccessibleName(header && !header->text().trimmed().isEmpty()
@@ -67,6 +71,16 @@ public:
             QStyledItemDelegate::setModelData(editor, model, index);
     }
 
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // The text reads left to right from the cell's left edge, as in a path field: the
+        // leading "/" of "/srv/scans" stays at the left instead of moving to the end.
+        if (m_grid->isColumnLeftToRight(index.column()))
+            option->direction = Qt::LeftToRight;
+    }
+
 private:
     CGridCtrl *m_grid;
 };
@@ -85,6 +99,15 @@ CGridCtrl::CGridCtrl(int gridId, const QString &accessibleName, QWidget *parent)
     setAccessibleName(accessibleName);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setItemDelegate(new CGridChoiceDelegate(this));
+}
+
+void CGridCtrl::setColumnLeftToRight(int column, bool leftToRight)
+{
+    if (leftToRight)
+        m_leftToRightColumns.insert(column);
+    else
+        m_leftToRightColumns.remove(column);
+    viewport()->update();
 }
 
 QTableWidgetItem *CGridCtrl::ensureItem(int row, int column)

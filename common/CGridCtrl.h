@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
+#include <QSet>
 #include <QStringList>
 #include <QTableWidget>
 
@@ -52,6 +53,11 @@ public:
     void setCellChoices(int row, int column, const QStringList &choices);
     QStringList choicesAt(int row, int column) const; // empty: an ordinary text cell
 
+    // Columns of paths and other left-to-right texts: shown and edited left to right inside
+    // a right-to-left grid.
+    void setColumnLeftToRight(int column, bool leftToRight = true);
+    bool isColumnLeftToRight(int column) const { return m_leftToRightColumns.contains(column); }
+
     // Selection ranges, inclusive on both ends.
     void selectRange(int topRow, int leftColumn, int bottomRow, int rightColumn, bool select = true);
     QList<int> selectedRows() const; // ascending, each row once
@@ -68,4 +74,5 @@ private:
 
     int m_gridId = 0;
     QHash<int, QStringList> m_columnChoices;
+    QSet<int> m_leftToRightColumns;
 };

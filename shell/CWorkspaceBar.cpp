@@ -136,6 +136,7 @@ void CWorkspaceBar::createSourcesGrid()
     hideHeaders(m_sourcesGrid);
     m_sourcesGrid->setRowCount(WorkspaceSources::RowCount);
     setColumnWidths(m_sourcesGrid, {0, 150, 100, 115, 600});
+    m_sourcesGrid->setColumnLeftToRight(SourceFolderColumn);
     // A double-click opens the source, so cells are edited by a click on the current cell or
     // a key; the index-file drop-downs stay open as combo boxes.
     m_sourcesGrid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);

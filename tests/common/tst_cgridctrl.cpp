@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -142,6 +143,38 @@ private slots:
         QVERIFY(!m_grid->viewport()->findChild<QComboBox *>());
         m_grid->setColumnChoices(3, {});
         QVERIFY(m_grid->choicesAt(0, 3).isEmpty());
+    }
+
+    // A path column in a right-to-left grid reads from the left, as the path is typed, and is
+    // edited left to right; the other columns stay right to left.
+    void pathColumnReadsLeftToRight()
+    {
+        m_grid->setLayoutDirection(Qt::RightToLeft);
+        m_grid->setColumnWidth(1, 220);
+        m_grid->setColumnWidth(2, 220);
+        m_grid->setColumnLeftToRight(1);
+        m_grid->setCellText(0, 1, QStringLiteral("/srv/scans"));
+        m_grid->setCellText(0, 2, QStringLiteral("/srv/scans"));
+        // Where the text's ink starts inside its cell, from the cell's left edge.
+        const auto inkStart = [this](int column) {
+            const QRect cell = m_grid->visualRect(m_grid->model()->index(0, column));
+            const QImage shot = m_grid->viewport()->grab(cell).toImage();
+            const QRgb background = shot.pixel(shot.width() / 2, 1);
+            for (int x = 0; x < shot.width(); ++x)
+                for (int y = 0; y < shot.height(); ++y)
+                    if (qGray(shot.pixel(x, y)) + 60 < qGray(background))
+                        return x;
+            return -1;
+        };
+        const int path = inkStart(1);
+        const int other = inkStart(2);
+        QVERIFY2(path >= 0 && path < 20, qPrintable(QString::number(path)));
+        QVERIFY2(other > 100, qPrintable(QString::number(other)));
+
+        m_grid->editItem(m_grid->item(0, 1));
+        auto *editor = m_grid->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        QCOMPARE(editor->layoutDirection(), Qt::LeftToRight);
     }
 
     void selectionRanges()
