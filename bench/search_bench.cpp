@@ -340,6 +340,7 @@ bool timeUpgrade(const QString &dataDir)
           // Later steps run again too: the page text indexes go (the table itself is made again).
           QStringLiteral("DROP TABLE ") + SchemaMigrations::pictureTextIndexTable(),
           QStringLiteral("DROP TABLE ") + SchemaMigrations::foldedPictureTextIndexTable(),
+          QStringLiteral("DROP INDEX FILESERVER_card"),
           QStringLiteral("UPDATE marqelo_schema SET version = 4"),
           QStringLiteral("VACUUM")}) {
         if (!query.exec(statement))
