@@ -1,5 +1,7 @@
 #include "CMarqeloApp.h"
 
+#include "TextOnlyButtonsStyle.h"
+
 #include "OcrBackground.h"
 
 #include "CBrow.h"
@@ -22,6 +24,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStyleFactory>
 #include <QUrl>
 
 namespace {
@@ -36,6 +39,8 @@ CMarqeloApp::CMarqeloApp(int &argc, char **argv)
     setApplicationDisplayName(QStringLiteral("Marqelo"));
     setLayoutDirection(Qt::RightToLeft);
     ToolkitTranslation::install(*this);
+    // Message boxes and dialog buttons show their Arabic captions without the desktop's icons.
+    setStyle(new TextOnlyButtonsStyle(QStyleFactory::create(style()->name())));
 }
 
 CMarqeloApp::~CMarqeloApp()

@@ -3,9 +3,11 @@
 
 #include "CSetupStartDlg.h"
 #include "SetupCommandLine.h"
+#include "TextOnlyButtonsStyle.h"
 #include "ToolkitTranslation.h"
 
 #include <QApplication>
+#include <QStyleFactory>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -65,6 +67,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     ToolkitTranslation::install(app);
+    QApplication::setStyle(new TextOnlyButtonsStyle(QStyleFactory::create(app.style()->name())));
     const auto line =
         SetupCommandLine::parse(app.arguments(), QCoreApplication::applicationDirPath(), &error);
     if (!line)
