@@ -6,6 +6,8 @@
 #include "ViewerCommands.h"
 
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -55,6 +57,20 @@ void ScannerCommands::registerCommands()
                        [this] { selectSource(); }, idle});
     m_s.commands->add({Acquire, QStringLiteral("مسح ضوئي..."), QStringLiteral("مسح صفحات من الماسح الضوئي"),
                        [this] { acquire(); }, idle});
+}
+
+QIcon ScannerCommands::acquireIcon()
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(40, 60, 110);
+    painter.setPen(QPen(ink, 2));
+    painter.drawRect(QRectF(3, 10, 18, 9));              // the body
+    painter.drawLine(QPointF(3, 7), QPointF(19, 4));      // the lid, lifted
+    painter.fillRect(QRectF(6, 13, 12, 2), QColor(90, 170, 90)); // the light bar
+    return QIcon(pixmap);
 }
 
 void ScannerCommands::selectSource()

@@ -2,6 +2,7 @@
 
 #include "CScannerLink.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
@@ -39,6 +40,8 @@ public:
     ~ScannerCommands() override;
 
     void registerCommands();
+    // The toolbar picture of Acquire: a flatbed scanner with its light bar.
+    static QIcon acquireIcon();
     CScannerLink *link() { return &m_link; }
     QProgressDialog *progressDialog() const { return m_progress; }
 

@@ -216,11 +216,16 @@ void CMainFrame::createScanner()
         file->insertAction(exit, actionFor(ScannerCommands::Acquire));
         file->insertSeparator(exit);
     }
-    // Toolbar 128 holds Acquire between Print and the next image command.
+    // Toolbar 128 holds Acquire after Print, before the next of its commands that is there.
     const QList<int> order = ViewerCommands::toolbarCommands();
-    QAction *before = actionFor(order.value(order.indexOf(ScannerCommands::Acquire) + 1));
-    m_mainToolbar->insertAction(m_mainToolbar->actions().contains(before) ? before : nullptr,
-                                actionFor(ScannerCommands::Acquire));
+    QAction *before = nullptr;
+    for (qsizetype i = order.indexOf(ScannerCommands::Acquire) + 1; i > 0 && i < order.size() && !before; ++i) {
+        QAction *next = actionFor(order.at(i));
+        if (m_mainToolbar->actions().contains(next))
+            before = next;
+    }
+    actionFor(ScannerCommands::Acquire)->setIcon(ScannerCommands::acquireIcon());
+    m_mainToolbar->insertAction(before, actionFor(ScannerCommands::Acquire));
     if (QWidget *button = m_mainToolbar->widgetForAction(actionFor(ScannerCommands::Acquire)))
         button->setAccessibleName(actionFor(ScannerCommands::Acquire)->toolTip());
     connect(m_cardDlg, &CCardDlg::scannerRequested, this, [this] {

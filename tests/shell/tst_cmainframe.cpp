@@ -529,6 +529,13 @@ private Q_SLOTS:
         QVERIFY(select >= 0);
         QCOMPARE(acquire, select + 1);
         QVERIFY(acquire < items.indexOf(frame.commandAction(CommandId::Exit)));
+        // On the main toolbar, Acquire follows Print and has a picture of its own.
+        auto *toolbar = frame.findChild<QToolBar *>(QStringLiteral("toolbar128"));
+        QVERIFY(toolbar);
+        const QList<QAction *> buttons = toolbar->actions();
+        QCOMPARE(buttons.indexOf(frame.commandAction(ScannerCommands::Acquire)),
+                 buttons.indexOf(frame.commandAction(ImageCommandId::Print)) + 1);
+        QVERIFY(!frame.commandAction(ScannerCommands::Acquire)->icon().isNull());
         QVERIFY(frame.scanner()->link()->isAvailable());
         auto *item = frame.cardDialog()->findChild<QAction *>(QStringLiteral("action32825"));
         QVERIFY(item);
