@@ -80,6 +80,18 @@ class TestViewerCommands : public QObject
         }), QStringLiteral("fixture"));
     }
 
+    // The text tool, its dialog answered with text.
+    void chooseTextTool(const QString &text)
+    {
+        QTimer::singleShot(0, this, [text] {
+            auto *dialog = qobject_cast<CTextToolDlg *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->findChild<QLineEdit *>()->setText(text);
+            dialog->accept();
+        });
+        QVERIFY(m_commands.invoke(ToolText));
+    }
+
     void clickAt(CDemoView *view, QPoint pixel, Qt::MouseButton button = Qt::LeftButton)
     {
         QTest::mouseClick(view->viewport(), button, {}, view->toViewport(pixel));
@@ -480,13 +492,7 @@ private Q_SLOTS:
     {
         CDemoView *view = picture(120, 60);
         m_textTool.cornerRadius = 0; // a square box, so its corner is where the click was
-        QTimer::singleShot(0, this, [] {
-            auto *dialog = qobject_cast<CTextToolDlg *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            dialog->findChild<QLineEdit *>()->setText(QStringLiteral("نص"));
-            dialog->accept();
-        });
-        QVERIFY(m_commands.invoke(ToolText));
+        chooseTextTool(QStringLiteral("نص"));
         QCOMPARE(view->document()->tool, ImageTool::Text);
         const Magick::Image before = view->document()->image();
         clickAt(view, {10, 10});
@@ -507,13 +513,7 @@ private Q_SLOTS:
         CDemoView *view = m_viewer->newDocument(page, QStringLiteral("Acquired Image 1"));
         QCOMPARE(view->document()->pictureSize(), QSize(120, 60));
         m_textTool.cornerRadius = 0;
-        QTimer::singleShot(0, this, [] {
-            auto *dialog = qobject_cast<CTextToolDlg *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            dialog->findChild<QLineEdit *>()->setText(QStringLiteral("نص"));
-            dialog->accept();
-        });
-        QVERIFY(m_commands.invoke(ToolText));
+        chooseTextTool(QStringLiteral("نص"));
         clickAt(view, {10, 10});
         QCOMPARE(view->document()->undoSteps(), 1);
         QCOMPARE(ImageFixture::at(view->document()->image(), 12, 12), (ImageFixture::Rgb{0x20, 0x60, 0}));
