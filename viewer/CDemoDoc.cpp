@@ -156,6 +156,8 @@ bool CDemoDoc::load(const QString &path, std::vector<Magick::Image> *otherFrames
         if (error)
             *error = loaded.error;
         m_hasImage = false;
+        m_waitingPicture = QImage();
+        pictureReplaced();
         emit imageChanged();
         return false;
     }
