@@ -5,6 +5,7 @@
 // processes at a time) on the same pages.
 //
 // Usage: marqelo-ocr-bench [pages]   (default 6: half of them noisy and turned by 2 degrees)
+//        OCR_WORKERS=N: N workers and N command lines at a time (default 2)
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -69,12 +70,14 @@ void runParallel(int count, int workers, Job job)
 
 int main(int argc, char **argv)
 {
-    qputenv("OMP_THREAD_LIMIT", "1"); // one core per worker, for the library and the command line
+    // One core per process of the command line; the library's readings keep to their own
+    // thread by themselves (OcrEngine), the variable being read before main() runs.
+    qputenv("OMP_THREAD_LIMIT", "1");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     const int pageCount = argc > 1 ? std::max(2, atoi(argv[1])) : 6;
-    const int workers = 2;
+    const int workers = qEnvironmentVariableIntValue("OCR_WORKERS") > 0 ? qEnvironmentVariableIntValue("OCR_WORKERS") : 2;
 
     QTemporaryDir temporary;
     // OCR_BENCH_DIR keeps the pages for a look.

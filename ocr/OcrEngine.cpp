@@ -1,5 +1,7 @@
 #include "OcrEngine.h"
 
+#include <omp.h>
+
 #include "OcrText.h"
 
 #include <QFile>
@@ -122,6 +124,12 @@ OcrResult OcrEngine::recognise(const QString &path, const std::atomic<bool> *sto
 
     if (stopRequested(stop))
         return stoppedResult();
+    // Tesseract splits parts of a reading over four OpenMP threads, whatever the number of
+    // cores. On two cores they handed work to each other so often that a page took five
+    // times as long as on one thread, and they competed with the interface thread and the
+    // other worker. With no active parallel levels every OpenMP region runs on the calling
+    // thread alone; readings on two workers use both cores.
+    omp_set_max_active_levels(0);
     m_api->SetImage(pix.get());
     if (pixGetXRes(pix.get()) < 70)
         m_api->SetSourceResolution(300); // scans without a stored resolution are usually 300 dpi

@@ -111,7 +111,9 @@ private slots:
     void stopEndsTheReading()
     {
         const QString path = m_dir.filePath(QStringLiteral("tall.png"));
-        QVERIFY(OcrPage::tall(4).save(path));
+        // Six pages: reading them takes seconds even on one fast core, so the stop lands
+        // inside Tesseract's recognition.
+        QVERIFY(OcrPage::tall(6).save(path));
         std::atomic<bool> stop{false};
         auto reading = std::async(std::launch::async, [&] { return m_engine.read(path, &stop); });
         QTimer::singleShot(1000, this, [&] { stop.store(true); });
