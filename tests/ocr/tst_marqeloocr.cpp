@@ -79,8 +79,9 @@ private slots:
         OcrQueue queue(db, m_serverDir);
         QVERIFY(queue.counts().done < pages);
 
+        // Two workers finish the queue together, whatever the number of cores here.
         QProcess second;
-        second.start(program(), {QStringLiteral("--home"), m_home.path()});
+        second.start(program(), {QStringLiteral("--home"), m_home.path(), QStringLiteral("--workers"), QStringLiteral("2")});
         QVERIFY(second.waitForFinished(300000));
         QCOMPARE(second.exitCode(), 0);
         // It counts what was left when it started, and ends with all of it read.

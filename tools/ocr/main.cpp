@@ -6,22 +6,31 @@
 // workstation reads it at once; killed otherwise, the next start on this computer, or any
 // workstation once the claim's lease ends, reads it again.
 //
-// Usage: marqelo-ocr --home DIR   (DIR: the installation folder, holding COM/pathes.txt)
+// Pictures are read by several workers at once, one per core unless --workers says otherwise;
+// each has its own engine and connection and claims its own pictures from the queue.
+//
+// Usage: marqelo-ocr --home DIR [--workers N]   (DIR: the installation folder, holding COM/pathes.txt)
 // Exit status: 0 queue worked through or stopped by SIGINT/SIGTERM, 1 bad arguments or paths,
 // 2 database or model failure.
 
+#include "Database.h"
 #include "InstallLayout.h"
 #include "OcrEngine.h"
+#include "OcrQueue.h"
 #include "OcrWorker.h"
 #include "PathsRecord.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -57,6 +66,9 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     const QCommandLineOption homeOption(QStringLiteral("home"), QStringLiteral("مجلد التثبيت"), QStringLiteral("DIR"));
     parser.addOption(homeOption);
+    const QCommandLineOption workersOption(QStringLiteral("workers"), QStringLiteral("عدد الصور المقروءة معا"),
+                                           QStringLiteral("N"), QString::number(QThread::idealThreadCount()));
+    parser.addOption(workersOption);
     parser.process(app);
     if (!parser.isSet(homeOption)) {
         std::fprintf(stderr, "marqelo-ocr: --home DIR is required\n");
@@ -75,15 +87,48 @@ int main(int argc, char *argv[])
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
     const bool terminal = ::isatty(STDOUT_FILENO);
-    OcrEngine engine;
-    OcrWorker worker(dataDir, serverDir);
-    const bool ok = worker.run(engine, g_stop, [&](const OcrWorker::Progress &p) { printProgress(p, terminal); },
-                               true, &error);
+    const int workers = qBound(1, parser.value(workersOption).toInt(), 64);
+
+    // Pictures without a row are queued once, before the workers start, so that none of them
+    // finds the queue empty while it is being filled.
+    {
+        const QSqlDatabase db = Database::connection(dataDir, DbFile::Arch, &error);
+        if (!db.isValid() || OcrQueue(db, serverDir).enqueueMissing(&error) < 0) {
+            std::fprintf(stderr, "marqelo-ocr: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
+
+    // The workers report after every picture; a report older than one already shown is dropped.
+    std::mutex printing;
+    int shown = -1;
+    const auto report = [&](const OcrWorker::Progress &p) {
+        const std::lock_guard<std::mutex> lock(printing);
+        if (p.done < shown)
+            return;
+        shown = p.done;
+        printProgress(p, terminal);
+    };
+    std::vector<QString> errors(static_cast<size_t>(workers));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < workers; ++i) {
+        threads.emplace_back([&, i] {
+            OcrEngine engine;
+            OcrWorker worker(dataDir, serverDir);
+            if (!worker.run(engine, g_stop, report, false, &errors[size_t(i)]) && errors[size_t(i)].isEmpty())
+                errors[size_t(i)] = QStringLiteral("تعذرت قراءة الصور");
+            Database::closeThreadConnections();
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
     if (terminal)
         std::printf("\n");
-    if (!ok) {
-        std::fprintf(stderr, "marqelo-ocr: %s\n", qPrintable(error));
-        return 2;
+    for (const QString &failure : errors) {
+        if (!failure.isEmpty()) {
+            std::fprintf(stderr, "marqelo-ocr: %s\n", qPrintable(failure));
+            return 2;
+        }
     }
     return 0;
 }
