@@ -128,7 +128,8 @@ OcrResult OcrEngine::recognise(const QString &path, const std::atomic<bool> *sto
     // cores. On two cores they handed work to each other so often that a page took five
     // times as long as on one thread, and they competed with the interface thread and the
     // other worker. With no active parallel levels every OpenMP region runs on the calling
-    // thread alone; readings on two workers use both cores.
+    // thread alone; readings on two workers use both cores. The setting is this thread's own:
+    // ImageMagick's operations on other threads keep their parallel loops.
     omp_set_max_active_levels(0);
     m_api->SetImage(pix.get());
     if (pixGetXRes(pix.get()) < 70)
