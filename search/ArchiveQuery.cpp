@@ -229,7 +229,7 @@ QString ArchiveQuery::conditionsTitle(const ArchiveSearchInput &input)
     return title;
 }
 
-bool ArchiveQuery::fieldsHold(const QString &phrase, const QStringList &texts)
+bool ArchiveQuery::fieldsHold(const QString &phrase, const QStringList &texts, bool folded)
 {
     const auto asciiLower = [](QString text) {
         for (QChar &c : text) {
@@ -238,9 +238,10 @@ bool ArchiveQuery::fieldsHold(const QString &phrase, const QStringList &texts)
         }
         return text;
     };
-    const QString wanted = asciiLower(phrase);
+    const auto comparable = [&](const QString &text) { return folded ? ArabicFolding::fold(text) : asciiLower(text); };
+    const QString wanted = comparable(phrase);
     for (const QString &text : texts) {
-        if (asciiLower(text).contains(wanted))
+        if (comparable(text).contains(wanted))
             return true;
     }
     return false;
@@ -274,7 +275,9 @@ ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const 
     if (result.request.title.isEmpty())
         result.request.title = conditionsTitle(input);
     result.request.mode = RunQueryMode;
-    if (input.generalSearch && input.pictureText)
+    if (input.generalSearch && input.pictureText) {
         result.request.pageTextPhrase = input.phrase;
+        result.request.pageTextFolded = folded;
+    }
     return result;
 }

@@ -82,9 +82,10 @@ public:
     // day/month/year, and the chosen class ("بحث: 1/1/2026 – 31/1/2026، 12 عقود").
     static QString conditionsTitle(const ArchiveSearchInput &input);
 
-    // Whether one of the texts holds the phrase as the search's LIKE finds it (ASCII letters
-    // in either case, every other character exactly).
-    static bool fieldsHold(const QString &phrase, const QStringList &texts);
+    // Whether one of the texts holds the phrase as the search finds it: as LIKE does (ASCII
+    // letters in either case, every other character exactly), or folded on both sides for the
+    // flexible Arabic search.
+    static bool fieldsHold(const QString &phrase, const QStringList &texts, bool folded = false);
 
     // The request for the inputs, or the message for a general search without a phrase. The
     // request's title is the phrase or the keywords, or else conditionsTitle().

@@ -138,7 +138,8 @@ void ReportLoader::runPass(std::optional<ReportKey> after)
                     row.text = set.m_m1;
                     row.pageTextOnly = kind == PictureKind && !m_request.pageTextPhrase.isEmpty()
                                        && !ArchiveQuery::fieldsHold(m_request.pageTextPhrase,
-                                                                    {set.m_s5, set.m_s6, set.m_m3, set.m_m1});
+                                                                    {set.m_s5, set.m_s6, set.m_m3, set.m_m1},
+                                                                    m_request.pageTextFolded);
                     if (row.slot < ThumbnailSlots)
                         row.thumbnail = ThumbnailMaker::make(icons.thumbnailSource(kind, set.m_s8, row.storedPath));
                     m_itemCount.fetch_add(1);

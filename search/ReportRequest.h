@@ -16,4 +16,5 @@ struct ReportRequest
     // The phrase when the search also looked in the text read off pictures: the report marks
     // the picture rows that hold it only there.
     QString pageTextPhrase;
+    bool pageTextFolded = false; // the search compared folded texts (flexible Arabic matching)
 };

@@ -120,9 +120,16 @@ private slots:
         QVERIFY(!ArchiveQuery::fieldsHold(QStringLiteral("Invoice"), {QString(), QString()}));
         QVERIFY(ArchiveQuery::fieldsHold(QStringLiteral("INVOICE"), {QStringLiteral("Invoice copy")}));
         QVERIFY(!ArchiveQuery::fieldsHold(QStringLiteral("المدرسة"), {QStringLiteral("Invoice copy")}));
+        // With flexible matching a field in another spelling holds the phrase: the row was
+        // found through its notes, not only through its page.
+        QVERIFY(ArchiveQuery::fieldsHold(QStringLiteral("مدرسه"), {QStringLiteral("مدرسة البنات")}, true));
+        QVERIFY(!ArchiveQuery::fieldsHold(QStringLiteral("مدرسه"), {QStringLiteral("مدرسة البنات")}, false));
         ArchiveSearchInput input;
         input.phrase = QStringLiteral("x");
         QCOMPARE(ArchiveQuery::compose(input, {}).request.pageTextPhrase, QStringLiteral("x"));
+        QVERIFY(!ArchiveQuery::compose(input, {}).request.pageTextFolded);
+        input.flexibleArabic = true;
+        QVERIFY(ArchiveQuery::compose(input, {}).request.pageTextFolded);
         input.pictureText = false;
         QVERIFY(ArchiveQuery::compose(input, {}).request.pageTextPhrase.isEmpty());
     }
