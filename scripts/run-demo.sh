@@ -39,6 +39,10 @@ for pair in marqelo:marqelo wrindo:wrindo COM/movrel:movrel "COM/movrel2:$movrel
   mv -f "$target.new" "$target"
 done
 
+# A basket of sample pages, the first source of the workspace bar («تغذية المعلومات»), so
+# that there is something to archive; a source set up in the demo before is left alone.
+"$root/build/bin/marqelo-demo-basket" --home "$demo"
+
 echo "Demo installation: $demo"
 if [ "$fresh" = 1 ]; then
   echo "Demo login: MASTER, password: $password"
