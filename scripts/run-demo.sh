@@ -41,7 +41,7 @@ done
 
 # A basket of sample pages, the first source of the workspace bar («تغذية المعلومات»), so
 # that there is something to archive; a source set up in the demo before is left alone.
-"$root/build/bin/marqelo-demo-basket" --home "$demo"
+"$root/build/bin/marqelo-demo-basket" --home "$demo" || echo "(the demo starts without its sample basket)"
 
 echo "Demo installation: $demo"
 if [ "$fresh" = 1 ]; then
