@@ -1,5 +1,7 @@
 #include "ThumbnailMaker.h"
 
+#include "PgxReader.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -14,6 +16,7 @@
 #include <vips/vips.h>
 #pragma pop_macro("signals")
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -182,6 +185,28 @@ QString magickCoder(const QByteArray &head, const QString &suffix)
     return bySuffix.value(suffix.toLower());
 }
 
+// PGX through our own reader: the image library writes the format but no longer reads it.
+Decoded decodePgx(const QByteArray &bytes, QSize box)
+{
+    const PgxReader::Picture picture = PgxReader::decode(bytes);
+    if (picture.grey.empty())
+        return {};
+    Decoded result;
+    result.decoder = Decoder::Magick;
+    result.originalSize = QSize(picture.width, picture.height);
+    const QRect drawn = ThumbnailMaker::drawnRect(result.originalSize, box);
+    if (drawn.isEmpty())
+        return result;
+    QImage grey(picture.width, picture.height, QImage::Format_Grayscale16);
+    if (grey.isNull())
+        return {};
+    for (int y = 0; y < picture.height; ++y)
+        std::copy_n(picture.grey.data() + size_t(y) * size_t(picture.width), picture.width,
+                    reinterpret_cast<quint16 *>(grey.scanLine(y)));
+    result.image = toDrawnSize(grey.convertToFormat(QImage::Format_RGB32), drawn.size());
+    return result;
+}
+
 // ImageMagick, one Image per call (images are not shared between threads). The file is read
 // into memory and handed over as a blob with its coder fixed, so neither a name such as
 // "x[1].tga" nor the content can choose another coder. Only the first frame is read.
@@ -195,6 +220,8 @@ Decoded decodeWithMagick(const QString &path, QSize box)
         return {};
     const QByteArray bytes = file.readAll();
     file.close();
+    if (coder == QLatin1String("PGX"))
+        return decodePgx(bytes, box);
 
     magickReady();
     try {

@@ -1,6 +1,7 @@
 #include "ImageFile.h"
 
 #include "ImageFormats.h"
+#include "PgxReader.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +20,36 @@ void initialise()
     std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
 }
 
+namespace {
+
+// PGX is decoded by our own reader (the image library writes it but cannot read it back).
+Loaded loadPgx(const QString &path, const QByteArray &bytes, const QElapsedTimer &clock)
+{
+    Loaded result;
+    const PgxReader::Picture picture = PgxReader::decode(bytes);
+    if (picture.grey.empty()) {
+        result.error = picture.error;
+        return result;
+    }
+    try {
+        Magick::Image image;
+        image.read(size_t(picture.width), size_t(picture.height), "I", Magick::ShortPixel, picture.grey.data());
+        image.magick("PGX");
+        image.type(MagickCore::GrayscaleType);
+        result.frames.push_back(image);
+    } catch (const Magick::Exception &e) {
+        result.error = QStringLiteral("تعذر قراءة الصورة: %1").arg(QString::fromLocal8Bit(e.what()));
+        return result;
+    }
+    result.format = ImageFormats::codeForPath(path);
+    if (result.format == 0)
+        result.format = ImageFormats::codeForCoder(QStringLiteral("PGX"));
+    result.seconds = double(clock.nsecsElapsed()) / 1e9;
+    return result;
+}
+
+} // namespace
+
 Loaded load(const QString &path)
 {
     initialise();
@@ -36,6 +67,8 @@ Loaded load(const QString &path)
         result.error = QStringLiteral("الملف فارغ ولا يحوي صورة");
         return result;
     }
+    if (PgxReader::looksLikePgx(bytes))
+        return loadPgx(path, bytes, clock);
     const Magick::Blob blob(bytes.constData(), size_t(bytes.size()));
     Magick::ReadOptions options;
     options.quiet(true);

@@ -126,6 +126,7 @@ private slots:
         QTest::newRow("tga rle wide") << "tga" << QStringList{QStringLiteral("-compress"), QStringLiteral("RLE")} << wide << small << D::Magick;
         QTest::newRow("ras tall") << "ras" << plain << tall << small << D::Magick;
         QTest::newRow("jp2 wide") << "jp2" << plain << wide << small << D::Magick;
+        QTest::newRow("pgx tall") << "pgx" << plain << tall << small << D::Magick;
         // Found by its signature whatever the name says.
         QTest::newRow("pcx named .dat") << "PCX:dat" << plain << tall << small << D::Magick;
     }
