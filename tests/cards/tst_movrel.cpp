@@ -341,13 +341,33 @@ private Q_SLOTS:
     }
 
     // A list shorter than its count: the program says so, exits with 2 and releases the
-    // count file.
+    // count file. A huge count is such a count too, and is never allocated for; the launcher
+    // inside marqelo, which reads the same list, refuses it the same way.
+    void damagedList_data()
+    {
+        QTest::addColumn<QByteArray>("count");
+        QTest::newRow("one record short") << QByteArray("2");
+        QTest::newRow("count 99999999") << QByteArray("99999999");
+        QTest::newRow("count 2147483647") << QByteArray("2147483647");
+    }
+
     void damagedList()
     {
+        QFETCH(QByteArray, count);
         Install install;
         makeInstall(install);
         QVERIFY(write(install.path(QStringLiteral("COM/filelist.dat")), QByteArray(436 + 100, '\0')));
-        QVERIFY(write(install.path(QStringLiteral("COM/num.txt")), "2"));
+        QVERIFY(write(install.path(QStringLiteral("COM/num.txt")), count));
+
+        MovrelLauncher launcher(install.dir.path());
+        QString error;
+        QVERIFY(!launcher.start(List::Archive, &error));
+        QVERIFY2(error.contains(QStringLiteral("ناقص")), qPrintable(error));
+        QCOMPARE(launcher.runningCount(), 0);
+
+        // The launcher set the list aside; the program meets it as the launcher did.
+        QVERIFY(write(install.path(QStringLiteral("COM/filelist.dat")), QByteArray(436 + 100, '\0')));
+        QVERIFY(write(install.path(QStringLiteral("COM/num.txt")), count));
         const Run result = run(install, List::Archive);
         QCOMPARE(result.exitCode, 2);
         QCOMPARE(result.resultLines.size(), 1);
