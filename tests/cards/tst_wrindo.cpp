@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 // The text extractor: plain text by byte order mark, UTF-8 validity or code page 1256; RTF with
 // code-page and Unicode escapes; docx and doc fixtures with Arabic text; the program's
 // arguments, output file and exit codes.
@@ -51,6 +54,18 @@ class TestWrindo : public QObject
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Whether the process runs; a zombie nobody reaps (no init in a container) has ended.
+    static bool isRunning(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        const char state = end > 0 && end + 2 < line.size() ? line.at(end + 2) : 'X';
+        return state != 'Z' && state != 'X';
     }
 
 private Q_SLOTS:
@@ -165,6 +180,51 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!DocumentText::fromDocumentXml("<w:document xmlns:w=\"x\"><w:body>", &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // A converter that never ends (as catdoc does on some damaged files) ends with wrindo,
+    // whether wrindo is asked to end or killed outright.
+    void convertersEndWithWrindo_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGKILL") << int(SIGKILL);
+    }
+
+    void convertersEndWithWrindo()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString pids = bin.filePath(QStringLiteral("pids"));
+        for (const QString &name : {QStringLiteral("catdoc"), QStringLiteral("antiword")}) {
+            const QString script = bin.filePath(name);
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\necho $$ >> '" + QFile::encodeName(pids) + "'\nwhile :; do :; done\n");
+            file.close();
+            QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QString doc = write(QStringLiteral("loops.doc"), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" "damaged");
+
+        QProcess wrindo;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+        wrindo.setProcessEnvironment(environment);
+        wrindo.start(qEnvironmentVariable("MARQELO_BIN_DIR") + QStringLiteral("/wrindo"),
+                     {doc, m_dir.filePath(QStringLiteral("loops.txt"))});
+        QVERIFY(wrindo.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(pids).endsWith('\n'), 10000);
+        const qint64 converter = readFile(pids).trimmed().toLongLong();
+        QVERIFY(converter > 0);
+        QVERIFY(isRunning(converter));
+
+        QCOMPARE(::kill(pid_t(wrindo.processId()), signal), 0);
+        QVERIFY(wrindo.waitForFinished(10000));
+        QCOMPARE(wrindo.exitStatus(), QProcess::CrashExit);
+        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(converter), 5000);
+        if (isRunning(converter))
+            ::kill(pid_t(converter), SIGKILL); // never leave a spinning orphan behind
     }
 
     void program()
