@@ -99,12 +99,17 @@ public:
             switch (c) {
             case '{':
                 flush();
-                m_stack.append(m_state);
+                if (m_stack.size() < MaxDepth)
+                    m_stack.append(m_state);
+                else
+                    ++m_flattened;
                 m_skipFallback = 0;
                 break;
             case '}':
                 flush();
-                if (!m_stack.isEmpty())
+                if (m_flattened > 0)
+                    --m_flattened;
+                else if (!m_stack.isEmpty())
                     m_state = m_stack.takeLast();
                 m_skipFallback = 0;
                 break;
@@ -124,6 +129,11 @@ public:
     }
 
 private:
+    // Groups nest far less deep in real documents. Deeper groups are flattened into the one at
+    // this depth (they share its state), so that a file of nothing but "{" costs no memory per
+    // byte: 50 MB of them once took 645 MB.
+    static constexpr qsizetype MaxDepth = 1000;
+
     enum class Destination { Text, Skip, FontTable };
 
     struct State
@@ -328,6 +338,7 @@ private:
     qsizetype m_pos = 0;
     State m_state;
     QList<State> m_stack;
+    qint64 m_flattened = 0; // open groups beyond MaxDepth
     int m_skipFallback = 0; // characters still to skip after a \u
     int m_ansiCodePage = 1252;
     int m_defaultFont = -1;
