@@ -84,6 +84,11 @@ bool lockWhole(int fd, bool wait)
     }
 }
 
+bool locksUnsupported(int error)
+{
+    return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
+}
+
 // Whether the open file is still the one the path names: another run may have found the lock
 // file of a dead run in the moment between its creation and its locking, and removed it.
 bool stillNamed(int fd, const QByteArray &path)
@@ -142,7 +147,9 @@ bool RunTemporaries::lockFolder(const QString &folder, QString *error)
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0)
             break;
-        if (!lockWhole(fd, true)) {
+        // A file system without record locks still takes the copies; its leftovers are then
+        // never taken for a dead run's, as no run can show that it holds its lock.
+        if (!lockWhole(fd, true) && !locksUnsupported(errno)) {
             const int lockError = errno;
             ::close(fd);
             errno = lockError;

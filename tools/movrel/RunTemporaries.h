@@ -22,6 +22,7 @@
 // lock goes with the process however it ends, on this machine or another one sharing the
 // folder. In that same step it removes the temporaries of every other run whose lock file is
 // gone or whose lock it can take: those runs are dead. Lock files are removed when the run ends.
+// On a file system without record locks nothing is taken for dead: leftovers there stay.
 // Linux only (fcntl F_OFD_SETLK).
 class RunTemporaries final
 {
