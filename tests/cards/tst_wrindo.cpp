@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -327,14 +328,17 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(readFile(pids).endsWith('\n'), 10000);
         const qint64 converter = readFile(pids).trimmed().toLongLong();
         QVERIFY(converter > 0);
+        // Never leave a spinning orphan behind, whatever fails below.
+        const auto reap = qScopeGuard([converter] {
+            if (isRunning(converter))
+                ::kill(pid_t(converter), SIGKILL);
+        });
         QVERIFY(isRunning(converter));
 
         QCOMPARE(::kill(pid_t(wrindo.processId()), signal), 0);
         QVERIFY(wrindo.waitForFinished(10000));
         QCOMPARE(wrindo.exitStatus(), QProcess::CrashExit);
         QTRY_VERIFY_WITH_TIMEOUT(!isRunning(converter), 5000);
-        if (isRunning(converter))
-            ::kill(pid_t(converter), SIGKILL); // never leave a spinning orphan behind
     }
 
     void program()
