@@ -1,5 +1,6 @@
 #include "ArchiveFiles.h"
 
+#include "ArchiveItemRules.h"
 #include "CDFSet.h"
 #include "CardFiles.h"
 #include "ClassMarks.h"
@@ -188,7 +189,7 @@ QString planArchive(const ArchiveContext &ctx, int cardNumber, int firstItem, co
             .arg(FileCopyRecord::DestinationSize - 1)
             .arg(unfit.join(QLatin1Char('\n')));
     }
-    return QString();
+    return ArchiveItemRules::refusal(ctx.serverDir, plan.orders);
 }
 
 } // namespace

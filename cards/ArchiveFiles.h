@@ -61,6 +61,7 @@ ArchiveResult ArchiveFiles(const ArchiveContext &ctx, const CardFields &card, in
 // What ArchiveFiles would refuse for these rows, checked before a card number is given or the
 // card-counter lock is taken, so that a refused card costs no number: the folders and data
 // files it needs, a full source path for every row, every copy order fitting its record (for
-// the longest item key any card number can make) and every source file or folder present.
+// the longest item key any card number can make), every item one that a volume folder can hold
+// (ArchiveItemRules) and every source file or folder present.
 // Empty when the rows can be stored, else the message for the user. Writes nothing.
 QString checkArchivable(const ArchiveContext &ctx, const QList<AttachmentRow> &rows, int firstItem = 1);

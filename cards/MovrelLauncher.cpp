@@ -104,6 +104,22 @@ QString MovrelLauncher::failureMessage(const QStringList &failedItems, const QSt
     return message;
 }
 
+QStringList MovrelLauncher::notStored(const QList<FileCopyRecord> &records, List list)
+{
+    QStringList missing;
+    for (const FileCopyRecord &record : records) {
+        const QString target = record.targetPath(list);
+        const QFileInfo source(record.source);
+        const QFileInfo copy(target);
+        const bool stored = source.isDir()
+            ? copy.isDir() && !copy.isSymLink()
+            : source.isFile() && copy.isFile() && !copy.isSymLink() && copy.size() == source.size();
+        if (!stored)
+            missing.append(target);
+    }
+    return missing;
+}
+
 bool MovrelLauncher::start(List list, QString *error)
 {
     const QString com = comDir();
@@ -160,7 +176,7 @@ bool MovrelLauncher::start(List list, QString *error)
         return false;
     }
 
-    m_runs.append(Run{process, list, process->processId(), targets});
+    m_runs.append(Run{process, list, process->processId(), *records});
     connect(process, &QProcess::finished, this,
             [this, process](int, QProcess::ExitStatus status) {
                 onFinished(process, status == QProcess::CrashExit);
@@ -203,15 +219,19 @@ void MovrelLauncher::onFinished(QProcess *process, bool crashed)
 
     QString message;
     if (failed.isEmpty() || (failed.size() == 1 && failed.constFirst().isEmpty())) {
-        // The program ended before it could name items: none of the list is confirmed.
+        // The program ended before it could name items: what it stored is found by looking.
         const QString why = reasons.value(0, QStringLiteral("توقف برنامج النسخ قبل أن ينهي عمله"));
-        failed = run.targets;
+        failed = notStored(run.records, run.list);
         reasons = QStringList(failed.size(), why);
         // A list still pending was never read by this run; it is set aside unless another run
         // of the same list, started later, is about to read it.
         const bool otherRun = std::any_of(m_runs.cbegin(), m_runs.cend(),
                                           [&run](const Run &other) { return other.list == run.list; });
         const QString keptAs = otherRun ? QString() : setAsideUnreadList(com, run.list);
+        if (failed.isEmpty() && keptAs.isEmpty()) {
+            Q_EMIT finished({}, QString());
+            return;
+        }
         message = failureMessage(failed, reasons);
         if (!keptAs.isEmpty())
             message += QLatin1Char('\n') + QStringLiteral("حفظت قائمة النسخ باسم %1").arg(nativePath(keptAs));

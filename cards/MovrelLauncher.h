@@ -63,6 +63,12 @@ public:
     // The user's message for failed items: one line per item, target path and reason.
     static QString failureMessage(const QStringList &failedItems, const QStringList &reasons);
 
+    // The targets of the records that are not stored where the list puts them, found by
+    // looking: for a run that ended without naming its failures (killed, or its machine
+    // stopped). A copy counts as stored when its target is there with the source's kind and,
+    // for a file, its size: the copy program gives a copy its target's name only once checked.
+    static QStringList notStored(const QList<FileCopyRecord> &records, List list);
+
 Q_SIGNALS:
     // A started program ended. failedItems are the target paths of the copies that were not
     // made (empty when every copy was made and checked); message is empty on success, else
@@ -75,7 +81,7 @@ private:
         QProcess *process = nullptr;
         List list = List::Archive;
         qint64 pid = 0;
-        QStringList targets; // of every record handed over, for a run that ends without a result
+        QList<FileCopyRecord> records; // handed over, for a run that ends without a result
     };
 
     void onFinished(QProcess *process, bool crashed);

@@ -13,6 +13,9 @@ const QString TextExtraction::NotTextMessage = QStringLiteral("الملف غير
 
 namespace {
 
+// How long a cancelled wrindo has to end after SIGTERM before it is killed.
+constexpr int TerminateGraceMs = 1000;
+
 // Bytes read from the output at most: MaxCharacters characters of UTF-8 take no more.
 constexpr qint64 MaxOutputBytes = qint64(TextExtraction::MaxCharacters) * 4;
 
@@ -117,8 +120,13 @@ void TextExtraction::cancel()
         return;
     m_process->disconnect(this);
     if (m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        m_process->waitForFinished(2000);
+        // Asked first: wrindo then ends the converter it may be running, which a kill would
+        // leave behind. Killed only when it does not end in time.
+        m_process->terminate();
+        if (!m_process->waitForFinished(TerminateGraceMs)) {
+            m_process->kill();
+            m_process->waitForFinished(2000);
+        }
     }
     // Deleted later: cancel() also runs from the process's own signals.
     m_process->deleteLater();

@@ -45,7 +45,8 @@ public:
     // true when a signal will follow.
     bool start(const QString &documentPath, QString *error);
     bool isRunning() const;
-    // Stops a running extraction without a signal.
+    // Stops a running extraction without a signal: SIGTERM, so that wrindo ends the converter
+    // it runs, then SIGKILL after a grace of a second. Returns when wrindo has ended.
     void cancel();
 
 Q_SIGNALS:

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace FileBytes {
 
 ReadResult read(const QString &filePath, qint64 maxBytes)
@@ -23,7 +25,19 @@ ReadResult read(const QString &filePath, qint64 maxBytes)
                                 info.isDir() ? QStringLiteral("Is a directory") : file.errorString());
         return result;
     }
-    result.bytes = file.read(maxBytes);
+    // maxBytes may come from outside (a count times a record size): the buffer grows with what
+    // the file really holds, never to maxBytes up front.
+    constexpr qint64 Chunk = 64 << 10;
+    while (maxBytes > 0) {
+        const qsizetype before = result.bytes.size();
+        const qint64 wanted = std::min(maxBytes, Chunk);
+        result.bytes.resize(before + qsizetype(wanted));
+        const qint64 n = file.read(result.bytes.data() + before, wanted);
+        result.bytes.resize(before + qsizetype(std::max<qint64>(n, 0)));
+        if (n <= 0)
+            break;
+        maxBytes -= n;
+    }
     if (file.error() != QFileDevice::NoError) {
         result.status = ReadStatus::Failed;
         result.bytes.clear();

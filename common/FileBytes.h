@@ -17,7 +17,8 @@ struct ReadResult
     QString error;    // set when Failed
 };
 
-// Reads the first maxBytes bytes of the file (fewer when the file is shorter).
+// Reads the first maxBytes bytes of the file (fewer when the file is shorter). Memory follows
+// the bytes read, not maxBytes.
 ReadResult read(const QString &filePath, qint64 maxBytes);
 
 // Replaces the file's content with bytes. The folder must exist; it is never created.

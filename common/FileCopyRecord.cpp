@@ -94,19 +94,29 @@ std::optional<QList<FileCopyRecord>> FileCopyRecord::readList(const QString &fil
             *error = QStringLiteral("عدد أوامر النسخ غير صحيح: %1").arg(count);
         return std::nullopt;
     }
+    // The count comes from outside: it is held against the list file's size before anything
+    // is allocated for it (a count of 2147483647 would ask for 936 GB).
     const qint64 wanted = qint64(count) * Size;
+    const auto shortList = [&](qint64 size) {
+        if (error)
+            *error = QStringLiteral("ملف قائمة النسخ %1 ناقص: يحوي %2 بايت والمطلوب %3 أمر نسخ")
+                         .arg(nativePath(filePath))
+                         .arg(size)
+                         .arg(count);
+        return std::nullopt;
+    };
+    const QFileInfo info(filePath);
+    if (info.isFile() && info.size() < wanted)
+        return shortList(info.size());
     const FileBytes::ReadResult file = FileBytes::read(filePath, wanted);
-    if (file.status != FileBytes::ReadStatus::Ok || file.bytes.size() < wanted) {
+    if (file.status == FileBytes::ReadStatus::Ok && file.bytes.size() < wanted)
+        return shortList(file.bytes.size());
+    if (file.status != FileBytes::ReadStatus::Ok) {
         if (error) {
             if (file.status == FileBytes::ReadStatus::Failed)
                 *error = file.error;
-            else if (file.status == FileBytes::ReadStatus::Missing)
-                *error = QStringLiteral("ملف قائمة النسخ %1 غير موجود").arg(nativePath(filePath));
             else
-                *error = QStringLiteral("ملف قائمة النسخ %1 ناقص: يحوي %2 بايت والمطلوب %3 أمر نسخ")
-                             .arg(nativePath(filePath))
-                             .arg(file.bytes.size())
-                             .arg(count);
+                *error = QStringLiteral("ملف قائمة النسخ %1 غير موجود").arg(nativePath(filePath));
         }
         return std::nullopt;
     }

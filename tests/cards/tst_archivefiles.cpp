@@ -368,6 +368,69 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(box.path(QStringLiteral("FileServer/Ser2"))) || damage == QLatin1String("filelist.dat"));
     }
 
+    // Items that no volume folder can hold are refused before a number is given or a row
+    // written: a folder that holds the volume (its copy would come to hold itself), and a
+    // stored name longer than the file system's 255 bytes. Names up to the limit pass.
+    void unstorableItems_data()
+    {
+        QTest::addColumn<QString>("folder"); // the item's folder, relative to the installation
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isFolder");
+        QTest::addColumn<QString>("errorPart"); // empty: the item is stored
+
+        const QString holding = QStringLiteral("إلى داخله");
+        const QString tooLong = QStringLiteral("أطول مما يتسع له خادم الملفات");
+        QTest::newRow("installation folder holding the file server") << ".." << "" << true << holding;
+        QTest::newRow("file-server folder") << "" << "FileServer" << true << holding;
+        QTest::newRow("the volume folder") << "FileServer" << "Ser1" << true << holding;
+        QTest::newRow("link to the installation folder") << "in" << "link" << true << holding;
+        QTest::newRow("a folder beside the file server") << "in" << "Letters" << true << QString();
+        // 118 letters of two bytes and the extension: 240 bytes, 253 with the longest item key.
+        QTest::newRow("Arabic name of 240 bytes") << "in" << QString(118, QChar(0x0645)) + QStringLiteral(".txt")
+                                                  << false << QString();
+        QTest::newRow("Arabic name of 264 bytes") << "in" << QString(130, QChar(0x0645)) + QStringLiteral(".txt")
+                                                  << false << tooLong;
+    }
+
+    void unstorableItems()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QFETCH(bool, isFolder);
+        QFETCH(QString, errorPart);
+
+        ArchiveSandbox box;
+        QVERIFY(box.isValid());
+        QVERIFY(ArchiveSandbox::write(box.path(QStringLiteral("in/Letters/a.txt")), "a"));
+        QVERIFY(QFile::link(box.path(QString()), box.path(QStringLiteral("in/link"))));
+        AttachmentRow row;
+        row.sourceFolder = QDir::cleanPath(box.path(folder)) + QLatin1Char('/');
+        row.name = name.isEmpty() ? QFileInfo(box.path(QString())).fileName() : name;
+        row.withIcon = isFolder;
+        row.size = 10;
+        const QString source = row.sourceFolder + row.name;
+        if (!isFolder && QFile::encodeName(row.name).size() <= 255)
+            QVERIFY(ArchiveSandbox::write(source, "letter"));
+        QList<AttachmentRow> rows{row};
+
+        const QString refusal = checkArchivable(box.context(), rows);
+        const int before = box.rowCount();
+        const ArchiveResult result = ArchiveFiles(box.context(), card(4), 1, rows);
+        if (errorPart.isEmpty()) {
+            QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+            QVERIFY2(result.ok, qPrintable(result.error));
+            QCOMPARE(box.rowCount(), before + 1);
+            return;
+        }
+        QVERIFY2(refusal.contains(errorPart), qPrintable(refusal));
+        QVERIFY2(refusal.contains(QDir::toNativeSeparators(source)), qPrintable(refusal));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(errorPart), qPrintable(result.error));
+        QCOMPARE(result.rowsWritten, 0);
+        QCOMPARE(box.rowCount(), before);
+        QVERIFY(!rows.constFirst().archived);
+    }
+
     // The rows are committed before the count file is written. When that write fails the card
     // exists: the result says so with its number, names the items that await copying, and
     // keeps the list under another name so that the next card does not overwrite it.

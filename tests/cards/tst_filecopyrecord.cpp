@@ -116,6 +116,31 @@ private Q_SLOTS:
         writeBytes(count, "");
         QVERIFY(!FileCopyRecord::readCount(count));
     }
+
+    // A count file from outside can name far more orders than its list holds: the list is
+    // refused as short, without asking for count x 436 bytes first.
+    void hugeCount_data()
+    {
+        QTest::addColumn<QByteArray>("count");
+        QTest::newRow("99999999") << QByteArray("99999999");
+        QTest::newRow("largest int") << QByteArray("2147483647");
+    }
+
+    void hugeCount()
+    {
+        QFETCH(QByteArray, count);
+        QTemporaryDir dir;
+        const QString list = dir.filePath(QStringLiteral("filelist.dat"));
+        const QString countFile = dir.filePath(QStringLiteral("num.txt"));
+        QVERIFY(FileCopyRecord::writeList(list, {{1, QStringLiteral("1&1&"), QStringLiteral("/a/x.txt"),
+                                                  QStringLiteral("/s/Ser1")}}));
+        writeBytes(countFile, count);
+        const std::optional<int> n = FileCopyRecord::readCount(countFile);
+        QVERIFY(n.has_value());
+        QString error;
+        QVERIFY(!FileCopyRecord::readList(list, *n, &error));
+        QVERIFY2(error.contains(QStringLiteral("ناقص")) && error.contains(QStringLiteral("436")), qPrintable(error));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFileCopyRecord)

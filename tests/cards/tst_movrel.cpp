@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 // The copy program COM/movrel (and COM/movrel2) run as marqelo runs it, in a sandboxed
@@ -107,6 +109,20 @@ class TestMovrel : public QObject
         if (file.open(QIODevice::ReadOnly))
             result.resultLines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return result;
+    }
+
+    // A name of the given length in bytes once encoded, of Arabic letters (two bytes each) and
+    // an ASCII letter where the count is odd, ending with suffix.
+    static QString arabicName(int bytes, const QString &suffix)
+    {
+        const int rest = bytes - int(QFile::encodeName(suffix).size());
+        return QString(rest / 2, QChar(0x0645)) + (rest % 2 ? QStringLiteral("x") : QString()) + suffix;
+    }
+
+    // The copy program's own files in a folder: temporary names and lock files.
+    static QStringList runFiles(const QString &folder)
+    {
+        return QDir(folder).entryList({QStringLiteral(".movrel-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
     }
 
     static QStringList leftovers(const QString &folder)
@@ -265,6 +281,121 @@ private Q_SLOTS:
         QVERIFY(!fields.at(1).isEmpty());
     }
 
+    // Stored names up to the file system's limit of 255 bytes are stored, however close to
+    // the limit they are (an Arabic name of 125 letters): the temporary name does not grow
+    // with them.
+    void longStoredNames_data()
+    {
+        QTest::addColumn<int>("bytes"); // of the stored name, item key included
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("235 bytes") << 235 << false;
+        QTest::newRow("240 bytes") << 240 << false;
+        QTest::newRow("255 bytes") << 255 << false;
+        QTest::newRow("folder of 255 bytes") << 255 << true;
+    }
+
+    void longStoredNames()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, folder);
+        Install install;
+        makeInstall(install);
+        const QString key = QStringLiteral("12&1&");
+        const QString name = arabicName(bytes - int(key.size()), folder ? QString() : QStringLiteral(".txt"));
+        const QString source = install.path(QStringLiteral("in/") + name);
+        QVERIFY(write(folder ? source + QStringLiteral("/inside.txt") : source, "letter"));
+        const FileCopyRecord order{1, key, source, install.volume()};
+        QVERIFY(order.fits());
+        QCOMPARE(QFile::encodeName(QFileInfo(order.targetPath(List::Archive)).fileName()).size(), bytes);
+        handOver(install, List::Archive, {order});
+
+        const Run result = run(install, List::Archive);
+        QCOMPARE(result.resultLines, QStringList());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(read(order.targetPath(List::Archive) + (folder ? QStringLiteral("/inside.txt") : QString())),
+                 QByteArray("letter"));
+        QCOMPARE(runFiles(install.volume()), QStringList());
+    }
+
+    // A folder that holds the volume it is stored in (the installation folder, with the file
+    // server inside it) is copied once, without the copy of itself, which it comes to hold as
+    // the copy goes on.
+    void folderHoldingItsVolume()
+    {
+        Install install;
+        makeInstall(install);
+        const QString office = install.path(QStringLiteral("office"));
+        const QString volume = office + QStringLiteral("/FileServer/Ser1");
+        QVERIFY(write(office + QStringLiteral("/a.txt"), "a"));
+        QVERIFY(QDir().mkpath(volume));
+        const FileCopyRecord order{1, QStringLiteral("1&1&"), office, volume};
+        handOver(install, List::Archive, {order});
+
+        const Run result = run(install, List::Archive);
+        QCOMPARE(result.resultLines, QStringList());
+        QCOMPARE(result.exitCode, 0);
+        const QMap<QString, QByteArray> expected{{QStringLiteral("a.txt"), "a"},
+                                                 {QStringLiteral("FileServer"), "<dir>"},
+                                                 {QStringLiteral("FileServer/Ser1"), "<dir>"}};
+        QCOMPARE(tree(order.targetPath(List::Archive)), expected);
+        QCOMPARE(runFiles(volume), QStringList());
+    }
+
+    // movrel killed in the middle of its list: the launcher names only the items that are not
+    // stored, found by looking at the volume, and the next run into the volume removes what
+    // the dead run left there.
+    void killedMidList()
+    {
+        Install install;
+        makeInstall(install);
+        const QString in = install.path(QStringLiteral("in"));
+        QVERIFY(write(in + QStringLiteral("/first.txt"), "first"));
+        QVERIFY(write(in + QStringLiteral("/Folder/a.txt"), "a"));
+        QVERIFY(write(in + QStringLiteral("/Folder/b.txt"), "b"));
+        QVERIFY(write(in + QStringLiteral("/last.txt"), "last"));
+        // A write lease on b.txt holds movrel in its open of that file, so the run is killed at
+        // a known point: the first item stored, the folder half copied under its temporary name.
+        std::signal(SIGIO, SIG_IGN); // the notice that the lease is being broken
+        const int leased = ::open(QFile::encodeName(in + QStringLiteral("/Folder/b.txt")).constData(), O_RDWR);
+        QVERIFY(leased >= 0);
+        if (::fcntl(leased, F_SETLEASE, F_WRLCK) != 0) {
+            ::close(leased);
+            QSKIP("no file leases on this file system");
+        }
+        const QList<FileCopyRecord> orders{
+            {1, QStringLiteral("5&1&"), in + QStringLiteral("/first.txt"), install.volume()},
+            {1, QStringLiteral("5&2&"), in + QStringLiteral("/Folder"), install.volume()},
+            {1, QStringLiteral("5&3&"), in + QStringLiteral("/last.txt"), install.volume()}};
+        handOver(install, List::Archive, orders);
+
+        MovrelLauncher launcher(install.dir.path());
+        QSignalSpy finished(&launcher, &MovrelLauncher::finished);
+        QVERIFY(launcher.start());
+        auto *process = launcher.findChild<QProcess *>();
+        QVERIFY(process);
+        QTRY_COMPARE_WITH_TIMEOUT(::fcntl(leased, F_GETLEASE), F_RDLCK, 30000); // movrel opens b.txt
+        QCOMPARE(::kill(pid_t(process->processId()), SIGKILL), 0);
+        QVERIFY(finished.wait(30000));
+        ::fcntl(leased, F_SETLEASE, F_UNLCK);
+        ::close(leased);
+
+        QCOMPARE(finished.constFirst().at(0).toStringList(),
+                 (QStringList{orders.at(1).targetPath(List::Archive), orders.at(2).targetPath(List::Archive)}));
+        const QString message = finished.constFirst().at(1).toString();
+        QVERIFY2(!message.contains(orders.at(0).targetPath(List::Archive)), qPrintable(message));
+        QCOMPARE(read(orders.at(0).targetPath(List::Archive)), QByteArray("first"));
+        QCOMPARE(leftovers(install.volume()).size(), 1);
+
+        QVERIFY(write(in + QStringLiteral("/next.txt"), "next"));
+        const FileCopyRecord next{1, QStringLiteral("6&1&"), in + QStringLiteral("/next.txt"), install.volume()};
+        handOver(install, List::Archive, {next});
+        const Run result = run(install, List::Archive);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(read(next.targetPath(List::Archive)), QByteArray("next"));
+        QCOMPARE(leftovers(install.volume()), QStringList());
+        QCOMPARE(runFiles(install.volume()), QStringList());
+    }
+
     // The launcher tells the user which items were not stored, and where they belong.
     void launcherReportsFailures()
     {
@@ -341,13 +472,33 @@ private Q_SLOTS:
     }
 
     // A list shorter than its count: the program says so, exits with 2 and releases the
-    // count file.
+    // count file. A huge count is such a count too, and is never allocated for; the launcher
+    // inside marqelo, which reads the same list, refuses it the same way.
+    void damagedList_data()
+    {
+        QTest::addColumn<QByteArray>("count");
+        QTest::newRow("one record short") << QByteArray("2");
+        QTest::newRow("count 99999999") << QByteArray("99999999");
+        QTest::newRow("count 2147483647") << QByteArray("2147483647");
+    }
+
     void damagedList()
     {
+        QFETCH(QByteArray, count);
         Install install;
         makeInstall(install);
         QVERIFY(write(install.path(QStringLiteral("COM/filelist.dat")), QByteArray(436 + 100, '\0')));
-        QVERIFY(write(install.path(QStringLiteral("COM/num.txt")), "2"));
+        QVERIFY(write(install.path(QStringLiteral("COM/num.txt")), count));
+
+        MovrelLauncher launcher(install.dir.path());
+        QString error;
+        QVERIFY(!launcher.start(List::Archive, &error));
+        QVERIFY2(error.contains(QStringLiteral("ناقص")), qPrintable(error));
+        QCOMPARE(launcher.runningCount(), 0);
+
+        // The launcher set the list aside; the program meets it as the launcher did.
+        QVERIFY(write(install.path(QStringLiteral("COM/filelist.dat")), QByteArray(436 + 100, '\0')));
+        QVERIFY(write(install.path(QStringLiteral("COM/num.txt")), count));
         const Run result = run(install, List::Archive);
         QCOMPARE(result.exitCode, 2);
         QCOMPARE(result.resultLines.size(), 1);

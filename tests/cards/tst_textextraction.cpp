@@ -178,6 +178,25 @@ private Q_SLOTS:
         QVERIFY(!extraction.isRunning());
     }
 
+    // A cancel asks wrindo to end (SIGTERM), so that it can end its converter, before any kill.
+    void cancelAsksWrindoToEnd()
+    {
+        const QString started = m_dir.filePath(QStringLiteral("cancel-started"));
+        const QString ended = m_dir.filePath(QStringLiteral("cancel-ended"));
+        const QByteArray script = "trap 'echo asked > \"" + QFile::encodeName(ended) + "\"; exit 0' TERM\n"
+                                  "echo > \"" + QFile::encodeName(started) + "\"\n"
+                                  "while :; do sleep 0.05; done";
+        TextExtraction extraction(scriptedInstall(QStringLiteral("cancelled"), script));
+        QSignalSpy failed(&extraction, &TextExtraction::failed);
+        QString error;
+        QVERIFY2(extraction.start(document(QStringLiteral("c.txt"), "text"), &error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 10000);
+        extraction.cancel();
+        QVERIFY(!extraction.isRunning());
+        QCOMPARE(readFile(ended), QByteArray("asked\n"));
+        QCOMPARE(failed.count(), 0);
+    }
+
     void startFailures()
     {
         TextExtraction missingProgram(appDir(QStringLiteral("empty-install")));

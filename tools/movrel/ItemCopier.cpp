@@ -1,6 +1,5 @@
 #include "ItemCopier.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -119,16 +118,8 @@ bool exists(const QString &path)
 } // namespace
 
 ItemCopier::ItemCopier()
-    : m_buffer(BufferSize, Qt::Uninitialized), m_check(BufferSize, Qt::Uninitialized),
-      m_pid(QCoreApplication::applicationPid())
+    : m_buffer(BufferSize, Qt::Uninitialized), m_check(BufferSize, Qt::Uninitialized)
 {
-}
-
-QString ItemCopier::temporaryName(const QString &target) const
-{
-    const QFileInfo info(target);
-    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".movrel-")
-        + QString::number(m_pid) + QStringLiteral(".part");
 }
 
 QString ItemCopier::copy(const QString &source, const QString &target)
@@ -149,8 +140,12 @@ QString ItemCopier::copy(const QString &source, const QString &target)
         return QStringLiteral("يوجد في الهدف عنصر آخر بالاسم نفسه، ولم يستبدل");
     }
 
-    const QString temporary = temporaryName(target);
-    QString error = src.isDir() ? copyTree(source, temporary) : copyFile(source, temporary);
+    QString error;
+    const QString temporary = m_temporaries.temporaryIn(folder, &error);
+    if (temporary.isEmpty())
+        return error;
+    m_madeFolders.clear();
+    error = src.isDir() ? copyTree(source, temporary) : copyFile(source, temporary);
     if (error.isEmpty()
         && renameNoReplace(QFile::encodeName(temporary), QFile::encodeName(target)) != 0) {
         error = QStringLiteral("تعذرت تسمية النسخة باسمها %1: %2").arg(native(target), systemError());
@@ -170,8 +165,13 @@ QString ItemCopier::copyTree(const QString &source, const QString &target)
     const QByteArray src = QFile::encodeName(source);
     if (::stat(src.constData(), &st) != 0)
         return QStringLiteral("تعذر قراءة المجلد %1: %2").arg(native(source), systemError());
-    if (::mkdir(QFile::encodeName(target).constData(), (st.st_mode & 07777) | S_IRWXU) != 0)
+    const QByteArray to = QFile::encodeName(target);
+    if (::mkdir(to.constData(), (st.st_mode & 07777) | S_IRWXU) != 0)
         return QStringLiteral("تعذر إنشاء المجلد %1: %2").arg(native(target), systemError());
+    struct stat made;
+    if (::lstat(to.constData(), &made) != 0)
+        return QStringLiteral("تعذر قراءة المجلد %1: %2").arg(native(target), systemError());
+    m_madeFolders.insert({made.st_dev, made.st_ino});
 
     const QDir dir(source);
     const QFileInfoList entries =
@@ -179,14 +179,22 @@ QString ItemCopier::copyTree(const QString &source, const QString &target)
     if (entries.isEmpty() && ::access(src.constData(), R_OK | X_OK) != 0)
         return QStringLiteral("تعذر قراءة المجلد %1: %2").arg(native(source), systemError());
     for (const QFileInfo &entry : entries) {
-        const QString to = target + QLatin1Char('/') + entry.fileName();
+        const QString into = target + QLatin1Char('/') + entry.fileName();
+        // A source that holds the target lists the copy's own folders as it goes: copying
+        // them again would never end. The run's lock file beside the copy is no part of it.
+        struct stat own;
+        if (::lstat(QFile::encodeName(entry.filePath()).constData(), &own) == 0
+            && (m_madeFolders.contains({own.st_dev, own.st_ino})
+                || m_temporaries.isLockFile(own.st_dev, own.st_ino)))
+            continue;
         QString error;
-        if (entry.isSymLink())
-            error = copyLink(entry.filePath(), to);
-        else if (entry.isDir())
-            error = copyTree(entry.filePath(), to);
-        else if (entry.isFile())
-            error = copyFile(entry.filePath(), to);
+        if (entry.isSymLink()) {
+            error = copyLink(entry.filePath(), into);
+        } else if (entry.isDir()) {
+            error = copyTree(entry.filePath(), into);
+        } else if (entry.isFile()) {
+            error = copyFile(entry.filePath(), into);
+        }
         // Sockets, pipes and devices hold no document: they are left out.
         if (!error.isEmpty())
             return error;

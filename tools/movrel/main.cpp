@@ -13,8 +13,9 @@
 //     the list file and after it the count file, and starts this program.
 //  2. This program reads the count and the orders into memory, then removes the count file,
 //     which tells a waiting writer that the list may be replaced.
-//  3. Each copy is made under a temporary name, checked against its source and renamed into
-//     place; an existing target is never overwritten.
+//  3. Each copy is made under a temporary name in its target's folder, checked against its
+//     source and renamed into place; an existing target is never overwritten. Temporaries that
+//     a killed run left in a folder are removed by the next run that copies into it.
 //  4. Failures are written to COM/<program>.<pid>.result (UTF-8, one line per failed item:
 //     target path, a tab, the reason; an empty target when the list itself could not be
 //     read) and the exit status is 1 (2 when the list could not be read); 0 when every copy

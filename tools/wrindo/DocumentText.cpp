@@ -1,13 +1,15 @@
 #include "DocumentText.h"
 
+#include "ConverterProcess.h"
+
 #include <QFile>
 #include <QHash>
-#include <QProcess>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 
@@ -97,12 +99,17 @@ public:
             switch (c) {
             case '{':
                 flush();
-                m_stack.append(m_state);
+                if (m_stack.size() < MaxDepth)
+                    m_stack.append(m_state);
+                else
+                    ++m_flattened;
                 m_skipFallback = 0;
                 break;
             case '}':
                 flush();
-                if (!m_stack.isEmpty())
+                if (m_flattened > 0)
+                    --m_flattened;
+                else if (!m_stack.isEmpty())
                     m_state = m_stack.takeLast();
                 m_skipFallback = 0;
                 break;
@@ -122,6 +129,11 @@ public:
     }
 
 private:
+    // Groups nest far less deep in real documents. Deeper groups are flattened into the one at
+    // this depth (they share its state), so that a file of nothing but "{" costs no memory per
+    // byte: 50 MB of them once took 645 MB.
+    static constexpr qsizetype MaxDepth = 1000;
+
     enum class Destination { Text, Skip, FontTable };
 
     struct State
@@ -326,6 +338,7 @@ private:
     qsizetype m_pos = 0;
     State m_state;
     QList<State> m_stack;
+    qint64 m_flattened = 0; // open groups beyond MaxDepth
     int m_skipFallback = 0; // characters still to skip after a \u
     int m_ansiCodePage = 1252;
     int m_defaultFont = -1;
@@ -341,27 +354,22 @@ private:
 
 std::optional<QString> runConverter(const QString &program, const QStringList &arguments, QString *error)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(program, arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted()) {
+    const ConverterProcess::Result run = ConverterProcess::run(program, arguments, ConverterTimeoutMs);
+    if (!run.started) {
         setError(error, QStringLiteral("البرنامج %1 غير مثبت").arg(program));
         return std::nullopt;
     }
-    if (!process.waitForFinished(ConverterTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
+    if (run.timedOut) {
         setError(error, QStringLiteral("لم ينته البرنامج %1 من قراءة الملف").arg(program));
         return std::nullopt;
     }
-    const QByteArray output = process.readAllStandardOutput();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QString reason = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    if (!run.normalExit || run.exitCode != 0) {
+        const QString reason = QString::fromUtf8(run.standardError).trimmed();
         setError(error, QStringLiteral("تعذر على البرنامج %1 قراءة الملف: %2").arg(program, reason));
         return std::nullopt;
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
-    return QString(utf8.decode(output));
+    return QString(utf8.decode(run.standardOutput));
 }
 
 } // namespace
@@ -452,15 +460,20 @@ std::optional<QString> fromDocx(const QString &path, QString *error)
         setError(error, damaged);
         return std::nullopt;
     }
-    QByteArray xml(qsizetype(stat.size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < xml.size()) {
-        const zip_int64_t n = zip_fread(file.get(), xml.data() + done, zip_uint64_t(xml.size() - done));
+    // The size in the archive's directory is the document's word, not a fact: the buffer
+    // grows with what really unpacks, up to that size.
+    constexpr qsizetype Chunk = 1 << 20;
+    QByteArray xml;
+    while (zip_uint64_t(xml.size()) < stat.size) {
+        const qsizetype before = xml.size();
+        const qsizetype wanted = qsizetype(std::min<zip_uint64_t>(stat.size - zip_uint64_t(before), Chunk));
+        xml.resize(before + wanted);
+        const zip_int64_t n = zip_fread(file.get(), xml.data() + before, zip_uint64_t(wanted));
+        xml.resize(before + qsizetype(std::max<zip_int64_t>(n, 0)));
         if (n <= 0)
             break;
-        done += qsizetype(n);
     }
-    if (done != xml.size()) {
+    if (zip_uint64_t(xml.size()) != stat.size) {
         setError(error, damaged);
         return std::nullopt;
     }

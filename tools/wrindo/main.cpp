@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "ConverterProcess.h"
 #include "DocumentText.h"
 
 namespace {
@@ -24,6 +25,7 @@ void printError(const QString &message)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    ConverterProcess::installSignalHandlers();
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 3) {
         printError(QStringLiteral("usage: wrindo IN OUT\n"
