@@ -8,6 +8,7 @@
 
 #include "ArchiveQuery.h"
 #include "Database.h"
+#include "FoldSqlFunction.h"
 #include "SchemaMigrations.h"
 #include "SearchFixture.h"
 #include "SearchTextIndex.h"
@@ -523,6 +524,57 @@ private Q_SLOTS:
         input.flexibleArabic = true;
         const ReportRequest request = ArchiveQuery::compose(input, UserCodes, true).request;
         QVERIFY(request.query.contains(QLatin1String("MATCH")));
+        QCOMPARE(found(dir.path(), request), QStringList{"1/1"});
+    }
+
+    // An archive that a build with a placeholder for version 5 left without the index of
+    // folded texts: opened now, it gets the index, and a flexible search of three letters or
+    // more finds its cards through it. Should an index still be missing, the search does
+    // without it and finds them all the same.
+    void placeholderBuildArchiveIsFoundFlexibly_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("indexLostLater");
+        QTest::newRow("left at version 6") << 6 << false;
+        QTest::newRow("then opened at version 7") << 7 << false;
+        QTest::newRow("index lost after the upgrade") << 7 << true;
+    }
+    void placeholderBuildArchiveIsFoundFlexibly()
+    {
+        if (!SchemaMigrations::textIndexSupported())
+            QSKIP("this SQLite has no FTS5 trigram tokenizer");
+        QFETCH(int, version);
+        QFETCH(bool, indexLostLater);
+        QTemporaryDir dir;
+        const QString path = Database::filePath(dir.path(), DbFile::Arch);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("placeholder"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QVERIFY(FoldSqlFunction::install(db));
+            SchemaMigrations::Steps steps = SchemaMigrations::steps(DbFile::Arch).first(version);
+            steps[4] = {};
+            QString error;
+            QVERIFY2(SchemaMigrations::migrate(db, steps, &error), qPrintable(error));
+            QVERIFY2(SchemaMigrations::completeTextIndex(db, 1000, &error), qPrintable(error));
+            QSqlQuery insert(db);
+            QVERIFY(insert.exec(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s1, d1, m3) "
+                                               "VALUES (1, 1, 2, '@3@', '2024-01-05T00:00:00', 'مُسْتَشْفَى رقم ١٢٣')")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("placeholder"));
+
+        QString error;
+        QVERIFY2(Database::create(dir.path(), &error), qPrintable(error));
+        if (indexLostLater) {
+            QSqlQuery drop(Database::connection(dir.path(), DbFile::Arch));
+            QVERIFY(drop.exec(QStringLiteral("DROP TABLE IF EXISTS ") + SchemaMigrations::foldedIndexTable()));
+        }
+        QCOMPARE(SearchTextIndex::isUsable(dir.path()), !indexLostLater);
+        ArchiveSearchInput input = general(QStringLiteral("مستشفي"));
+        input.flexibleArabic = true;
+        const ReportRequest request = ArchiveQuery::compose(input, UserCodes, SearchTextIndex::isUsable(dir.path())).request;
+        QCOMPARE(request.query.contains(QLatin1String("MATCH")), !indexLostLater);
         QCOMPARE(found(dir.path(), request), QStringList{"1/1"});
     }
 
