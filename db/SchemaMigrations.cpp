@@ -306,6 +306,37 @@ SchemaMigrations::Step archVersion8()
     return statements;
 }
 
+// Version 9: the text read off a picture belongs to that picture, not to its item number. A
+// card gives a removed item's number to the next item added, and the queue knew pictures by
+// number only: a new picture took over the removed one's text and was never read.
+// - item_sn: the FILESERVER row (its sn is never given twice) whose picture the row is about.
+//   Queueing an item whose row has another sn starts the queue row afresh, and the search
+//   joins a text to that row only. Rows kept from before get the sn of the picture item that
+//   has their number now, 0 when none has.
+// - read_size, read_mtime: the stored copy as the worker found it when it read it (-1 and 0
+//   until then), so that a copy that changed afterwards is read again.
+// - A picture item's row goes with the item: when it is deleted (with its card, or removed from
+//   it), or stops being that picture.
+SchemaMigrations::Step archVersion9()
+{
+    const QString removeText = QStringLiteral("DELETE FROM \"OCRTEXT\" WHERE n1 = old.n1 AND n2 = old.n2 "
+                                              "AND item_sn IN (old.sn, 0)");
+    return {
+        QStringLiteral("ALTER TABLE \"OCRTEXT\" ADD COLUMN \"item_sn\" INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("ALTER TABLE \"OCRTEXT\" ADD COLUMN \"read_size\" INTEGER NOT NULL DEFAULT -1"),
+        QStringLiteral("ALTER TABLE \"OCRTEXT\" ADD COLUMN \"read_mtime\" INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("UPDATE \"OCRTEXT\" SET item_sn = IFNULL((SELECT MAX(f.sn) FROM \"FILESERVER\" f "
+                       "WHERE f.n1 = \"OCRTEXT\".n1 AND f.n2 = \"OCRTEXT\".n2 AND f.n3 = 2 AND f.sn <> 1), 0)"),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_item_delete\" AFTER DELETE ON \"FILESERVER\" WHEN old.n3 = 2 "
+                       "BEGIN %1; END")
+            .arg(removeText),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_item_update\" AFTER UPDATE OF sn, n1, n2, n3 ON \"FILESERVER\" "
+                       "WHEN old.n3 = 2 AND (old.sn IS NOT new.sn OR old.n1 IS NOT new.n1 OR old.n2 IS NOT new.n2 "
+                       "OR new.n3 IS NOT 2) BEGIN %1; END")
+            .arg(removeText),
+    };
+}
+
 SchemaMigrations::Step usersVersion1()
 {
     const TableColumns columns = CUserSet::tableColumns().first(30);
@@ -351,7 +382,7 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
         return {classesVersion1()};
     case DbFile::Arch:
         return {archVersion1(), archVersion2(), archVersion3(), archVersion4(), archVersion5(),
-                archVersion6(), archVersion7(), archVersion8()};
+                archVersion6(), archVersion7(), archVersion8(), archVersion9()};
     case DbFile::Users:
         return {usersVersion1()};
     }

@@ -103,11 +103,13 @@ void addPhrase(Conditions &conditions, const QString &typedPhrase, bool folded, 
     }
     if (pictureText) {
         // The picture items whose read text holds the phrase, found from OCRTEXT's side (its
-        // trigram index when the phrase is long enough) and joined to their item rows; text
-        // rows share item numbers with files, so only a picture row owns page text.
+        // trigram index when the phrase is long enough) and joined to the item row each was
+        // read for: an item number given again after a removal does not pass the removed
+        // picture's text on. Text rows share item numbers with files, so only a picture row
+        // owns page text.
         const auto [pageHolds, pageValue] = holds(QStringLiteral("o.text"), phrase, folded);
-        QString pictureRows = QStringLiteral("sn IN (SELECT f.sn FROM OCRTEXT o JOIN FILESERVER f ON f.n1 = o.n1 "
-                                             "AND f.n2 = o.n2 WHERE f.n3 = 2 AND o.state = 1 AND ")
+        QString pictureRows = QStringLiteral("sn IN (SELECT f.sn FROM OCRTEXT o JOIN FILESERVER f ON f.sn = o.item_sn "
+                                             "AND f.n1 = o.n1 AND f.n2 = o.n2 WHERE f.n3 = 2 AND o.state = 1 AND ")
             + pageHolds;
         values.append(pageValue);
         if (match) {

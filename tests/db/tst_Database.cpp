@@ -44,6 +44,7 @@ private slots:
     void missingFoldedIndexIsMadeAndFilled_data();
     void missingFoldedIndexIsMadeAndFilled();
     void firstOpenWhileAnotherWorkstationWrites();
+    void pageTextsOfVersion7BelongToTheirPictures();
     void writeWithoutFoldingFunctionIsRefused();
     void connectionPerThread();
 };
@@ -719,6 +720,50 @@ void tst_Database::firstOpenWhileAnotherWorkstationWrites()
         writer.close();
     }
     QSqlDatabase::removeDatabase(other);
+}
+
+// The page texts an archive of version 7 holds are tied to the picture item that has their
+// number, and go when it goes; one whose item was removed earlier is tied to none.
+void tst_Database::pageTextsOfVersion7BelongToTheirPictures()
+{
+    QTemporaryDir dir;
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    QVERIFY(writeOlderArchive(path, 0, false));
+    withRawConnection(path, [&](QSqlDatabase &db) {
+        const auto count = [&db](const QString &sql) {
+            QSqlQuery query(db);
+            return query.exec(sql) && query.next() ? query.value(0).toInt() : -1;
+        };
+        QString error;
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch).first(7), &error), qPrintable(error));
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s5) VALUES "
+                                          "(4, 1, 2, 'a.png'), (4, 2, 1, 'b.pdf'), (5, 1, 2, 'c.png')")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, state, text) VALUES "
+                                          "(4, 1, 1, 'عقد'), (4, 3, 1, 'رسالة قديمة'), (5, 1, 0, '')")));
+
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error), qPrintable(error));
+        QVERIFY(query.exec(QStringLiteral("SELECT o.n1, o.n2, o.text, o.item_sn = IFNULL(f.sn, 0), o.read_size "
+                                          "FROM OCRTEXT o LEFT JOIN FILESERVER f ON f.n1 = o.n1 AND f.n2 = o.n2 "
+                                          "AND f.n3 = 2 ORDER BY o.n1, o.n2")));
+        QStringList rows;
+        while (query.next()) {
+            rows.append(QStringLiteral("%1/%2 %3 %4 %5").arg(query.value(0).toInt()).arg(query.value(1).toInt())
+                            .arg(query.value(2).toString()).arg(query.value(3).toInt()).arg(query.value(4).toInt()));
+        }
+        QCOMPARE(rows, (QStringList{QStringLiteral("4/1 عقد 1 -1"), QStringLiteral("4/3 رسالة قديمة 1 -1"),
+                                    QStringLiteral("5/1  1 -1")}));
+        QCOMPARE(count(QStringLiteral("SELECT item_sn FROM OCRTEXT WHERE n1 = 4 AND n2 = 3")), 0);
+
+        // A file item's removal leaves page texts alone; a picture's takes its own.
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM FILESERVER WHERE n1 = 4 AND n2 = 2")));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM OCRTEXT")), 3);
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM FILESERVER WHERE n1 = 4 AND n2 = 1")));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM OCRTEXT WHERE n1 = 4 AND n2 = 1")), 0);
+        QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET n3 = 1 WHERE n1 = 5")));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM OCRTEXT WHERE n1 = 5")), 0);
+        QVERIFY(indexIntact(db));
+    });
 }
 
 // A connection without the folding function cannot write FILESERVER: the write fails as a
