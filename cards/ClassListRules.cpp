@@ -25,8 +25,7 @@ AddOutcome addOutcome(const QStringList &codes, const QString &code)
 
 bool isUserClass(const QString &userClassList, const QString &code)
 {
-    const qint32 value = ClassMarks::codeValue(code);
-    return value > 0 && ClassMarks::contains(userClassList, QString::number(value));
+    return ClassMarks::codeValue(code) > 0 && ClassMarks::contains(userClassList, code);
 }
 
 QStringList foreignClasses(const QStringList &codes, const QStringList &names, const QString &userClassList,

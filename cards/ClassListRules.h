@@ -21,8 +21,8 @@ enum class AddOutcome {
 
 AddOutcome addOutcome(const QStringList &codes, const QString &code);
 
-// Whether the user with this class list (USERS `s3`) may open the class of this code; codes
-// are compared by their numeric value, as a shown card's classes are.
+// Whether the user with this class list (USERS `s3`) may open the class of this code: its
+// mark is in the list, the code compared as text as everywhere a mark is (012 is not 12).
 bool isUserClass(const QString &userClassList, const QString &code);
 
 // The classes of a card's class list (codes, with their names at the same index) that its

@@ -211,14 +211,15 @@ QList<PermittedClass> ArchiveQuery::permittedClasses(const QString &dataDir, con
 
 QString ArchiveQuery::chosenClass(const QString &classText)
 {
-    // Like C's atoi: leading white space, an optional sign, then digits.
-    static const QRegularExpression leadingNumber(QStringLiteral("^\\s*([+-]?)0*(\\d+)"));
+    // Like C's atoi: leading white space, an optional sign, then digits. The digits stay as
+    // typed: a class is named by its code as stored, as its marks are, so "012" is not "12".
+    static const QRegularExpression leadingNumber(QStringLiteral("^\\s*([+-]?)(\\d+)"));
     const QRegularExpressionMatch match = leadingNumber.match(classText);
     if (!match.hasMatch())
         return QStringLiteral("0");
-    const QString digits = match.captured(2); // without leading zeros; "0" for zero
-    if (digits == QLatin1String("0"))
-        return digits;
+    const QString digits = match.captured(2);
+    if (digits.count(QLatin1Char('0')) == digits.size())
+        return QStringLiteral("0");
     return match.captured(1) == QLatin1String("-") ? QLatin1Char('-') + digits : digits;
 }
 

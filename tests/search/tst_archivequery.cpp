@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ArchiveQuery.h"
+#include "CClaSet.h"
 #include "Database.h"
 #include "FoldSqlFunction.h"
 #include "SchemaMigrations.h"
@@ -179,7 +180,9 @@ private Q_SLOTS:
         const QStringList class12{"2/1", "2/2", "8/1"};
         QTest::newRow("12 and its name") << byClass(QStringLiteral("12 تقارير")) << class12;
         QTest::newRow("12 typed") << byClass(QStringLiteral("12")) << class12;
-        QTest::newRow("12 after spaces, zero first") << byClass(QStringLiteral(" 012")) << class12;
+        QTest::newRow("12 after spaces") << byClass(QStringLiteral(" 12")) << class12;
+        // A class is named by its code as stored, as its marks are: 012 would be another class.
+        QTest::newRow("zero first is not 12") << byClass(QStringLiteral(" 012")) << QStringList{};
         QTest::newRow("all") << byClass(QStringLiteral("الكل")) << allPermitted;
         QTest::newRow("no leading number") << byClass(QStringLiteral("تقارير 12")) << allPermitted;
         QTest::newRow("typed class not permitted") << byClass(QStringLiteral("112")) << QStringList{};
@@ -229,6 +232,32 @@ private Q_SLOTS:
         QCOMPARE(rowsFor(general(QStringLiteral("سجل")), {permitted}), expected);
         QCOMPARE(rowsFor(byClass(permitted), {permitted}), expected);
         QCOMPARE(rowsFor(byClass(QStringLiteral("الكل")), {permitted}), expected);
+    }
+
+    // A code stored with a leading zero by an older release is its own class, as for its marks:
+    // the search for it finds its cards, never those of the class with the same value.
+    void codeWithLeadingZeroIsItsOwnClass_data()
+    {
+        QTest::addColumn<QString>("classText");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("012 chosen") << QStringLiteral("012 قديم") << QStringList{"30/1"};
+        QTest::newRow("012 typed") << QStringLiteral("012") << QStringList{"30/1"};
+        QTest::newRow("12 chosen") << QStringLiteral("12 تقارير") << QStringList{"31/1"};
+    }
+    void codeWithLeadingZeroIsItsOwnClass()
+    {
+        QFETCH(QString, classText);
+        QFETCH(QStringList, expected);
+        CClaSet older(dataDir());
+        QVERIFY(older.open(QStringLiteral("SELECT * FROM Class WHERE 0 = 1")) && older.addNew());
+        older.m_s1 = QStringLiteral("012");
+        older.m_n5 = 12;
+        older.m_s2 = QStringLiteral("قديم");
+        QVERIFY(older.update());
+        QVERIFY(addItem(dataDir(), {30, 1, 2, "@012@", at(2024, 1, 5), "", "سجل", "", ""}));
+        QVERIFY(addItem(dataDir(), {31, 1, 2, "@12@", at(2024, 1, 5), "", "سجل", "", ""}));
+        const QStringList permitted{QStringLiteral("012"), QStringLiteral("12")};
+        QCOMPARE(rowsFor(byClass(classText, QStringLiteral("سجل")), permitted), expected);
     }
 
     void noPermittedClassFindsNothing()
