@@ -35,8 +35,9 @@ QStringList foreignClasses(const QStringList &codes, const QStringList &names, c
 // The refusal of Add and Save for those classes, naming them.
 QString foreignClassesMessage(const QStringList &classes);
 
-// The name (`s2`) of the class whose numeric code (`n5`) is that of code; empty when no class
-// has it. On a database failure the result is empty and *error says why.
+// The name (`s2`) of the class whose code is code, else of the first one whose numeric code
+// (`n5`) is that of code; empty when no class has it. On a database failure the result is
+// empty and *error says why.
 QString className(const QString &dataDir, const QString &code, QString *error = nullptr);
 
 } // namespace ClassListRules
