@@ -203,14 +203,14 @@ bool fillPageTexts(const QString &dataDir, int count)
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("BEGIN")))
         return fail(query.lastError().text());
-    QList<std::pair<int, int>> items;
-    query.prepare(QStringLiteral("SELECT n1, n2 FROM FILESERVER WHERE n3 = 2 ORDER BY sn LIMIT ?"));
+    QList<std::tuple<int, int, qint64>> items;
+    query.prepare(QStringLiteral("SELECT n1, n2, sn FROM FILESERVER WHERE n3 = 2 ORDER BY sn LIMIT ?"));
     query.addBindValue(count);
     if (!query.exec())
         return fail(query.lastError().text());
     while (query.next())
-        items.append({query.value(0).toInt(), query.value(1).toInt()});
-    if (!query.prepare(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, state, text) VALUES (?, ?, 1, ?)")))
+        items.append({query.value(0).toInt(), query.value(1).toInt(), query.value(2).toLongLong()});
+    if (!query.prepare(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, item_sn, state, text) VALUES (?, ?, ?, 1, ?)")))
         return fail(query.lastError().text());
     Words words;
     const qsizetype pages = items.size();
@@ -220,8 +220,9 @@ bool fillPageTexts(const QString &dataDir, int count)
             text += QLatin1Char(' ') + CommonPhrase;
         if (pages >= 5 && i % (pages / 5) == pages / 10)
             text += QLatin1Char(' ') + PagePhrase + QStringLiteral(" end");
-        query.addBindValue(items.at(i).first);
-        query.addBindValue(items.at(i).second);
+        query.addBindValue(std::get<0>(items.at(i)));
+        query.addBindValue(std::get<1>(items.at(i)));
+        query.addBindValue(std::get<2>(items.at(i)));
         query.addBindValue(text);
         if (!query.exec())
             return fail(query.lastError().text());
@@ -341,6 +342,8 @@ bool timeUpgrade(const QString &dataDir)
           QStringLiteral("DROP TABLE ") + SchemaMigrations::pictureTextIndexTable(),
           QStringLiteral("DROP TABLE ") + SchemaMigrations::foldedPictureTextIndexTable(),
           QStringLiteral("DROP INDEX FILESERVER_card"),
+          // The triggers that tie page texts to their pictures name the table made again.
+          QStringLiteral("DROP TRIGGER OCRTEXT_item_delete"), QStringLiteral("DROP TRIGGER OCRTEXT_item_update"),
           QStringLiteral("UPDATE marqelo_schema SET version = 4"),
           QStringLiteral("VACUUM")}) {
         if (!query.exec(statement))

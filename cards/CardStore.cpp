@@ -176,19 +176,13 @@ QList<int> CardStore::classCodes(const QString &marks)
     return codes;
 }
 
-bool CardStore::isPermitted(const QList<int> &codes, const QString &userClassList)
+QString CardStore::className(const QString &code, QString *error) const
 {
-    for (const int code : codes) {
-        if (ClassMarks::contains(userClassList, QString::number(code)))
-            return true;
-    }
-    return false;
-}
-
-QString CardStore::className(int code, QString *error) const
-{
+    // The class of that code as stored first, then the first of its numeric value (a card of
+    // an older release may carry a code in another form than its class).
     CClaSet set(m_dataDir);
-    if (!set.open(QStringLiteral("SELECT * FROM Class WHERE n5 = ? ORDER BY sn"), {code})) {
+    if (!set.open(QStringLiteral("SELECT * FROM Class WHERE n5 = ? ORDER BY s1 <> ?, sn"),
+                  {ClassMarks::codeValue(code), code})) {
         *error = set.lastError();
         return {};
     }
@@ -214,8 +208,10 @@ std::optional<CardView> CardStore::load(int number, const QString &userClassList
 
     CardView view;
     view.fields.number = number;
-    const QList<int> codes = classCodes(set.m_s1);
-    view.permitted = isPermitted(codes, userClassList);
+    // Codes as stored, compared as text, as the search and the archive tree compare marks: a
+    // user granted 12 does not see the cards of 012.
+    const QStringList codes = ClassMarks::cardCodes(set.m_s1);
+    view.permitted = ClassMarks::anyGranted(codes, userClassList);
     // Nothing of a card the user may not see leaves this function but its number.
     if (!view.permitted)
         return view;
@@ -223,12 +219,12 @@ std::optional<CardView> CardStore::load(int number, const QString &userClassList
     view.fields.name = set.m_s2;
     view.fields.notes = set.m_s3;
     view.fields.editor = set.m_s4;
-    for (const int code : codes) {
+    for (const QString &code : codes) {
         const QString name = className(code, &failure);
         if (!failure.isEmpty())
             return fail(failure);
-        view.fields.classCodes.append(QString::number(code));
-        view.classes.append({QString::number(code), name});
+        view.fields.classCodes.append(code);
+        view.classes.append({code, name});
     }
 
     for (; !set.isEOF(); set.moveNext()) {
@@ -256,7 +252,7 @@ CardDeletion CardStore::deleteCard(int number, const QString &userClassList) con
         result.error = set.lastError();
         return result;
     }
-    if (!isPermitted(classCodes(set.m_s1), userClassList)) {
+    if (!ClassMarks::anyGranted(ClassMarks::cardCodes(set.m_s1), userClassList)) {
         result.refused = true;
         return result;
     }

@@ -126,12 +126,10 @@ public:
     // cannot be read (saveRows then reports the failure).
     QStringList removedCopies(int number, const QList<AttachmentRow> &grid, const QSet<int> &loadedKeys) const;
 
-    // The class codes of a marks text as the card dialog reads them: after the first "@",
-    // the leading decimal number of each part, at most six parts; only values > 0 are kept.
+    // The numeric values of the class codes of a marks text: after the first "@", the leading
+    // decimal number of each part, at most six parts; only values > 0 are kept. The card's
+    // classes and who may see it follow the codes as stored (ClassMarks::cardCodes).
     static QList<int> classCodes(const QString &marks);
-
-    // Whether a user with this class list may see a card with these codes.
-    static bool isPermitted(const QList<int> &codes, const QString &userClassList);
 
 private:
     // The check of saveRows, on the current transaction: conflict lines and the rebased
@@ -139,7 +137,7 @@ private:
     bool findConflicts(const CardBaseline &loaded, const CardFields &card, const QList<AttachmentRow> &grid,
                        const QList<TextRow> &texts, QStringList *lines, CardBaseline *rebased, QString *error) const;
     CardNavigation pick(const QString &sql, const QVariantList &params) const;
-    QString className(int code, QString *error) const;
+    QString className(const QString &code, QString *error) const;
 
     QString m_dataDir;
     QString m_serverDir;

@@ -25,8 +25,7 @@ AddOutcome addOutcome(const QStringList &codes, const QString &code)
 
 bool isUserClass(const QString &userClassList, const QString &code)
 {
-    const qint32 value = ClassMarks::codeValue(code);
-    return value > 0 && ClassMarks::contains(userClassList, QString::number(value));
+    return ClassMarks::codeValue(code) > 0 && ClassMarks::contains(userClassList, code);
 }
 
 QStringList foreignClasses(const QStringList &codes, const QStringList &names, const QString &userClassList,
@@ -59,8 +58,9 @@ QString className(const QString &dataDir, const QString &code, QString *error)
     const std::optional<qint32> value = ClassMarks::lookupValue(code);
     if (!value)
         return QString(); // a code that does not begin with a digit names no class
+    // The class of that code as stored first: "012" of an older release is not "12".
     CClaSet set(dataDir);
-    if (!set.open(QStringLiteral("SELECT * FROM Class WHERE n5=?"), {*value})) {
+    if (!set.open(QStringLiteral("SELECT * FROM Class WHERE n5=? ORDER BY s1 <> ?, sn"), {*value, code})) {
         if (error)
             *error = set.lastError();
         return QString();

@@ -21,8 +21,8 @@ enum class AddOutcome {
 
 AddOutcome addOutcome(const QStringList &codes, const QString &code);
 
-// Whether the user with this class list (USERS `s3`) may open the class of this code; codes
-// are compared by their numeric value, as a shown card's classes are.
+// Whether the user with this class list (USERS `s3`) may open the class of this code: its
+// mark is in the list, the code compared as text as everywhere a mark is (012 is not 12).
 bool isUserClass(const QString &userClassList, const QString &code);
 
 // The classes of a card's class list (codes, with their names at the same index) that its
@@ -35,8 +35,9 @@ QStringList foreignClasses(const QStringList &codes, const QStringList &names, c
 // The refusal of Add and Save for those classes, naming them.
 QString foreignClassesMessage(const QStringList &classes);
 
-// The name (`s2`) of the class whose numeric code (`n5`) is that of code; empty when no class
-// has it. On a database failure the result is empty and *error says why.
+// The name (`s2`) of the class whose code is code, else of the first one whose numeric code
+// (`n5`) is that of code; empty when no class has it. On a database failure the result is
+// empty and *error says why.
 QString className(const QString &dataDir, const QString &code, QString *error = nullptr);
 
 } // namespace ClassListRules

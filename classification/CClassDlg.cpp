@@ -221,6 +221,7 @@ void CClassDlg::appendGridRow(const ClassRow &row)
 
 void CClassDlg::showRow(const ClassRow &row)
 {
+    m_shown = row;
     m_parentCodeEdit->setText(QString::number(row.parentValue));
     m_parentNameEdit->setText(row.parentName);
     m_numberEdit->setText(QString::number(row.sn));
@@ -287,12 +288,15 @@ void CClassDlg::newEntry()
     m_notesEdit->clear();
     m_numberEdit->clear();
     m_filterEdit->clear();
+    m_shown.reset();
 }
 
 void CClassDlg::addClass()
 {
     const ClassResult result = m_store.add(entry());
-    if (!result.ok && result.message == ClassificationStore::InvalidCodeMessage) {
+    if (!result.ok
+        && (result.message == ClassificationStore::InvalidCodeMessage
+            || result.message == ClassificationStore::ZeroCodeMessage)) {
         report(result); // nothing was tried: the fields stay for the user to correct
         return;
     }
@@ -322,7 +326,7 @@ void CClassDlg::grantToCurrentUser(const QString &code)
 
 void CClassDlg::modifyClass()
 {
-    const ClassResult result = m_store.modify(entry());
+    const ClassResult result = m_store.modify(entry(), m_shown.value_or(ClassRow()));
     if (result.ok) {
         // The code column keeps the old code until the grid is filled again.
         const int sn = ClassMarks::codeValue(m_numberEdit->text());
@@ -332,6 +336,9 @@ void CClassDlg::modifyClass()
                 break;
             }
         }
+        // The fields keep this user's values and take on what another administrator changed
+        // in the other fields meanwhile, so that the next Modify does not undo it.
+        showRow(*result.row);
     } else {
         report(result);
     }

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QMessageBox>
 
+#include <optional>
+
 #include "ClassificationStore.h"
 #include "LoginUser.h"
 
@@ -71,6 +73,9 @@ private:
     ClassificationStore m_store;
     LoginUser &m_user;
     QString m_loadError; // shown once, when the dialog is first shown
+    // The class in the fields as it was read, for Modify to write only what the user changed
+    // in it; none after New.
+    std::optional<ClassRow> m_shown;
 
     CGridCtrl *m_grid = nullptr;
     QLineEdit *m_numberEdit = nullptr;     // 1004

@@ -33,10 +33,37 @@ std::optional<qint32> lookupValue(const QString &code)
     return static_cast<qint32>(value);
 }
 
-bool isValidCode(const QString &code)
+CodeCheck checkCode(const QString &code)
 {
     const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
-    return std::all_of(code.cbegin(), code.cend(), isDigit) && lookupValue(code).has_value();
+    if (!std::all_of(code.cbegin(), code.cend(), isDigit) || !lookupValue(code).has_value())
+        return CodeCheck::NotDigits;
+    return code.front() == QLatin1Char('0') ? CodeCheck::Zero : CodeCheck::Valid;
+}
+
+bool isValidCode(const QString &code)
+{
+    return checkCode(code) == CodeCheck::Valid;
+}
+
+QStringList cardCodes(const QString &marks, int maxCodes)
+{
+    QStringList codes;
+    const qsizetype start = marks.indexOf(QLatin1Char('@'));
+    if (start < 0)
+        return codes;
+    const QStringList parts = marks.mid(start + 1).split(QLatin1Char('@'));
+    for (qsizetype i = 0; i < parts.size() && i < maxCodes; ++i) {
+        if (codeValue(parts.at(i)) > 0)
+            codes.append(parts.at(i));
+    }
+    return codes;
+}
+
+bool anyGranted(const QStringList &codes, const QString &classList)
+{
+    return std::any_of(codes.cbegin(), codes.cend(),
+                       [&classList](const QString &code) { return contains(classList, code); });
 }
 
 QString markCondition(const QString &marksColumn)

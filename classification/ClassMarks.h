@@ -20,10 +20,23 @@ QString markOf(const QString &code);
 // Whether the class with this code is in the marks text (plain, case-sensitive substring).
 bool contains(const QString &marks, const QString &code);
 
-// Whether a new or changed class code may be stored: one or more ASCII digits whose value
-// fits the numeric field n5. Any other text would make marks that name other classes
-// ("3@12" gives "@3@12@"). Codes stored earlier in another form are still read as they are.
+// Whether a new or changed class code may be stored, and if not, why: one or more ASCII
+// digits whose value fits the numeric field n5 (any other text would make marks that name
+// other classes: "3@12" gives "@3@12@"), with no leading zero and not 0 itself ("012" would be
+// another class than "12" for its marks, and the same one for every numeric lookup; 0 is the
+// root). Codes stored earlier in another form are still read as they are.
+enum class CodeCheck { Valid, NotDigits, Zero };
+CodeCheck checkCode(const QString &code);
 bool isValidCode(const QString &code);
+
+// The class codes of a card's marks text as stored, as the card reads them: after the first
+// "@", the text up to each next "@", six parts at most; only the codes whose numeric value is
+// greater than 0. "@3@012@" gives "3" and "012": codes compare as text everywhere, as marks do.
+QStringList cardCodes(const QString &marks, int maxCodes = 6);
+
+// Whether a user with this class list (USERS s3) may see a card with these codes: one of
+// them is in the list, as text.
+bool anyGranted(const QStringList &codes, const QString &classList);
 
 // The SQL condition "marksColumn holds the mark of a class", compared as exact text:
 // case-sensitive, no wildcard characters. Bind markOf(code) to its one placeholder.

@@ -2,11 +2,13 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include "CClaSet.h"
 #include "CDFSet.h"
 #include "ClassMarks.h"
 #include "Database.h"
+#include "SqlDialect.h"
 
 const QString ClassificationStore::RootName = QStringLiteral("الارشيف");
 const QString ClassificationStore::RootCode = QStringLiteral("main");
@@ -19,6 +21,14 @@ const QString ClassificationStore::DeletedMessage = QStringLiteral("تم الح�
 const QString ClassificationStore::NoSuchCodeMessage = QStringLiteral("لا يوجد تصنيف بهذا الرمز");
 const QString ClassificationStore::NoSuchNumberMessage = QStringLiteral("لا يوجد تصنيف بهذا الرقم");
 const QString ClassificationStore::InvalidCodeMessage = QStringLiteral("ادخل رمز التصنيف بالأرقام فقط (0 إلى 9)");
+const QString ClassificationStore::ZeroCodeMessage =
+    QStringLiteral("رمز التصنيف لا يبدأ بالصفر ولا يكون صفرًا: اكتب مثلًا 12 لا 012");
+const QString ClassificationStore::ChangedMeanwhileMessage =
+    QStringLiteral("غيّر مستخدم آخر هذا التصنيف بعد أن عرضته، فلم تحفظ تعديلاتك حتى لا تضيع تعديلاته. "
+                   "اعرض التصنيف من جديد ثم أعد التعديل.");
+const QString ClassificationStore::ChangedCodeMessage =
+    QStringLiteral("غيّر مستخدم آخر هذا التصنيف بعد أن عرضته، فلم يغيَّر رمزه ولم يحفظ شيء، فالبطاقات مرتبطة "
+                   "بالرمز. اعرض التصنيف من جديد ثم غيّر الرمز إن بقيت الحاجة إلى ذلك.");
 
 namespace {
 
@@ -42,7 +52,7 @@ ClassRow rowOf(const CClaSet &set)
     return row;
 }
 
-// The fields Add and Modify write, from the dialog's fields and the resolved parent.
+// The fields Add writes, from the dialog's fields and the resolved parent.
 void assign(CClaSet &set, const ClassEntry &entry, const ParentResolution &parent)
 {
     set.m_n15 = parent.level + 1;
@@ -59,6 +69,28 @@ void assign(CClaSet &set, const ClassEntry &entry, const ParentResolution &paren
 ClassResult failure(const QString &message, const QString &detail = QString())
 {
     return {false, std::nullopt, message, detail};
+}
+
+// Why a new or changed code cannot be stored; empty when it can.
+QString codeProblem(const QString &code)
+{
+    switch (ClassMarks::checkCode(code)) {
+    case ClassMarks::CodeCheck::Valid:
+        return {};
+    case ClassMarks::CodeCheck::NotDigits:
+        return ClassificationStore::InvalidCodeMessage;
+    case ClassMarks::CodeCheck::Zero:
+        return ClassificationStore::ZeroCodeMessage;
+    }
+    return ClassificationStore::InvalidCodeMessage;
+}
+
+// The parent as the dialog's fields give it: its numeric code and the name in its field.
+bool sameParent(const ClassEntry &entry, const ClassRow &row)
+{
+    const int value = ClassMarks::codeValue(entry.parentCode);
+    const QString name = value == 0 ? ClassificationStore::RootName : entry.parentName;
+    return value == row.parentValue && name == row.parentName;
 }
 
 ClassResult success(const ClassRow &row)
@@ -177,8 +209,8 @@ std::optional<ParentResolution> ClassificationStore::resolveParent(const QString
 
 ClassResult ClassificationStore::add(const ClassEntry &entry) const
 {
-    if (!ClassMarks::isValidCode(entry.code))
-        return failure(InvalidCodeMessage);
+    if (const QString problem = codeProblem(entry.code); !problem.isEmpty())
+        return failure(problem);
     QString error;
     const std::optional<ParentResolution> parent = resolveParent(entry.parentCode, entry.parentName, &error);
     if (!parent)
@@ -213,34 +245,95 @@ ClassResult ClassificationStore::add(const ClassEntry &entry) const
     return success(rowOf(set));
 }
 
-ClassResult ClassificationStore::modify(const ClassEntry &entry) const
+ClassResult ClassificationStore::modify(const ClassEntry &entry, const ClassRow &shown) const
 {
-    CClaSet set(m_dataDir);
-    if (!set.open(BySn, {ClassMarks::codeValue(entry.number)}))
-        return failure(set.lastError());
-    if (set.isEOF())
-        return failure(NoSuchNumberMessage);
+    const bool codeChanged = entry.code != shown.code;
     // A code stored before codes were checked may stay as it is; a changed one must be valid.
-    if (entry.code != set.m_s1 && !ClassMarks::isValidCode(entry.code))
-        return failure(InvalidCodeMessage);
+    if (codeChanged) {
+        if (const QString problem = codeProblem(entry.code); !problem.isEmpty())
+            return failure(problem);
+    }
+    const bool parentChanged = !sameParent(entry, shown);
+    std::optional<ParentResolution> parent;
 
     QString error;
-    const std::optional<ParentResolution> parent = resolveParent(entry.parentCode, entry.parentName, &error);
-    if (!parent)
-        return failure(error);
+    QSqlDatabase db = Database::connection(m_dataDir, DbFile::Classes, &error);
+    if (!db.isValid())
+        return failure(SaveFailedMessage, error);
+    // The class is read, compared with what was shown and written under the write lock, so
+    // that no other administrator's change can come in between.
+    QSqlQuery begin(db);
+    if (!begin.exec(SqlDialect::current().beginImmediate()))
+        return failure(SaveFailedMessage, SqlDialect::current().errorMessage(begin.lastError(), db.databaseName()));
+    const auto rollback = [&db](const ClassResult &result) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return result;
+    };
 
+    CClaSet set(m_dataDir);
+    if (!set.open(BySn, {ClassMarks::codeValue(entry.number)}))
+        return rollback(failure(set.lastError()));
+    if (set.isEOF())
+        return rollback(failure(NoSuchNumberMessage));
+    if (parentChanged) {
+        parent = resolveParent(entry.parentCode, entry.parentName, &error);
+        if (!parent)
+            return rollback(failure(error));
+    }
     if (!set.edit())
-        return failure(SaveFailedMessage, set.lastError());
-    assign(set, entry, *parent);
+        return rollback(failure(SaveFailedMessage, set.lastError()));
+
+    // Each field is written only when this dialog changed it, and then only when nobody else
+    // changed it since it was shown (unless to the same value).
+    const ClassRow current = rowOf(set);
+    bool clash = current.sn != shown.sn;
+    const auto take = [&clash](auto &member, const auto &before, const auto &now, const auto &wanted) {
+        if (wanted == before)
+            return;
+        clash = clash || (now != before && now != wanted);
+        member = wanted;
+    };
+    if (codeChanged) {
+        // The cards carry the code in their marks: a new code is given only to the class as
+        // this administrator saw it.
+        if (current != shown)
+            return rollback(failure(ChangedCodeMessage));
+        set.m_s1 = entry.code;
+        set.m_n5 = ClassMarks::codeValue(entry.code);
+    }
+    take(set.m_s2, shown.name, current.name, entry.name);
+    take(set.m_s3, shown.notes, current.notes, entry.notes);
+    if (parentChanged) {
+        const bool parentMoved = current.parentValue != shown.parentValue || current.parentName != shown.parentName;
+        const bool toTheSame = current.parentValue == parent->value && current.parentName == parent->name;
+        clash = clash || (parentMoved && !toTheSame);
+        set.m_n14 = parent->value;
+        set.m_n11 = parent->codeText;
+        set.m_n12 = parent->name;
+        set.m_n15 = parent->level + 1;
+    }
+    // The number field at the time of saving, as Add stores it.
+    set.m_n13 = ClassMarks::codeValue(entry.number);
+    if (clash)
+        return rollback(failure(ChangedMeanwhileMessage));
+
     if (!set.update()) {
         const QString detail = set.lastError();
-        // Another workstation changed the class meanwhile: that, not a repeated code, is why.
-        if (set.lastWriteConflicted())
-            return failure(detail);
-        set.cancelUpdate();
-        return refusal(entry.code, set.m_sn, detail);
+        const bool conflicted = set.lastWriteConflicted();
+        set.close();
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        if (conflicted)
+            return failure(ChangedMeanwhileMessage);
+        return refusal(entry.code, shown.sn, detail);
     }
-    return success(rowOf(set));
+    const ClassRow stored = rowOf(set);
+    QSqlQuery commit(db);
+    if (!commit.exec(QStringLiteral("COMMIT"))) {
+        const QString detail = SqlDialect::current().errorMessage(commit.lastError(), db.databaseName());
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return failure(SaveFailedMessage, detail);
+    }
+    return success(stored);
 }
 
 ClassResult ClassificationStore::refusal(const QString &code, int sn, const QString &detail) const

@@ -72,6 +72,11 @@ public:
     static const QString NoSuchCodeMessage;
     static const QString NoSuchNumberMessage;
     static const QString InvalidCodeMessage; // a new or changed code that is not digits only
+    static const QString ZeroCodeMessage;    // a new or changed code with a leading zero, or 0
+    // Modify refused because another administrator changed the class since it was shown: a
+    // field changed here and there, or (ChangedCodeMessage) a new code for a changed class.
+    static const QString ChangedMeanwhileMessage;
+    static const QString ChangedCodeMessage;
 
     explicit ClassificationStore(const QString &dataDir);
 
@@ -102,17 +107,24 @@ public:
                                                   QString *error = nullptr) const;
 
     // Inserts a class under the resolved parent and stores its own sn in s4, both or neither.
-    // A code that is not digits only (ClassMarks::isValidCode) fails with InvalidCodeMessage
-    // and writes nothing. A refused write leaves the table unchanged: a code that another
-    // class has fails with RefusedMessage alone; any other refusal (a locked or damaged file,
-    // ...) with SaveFailedMessage and the engine's text in detail.
+    // A code that is not digits only (ClassMarks::checkCode) fails with InvalidCodeMessage,
+    // one with a leading zero or 0 itself with ZeroCodeMessage; either writes nothing. A
+    // refused write leaves the table unchanged: a code that another class has fails with
+    // RefusedMessage alone; any other refusal (a locked or damaged file, ...) with
+    // SaveFailedMessage and the engine's text in detail.
     ClassResult add(const ClassEntry &entry) const;
 
-    // Rewrites the class whose sn stands in entry.number with the entry's fields and the
-    // resolved parent (code and n5 change together). A changed code must be digits only, as
-    // for add(); an unchanged code stored earlier in another form is kept. Refused writes as
-    // for add().
-    ClassResult modify(const ClassEntry &entry) const;
+    // Changes the class whose sn stands in entry.number from shown (the class as the dialog
+    // showed it) to the entry, writing only what differs between the two: the code (with n5),
+    // the name, the notes, the parent (n14, n11, n12 and n15 from the resolved parent, when the
+    // parent code or name differ), and n13. What another administrator changed meanwhile in
+    // the other fields stays. A field changed here that was also changed elsewhere since shown
+    // (to another value) fails with ChangedMeanwhileMessage; a changed code fails with
+    // ChangedCodeMessage when anything of the class changed since shown, since the cards'
+    // marks follow the code. Either writes nothing. The check and the write are one
+    // transaction. A changed code is checked as for add(); an unchanged code stored earlier in
+    // another form is kept. Refused writes as for add(). Success carries the class as stored.
+    ClassResult modify(const ClassEntry &entry, const ClassRow &shown) const;
 
     // Deletes the class that code names: of the classes whose numeric code is that of code,
     // the one whose stored code is code itself, otherwise the first in sn order. A card that

@@ -1,6 +1,7 @@
 #include "SchemaMigrations.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <optional>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -239,6 +240,103 @@ SchemaMigrations::Step archVersion7()
     };
 }
 
+// The statements of a released step that make a table, a virtual table or a trigger, turned
+// into ones that make it only where it is missing: the definitions stay exactly those of the
+// step that first made them.
+QStringList creationsIfMissing(const SchemaMigrations::Step &step)
+{
+    static const QRegularExpression create(QStringLiteral("^CREATE (VIRTUAL TABLE|TABLE|TRIGGER) "));
+    QStringList creations;
+    for (const QString &statement : step) {
+        const QRegularExpressionMatch match = create.match(statement);
+        if (match.hasMatch()) {
+            creations.append(statement.left(match.capturedEnd()) + QLatin1String("IF NOT EXISTS ")
+                             + statement.mid(match.capturedEnd()));
+        }
+    }
+    return creations;
+}
+
+// Brings back whatever is missing of one trigram index over FILESERVER: the index, its fill
+// table and its three triggers, made by the step made (3 or 5). When anything was missing, the
+// index cannot be trusted (rows were written while a trigger was not there), so it is emptied
+// and every row waits for the fill (completeTextIndex) again; a whole index is left as it is,
+// an interrupted fill included.
+QStringList repairTextIndex(const QString &index, const QString &fillTable, const SchemaMigrations::Step &made)
+{
+    const QString table = quote(index);
+    const QString fill = quote(fillTable);
+    // A literal name of ours, not a value from outside.
+    const QString whole = QStringLiteral("(SELECT whole FROM temp.marqelo_index_repair WHERE name = '%1')").arg(index);
+    QStringList parts{index, fillTable, index + QLatin1String("_insert"), index + QLatin1String("_delete"),
+                      index + QLatin1String("_update")};
+    for (QString &part : parts)
+        part = QLatin1Char('\'') + part + QLatin1Char('\'');
+    QStringList statements{
+        QStringLiteral("INSERT INTO temp.marqelo_index_repair (name, whole) SELECT '%1', COUNT(*) = %2 "
+                       "FROM main.sqlite_master WHERE name IN (%3)")
+            .arg(index)
+            .arg(parts.size())
+            .arg(parts.join(QLatin1String(", "))),
+    };
+    statements += creationsIfMissing(made);
+    statements += {
+        QStringLiteral("INSERT INTO %1 (%1) SELECT 'delete-all' WHERE %2 = 0").arg(table, whole),
+        QStringLiteral("DELETE FROM %1 WHERE %2 = 0").arg(fill, whole),
+        QStringLiteral("INSERT INTO %1 (done, last) SELECT 0, IFNULL(MAX(sn), 0) FROM \"FILESERVER\" "
+                       "WHERE NOT EXISTS (SELECT 1 FROM %1)")
+            .arg(fill),
+    };
+    return statements;
+}
+
+// Version 8: the trigram indexes of FILESERVER in every file again. A build whose version 5
+// held only a placeholder brought files to versions 6 and 7 without the index of folded texts,
+// where every flexible search through it failed; whatever of either index is missing is made
+// now and filled afterwards in batches, as for versions 3 and 5.
+SchemaMigrations::Step archVersion8()
+{
+    QStringList statements{
+        QStringLiteral("DROP TABLE IF EXISTS temp.marqelo_index_repair"),
+        QStringLiteral("CREATE TEMP TABLE marqelo_index_repair (name TEXT NOT NULL, whole INTEGER NOT NULL)"),
+    };
+    statements += repairTextIndex(SchemaMigrations::textIndexTable(), textIndexFillTable, archVersion3());
+    statements += repairTextIndex(SchemaMigrations::foldedIndexTable(), foldedIndexFillTable, archVersion5());
+    statements.append(QStringLiteral("DROP TABLE temp.marqelo_index_repair"));
+    return statements;
+}
+
+// Version 9: the text read off a picture belongs to that picture, not to its item number. A
+// card gives a removed item's number to the next item added, and the queue knew pictures by
+// number only: a new picture took over the removed one's text and was never read.
+// - item_sn: the FILESERVER row (its sn is never given twice) whose picture the row is about.
+//   Queueing an item whose row has another sn starts the queue row afresh, and the search
+//   joins a text to that row only. Rows kept from before get the sn of the picture item that
+//   has their number now, 0 when none has.
+// - read_size, read_mtime: the stored copy as the worker found it when it read it (-1 and 0
+//   until then), so that a copy that changed afterwards is read again.
+// - A picture item's row goes with the item: when it is deleted (with its card, or removed from
+//   it), or stops being that picture.
+SchemaMigrations::Step archVersion9()
+{
+    const QString removeText = QStringLiteral("DELETE FROM \"OCRTEXT\" WHERE n1 = old.n1 AND n2 = old.n2 "
+                                              "AND item_sn IN (old.sn, 0)");
+    return {
+        QStringLiteral("ALTER TABLE \"OCRTEXT\" ADD COLUMN \"item_sn\" INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("ALTER TABLE \"OCRTEXT\" ADD COLUMN \"read_size\" INTEGER NOT NULL DEFAULT -1"),
+        QStringLiteral("ALTER TABLE \"OCRTEXT\" ADD COLUMN \"read_mtime\" INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("UPDATE \"OCRTEXT\" SET item_sn = IFNULL((SELECT MAX(f.sn) FROM \"FILESERVER\" f "
+                       "WHERE f.n1 = \"OCRTEXT\".n1 AND f.n2 = \"OCRTEXT\".n2 AND f.n3 = 2 AND f.sn <> 1), 0)"),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_item_delete\" AFTER DELETE ON \"FILESERVER\" WHEN old.n3 = 2 "
+                       "BEGIN %1; END")
+            .arg(removeText),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_item_update\" AFTER UPDATE OF sn, n1, n2, n3 ON \"FILESERVER\" "
+                       "WHEN old.n3 = 2 AND (old.sn IS NOT new.sn OR old.n1 IS NOT new.n1 OR old.n2 IS NOT new.n2 "
+                       "OR new.n3 IS NOT 2) BEGIN %1; END")
+            .arg(removeText),
+    };
+}
+
 SchemaMigrations::Step usersVersion1()
 {
     const TableColumns columns = CUserSet::tableColumns().first(30);
@@ -284,7 +382,7 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
         return {classesVersion1()};
     case DbFile::Arch:
         return {archVersion1(), archVersion2(), archVersion3(), archVersion4(), archVersion5(),
-                archVersion6(), archVersion7()};
+                archVersion6(), archVersion7(), archVersion8(), archVersion9()};
     case DbFile::Users:
         return {usersVersion1()};
     }
@@ -368,6 +466,15 @@ bool fillIndex(const QSqlDatabase &db, const QString &index, const QString &fill
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         return setError(error, message);
     };
+    // Nearly every open finds the index complete. A read says so without asking for the write
+    // lock, which another workstation may be holding for a while: a program that has nothing
+    // to fill must not wait for it, nor fail.
+    if (!query.exec(QStringLiteral("SELECT done, last FROM ") + fill))
+        return setError(error, messageFor(db, query.lastError()));
+    if (query.next() && query.value(0).toLongLong() >= query.value(1).toLongLong())
+        return true;
+    query.finish();
+
     for (;;) {
         // One batch per transaction: other workstations write between batches, and a batch
         // that is cut short leaves the record of the ones before it.

@@ -30,6 +30,8 @@ public:
     // The same index over the folded texts (ArabicFolding::fold, through the SQL function
     // FoldSqlFunction) for the flexible Arabic search: contentless, made by Arch.db version 5,
     // kept in step by triggers and completed by completeTextIndex() like the one above.
+    // Version 8 makes whatever of either index a file lacks (a build once held only a
+    // placeholder for version 5) and leaves it to the fill.
     static QString foldedIndexTable() { return QStringLiteral("FILESERVER_fold"); }
     // The same two indexes over the text read off pictures (OCRTEXT.text), by OCRTEXT.id;
     // Arch.db version 7 makes and fills them.
@@ -43,8 +45,10 @@ public:
     static QString engineProblem(DbFile file);
     // Indexes the rows of Arch.db that were there before the indexes (both of them), batchRows rows per short
     // write transaction, until none is left. Resumes where an interrupted run stopped; other
-    // processes may write, or run the same fill, between batches. False and *error when a
-    // batch fails (that batch is undone; the ones before stay).
+    // processes may write, or run the same fill, between batches. A complete index is seen by
+    // a read alone: the write lock is asked for only while rows are left, so that opening an
+    // archive never waits for another workstation's write. False and *error when a batch fails
+    // (that batch is undone; the ones before stay).
     static bool completeTextIndex(const QSqlDatabase &db, int batchRows = 1000, QString *error = nullptr);
     static int latestVersion(DbFile file) { return int(steps(file).size()); }
 

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QSysInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -59,6 +60,44 @@ QString laterMark()
     return QStringLiteral("*later");
 }
 
+// What a queue row becomes when its picture is to be read (again) from scratch.
+const QString restartRow = QStringLiteral("state = 0, text = '', reason = '', claimed_by = '', claimed_at = 0, "
+                                          "tries = 0, read_size = -1, read_mtime = 0");
+
+// Queues the picture items that pictures (an SQL condition on FILESERVER) selects: a new row
+// for an item without one, and a fresh start for a row that belongs to another FILESERVER row
+// than the item's now (the item number was given again after a removal). Rows of the same
+// picture are left as they are. Binds values in order.
+int queuePictures(const QSqlDatabase &db, const QString &pictures, const QVariantList &values, QString *error)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, state, item_sn) "
+                                 "SELECT n1, n2, 0, MAX(sn) FROM FILESERVER WHERE n3 = 2 AND sn <> 1 AND %1 "
+                                 "GROUP BY n1, n2 "
+                                 "ON CONFLICT (n1, n2) DO UPDATE SET %2, item_sn = excluded.item_sn "
+                                 "WHERE OCRTEXT.item_sn <> excluded.item_sn")
+                      .arg(pictures, restartRow));
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        fail(error, sqlMessage(query));
+        return -1;
+    }
+    return query.numRowsAffected();
+}
+
+// The stored copy's size and modification time (ms since the epoch), as the worker records
+// them when it reads a picture; nullopt when it is not there as a file.
+std::optional<std::pair<qint64, qint64>> copyStamp(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+    return std::pair{info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
 } // namespace
 
 OcrQueue::OcrQueue(QSqlDatabase db, QString serverDir, QString worker)
@@ -73,27 +112,59 @@ QString OcrQueue::workerName()
 
 int OcrQueue::enqueueCard(int card, QString *error)
 {
+    const int queued = queuePictures(m_db, QStringLiteral("n1 = ?"), {card}, error);
+    if (queued < 0)
+        return -1;
+
+    // A read picture whose stored copy is no longer what was read is read again. Only the
+    // card's own copies are looked at: a few files, where the whole archive would be many.
     QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("INSERT OR IGNORE INTO OCRTEXT (n1, n2, state) "
-                                 "SELECT n1, n2, 0 FROM FILESERVER WHERE n1 = ? AND n3 = 2 AND sn <> 1"));
+    query.prepare(QStringLiteral("SELECT o.n2, o.item_sn, o.read_size, o.read_mtime, f.s7, f.s5 FROM OCRTEXT o "
+                                 "JOIN FILESERVER f ON f.sn = o.item_sn "
+                                 "WHERE o.n1 = ? AND o.state <> 0 AND o.read_size >= 0"));
     query.addBindValue(card);
     if (!query.exec()) {
         fail(error, sqlMessage(query));
         return -1;
     }
-    return query.numRowsAffected();
+    struct Read
+    {
+        int item;
+        qint64 row, size, modified;
+    };
+    QList<Read> changed;
+    while (query.next()) {
+        const Read read{query.value(0).toInt(), query.value(1).toLongLong(), query.value(2).toLongLong(),
+                        query.value(3).toLongLong()};
+        const auto now = copyStamp(storedPath(m_serverDir, query.value(4).toString(), card, read.item,
+                                              query.value(5).toString()));
+        if (now && *now != std::pair{read.size, read.modified})
+            changed.append(read);
+    }
+    int restarted = 0;
+    for (const Read &read : std::as_const(changed)) {
+        // Only the row as it was looked at: a worker may have read the new copy meanwhile.
+        QSqlQuery restart(m_db);
+        restart.prepare(QStringLiteral("UPDATE OCRTEXT SET %1 WHERE n1 = ? AND n2 = ? AND item_sn = ? "
+                                       "AND state <> 0 AND read_size = ? AND read_mtime = ?")
+                            .arg(restartRow));
+        restart.addBindValue(card);
+        restart.addBindValue(read.item);
+        restart.addBindValue(read.row);
+        restart.addBindValue(read.size);
+        restart.addBindValue(read.modified);
+        if (!restart.exec()) {
+            fail(error, sqlMessage(restart));
+            return -1;
+        }
+        restarted += restart.numRowsAffected();
+    }
+    return queued + restarted;
 }
 
 int OcrQueue::enqueueMissing(QString *error)
 {
-    QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("INSERT OR IGNORE INTO OCRTEXT (n1, n2, state) "
-                                   "SELECT f.n1, f.n2, 0 FROM FILESERVER f WHERE f.n3 = 2 AND f.sn <> 1 "
-                                   "AND NOT EXISTS (SELECT 1 FROM OCRTEXT o WHERE o.n1 = f.n1 AND o.n2 = f.n2)"))) {
-        fail(error, sqlMessage(query));
-        return -1;
-    }
-    return query.numRowsAffected();
+    return queuePictures(m_db, QStringLiteral("1 = 1"), {}, error);
 }
 
 std::optional<OcrQueue::Job> OcrQueue::claim(QString *error)
@@ -131,8 +202,9 @@ std::optional<OcrQueue::Job> OcrQueue::claim(QString *error)
             return rollback(release);
     }
 
-    query.prepare(QStringLiteral("SELECT o.n1, o.n2, f.s7, f.s5 FROM OCRTEXT o "
-                                 "LEFT JOIN FILESERVER f ON f.n1 = o.n1 AND f.n2 = o.n2 AND f.n3 = 2 AND f.sn <> 1 "
+    query.prepare(QStringLiteral("SELECT o.n1, o.n2, f.s7, f.s5, o.item_sn FROM OCRTEXT o "
+                                 "LEFT JOIN FILESERVER f ON f.sn = o.item_sn AND f.n1 = o.n1 AND f.n2 = o.n2 "
+                                 "AND f.n3 = 2 AND f.sn <> 1 "
                                  "WHERE o.state = 0 AND (o.claimed_by = '' OR o.claimed_at < ? "
                                  "OR (o.claimed_by = ? AND o.claimed_at < ?)) "
                                  "ORDER BY o.n1, o.n2 LIMIT 1"));
@@ -149,6 +221,7 @@ std::optional<OcrQueue::Job> OcrQueue::claim(QString *error)
     job.card = query.value(0).toInt();
     job.item = query.value(1).toInt();
     job.path = storedPath(m_serverDir, query.value(2).toString(), job.card, job.item, query.value(3).toString());
+    job.itemRow = query.value(4).toLongLong();
     query.finish();
 
     QSqlQuery take(m_db);
@@ -162,6 +235,12 @@ std::optional<OcrQueue::Job> OcrQueue::claim(QString *error)
     QSqlQuery commit(m_db);
     if (!commit.exec(QStringLiteral("COMMIT")))
         return rollback(commit);
+    // Looked at before it is read, outside the transaction (the file server may be slow): a
+    // copy that changes during the reading then differs from what is recorded, and is read again.
+    if (const auto stamp = copyStamp(job.path)) {
+        job.size = stamp->first;
+        job.modified = stamp->second;
+    }
     return job;
 }
 
@@ -171,7 +250,7 @@ bool OcrQueue::putBack(const Job &job, const QString &reason, QString *error)
     query.prepare(QStringLiteral("UPDATE OCRTEXT SET tries = tries + 1, claimed_by = ?, claimed_at = ?, "
                                  "state = CASE WHEN tries + 1 >= ? THEN 2 ELSE 0 END, "
                                  "reason = CASE WHEN tries + 1 >= ? THEN ? ELSE '' END "
-                                 "WHERE n1 = ? AND n2 = ?"));
+                                 "WHERE n1 = ? AND n2 = ? AND item_sn = ?"));
     query.addBindValue(laterMark());
     query.addBindValue(QDateTime::currentSecsSinceEpoch());
     query.addBindValue(maxTries);
@@ -179,6 +258,7 @@ bool OcrQueue::putBack(const Job &job, const QString &reason, QString *error)
     query.addBindValue(reason);
     query.addBindValue(job.card);
     query.addBindValue(job.item);
+    query.addBindValue(job.itemRow);
     if (!query.exec())
         return fail(error, sqlMessage(query));
     return true;
@@ -189,14 +269,19 @@ bool OcrQueue::finish(const Job &job, const OcrResult &result, QString *error)
     if (result.stopped)
         return release(job, error);
     QSqlQuery query(m_db);
+    // Only the row of the picture claimed: the item may have been given to another picture
+    // while this one was being read.
     query.prepare(QStringLiteral("UPDATE OCRTEXT SET state = ?, text = ?, reason = ?, claimed_by = '', "
-                                 "claimed_at = 0 WHERE n1 = ? AND n2 = ?"));
+                                 "claimed_at = 0, read_size = ?, read_mtime = ? WHERE n1 = ? AND n2 = ? AND item_sn = ?"));
     query.addBindValue(result.readable ? int(Done) : int(Unreadable));
     // A null text would be bound as NULL.
     query.addBindValue(result.readable ? result.text + QStringLiteral("") : QStringLiteral(""));
     query.addBindValue(result.readable ? QStringLiteral("") : result.reason + QStringLiteral(""));
+    query.addBindValue(job.size);
+    query.addBindValue(job.modified);
     query.addBindValue(job.card);
     query.addBindValue(job.item);
+    query.addBindValue(job.itemRow);
     if (!query.exec())
         return fail(error, sqlMessage(query));
     return true;
@@ -207,9 +292,10 @@ bool OcrQueue::release(const Job &job, QString *error)
     // One statement, so the check of the owner and the clearing are one short transaction.
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("UPDATE OCRTEXT SET claimed_by = '', claimed_at = 0 "
-                                 "WHERE n1 = ? AND n2 = ? AND state = 0 AND claimed_by = ?"));
+                                 "WHERE n1 = ? AND n2 = ? AND item_sn = ? AND state = 0 AND claimed_by = ?"));
     query.addBindValue(job.card);
     query.addBindValue(job.item);
+    query.addBindValue(job.itemRow);
     query.addBindValue(m_worker);
     if (!query.exec())
         return fail(error, sqlMessage(query));

@@ -21,7 +21,12 @@ public:
     {
         int card = 0;
         int item = 0;
+        qint64 itemRow = 0; // the FILESERVER row (sn) of the picture the queue row is about
         QString path; // the stored copy on the file server; empty when its name is not sound
+        // The stored copy as it was when claimed, recorded with what is read off it; -1 and 0
+        // when it was not there.
+        qint64 size = -1;
+        qint64 modified = 0; // ms since the epoch
     };
 
     struct Counts
@@ -38,11 +43,19 @@ public:
     static QString workerName(); // host name + ":" + process id
     static constexpr qint64 leaseSeconds = 15 * 60;
 
-    // Queues the picture items (n3 = 2) of the card that have no row yet. The number added,
-    // -1 and *error on failure.
+    // A row belongs to one picture: the FILESERVER row (item_sn) of the item it was queued for,
+    // and after reading, the stored copy's size and time as read. The row goes with its item
+    // (a trigger of the schema), and never passes to another picture.
+
+    // Queues the picture items (n3 = 2) of the card that have no row yet, starts afresh a row
+    // left by another picture under the same item number, and queues again a read picture
+    // whose stored copy changed since it was read. The number of rows queued, -1 and *error on
+    // failure.
     int enqueueCard(int card, QString *error = nullptr);
     // Queues every picture item of the archive that has no row yet (items archived before the
-    // table existed, or whose queueing failed).
+    // table existed, or whose queueing failed), and starts afresh a row left by another
+    // picture under the same item number. Stored copies are not looked at here: on a large
+    // archive that would be a walk over the whole file server.
     int enqueueMissing(QString *error = nullptr);
 
     // Claims the next pending row (lowest card and item first); nullopt when none is left or

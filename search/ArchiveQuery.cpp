@@ -103,11 +103,13 @@ void addPhrase(Conditions &conditions, const QString &typedPhrase, bool folded, 
     }
     if (pictureText) {
         // The picture items whose read text holds the phrase, found from OCRTEXT's side (its
-        // trigram index when the phrase is long enough) and joined to their item rows; text
-        // rows share item numbers with files, so only a picture row owns page text.
+        // trigram index when the phrase is long enough) and joined to the item row each was
+        // read for: an item number given again after a removal does not pass the removed
+        // picture's text on. Text rows share item numbers with files, so only a picture row
+        // owns page text.
         const auto [pageHolds, pageValue] = holds(QStringLiteral("o.text"), phrase, folded);
-        QString pictureRows = QStringLiteral("sn IN (SELECT f.sn FROM OCRTEXT o JOIN FILESERVER f ON f.n1 = o.n1 "
-                                             "AND f.n2 = o.n2 WHERE f.n3 = 2 AND o.state = 1 AND ")
+        QString pictureRows = QStringLiteral("sn IN (SELECT f.sn FROM OCRTEXT o JOIN FILESERVER f ON f.sn = o.item_sn "
+                                             "AND f.n1 = o.n1 AND f.n2 = o.n2 WHERE f.n3 = 2 AND o.state = 1 AND ")
             + pageHolds;
         values.append(pageValue);
         if (match) {
@@ -209,14 +211,15 @@ QList<PermittedClass> ArchiveQuery::permittedClasses(const QString &dataDir, con
 
 QString ArchiveQuery::chosenClass(const QString &classText)
 {
-    // Like C's atoi: leading white space, an optional sign, then digits.
-    static const QRegularExpression leadingNumber(QStringLiteral("^\\s*([+-]?)0*(\\d+)"));
+    // Like C's atoi: leading white space, an optional sign, then digits. The digits stay as
+    // typed: a class is named by its code as stored, as its marks are, so "012" is not "12".
+    static const QRegularExpression leadingNumber(QStringLiteral("^\\s*([+-]?)(\\d+)"));
     const QRegularExpressionMatch match = leadingNumber.match(classText);
     if (!match.hasMatch())
         return QStringLiteral("0");
-    const QString digits = match.captured(2); // without leading zeros; "0" for zero
-    if (digits == QLatin1String("0"))
-        return digits;
+    const QString digits = match.captured(2);
+    if (digits.count(QLatin1Char('0')) == digits.size())
+        return QStringLiteral("0");
     return match.captured(1) == QLatin1String("-") ? QLatin1Char('-') + digits : digits;
 }
 

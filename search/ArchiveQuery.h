@@ -74,8 +74,9 @@ public:
     static QList<PermittedClass> permittedClasses(const QString &dataDir, const QString &classList,
                                                   QString *error = nullptr);
 
-    // The class that a combo text chooses: its leading whole number in decimal ("12 name" and
-    // "12" give "12"), "0" for "الكل" or any text without a leading number. "0" means all.
+    // The class that a combo text chooses: its leading number, its digits as typed ("12 name"
+    // and "12" give "12", "012 name" gives "012": codes compare as text, as their marks do),
+    // "0" for "الكل", for any text without a leading number and for zero. "0" means all.
     static QString chosenClass(const QString &classText);
 
     // The title of a report whose search has no phrase or keywords to name it: the date range,

@@ -13,11 +13,18 @@ bool SearchTextIndex::isUsable(const QString &dataDir)
     const QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
     if (!db.isValid())
         return false;
-    // Preparing a read of the table fails when it is missing or when this SQLite lacks FTS5
-    // (another workstation may have made the index).
-    QSqlQuery probe(db);
-    return probe.prepare(QStringLiteral("SELECT rowid FROM %1 LIMIT 0")
-                             .arg(SqlDialect::current().quoteIdentifier(SchemaMigrations::textIndexTable())));
+    // Preparing a read of a table fails when it is missing or when this SQLite lacks FTS5
+    // (another workstation may have made the index). A search may go through any of them:
+    // the folded ones for the flexible search, the picture ones for the text of pictures.
+    for (const QString &table : {SchemaMigrations::textIndexTable(), SchemaMigrations::foldedIndexTable(),
+                                 SchemaMigrations::pictureTextIndexTable(),
+                                 SchemaMigrations::foldedPictureTextIndexTable()}) {
+        QSqlQuery probe(db);
+        if (!probe.prepare(QStringLiteral("SELECT rowid FROM %1 LIMIT 0")
+                               .arg(SqlDialect::current().quoteIdentifier(table))))
+            return false;
+    }
+    return true;
 }
 
 std::optional<QString> SearchTextIndex::matchExpression(const QString &text)

@@ -12,7 +12,8 @@
 class SearchTextIndex final
 {
 public:
-    // Whether the Arch.db of dataDir has the index and this process's SQLite can read it.
+    // Whether the Arch.db of dataDir has the indexes (of the texts as stored and as folded, of
+    // the cards' fields and of the text of pictures) and this process's SQLite can read them.
     static bool isUsable(const QString &dataDir);
 
     // The FTS5 query for the rows that may contain text: every distinct trigram of it, quoted,

@@ -223,6 +223,46 @@ private Q_SLOTS:
         QVERIFY(permitted || (view->fields.notes.isEmpty() && view->fields.editor.isEmpty() && !view->fields.date.isValid()));
     }
 
+    // A class code is its text as stored, as the marks compare it: a card of class 012 (a code
+    // of an older release) is shown with that class and its own name, to the users granted
+    // 012, not to those granted 12, and deleted only by them.
+    void codeWithLeadingZeroIsItsOwnClass_data()
+    {
+        QTest::addColumn<QString>("marks");
+        QTest::addColumn<QString>("classList");
+        QTest::addColumn<QString>("shown"); // "code name"; empty: refused
+        QTest::newRow("012 for a user of 012") << "@012@" << "@012@" << QStringLiteral("012 قديم");
+        QTest::newRow("012 for a user of 12") << "@012@" << "@12@" << QString();
+        QTest::newRow("12 for a user of 012") << "@12@" << "@012@" << QString();
+        QTest::newRow("12 for a user of 12") << "@12@" << "@3@12@" << QStringLiteral("12 فواتير");
+    }
+    void codeWithLeadingZeroIsItsOwnClass()
+    {
+        QFETCH(QString, marks);
+        QFETCH(QString, classList);
+        QFETCH(QString, shown);
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        QVERIFY(fx.addClass(QStringLiteral("12"), QStringLiteral("فواتير")));
+        QVERIFY(fx.addClass(QStringLiteral("012"), QStringLiteral("قديم")));
+        QVERIFY(fx.addItem(4, 1, 1, marks, QStringLiteral("a.txt")));
+        CardStore store(fx.dataDir(), fx.serverDir());
+
+        QString error;
+        const std::optional<CardView> view = store.load(4, classList, &error);
+        QVERIFY2(view, qPrintable(error));
+        QCOMPARE(view->permitted, !shown.isEmpty());
+        QStringList classes;
+        for (const CardClass &cardClass : view->classes)
+            classes.append(cardClass.code + QLatin1Char(' ') + cardClass.name);
+        QCOMPARE(classes.join(QLatin1Char('|')), shown);
+        QCOMPARE(view->fields.classCodes, shown.isEmpty() ? QStringList() : QStringList{shown.section(QLatin1Char(' '), 0, 0)});
+
+        const CardDeletion deletion = store.deleteCard(4, classList);
+        QCOMPARE(deletion.refused, shown.isEmpty());
+        QCOMPARE(rowsOf(fx, 4).size(), shown.isEmpty() ? 1 : 0);
+    }
+
     void deleteCard()
     {
         CardFixture fx;

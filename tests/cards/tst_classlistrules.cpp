@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "CClaSet.h"
 #include "ClassListRules.h"
 #include "ClassificationStore.h"
 #include "Database.h"
@@ -48,6 +49,15 @@ private Q_SLOTS:
 
         QCOMPARE(ClassListRules::className(data.path(), QStringLiteral("12"), &error), QStringLiteral("فواتير"));
         QCOMPARE(ClassListRules::className(data.path(), QStringLiteral("05"), &error), QStringLiteral("عقود"));
+        // A code of an older release beside the one of the same value: each has its own name.
+        CClaSet older(data.path());
+        QVERIFY(older.open(QStringLiteral("SELECT * FROM Class WHERE 0 = 1")) && older.addNew());
+        older.m_s1 = QStringLiteral("012");
+        older.m_n5 = 12;
+        older.m_s2 = QStringLiteral("قديم");
+        QVERIFY(older.update());
+        QCOMPARE(ClassListRules::className(data.path(), QStringLiteral("012"), &error), QStringLiteral("قديم"));
+        QCOMPARE(ClassListRules::className(data.path(), QStringLiteral("12"), &error), QStringLiteral("فواتير"));
         QCOMPARE(ClassListRules::className(data.path(), QStringLiteral("7"), &error), QString());
         QCOMPARE(ClassListRules::className(data.path(), QStringLiteral("x"), &error), QString());
         QVERIFY(error.isEmpty());

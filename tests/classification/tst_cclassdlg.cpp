@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "CClaSet.h"
 #include "CClassDlg.h"
 #include "CDFSet.h"
 #include "CGridCtrl.h"
@@ -125,6 +126,21 @@ private:
         m_dlg->show();
         m_dlg->activateWindow(); // no window manager activates it under Xvfb
         QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+    }
+
+    // A class as an older release stored it, its code unchecked.
+    ClassRow storeOlderClass(const QString &code, const QString &name)
+    {
+        CClaSet set(dataDir());
+        if (!set.open(QStringLiteral("SELECT * FROM Class WHERE 0 = 1")) || !set.addNew())
+            return {};
+        set.m_s1 = code;
+        set.m_n5 = ClassMarks::codeValue(code);
+        set.m_s2 = name;
+        set.m_n11 = ClassificationStore::RootCode;
+        set.m_n12 = ClassificationStore::RootName;
+        set.m_n15 = 1;
+        return set.update() ? ClassificationStore(dataDir()).show(set.m_sn).row.value_or(ClassRow()) : ClassRow();
     }
 
     ClassRow stored(const QString &code)
@@ -417,6 +433,59 @@ private Q_SLOTS:
         QCOMPARE(edit("edit1000")->text(), QStringLiteral("7")); // the fields stay
     }
 
+    // Modify writes what the user changed in the class as shown, and then shows the class as
+    // stored, so that what another administrator changed meanwhile stays, this time and the
+    // next; a field both changed is refused with the fields as typed.
+    void modifyKeepsAnotherAdministratorsChange()
+    {
+        openDialog();
+        doubleClickRow(1);
+        QCOMPARE(edit("edit1000")->text(), QStringLiteral("12"));
+        const ClassResult other = ClassificationStore(dataDir()).modify(
+            {QStringLiteral("5"), QStringLiteral("عقود"), QStringLiteral("12"), QStringLiteral("ايجارات"),
+             QStringLiteral("ملاحظة"), QString::number(m_leases.sn)},
+            m_leases);
+        QVERIFY2(other.ok, qPrintable(other.message));
+
+        edit("edit1003")->setText(QStringLiteral("جديدة"));
+        click("button1080");
+        QVERIFY2(dlg().messages.isEmpty(), qPrintable(dlg().messages.join(QLatin1Char('|'))));
+        QCOMPARE(stored(QStringLiteral("12")).name, QStringLiteral("ايجارات"));
+        QCOMPARE(stored(QStringLiteral("12")).notes, QStringLiteral("جديدة"));
+        QCOMPARE(edit("edit1001")->text(), QStringLiteral("ايجارات"));
+        QCOMPARE(grid()->cellText(1, 2), QStringLiteral("ايجارات"));
+        edit("edit1003")->setText(QStringLiteral("أحدث"));
+        click("button1080");
+        QVERIFY(dlg().messages.isEmpty());
+        QCOMPARE(stored(QStringLiteral("12")).name, QStringLiteral("ايجارات"));
+        QCOMPARE(stored(QStringLiteral("12")).notes, QStringLiteral("أحدث"));
+
+        const ClassRow shown = stored(QStringLiteral("12"));
+        QVERIFY(ClassificationStore(dataDir())
+                    .modify({QStringLiteral("5"), QStringLiteral("عقود"), QStringLiteral("12"), QStringLiteral("عقود"),
+                             shown.notes, QString::number(shown.sn)},
+                            shown)
+                    .ok);
+        edit("edit1001")->setText(QStringLiteral("ايجار"));
+        click("button1080");
+        QCOMPARE(dlg().messages, QStringList{ClassificationStore::ChangedMeanwhileMessage});
+        QCOMPARE(stored(QStringLiteral("12")).name, QStringLiteral("عقود"));
+        QCOMPARE(edit("edit1001")->text(), QStringLiteral("ايجار"));
+    }
+
+    // A code with a leading zero is refused before anything is written; the fields stay.
+    void zeroCodeKeepsTheFields()
+    {
+        openDialog();
+        QTest::keyClicks(edit("edit1000"), QStringLiteral("012"));
+        edit("edit1001")->setText(QStringLiteral("مراسلات"));
+        click("button1078");
+        QCOMPARE(dlg().messages, QStringList{ClassificationStore::ZeroCodeMessage});
+        QCOMPARE(ClassificationStore(dataDir()).loadAll().size(), 3);
+        QCOMPARE(edit("edit1000")->text(), QStringLiteral("012"));
+        QCOMPARE(edit("edit1001")->text(), QStringLiteral("مراسلات"));
+    }
+
     void deleteIsRefusedForAClassWithCards()
     {
         CDFSet cards(dataDir());
@@ -449,10 +518,8 @@ private Q_SLOTS:
     // Codes 12 and 012 share a numeric value: deleting 012 takes its own class and grid row.
     void deleteRemovesTheRowOfTheDeletedClass()
     {
-        const ClassRow zeroTwelve = ClassificationStore(dataDir())
-                                        .add({QString(), QString(), QStringLiteral("012"), QStringLiteral("مكرر"),
-                                              QString(), QString()})
-                                        .row.value();
+        // As an older release stored it: a leading zero is refused for new codes.
+        const ClassRow zeroTwelve = storeOlderClass(QStringLiteral("012"), QStringLiteral("مكرر"));
         openDialog();
         doubleClickRow(3);
         QCOMPARE(edit("edit1000")->text(), QStringLiteral("012"));

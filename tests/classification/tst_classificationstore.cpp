@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -176,7 +178,8 @@ private Q_SLOTS:
 
         const ClassResult modified = store().modify({QString(), QString(), QStringLiteral("5"),
                                                      QStringLiteral("renamed"), QString(),
-                                                     QString::number(other.sn)});
+                                                     QString::number(other.sn)},
+                                                    other);
         QVERIFY(!modified.ok);
         QCOMPARE(modified.message, ClassificationStore::RefusedMessage);
         QCOMPARE(modified.detail, QString());
@@ -205,7 +208,8 @@ private Q_SLOTS:
 
         const ClassResult modified = store().modify({QString(), QString(), QStringLiteral("7"),
                                                      QStringLiteral("renamed"), QString(),
-                                                     QString::number(other.sn)});
+                                                     QString::number(other.sn)},
+                                                    other);
         QVERIFY(!modified.ok);
         QCOMPARE(modified.message, ClassificationStore::SaveFailedMessage);
         QVERIFY2(modified.detail.contains(QStringLiteral("disk quota exceeded")), qPrintable(modified.detail));
@@ -219,7 +223,8 @@ private Q_SLOTS:
 
         const ClassResult result = store().modify({QStringLiteral("5"), QStringLiteral("parent"),
                                                    QStringLiteral("34"), QStringLiteral("new"),
-                                                   QStringLiteral("n"), QString::number(shown.sn)});
+                                                   QStringLiteral("n"), QString::number(shown.sn)},
+                                                  shown);
         QVERIFY2(result.ok, qPrintable(result.detail));
         const ClassRow stored = store().show(shown.sn).row.value();
         QCOMPARE(stored, *result.row);
@@ -233,10 +238,129 @@ private Q_SLOTS:
 
         const QList<ClassRow> before = all();
         const ClassResult missing = store().modify({QString(), QString(), QStringLiteral("8"),
-                                                    QStringLiteral("x"), QString(), QStringLiteral("999")});
+                                                    QStringLiteral("x"), QString(), QStringLiteral("999")},
+                                                   ClassRow());
         QVERIFY(!missing.ok);
         QCOMPARE(missing.message, ClassificationStore::NoSuchNumberMessage);
         QCOMPARE(all(), before);
+    }
+
+    // Two administrators change one class, one after the other, each from the class as his
+    // dialog showed it; the second administrator is another process. Only what each changed
+    // is written, so neither undoes the other; the same field changed by both is refused to
+    // the second, and so is a new code for a class changed since it was shown (the cards'
+    // marks follow the code).
+    void twoAdministratorsChangeOneClass_data()
+    {
+        QTest::addColumn<QString>("otherField"); // empty: nobody else changes the class
+        QTest::addColumn<QString>("otherValue");
+        QTest::addColumn<QString>("myField");
+        QTest::addColumn<QString>("myValue");
+        QTest::addColumn<QString>("message"); // empty: stored
+        QTest::addColumn<QString>("stored");  // code|name|notes|parent code value|depth
+        const QString changed = ClassificationStore::ChangedMeanwhileMessage;
+        QTest::newRow("other renamed, I change the notes")
+            << "name" << "ايجارات" << "notes" << "جديدة" << QString() << "12|ايجارات|جديدة|5|2";
+        QTest::newRow("other changed the notes, I rename")
+            << "notes" << "ملاحظة أخرى" << "name" << "ايجار" << QString() << "12|ايجار|ملاحظة أخرى|5|2";
+        QTest::newRow("other changed the code, I change the notes")
+            << "code" << "34" << "notes" << "جديدة" << QString() << "34|عقود الايجار|جديدة|5|2";
+        QTest::newRow("other moved it, I rename")
+            << "parent" << "0" << "name" << "ايجار" << QString() << "12|ايجار|ملاحظة|0|1";
+        QTest::newRow("other renamed, I moved it")
+            << "name" << "ايجارات" << "parent" << "8" << QString() << "12|ايجارات|ملاحظة|8|2";
+        QTest::newRow("both renamed") << "name" << "ايجارات" << "name" << "ايجار" << changed
+                                      << "12|ايجارات|ملاحظة|5|2";
+        QTest::newRow("both to the same name")
+            << "name" << "ايجار" << "name" << "ايجار" << QString() << "12|ايجار|ملاحظة|5|2";
+        QTest::newRow("both moved it") << "parent" << "0" << "parent" << "8" << changed << "12|عقود الايجار|ملاحظة|0|1";
+        QTest::newRow("other renamed, I change the code")
+            << "name" << "ايجارات" << "code" << "34" << ClassificationStore::ChangedCodeMessage
+            << "12|ايجارات|ملاحظة|5|2";
+        QTest::newRow("nobody else, I change the code")
+            << QString() << QString() << "code" << "34" << QString() << "34|عقود الايجار|ملاحظة|5|2";
+    }
+    void twoAdministratorsChangeOneClass()
+    {
+        QFETCH(QString, otherField);
+        QFETCH(QString, otherValue);
+        QFETCH(QString, myField);
+        QFETCH(QString, myValue);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        addClass(QStringLiteral("5"), QStringLiteral("عقود"));
+        addClass(QStringLiteral("8"), QStringLiteral("فواتير"));
+        const ClassResult added = store().add({QStringLiteral("5"), QStringLiteral("عقود"), QStringLiteral("12"),
+                                               QStringLiteral("عقود الايجار"), QStringLiteral("ملاحظة"), QString()});
+        QVERIFY(added.row);
+        const ClassRow shown = store().show(added.row->sn).row.value();
+
+        if (!otherField.isEmpty()) {
+            QProcess other;
+            other.start(QCoreApplication::applicationDirPath() + QLatin1String("/class_admin"),
+                        {dataDir(), QString::number(shown.sn), otherField, otherValue});
+            QVERIFY2(other.waitForFinished(30000), qPrintable(other.errorString()));
+            QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0,
+                     other.readAllStandardError().constData());
+        }
+
+        ClassEntry entry{QString::number(shown.parentValue), shown.parentName, shown.code, shown.name, shown.notes,
+                         QString::number(shown.sn)};
+        if (myField == QLatin1String("name"))
+            entry.name = myValue;
+        else if (myField == QLatin1String("notes"))
+            entry.notes = myValue;
+        else if (myField == QLatin1String("code"))
+            entry.code = myValue;
+        else if (myField == QLatin1String("parent"))
+            entry = {myValue, store().parentName(myValue).value_or(QString()), entry.code, entry.name, entry.notes,
+                     entry.number};
+        const ClassResult result = store().modify(entry, shown);
+        QCOMPARE(result.message, message);
+        QCOMPARE(result.ok, message.isEmpty());
+
+        const ClassRow row = store().show(shown.sn).row.value();
+        QCOMPARE(QStringLiteral("%1|%2|%3|%4|%5").arg(row.code, row.name, row.notes).arg(row.parentValue).arg(row.depth),
+                 stored);
+        QCOMPARE(row.codeValue, ClassMarks::codeValue(row.code));
+        if (result.ok)
+            QCOMPARE(*result.row, row);
+    }
+
+    // Codes with a leading zero (or 0 itself) are refused for new and changed codes: "012"
+    // would be one class with "12" wherever a code is looked up by its value, and another for
+    // its marks. A code stored so by an older release keeps working.
+    void codeWithLeadingZeroIsRefused_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("leading zero") << "012";
+        QTest::newRow("zeros") << "007";
+        QTest::newRow("zero") << "0";
+        QTest::newRow("two zeros") << "00";
+    }
+    void codeWithLeadingZeroIsRefused()
+    {
+        QFETCH(QString, code);
+        addClass(QStringLiteral("12"), QStringLiteral("twelve"));
+        const ClassRow shown = addClass(QStringLiteral("5"), QStringLiteral("shown"));
+        const ClassRow older = addStoredClass(QStringLiteral("07"), QStringLiteral("older"));
+        const QList<ClassRow> before = all();
+
+        const ClassResult added = store().add({QString(), QString(), code, QStringLiteral("new"), QString(), QString()});
+        QVERIFY(!added.ok);
+        QCOMPARE(added.message, ClassificationStore::ZeroCodeMessage);
+        const ClassResult modified = store().modify({QString(), QString(), code, QStringLiteral("renamed"), QString(),
+                                                     QString::number(shown.sn)},
+                                                    shown);
+        QVERIFY(!modified.ok);
+        QCOMPARE(modified.message, ClassificationStore::ZeroCodeMessage);
+        QCOMPARE(all(), before);
+
+        const ClassResult kept = store().modify({QString(), QString(), QStringLiteral("07"), QStringLiteral("renamed"),
+                                                 QString(), QString::number(older.sn)},
+                                                older);
+        QVERIFY2(kept.ok, qPrintable(kept.message + kept.detail));
+        QCOMPARE(kept.row->code, QStringLiteral("07"));
     }
 
     // The mark is searched as exact text: the at signs delimit the code, wildcard characters
@@ -305,7 +429,7 @@ private Q_SLOTS:
     void deleteTakesTheClassWithTheTypedCode()
     {
         const ClassRow twelve = addClass(QStringLiteral("12"), QStringLiteral("twelve"));
-        const ClassRow zeroTwelve = addClass(QStringLiteral("012"), QStringLiteral("zero twelve"));
+        const ClassRow zeroTwelve = addStoredClass(QStringLiteral("012"), QStringLiteral("zero twelve"));
         QVERIFY(addCard(QStringLiteral("@12@")));
 
         const ClassResult result = store().remove(QStringLiteral("012"));
@@ -385,7 +509,8 @@ private Q_SLOTS:
         QVERIFY(!added.ok);
         QCOMPARE(added.message, ClassificationStore::InvalidCodeMessage);
         const ClassResult modified = store().modify({QString(), QString(), code, QStringLiteral("renamed"), QString(),
-                                                     QString::number(shown.sn)});
+                                                     QString::number(shown.sn)},
+                                                    shown);
         QVERIFY(!modified.ok);
         QCOMPARE(modified.message, ClassificationStore::InvalidCodeMessage);
         QCOMPARE(all(), before);
@@ -396,7 +521,8 @@ private Q_SLOTS:
     {
         const ClassRow old = addStoredClass(QStringLiteral("3b"), QStringLiteral("old"));
         const ClassResult result = store().modify({QString(), QString(), QStringLiteral("3b"), QStringLiteral("renamed"),
-                                                   QString(), QString::number(old.sn)});
+                                                   QString(), QString::number(old.sn)},
+                                                  old);
         QVERIFY2(result.ok, qPrintable(result.message + result.detail));
         QCOMPARE(result.row->code, QStringLiteral("3b"));
         QCOMPARE(result.row->name, QStringLiteral("renamed"));

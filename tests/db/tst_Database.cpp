@@ -41,6 +41,10 @@ private slots:
     void writesDuringTheFillKeepTheIndexRight();
     void version4ArchiveGetsTheFoldedIndexInBatches();
     void version6ArchiveKeepsAndIndexesPictureText();
+    void missingFoldedIndexIsMadeAndFilled_data();
+    void missingFoldedIndexIsMadeAndFilled();
+    void firstOpenWhileAnotherWorkstationWrites();
+    void pageTextsOfVersion7BelongToTheirPictures();
     void writeWithoutFoldingFunctionIsRefused();
     void connectionPerThread();
 };
@@ -622,6 +626,142 @@ void tst_Database::version6ArchiveKeepsAndIndexesPictureText()
         QVERIFY(query.exec(QStringLiteral("DELETE FROM OCRTEXT WHERE n1 = 3")));
         QCOMPARE(indexedRows(db, QStringLiteral("ايجار"), folded), QList<int>{});
         QCOMPARE(indexedRows(db, QStringLiteral("إيجار"), exact), QList<int>{});
+        QVERIFY(indexIntact(db));
+    });
+}
+
+void tst_Database::missingFoldedIndexIsMadeAndFilled_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("dropped"); // dropped afterwards: a part of the index lost
+    // A build held only a placeholder for version 5, so its files reached 6 without the index
+    // of folded texts; a build of version 7 then added the picture indexes on top.
+    QTest::newRow("placeholder 5, at version 6") << 6 << QString();
+    QTest::newRow("placeholder 5, at version 7") << 7 << QString();
+    // A file that lost one trigger: rows written meanwhile are not in the index.
+    QTest::newRow("one trigger missing") << 7 << QStringLiteral("TRIGGER FILESERVER_fold_update");
+}
+
+// Whatever a file lacks of the folded index is made when it is opened and filled with every
+// row, which the flexible search then finds; the index stays right with later writes.
+void tst_Database::missingFoldedIndexIsMadeAndFilled()
+{
+    QFETCH(int, version);
+    QFETCH(QString, dropped);
+    QTemporaryDir dir;
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    constexpr int rowCount = 30;
+    QVERIFY(writeOlderArchive(path, rowCount, false));
+    withRawConnection(path, [&](QSqlDatabase &db) {
+        SchemaMigrations::Steps steps = SchemaMigrations::steps(DbFile::Arch).first(version);
+        if (dropped.isEmpty())
+            steps[4] = {}; // the placeholder of version 5
+        QString error;
+        QVERIFY2(SchemaMigrations::migrate(db, steps, &error), qPrintable(error));
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 1000, &error), qPrintable(error));
+        QSqlQuery query(db);
+        if (!dropped.isEmpty())
+            QVERIFY(query.exec(QStringLiteral("DROP ") + dropped));
+        QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET m3 = 'مُسْتَشْفَى ' || m3 WHERE sn > 1")));
+        QCOMPARE(db.tables().contains(SchemaMigrations::foldedIndexTable()), !dropped.isEmpty());
+    });
+
+    QString error;
+    const QSqlDatabase db = Database::connection(dir.path(), DbFile::Arch, &error);
+    QVERIFY2(db.isValid(), qPrintable(error));
+    QCOMPARE(SchemaMigrations::version(db), SchemaMigrations::latestVersion(DbFile::Arch));
+    const QString folded = SchemaMigrations::foldedIndexTable();
+    QList<int> everyRow;
+    for (int sn = 2; sn <= rowCount + 1; ++sn) // sn 1 is the counter row
+        everyRow.append(sn);
+    QCOMPARE(indexedRows(db, QStringLiteral("مستشفي"), folded), everyRow);
+    QVERIFY(indexIntact(db));
+
+    QSqlQuery query(db);
+    QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET m3 = 'عيادة' WHERE sn = 5")));
+    QVERIFY(query.exec(QStringLiteral("DELETE FROM FILESERVER WHERE sn = 6")));
+    QCOMPARE(indexedRows(db, QStringLiteral("عياده"), folded), QList<int>{5});
+    QCOMPARE(indexedRows(db, QStringLiteral("مستشفي"), folded).size(), rowCount - 2);
+    // The index of the texts as stored was whole and is left as it was.
+    QCOMPARE(indexedRows(db, QStringLiteral("lease")).size(), rowCount - 2);
+    QVERIFY(indexIntact(db));
+}
+
+// A program that starts while another workstation holds the write lock opens the archive and
+// searches it: nothing is left to index, so it has no reason to wait for the lock.
+void tst_Database::firstOpenWhileAnotherWorkstationWrites()
+{
+    QTemporaryDir dir;
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    QVERIFY(writeOlderArchive(path, 5, false));
+    withRawConnection(path, [](QSqlDatabase &db) {
+        QString error;
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error), qPrintable(error));
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 1000, &error), qPrintable(error));
+    });
+    Database::setBusyTimeout(300); // longer than a read takes, far shorter than the write
+
+    const QString other = QStringLiteral("other workstation");
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+        writer.setDatabaseName(path);
+        QVERIFY(writer.open());
+        FoldSqlFunction::install(writer);
+        QSqlQuery write(writer);
+        QVERIFY(write.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(write.exec(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, m3) VALUES (77, 1, 1, 'lease')")));
+
+        CDFSet set(dir.path());
+        QVERIFY2(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE m3 LIKE ? ORDER BY sn"), {QStringLiteral("%lease%")}),
+                 qPrintable(set.lastError()));
+        QCOMPARE(set.recordCount(), 5); // the other workstation's row is not written yet
+
+        QVERIFY(write.exec(QStringLiteral("COMMIT")));
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(other);
+}
+
+// The page texts an archive of version 7 holds are tied to the picture item that has their
+// number, and go when it goes; one whose item was removed earlier is tied to none.
+void tst_Database::pageTextsOfVersion7BelongToTheirPictures()
+{
+    QTemporaryDir dir;
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    QVERIFY(writeOlderArchive(path, 0, false));
+    withRawConnection(path, [&](QSqlDatabase &db) {
+        const auto count = [&db](const QString &sql) {
+            QSqlQuery query(db);
+            return query.exec(sql) && query.next() ? query.value(0).toInt() : -1;
+        };
+        QString error;
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch).first(7), &error), qPrintable(error));
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s5) VALUES "
+                                          "(4, 1, 2, 'a.png'), (4, 2, 1, 'b.pdf'), (5, 1, 2, 'c.png')")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, state, text) VALUES "
+                                          "(4, 1, 1, 'عقد'), (4, 3, 1, 'رسالة قديمة'), (5, 1, 0, '')")));
+
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error), qPrintable(error));
+        QVERIFY(query.exec(QStringLiteral("SELECT o.n1, o.n2, o.text, o.item_sn = IFNULL(f.sn, 0), o.read_size "
+                                          "FROM OCRTEXT o LEFT JOIN FILESERVER f ON f.n1 = o.n1 AND f.n2 = o.n2 "
+                                          "AND f.n3 = 2 ORDER BY o.n1, o.n2")));
+        QStringList rows;
+        while (query.next()) {
+            rows.append(QStringLiteral("%1/%2 %3 %4 %5").arg(query.value(0).toInt()).arg(query.value(1).toInt())
+                            .arg(query.value(2).toString()).arg(query.value(3).toInt()).arg(query.value(4).toInt()));
+        }
+        QCOMPARE(rows, (QStringList{QStringLiteral("4/1 عقد 1 -1"), QStringLiteral("4/3 رسالة قديمة 1 -1"),
+                                    QStringLiteral("5/1  1 -1")}));
+        QCOMPARE(count(QStringLiteral("SELECT item_sn FROM OCRTEXT WHERE n1 = 4 AND n2 = 3")), 0);
+
+        // A file item's removal leaves page texts alone; a picture's takes its own.
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM FILESERVER WHERE n1 = 4 AND n2 = 2")));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM OCRTEXT")), 3);
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM FILESERVER WHERE n1 = 4 AND n2 = 1")));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM OCRTEXT WHERE n1 = 4 AND n2 = 1")), 0);
+        QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET n3 = 1 WHERE n1 = 5")));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM OCRTEXT WHERE n1 = 5")), 0);
         QVERIFY(indexIntact(db));
     });
 }

@@ -101,6 +101,74 @@ private slots:
         QCOMPARE(queue.counts().done, 0);
     }
 
+    // The text read off a picture stays with that picture. A card gives a removed item's
+    // number to the next item added: the new picture is read, never credited with the old
+    // one's text, even when a worker was still reading the old one. A read picture whose
+    // stored copy was rewritten is read again; one that did not change is left alone.
+    void pageTextStaysWithItsPicture_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("removed, number given again") << QStringLiteral("replace");
+        QTest::newRow("given again while being read") << QStringLiteral("replace while reading");
+        QTest::newRow("stored copy rewritten") << QStringLiteral("rewrite");
+        QTest::newRow("nothing changed") << QString();
+    }
+    void pageTextStaysWithItsPicture()
+    {
+        QFETCH(QString, change);
+        addItem(9, 1, 2, QStringLiteral("a.png"), QByteArray("first page"));
+        addItem(9, 2, 2, QStringLiteral("b.png"), QByteArray("old letter"));
+        OcrQueue queue(db(), m_serverDir);
+        QCOMPARE(queue.enqueueCard(9), 2);
+        const auto read = [&](const OcrQueue::Job &job) {
+            OcrResult result;
+            result.readable = true;
+            result.text = QStringLiteral("نص الصفحة %1").arg(job.item);
+            return queue.finish(job, result);
+        };
+        const std::optional<OcrQueue::Job> first = queue.claim();
+        QVERIFY(first && read(*first));
+        const std::optional<OcrQueue::Job> second = queue.claim();
+        QVERIFY(second);
+        QCOMPARE(second->item, 2);
+        if (change != QLatin1String("replace while reading"))
+            QVERIFY(read(*second));
+
+        if (change.startsWith(QLatin1String("replace"))) {
+            // As the card's Save removes an item: its row goes, its stored copy with it.
+            QVERIFY(QSqlQuery(db()).exec(QStringLiteral("DELETE FROM FILESERVER WHERE n1 = 9 AND n2 = 2")));
+            QVERIFY(QFile::remove(storedPath(9, 2, QStringLiteral("b.png"))));
+            QVERIFY(!queue.entry(9, 2));
+            addItem(9, 2, 2, QStringLiteral("c.png"), QByteArray("a new scan"));
+        } else if (change == QLatin1String("rewrite")) {
+            QFile copy(storedPath(9, 2, QStringLiteral("b.png")));
+            QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(copy.write("another letter under the same name") > 0);
+        }
+        QCOMPARE(queue.enqueueCard(9), change.isEmpty() ? 0 : 1);
+        if (change == QLatin1String("replace while reading"))
+            QVERIFY(read(*second)); // the old picture's text arrives late, and goes nowhere
+
+        QCOMPARE(queue.entry(9, 1)->state, OcrQueue::Done);
+        QCOMPARE(queue.entry(9, 1)->text, QStringLiteral("نص الصفحة 1"));
+        const std::optional<OcrQueue::Entry> entry = queue.entry(9, 2);
+        QVERIFY(entry);
+        if (change.isEmpty()) {
+            QCOMPARE(entry->state, OcrQueue::Done);
+            QCOMPARE(entry->text, QStringLiteral("نص الصفحة 2"));
+            QVERIFY(!queue.claim());
+            return;
+        }
+        QCOMPARE(entry->state, OcrQueue::Pending);
+        QVERIFY(entry->text.isEmpty());
+        const std::optional<OcrQueue::Job> again = queue.claim();
+        QVERIFY(again);
+        QCOMPARE(again->item, 2);
+        QCOMPARE(again->path, storedPath(9, 2, change == QLatin1String("rewrite") ? QStringLiteral("b.png")
+                                                                              : QStringLiteral("c.png")));
+        QCOMPARE(claimOf(9, 2).second, 0);
+    }
+
     // A row claimed by a worker is not handed out again while the claim holds; a claim of a
     // process of this computer that ended, or one older than the lease, is taken over.
     void claimsAreExclusiveUntilTheirOwnerIsGone()

@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "ArchiveQuery.h"
+#include "CClaSet.h"
 #include "Database.h"
+#include "FoldSqlFunction.h"
 #include "SchemaMigrations.h"
 #include "SearchFixture.h"
 #include "SearchTextIndex.h"
@@ -178,7 +180,9 @@ private Q_SLOTS:
         const QStringList class12{"2/1", "2/2", "8/1"};
         QTest::newRow("12 and its name") << byClass(QStringLiteral("12 تقارير")) << class12;
         QTest::newRow("12 typed") << byClass(QStringLiteral("12")) << class12;
-        QTest::newRow("12 after spaces, zero first") << byClass(QStringLiteral(" 012")) << class12;
+        QTest::newRow("12 after spaces") << byClass(QStringLiteral(" 12")) << class12;
+        // A class is named by its code as stored, as its marks are: 012 would be another class.
+        QTest::newRow("zero first is not 12") << byClass(QStringLiteral(" 012")) << QStringList{};
         QTest::newRow("all") << byClass(QStringLiteral("الكل")) << allPermitted;
         QTest::newRow("no leading number") << byClass(QStringLiteral("تقارير 12")) << allPermitted;
         QTest::newRow("typed class not permitted") << byClass(QStringLiteral("112")) << QStringList{};
@@ -228,6 +232,32 @@ private Q_SLOTS:
         QCOMPARE(rowsFor(general(QStringLiteral("سجل")), {permitted}), expected);
         QCOMPARE(rowsFor(byClass(permitted), {permitted}), expected);
         QCOMPARE(rowsFor(byClass(QStringLiteral("الكل")), {permitted}), expected);
+    }
+
+    // A code stored with a leading zero by an older release is its own class, as for its marks:
+    // the search for it finds its cards, never those of the class with the same value.
+    void codeWithLeadingZeroIsItsOwnClass_data()
+    {
+        QTest::addColumn<QString>("classText");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("012 chosen") << QStringLiteral("012 قديم") << QStringList{"30/1"};
+        QTest::newRow("012 typed") << QStringLiteral("012") << QStringList{"30/1"};
+        QTest::newRow("12 chosen") << QStringLiteral("12 تقارير") << QStringList{"31/1"};
+    }
+    void codeWithLeadingZeroIsItsOwnClass()
+    {
+        QFETCH(QString, classText);
+        QFETCH(QStringList, expected);
+        CClaSet older(dataDir());
+        QVERIFY(older.open(QStringLiteral("SELECT * FROM Class WHERE 0 = 1")) && older.addNew());
+        older.m_s1 = QStringLiteral("012");
+        older.m_n5 = 12;
+        older.m_s2 = QStringLiteral("قديم");
+        QVERIFY(older.update());
+        QVERIFY(addItem(dataDir(), {30, 1, 2, "@012@", at(2024, 1, 5), "", "سجل", "", ""}));
+        QVERIFY(addItem(dataDir(), {31, 1, 2, "@12@", at(2024, 1, 5), "", "سجل", "", ""}));
+        const QStringList permitted{QStringLiteral("012"), QStringLiteral("12")};
+        QCOMPARE(rowsFor(byClass(classText, QStringLiteral("سجل")), permitted), expected);
     }
 
     void noPermittedClassFindsNothing()
@@ -523,6 +553,57 @@ private Q_SLOTS:
         input.flexibleArabic = true;
         const ReportRequest request = ArchiveQuery::compose(input, UserCodes, true).request;
         QVERIFY(request.query.contains(QLatin1String("MATCH")));
+        QCOMPARE(found(dir.path(), request), QStringList{"1/1"});
+    }
+
+    // An archive that a build with a placeholder for version 5 left without the index of
+    // folded texts: opened now, it gets the index, and a flexible search of three letters or
+    // more finds its cards through it. Should an index still be missing, the search does
+    // without it and finds them all the same.
+    void placeholderBuildArchiveIsFoundFlexibly_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("indexLostLater");
+        QTest::newRow("left at version 6") << 6 << false;
+        QTest::newRow("then opened at version 7") << 7 << false;
+        QTest::newRow("index lost after the upgrade") << 7 << true;
+    }
+    void placeholderBuildArchiveIsFoundFlexibly()
+    {
+        if (!SchemaMigrations::textIndexSupported())
+            QSKIP("this SQLite has no FTS5 trigram tokenizer");
+        QFETCH(int, version);
+        QFETCH(bool, indexLostLater);
+        QTemporaryDir dir;
+        const QString path = Database::filePath(dir.path(), DbFile::Arch);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("placeholder"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QVERIFY(FoldSqlFunction::install(db));
+            SchemaMigrations::Steps steps = SchemaMigrations::steps(DbFile::Arch).first(version);
+            steps[4] = {};
+            QString error;
+            QVERIFY2(SchemaMigrations::migrate(db, steps, &error), qPrintable(error));
+            QVERIFY2(SchemaMigrations::completeTextIndex(db, 1000, &error), qPrintable(error));
+            QSqlQuery insert(db);
+            QVERIFY(insert.exec(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s1, d1, m3) "
+                                               "VALUES (1, 1, 2, '@3@', '2024-01-05T00:00:00', 'مُسْتَشْفَى رقم ١٢٣')")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("placeholder"));
+
+        QString error;
+        QVERIFY2(Database::create(dir.path(), &error), qPrintable(error));
+        if (indexLostLater) {
+            QSqlQuery drop(Database::connection(dir.path(), DbFile::Arch));
+            QVERIFY(drop.exec(QStringLiteral("DROP TABLE IF EXISTS ") + SchemaMigrations::foldedIndexTable()));
+        }
+        QCOMPARE(SearchTextIndex::isUsable(dir.path()), !indexLostLater);
+        ArchiveSearchInput input = general(QStringLiteral("مستشفي"));
+        input.flexibleArabic = true;
+        const ReportRequest request = ArchiveQuery::compose(input, UserCodes, SearchTextIndex::isUsable(dir.path())).request;
+        QCOMPARE(request.query.contains(QLatin1String("MATCH")), !indexLostLater);
         QCOMPARE(found(dir.path(), request), QStringList{"1/1"});
     }
 
