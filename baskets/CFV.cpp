@@ -817,7 +817,8 @@ void CFV::archiveTexts()
         const std::optional<QString> contents = m_texts->current(entry, &error);
         if (!contents) {
             // Never the reason in the text's place: the card would store it as the document.
-            skipped.append(entry.shownName() + QStringLiteral(": ") + error);
+            // The reason names the file; a line of its own keeps it right to left.
+            skipped.append(error);
             continue;
         }
         TextRow text;
