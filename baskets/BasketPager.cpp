@@ -106,6 +106,15 @@ QList<qsizetype> BasketPager::rows() const
     return result;
 }
 
+qsizetype BasketPager::rowOf(qsizetype position) const
+{
+    if (m_kind == Kind::Image)
+        return position >= m_first && position < m_first + m_count ? m_first + m_count - 1 - position : -1;
+    if (position < 0 || position >= m_seen)
+        return -1;
+    return position < m_openedWith ? m_openedWith - 1 - position : position;
+}
+
 bool BasketPager::canShowOlder() const
 {
     return m_kind == Kind::Image && m_count > 0 && m_first > 0;

@@ -51,6 +51,9 @@ public:
 
     // The shown positions, top row first.
     QList<qsizetype> rows() const;
+    // The row that shows position (0 = the top row), or -1 when it is not shown; the same as
+    // its index in rows(), without walking them.
+    qsizetype rowOf(qsizetype position) const;
 
     bool isFollowing() const { return m_following; }
     qsizetype seenCount() const { return m_seen; }

@@ -81,16 +81,24 @@ void BasketThumbnailer::run()
         BasketThumbnail result;
         result.position = job.position;
         result.path = job.path;
+        // Before reading: a file changed while it is read gets another stamp at the next look,
+        // so what was made from it is never taken for the newer version.
+        result.stamp = BasketFileStamp::of(job.path);
         const ThumbnailMaker::Decoded decoded = ThumbnailMaker::decode(job.path, ThumbnailMaker::ThumbnailSize);
         result.decoded = decoded.originalSize.isValid() && !decoded.image.isNull();
         result.thumbnail = ThumbnailMaker::compose(decoded.image, ThumbnailMaker::ThumbnailSize);
         result.annotation = BasketAnnotation::read(job.path);
         {
             QMutexLocker lock(&m_mutex);
-            --m_busy;
-            if (m_quit)
+            if (m_quit) {
+                --m_busy;
                 return;
+            }
         }
         emit ready(result);
+        // Counted as pending until the result is on its way: once pending() says 0, every
+        // result has reached the owner's event queue.
+        QMutexLocker lock(&m_mutex);
+        --m_busy;
     }
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWaitCondition>
 
+#include "BasketFileStamp.h"
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -19,6 +21,7 @@ struct BasketThumbnail
 {
     qsizetype position = -1; // of the record in the index file
     QString path;
+    BasketFileStamp stamp;   // the file's version, taken before it was read
     QImage thumbnail;        // ThumbnailMaker::ThumbnailSize, the empty frame when not decoded
     QString annotation;
     bool decoded = false;    // false: no decoder could read the file (yet)

@@ -55,7 +55,12 @@ QString refusedRowText(const QString &reason)
 
 QString unavailableText(const QString &problem)
 {
-    return problem + QStringLiteral(". ستعاد المحاولة تلقائيا كل ثانية");
+    return BasketTexts::retrying(problem);
+}
+
+bool sameRecord(const BasketEntry &a, const BasketEntry &b)
+{
+    return a.position == b.position && a.sequence == b.sequence && a.fileName == b.fileName;
 }
 
 } // namespace
@@ -127,10 +132,15 @@ CFV::CFV(const QString &appDir, const QString &dataDir, const LoginUser &current
     m_emptyFrame = QPixmap::fromImage(ThumbnailMaker::compose(QImage(), ThumbnailMaker::ThumbnailSize));
     m_desktopOpener = std::make_unique<DesktopOpener>();
     m_thumbnailer = new BasketThumbnailer(this);
+    // Texts are read on their own thread, which tries a file a few times, pausing in between.
+    // This thread reads the index once per look and never pauses: the next tick is its retry.
+    m_texts = new BasketTexts(m_reader, this);
+    m_reader.setRetry(1, 0);
     m_timer = new QTimer(this);
     m_timer->setInterval(LiveUpdateMs);
 
     connect(m_thumbnailer, &BasketThumbnailer::ready, this, &CFV::onThumbnail);
+    connect(m_texts, &BasketTexts::changed, this, &CFV::showText);
     connect(m_timer, &QTimer::timeout, this, &CFV::checkIndex);
     connect(m_newestButton, &QPushButton::clicked, this, &CFV::showNewest);
     connect(m_oldestButton, &QPushButton::clicked, this, &CFV::showOldest);
@@ -148,9 +158,9 @@ CFV::CFV(const QString &appDir, const QString &dataDir, const LoginUser &current
             openWithDesktop(entry.path);
     });
     connect(m_imageGrid, &CGridCtrl::contextMenuRequested, this,
-            [this](int, QPoint globalPos) { m_imageMenu->popup(globalPos); });
+            [this](int, QPoint globalPos) { popUpMenu(m_imageGrid, m_imageMenu, globalPos); });
     connect(m_textGrid, &CGridCtrl::contextMenuRequested, this,
-            [this](int, QPoint globalPos) { m_textMenu->popup(globalPos); });
+            [this](int, QPoint globalPos) { popUpMenu(m_textGrid, m_textMenu, globalPos); });
     updateButtons();
     updateStatus();
 }
@@ -159,6 +169,7 @@ CFV::~CFV()
 {
     m_timer->stop();
     m_thumbnailer->stop(StopWaitMs);
+    m_texts->stop(StopWaitMs);
 }
 
 void CFV::setUpImageGrid()
@@ -251,6 +262,56 @@ void CFV::buildMenus()
     addCommand(m_textMenu, 32956, QStringLiteral("أرشفة"), &CFV::archiveTexts);
     addCommand(m_textMenu, 32957, QStringLiteral("تحرير"), &CFV::editText);
     addCommand(m_textMenu, 32958, QStringLiteral("تحويل"), &CFV::transferText);
+
+    for (QMenu *menu : {m_imageMenu, m_textMenu}) {
+        // The chosen command is triggered right after its menu hides; the rows chosen at the
+        // opening are dropped afterwards, unless another menu has been opened meanwhile.
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            const quint64 generation = m_menuGeneration;
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation] {
+                    if (generation == m_menuGeneration)
+                        m_menuChoice.reset();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void CFV::popUpMenu(CGridCtrl *grid, QMenu *menu, QPoint globalPos)
+{
+    // While the menu is open the live update goes on adding rows at the top and removing
+    // them from the bottom, so the command acts on the rows chosen now, not on those that
+    // happen to be selected when it is chosen.
+    ++m_menuGeneration;
+    m_menuChoice = choiceNow(grid);
+    menu->popup(globalPos);
+}
+
+QList<BasketEntry> CFV::Choice::chosen() const
+{
+    if (!selected.isEmpty() || !focused)
+        return selected;
+    return {*focused};
+}
+
+CFV::Choice CFV::choiceNow(const CGridCtrl *grid) const
+{
+    Choice choice;
+    choice.grid = grid;
+    for (const int row : grid->selectedRows())
+        choice.selected.append(entryAt(grid, row));
+    if (const int row = focusedRow(grid); row >= 0)
+        choice.focused = entryAt(grid, row);
+    return choice;
+}
+
+CFV::Choice CFV::takeChoice(const CGridCtrl *grid)
+{
+    if (m_menuChoice && m_menuChoice->grid == grid)
+        return *std::exchange(m_menuChoice, std::nullopt);
+    return choiceNow(grid);
 }
 
 void CFV::setCardDialog(CCardDlg *dialog)
@@ -269,26 +330,24 @@ void CFV::start()
     const std::optional<qsizetype> count = m_reader.recordCount(&error);
     setProblem(count ? QString() : unavailableText(error));
     m_recordCount = count.value_or(0);
-    if (isImageBasket()) {
-        m_pager.open(m_recordCount);
-        showPage();
-    } else {
-        m_pager.open(m_recordCount);
-        const std::optional<QList<BasketEntry>> entries = m_reader.entries(0, m_recordCount, &error);
-        if (!entries) {
-            // The records could not be read after all: the next tick takes them as new ones.
-            m_pager.open(0);
-            setProblem(unavailableText(error));
-        } else {
-            m_textGrid->setRowCount(0);
-            for (const qsizetype position : m_pager.rows())
-                if (position < entries->size())
-                    addTextRow(m_textGrid->rowCount(), entries->at(position));
-        }
-    }
+    reopen(m_recordCount);
     updateButtons();
     updateStatus();
     m_timer->start();
+}
+
+void CFV::reopen(qsizetype recordCount)
+{
+    m_pager.open(recordCount);
+    if (isImageBasket())
+        showPage();
+    else
+        showTexts();
+}
+
+bool CFV::indexWasReplaced(const QList<BasketEntry> &fromLastSeen) const
+{
+    return m_lastSeen && (fromLastSeen.isEmpty() || !sameRecord(fromLastSeen.constFirst(), *m_lastSeen));
 }
 
 void CFV::showPage()
@@ -296,6 +355,8 @@ void CFV::showPage()
     m_imageGrid->setRowCount(0);
     m_thumbnailer->clear(); // thumbnails of the page that was on show are not wanted any more
     m_thumbnailsOwed.clear();
+    m_thumbnailTries.clear();
+    m_lastSeen.reset();
     const QList<qsizetype> rows = m_pager.rows();
     if (rows.isEmpty())
         return;
@@ -309,7 +370,30 @@ void CFV::showPage()
     for (const qsizetype position : rows)
         if (position - first < entries->size())
             addImageRow(m_imageGrid->rowCount(), entries->at(position - first));
+    if (m_pager.isFollowing() && !entries->isEmpty() && entries->constLast().position == m_pager.seenCount() - 1)
+        m_lastSeen = entries->constLast();
     trimCache();
+}
+
+void CFV::showTexts()
+{
+    m_textGrid->setRowCount(0);
+    m_texts->clear();
+    m_lastSeen.reset();
+    QString error;
+    const std::optional<QList<BasketEntry>> entries = m_reader.entries(0, m_pager.seenCount(), &error);
+    if (!entries) {
+        // The records could not be read after all: the next tick takes them as new ones.
+        m_pager.open(0);
+        setProblem(unavailableText(error));
+        return;
+    }
+    if (entries->size() < m_pager.seenCount())
+        m_pager.open(entries->size()); // the index was cut meanwhile
+    for (const qsizetype position : m_pager.rows())
+        addTextRow(m_textGrid->rowCount(), entries->at(position));
+    if (!entries->isEmpty())
+        m_lastSeen = entries->constLast();
 }
 
 void CFV::addImageRow(int row, const BasketEntry &entry)
@@ -322,51 +406,68 @@ void CFV::addImageRow(int row, const BasketEntry &entry)
     key->setData(PositionRole, qlonglong(entry.position));
     key->setData(PathRole, entry.path);
     key->setData(RefusalRole, entry.refusal);
+    key->setData(FileNameRole, entry.fileName);
+    m_imageGrid->setCellImage(row, ThumbnailColumn, m_emptyFrame);
     if (entry.isRefused()) {
-        m_imageGrid->setCellImage(row, ThumbnailColumn, m_emptyFrame);
         m_imageGrid->item(row, ThumbnailColumn)->setToolTip(entry.fileName);
         m_imageGrid->setCellText(row, AnnotationColumn, refusedRowText(entry.refusal));
         m_imageGrid->item(row, AnnotationColumn)->setForeground(RefusedText);
     } else {
         m_imageGrid->item(row, ThumbnailColumn)->setToolTip(QDir::toNativeSeparators(entry.path));
-        const auto loaded = m_loaded.constFind(entry.position);
-        if (loaded != m_loaded.cend()) {
-            m_imageGrid->setCellImage(row, ThumbnailColumn, loaded->thumbnail);
-            m_imageGrid->setCellText(row, AnnotationColumn, loaded->annotation);
-        } else {
-            m_imageGrid->setCellImage(row, ThumbnailColumn, m_emptyFrame);
-            m_imageGrid->setCellText(row, AnnotationColumn, QString());
-            requestThumbnail(entry);
-        }
+        m_imageGrid->setCellText(row, AnnotationColumn, QString());
+        requestThumbnail(row, BasketFileStamp::of(entry.path));
     }
     for (int column = 0; column < 3; ++column)
         m_imageGrid->setCellBackground(row, column, RowColour);
 }
 
-void CFV::requestThumbnail(const BasketEntry &entry)
+BasketFileStamp CFV::rowStamp(int row) const
 {
-    m_thumbnailer->request(entry.position, entry.path);
+    const QTableWidgetItem *key = m_imageGrid->item(row, SequenceColumn);
+    return key ? key->data(StampRole).value<BasketFileStamp>() : BasketFileStamp();
+}
+
+void CFV::requestThumbnail(int row, const BasketFileStamp &stamp)
+{
+    const BasketEntry entry = entryAt(m_imageGrid, row);
+    if (entry.isRefused())
+        return;
+    // What was made of another version of the file (or of another file at this position of
+    // an earlier index) is never shown for it.
+    m_imageGrid->item(row, SequenceColumn)->setData(StampRole, QVariant::fromValue(stamp));
+    const auto loaded = m_loaded.constFind(stamp);
+    if (loaded == m_loaded.cend()) {
+        m_thumbnailer->request(entry.position, entry.path);
+        return;
+    }
+    m_imageGrid->setCellImage(row, ThumbnailColumn, loaded->thumbnail);
+    m_imageGrid->setCellText(row, AnnotationColumn, loaded->annotation);
 }
 
 void CFV::onThumbnail(const BasketThumbnail &thumbnail)
 {
-    const int row = rowOfPosition(m_imageGrid, thumbnail.position);
-    const bool shown = row >= 0 && m_imageGrid->cellText(row, ThumbnailColumn) == thumbnail.path;
+    const int row = rowOf(m_imageGrid, thumbnail.position);
+    const bool shown = row >= 0 && entryAt(m_imageGrid, row).path == thumbnail.path;
     if (!thumbnail.decoded && ReportPrinting::isPictureExtension(ReportPrinting::extensionOf(thumbnail.path))) {
         // Perhaps a picture the capture program is still writing: asked again at a later tick.
-        const int tries = ++m_thumbnailTries[thumbnail.position];
+        const int tries = ++m_thumbnailTries[thumbnail.stamp];
         if (tries < ThumbnailAttempts) {
             if (shown)
                 m_thumbnailsOwed.insert(thumbnail.position);
             return;
         }
     }
-    m_thumbnailTries.remove(thumbnail.position);
+    m_thumbnailTries.remove(thumbnail.stamp);
     const Loaded loaded{QPixmap::fromImage(thumbnail.thumbnail), thumbnail.annotation};
-    m_loaded.insert(thumbnail.position, loaded);
+    m_loaded.insert(thumbnail.stamp, loaded);
     if (shown) {
-        m_imageGrid->setCellImage(row, ThumbnailColumn, loaded.thumbnail);
-        m_imageGrid->setCellText(row, AnnotationColumn, loaded.annotation);
+        if (rowStamp(row) == thumbnail.stamp) {
+            m_imageGrid->setCellImage(row, ThumbnailColumn, loaded.thumbnail);
+            m_imageGrid->setCellText(row, AnnotationColumn, loaded.annotation);
+        } else {
+            // The file changed between the row's look and the reading: looked at again.
+            m_thumbnailsOwed.insert(thumbnail.position);
+        }
     }
     trimCache();
 }
@@ -375,10 +476,17 @@ void CFV::trimCache()
 {
     if (m_loaded.size() <= ThumbnailCacheSize)
         return;
-    const QList<qsizetype> shown = m_pager.rows();
-    const QSet<qsizetype> keep(shown.cbegin(), shown.cend());
+    QSet<BasketFileStamp> keep;
+    for (int row = 0; row < m_imageGrid->rowCount(); ++row)
+        keep.insert(rowStamp(row));
     for (auto it = m_loaded.begin(); it != m_loaded.end();)
         it = keep.contains(it.key()) ? std::next(it) : m_loaded.erase(it);
+}
+
+QString CFV::annotationOf(const BasketEntry &entry) const
+{
+    const auto loaded = m_loaded.constFind(BasketFileStamp::of(entry.path));
+    return loaded != m_loaded.cend() ? loaded->annotation : BasketAnnotation::read(entry.path);
 }
 
 std::optional<qsizetype> CFV::readRecordCount()
@@ -401,49 +509,62 @@ void CFV::checkIndex()
     if (!count)
         return;
     const qsizetype seen = m_pager.seenCount();
-    if (m_pager.isFollowing() && *count > seen) {
+    if (m_pager.isFollowing() && *count < seen) {
+        // Fewer records than seen: the capture program started a new index.
+        reopen(*count);
+    } else if (m_pager.isFollowing() && *count > seen) {
         // The new records are read before the pager takes notice of them, so that a read
-        // that fails leaves them new for the next tick.
+        // that fails leaves them new for the next tick. The last record seen is read with
+        // them: when it is another one now, the index was started anew meanwhile.
+        const qsizetype from = seen > 0 ? seen - 1 : 0;
         QString error;
-        const std::optional<QList<BasketEntry>> entries = m_reader.entries(seen, *count - seen, &error);
+        std::optional<QList<BasketEntry>> entries = m_reader.entries(from, *count - from, &error);
         if (!entries) {
             setProblem(unavailableText(error));
-        } else if (!entries->isEmpty()) {
-            const BasketPager::Update update = m_pager.takeAppended(seen + entries->size());
-            for (const qsizetype position : update.added) {
-                const BasketEntry &entry = entries->at(position - seen);
-                if (isImageBasket())
-                    addImageRow(0, entry);
-                else
-                    addTextRow(m_textGrid->rowCount(), entry);
+        } else if (seen > 0 && indexWasReplaced(*entries)) {
+            reopen(*count);
+        } else {
+            if (seen > 0)
+                entries->removeFirst();
+            if (!entries->isEmpty()) {
+                const BasketPager::Update update = m_pager.takeAppended(seen + entries->size());
+                for (const qsizetype position : update.added) {
+                    const BasketEntry &entry = entries->at(position - seen);
+                    if (isImageBasket())
+                        addImageRow(0, entry);
+                    else
+                        addTextRow(m_textGrid->rowCount(), entry);
+                }
+                for (qsizetype i = 0; i < update.removedFromBottom && m_imageGrid->rowCount() > 0; ++i)
+                    m_imageGrid->removeRow(m_imageGrid->rowCount() - 1);
+                if (update.removedFromBottom > 0) {
+                    const QList<qsizetype> shown = m_pager.rows();
+                    m_thumbnailer->keepOnly(QSet<qsizetype>(shown.cbegin(), shown.cend()));
+                }
+                m_lastSeen = entries->constLast();
+                trimCache();
             }
-            for (qsizetype i = 0; i < update.removedFromBottom && m_imageGrid->rowCount() > 0; ++i)
-                m_imageGrid->removeRow(m_imageGrid->rowCount() - 1);
-            if (update.removedFromBottom > 0) {
-                const QList<qsizetype> shown = m_pager.rows();
-                m_thumbnailer->keepOnly(QSet<qsizetype>(shown.cbegin(), shown.cend()));
-            }
-            trimCache();
         }
     }
     retryOwed();
+    m_texts->check();
     updateButtons();
     updateStatus();
 }
 
 void CFV::retryOwed()
 {
+    // The rows whose picture could not be decoded yet, and those whose file changed since it
+    // was looked at: the capture program rewrote it, or a new index names it again for a new
+    // file. A look at each file of the page, nothing read.
     const QSet<qsizetype> owed = std::exchange(m_thumbnailsOwed, {});
-    for (const qsizetype position : owed) {
-        const int row = rowOfPosition(m_imageGrid, position);
-        if (row >= 0)
-            requestThumbnail(entryAt(m_imageGrid, row));
-    }
-    const QHash<qsizetype, int> texts = m_textTries;
-    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-        const int row = rowOfPosition(m_textGrid, it.key());
-        if (row >= 0)
-            setTextContents(row, entryAt(m_textGrid, row));
+    for (int row = 0; row < m_imageGrid->rowCount(); ++row) {
+        const BasketEntry entry = entryAt(m_imageGrid, row);
+        if (entry.isRefused())
+            continue;
+        const BasketFileStamp stamp = BasketFileStamp::of(entry.path);
+        if (owed.contains(entry.position) || stamp != rowStamp(row))
+            requestThumbnail(row, stamp);
     }
 }
 
@@ -458,44 +579,36 @@ void CFV::addTextRow(int row, const BasketEntry &entry)
     key->setData(PositionRole, qlonglong(entry.position));
     key->setData(PathRole, entry.path);
     key->setData(RefusalRole, entry.refusal);
+    key->setData(FileNameRole, entry.fileName);
     key->setToolTip(entry.isRefused() ? entry.fileName : QDir::toNativeSeparators(entry.path));
     for (int column = 0; column < TextColumnCount; ++column)
         m_textGrid->setCellBackground(row, column, RowColour);
-    setTextContents(row, entry);
-}
-
-void CFV::setTextContents(int row, const BasketEntry &entry)
-{
     if (entry.isRefused()) {
         m_textGrid->setCellText(row, TextContentsColumn, refusedRowText(entry.refusal));
         m_textGrid->item(row, TextContentsColumn)->setForeground(RefusedText);
         return;
     }
-    QString error;
-    const std::optional<QString> text = m_reader.textOf(entry, &error);
-    if (text) {
-        m_textTries.remove(entry.position);
-        m_textGrid->setCellText(row, TextContentsColumn, *text);
-        m_textGrid->item(row, TextContentsColumn)->setForeground(palette().text());
-        return;
-    }
-    // The capture program may still be writing it: tried again at the next ticks.
-    const int tries = ++m_textTries[entry.position];
-    if (tries >= TextAttempts)
-        m_textTries.remove(entry.position);
-    m_textGrid->setCellText(row, TextContentsColumn,
-                            tries >= TextAttempts ? error : unavailableText(error));
-    m_textGrid->item(row, TextContentsColumn)->setForeground(RefusedText);
+    m_texts->add(entry);
+    showText(entry.position);
 }
 
-int CFV::rowOfPosition(const CGridCtrl *grid, qsizetype position) const
+void CFV::showText(qsizetype position)
 {
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        const QTableWidgetItem *key = grid->item(row, grid == m_imageGrid ? int(SequenceColumn) : int(TextNameColumn));
-        if (key && key->data(PositionRole).toLongLong() == position)
-            return row;
-    }
-    return -1;
+    const int row = rowOf(m_textGrid, position);
+    if (row < 0)
+        return;
+    const BasketTexts::Shown shown = m_texts->shown(position);
+    m_textGrid->setCellText(row, TextContentsColumn, shown.text);
+    m_textGrid->item(row, TextContentsColumn)->setForeground(shown.read ? palette().text() : QBrush(RefusedText));
+}
+
+int CFV::rowOf(const CGridCtrl *grid, qsizetype position) const
+{
+    const qsizetype row = m_pager.rowOf(position);
+    if (row < 0 || row >= grid->rowCount())
+        return -1;
+    const QTableWidgetItem *key = grid->item(int(row), grid == m_imageGrid ? int(SequenceColumn) : int(TextNameColumn));
+    return key && key->data(PositionRole).toLongLong() == position ? int(row) : -1;
 }
 
 BasketEntry CFV::entryAt(const CGridCtrl *grid, int row) const
@@ -507,23 +620,21 @@ BasketEntry CFV::entryAt(const CGridCtrl *grid, int row) const
     entry.position = key->data(PositionRole).toLongLong();
     entry.path = key->data(PathRole).toString();
     entry.refusal = key->data(RefusalRole).toString();
-    entry.fileName = key->toolTip();
+    entry.fileName = key->data(FileNameRole).toString();
     if (grid == m_imageGrid)
         entry.sequence = grid->cellText(row, SequenceColumn).toInt();
     return entry;
 }
 
-std::optional<BasketEntry> CFV::focusedEntry(CGridCtrl *grid)
+std::optional<BasketEntry> CFV::focusedEntry(const Choice &choice)
 {
-    const int row = focusedRow(grid);
-    if (row < 0)
+    if (!choice.focused)
         return std::nullopt;
-    BasketEntry entry = entryAt(grid, row);
-    if (entry.isRefused()) {
-        showMessage(refusedRowText(entry.refusal));
+    if (choice.focused->isRefused()) {
+        showMessage(refusedRowText(choice.focused->refusal));
         return std::nullopt;
     }
-    return entry;
+    return choice.focused;
 }
 
 void CFV::movePage(const std::function<bool(qsizetype)> &move)
@@ -586,20 +697,13 @@ void CFV::updateStatus()
         text = m_problem;
     } else if (isImageBasket()) {
         text = QStringLiteral("عدد الملفات في السلة: %1").arg(m_recordCount);
-        if (!m_pager.isFollowing() && m_recordCount > m_pager.seenCount())
+        // Fewer records than seen also means new files: the capture program started a new index.
+        if (!m_pager.isFollowing() && m_recordCount != m_pager.seenCount())
             text += QStringLiteral("، وصلت ملفات جديدة: اضغط \"<< Newst\" لعرضها");
     } else {
         text = QStringLiteral("عدد النصوص في السلة: %1").arg(m_recordCount);
     }
     m_statusLabel->setText(text);
-}
-
-QList<int> CFV::chosenRows(const CGridCtrl *grid) const
-{
-    QList<int> rows = grid->selectedRows();
-    if (rows.isEmpty() && focusedRow(grid) >= 0)
-        rows.append(focusedRow(grid));
-    return rows;
 }
 
 int CFV::focusedRow(const CGridCtrl *grid) const
@@ -628,16 +732,15 @@ void CFV::openWithDesktop(const QString &path)
 
 void CFV::archiveImages()
 {
-    const QList<int> rows = chosenRows(m_imageGrid);
-    if (rows.isEmpty()) {
+    const QList<BasketEntry> entries = takeChoice(m_imageGrid).chosen();
+    if (entries.isEmpty()) {
         showMessage(QStringLiteral("اختر ملفا واحدا على الاقل للأرشفة"));
         return;
     }
     QList<AttachmentRow> handed;
     QStringList refused;
     QStringList missing;
-    for (const int row : rows) {
-        const BasketEntry entry = entryAt(m_imageGrid, row);
+    for (const BasketEntry &entry : entries) {
         if (entry.isRefused()) {
             refused.append(entry.fileName);
             continue;
@@ -649,7 +752,7 @@ void CFV::archiveImages()
         }
         AttachmentRow attachment;
         attachment.description = BasketAnnotation::read(entry.path);
-        attachment.keywords = m_imageGrid->cellText(row, AnnotationColumn);
+        attachment.keywords = annotationOf(entry);
         attachment.size = file.size();
         attachment.sourceFolder = file.absolutePath() + QLatin1Char('/');
         attachment.name = file.fileName();
@@ -683,7 +786,7 @@ void CFV::refusedByCard()
 
 void CFV::viewImage()
 {
-    const std::optional<BasketEntry> entry = focusedEntry(m_imageGrid);
+    const std::optional<BasketEntry> entry = focusedEntry(takeChoice(m_imageGrid));
     if (!entry)
         return;
     if (isSignalConnected(QMetaMethod::fromSignal(&CFV::imageViewRequested)))
@@ -694,7 +797,7 @@ void CFV::viewImage()
 
 void CFV::transferImage()
 {
-    const std::optional<BasketEntry> entry = focusedEntry(m_imageGrid);
+    const std::optional<BasketEntry> entry = focusedEntry(takeChoice(m_imageGrid));
     if (!entry)
         return;
     runTransfer({entry->path});
@@ -702,27 +805,30 @@ void CFV::transferImage()
 
 void CFV::archiveTexts()
 {
-    const QList<int> rows = chosenRows(m_textGrid);
-    if (rows.isEmpty()) {
+    const QList<BasketEntry> entries = takeChoice(m_textGrid).chosen();
+    if (entries.isEmpty()) {
         showMessage(QStringLiteral("اختر نصا واحدا على الاقل للأرشفة"));
         return;
     }
     QList<TextRow> handed;
     QStringList skipped;
-    for (const int row : rows) {
-        const BasketEntry entry = entryAt(m_textGrid, row);
-        if (entry.isRefused() || m_textTries.contains(entry.position)) {
-            skipped.append(m_textGrid->cellText(row, TextNameColumn));
+    for (const BasketEntry &entry : entries) {
+        QString error;
+        const std::optional<QString> contents = m_texts->current(entry, &error);
+        if (!contents) {
+            // Never the reason in the text's place: the card would store it as the document.
+            // The reason names the file; a line of its own keeps it right to left.
+            skipped.append(error);
             continue;
         }
         TextRow text;
-        text.title = m_textGrid->cellText(row, TextNameColumn) + TitleSeparator + m_doc.m_strBasketTitle;
-        text.text = m_textGrid->cellText(row, TextContentsColumn);
+        text.title = entry.shownName() + TitleSeparator + m_doc.m_strBasketTitle;
+        text.text = *contents;
         handed.append(text);
     }
     QStringList problems;
     if (!skipped.isEmpty())
-        problems.append(QStringLiteral("نصوص لم تقرأ لم تسلم للبطاقة: ") + skipped.join(QStringLiteral("، ")));
+        problems.append(QStringLiteral("نصوص لم تقرأ لم تسلم للبطاقة:\n") + skipped.join(QLatin1Char('\n')));
     if (!handed.isEmpty() && m_cardDlg) {
         if (m_cardDlg->appendTexts(handed)) {
             m_cardDlg->show();
@@ -737,18 +843,22 @@ void CFV::archiveTexts()
 
 void CFV::editText()
 {
-    const std::optional<BasketEntry> entry = focusedEntry(m_textGrid);
+    const std::optional<BasketEntry> entry = focusedEntry(takeChoice(m_textGrid));
     if (!entry)
         return;
     QString error;
-    if (!CardTexts::writeTextHandoff(m_appDir, m_textGrid->cellText(focusedRow(m_textGrid), TextContentsColumn),
-                                     &error))
+    const std::optional<QString> contents = m_texts->current(*entry, &error);
+    if (!contents) {
+        showMessage(QStringLiteral("تعذرت قراءة النص فلم يكتب لأداة التحرير:\n") + error);
+        return;
+    }
+    if (!CardTexts::writeTextHandoff(m_appDir, *contents, &error))
         showMessage(error);
 }
 
 void CFV::transferText()
 {
-    const std::optional<BasketEntry> entry = focusedEntry(m_textGrid);
+    const std::optional<BasketEntry> entry = focusedEntry(takeChoice(m_textGrid));
     if (!entry)
         return;
     runTransfer({entry->path});
@@ -772,11 +882,16 @@ QStringList CFV::printPaths() const
 
 QString CFV::printTo(QPrinter *printer)
 {
-    return ReportPrinting::printFiles(*printer, printer->printerName(), printer->docName(), printPaths(),
-                                      m_spoolerProgram, &BasketPrinting::drawPages);
+    return printTo(printer, printPaths());
 }
 
-void CFV::printSelected()
+QString CFV::printTo(QPrinter *printer, const QStringList &paths)
+{
+    return ReportPrinting::printFiles(*printer, printer->printerName(), printer->docName(), paths, m_spoolerProgram,
+                                      &BasketPrinting::drawPages);
+}
+
+void CFV::printSelected(const QStringList &paths)
 {
     if (!canPrint())
         return;
@@ -787,7 +902,7 @@ void CFV::printSelected()
     if (dialog.exec() != QDialog::Accepted)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString problems = printTo(&printer);
+    const QString problems = printTo(&printer, paths);
     QApplication::restoreOverrideCursor();
     if (!problems.isEmpty())
         showMessage(problems);
@@ -797,19 +912,30 @@ void CFV::printPreview()
 {
     if (!canPrint())
         return;
+    QStringList paths;
+    for (const BasketEntry &entry : takeChoice(m_imageGrid).selected)
+        if (!entry.isRefused())
+            paths.append(entry.path);
+    openPrintPreview(paths);
+}
+
+void CFV::openPrintPreview(const QStringList &files)
+{
     const bool alreadyOpen = CViewPrintPreview::previewOf(this) != nullptr;
-    // The preview shows the pictures' pages; other files reach the printer when the user prints.
-    CViewPrintPreview *preview = CViewPrintPreview::open(this, window(), windowTitle(), [this](QPrinter *printer) {
+    // The preview shows the pictures' pages; other files reach the printer when the user
+    // prints. Both are the files chosen now, whatever rows the live update shows by then.
+    CViewPrintPreview *preview = CViewPrintPreview::open(this, window(), windowTitle(), [files](QPrinter *printer) {
         QPainter painter(printer);
-        BasketPrinting::drawPages(painter, *printer, ReportPrinting::plan(printPaths()).pictures);
+        BasketPrinting::drawPages(painter, *printer, ReportPrinting::plan(files).pictures);
     });
     if (!alreadyOpen)
-        connect(preview, &CViewPrintPreview::printRequested, this, &CFV::printSelected);
+        connect(preview, &CViewPrintPreview::printRequested, this, [this, files] { printSelected(files); });
 }
 
 void CFV::closeEvent(QCloseEvent *event)
 {
     m_timer->stop();
     m_thumbnailer->stop(StopWaitMs);
+    m_texts->stop(StopWaitMs);
     event->accept();
 }

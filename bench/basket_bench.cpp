@@ -3,6 +3,8 @@
 //     time the report window takes to show the same 12 pictures.
 //  2. The longest time the interface thread went without running its event loop while a
 //     capture program appends 100 records (and their pictures) within one second.
+//  3. The same longest time for a text basket whose 300 text files are gone, from opening the
+//     window through its next 11 live-update ticks (the view tries such texts again).
 //
 //   marqelo-basket-bench [--records N]
 
@@ -222,11 +224,57 @@ int main(int argc, char *argv[])
         shownAtEnd = basket.imageGrid()->cellText(0, CFV::SequenceColumn).toInt();
     }
 
+    // 3. A text basket of 300 records whose files are gone. The ticks come every 50 ms instead
+    //    of every second, so that 11 of them pass quickly; what each costs stays the same.
+    constexpr int GoneTexts = 300;
+    constexpr int Ticks = 11;
+    constexpr int TickMs = 50;
+    qint64 textOpenMs = 0;
+    qint64 textLongestStall = 0;
+    {
+        const QString textDir = root.filePath(QStringLiteral("texts"));
+        QDir().mkpath(textDir);
+        QFile index(textDir + QStringLiteral("/texts.idx"));
+        index.open(QIODevice::WriteOnly);
+        for (int i = 0; i < GoneTexts; ++i)
+            appendRecord(index, i, QStringLiteral("fax%1.txt").arg(i));
+        index.close();
+        CFVDoc textDoc;
+        textDoc.m_nBasketKind = CFVDoc::TextBasket;
+        textDoc.m_strBasketFolder = textDir;
+        textDoc.m_strBasketIndex = QStringLiteral("texts.idx");
+        textDoc.m_strBasketTitle = QStringLiteral("bench");
+        CFV basket(root.path(), root.path(), user, textDoc);
+        basket.resize(900, 700);
+        basket.show();
+        QCoreApplication::processEvents();
+        QElapsedTimer sinceTick;
+        QTimer tick;
+        tick.setInterval(0);
+        QObject::connect(&tick, &QTimer::timeout, [&] { textLongestStall = qMax(textLongestStall, sinceTick.restart()); });
+        QElapsedTimer clock;
+        clock.start();
+        basket.start();
+        textOpenMs = clock.elapsed();
+        textLongestStall = textOpenMs;
+        basket.liveUpdateTimer()->setInterval(TickMs);
+        int ticks = 0;
+        QObject::connect(basket.liveUpdateTimer(), &QTimer::timeout, &basket, [&] { ++ticks; });
+        sinceTick.start();
+        tick.start();
+        runUntil(clock, [&] { return ticks >= Ticks; });
+        tick.stop();
+        if (basket.textGrid()->rowCount() != GoneTexts)
+            std::fprintf(stderr, "text basket shows %d rows\n", basket.textGrid()->rowCount());
+    }
+
     std::printf("records: %d\n"
                 "basket window, newest page with %d thumbnails: %lld ms\n"
                 "report window, the same %d pictures: %lld ms\n"
-                "longest interface-thread stall while 100 records arrive in one second: %lld ms (top row %d)\n",
+                "longest interface-thread stall while 100 records arrive in one second: %lld ms (top row %d)\n"
+                "text basket of %d gone texts: opening %lld ms, longest interface-thread stall through %d ticks: %lld ms\n",
                 records, PageRows, static_cast<long long>(basketMs), PageRows, static_cast<long long>(reportMs),
-                static_cast<long long>(longestStall), shownAtEnd);
+                static_cast<long long>(longestStall), shownAtEnd, GoneTexts, static_cast<long long>(textOpenMs), Ticks,
+                static_cast<long long>(textLongestStall));
     return 0;
 }

@@ -53,6 +53,16 @@ struct Press
     qsizetype records = 0;
 };
 
+// rowOf() agrees with rows() for every shown position, and finds none for the others.
+bool rowsFoundByPosition(const BasketPager &pager, qsizetype records)
+{
+    const Positions rows = pager.rows();
+    for (qsizetype position = -1; position <= records; ++position)
+        if (pager.rowOf(position) != rows.indexOf(position))
+            return false;
+    return true;
+}
+
 bool press(BasketPager &pager, const Press &step)
 {
     if (step.button == QLatin1String("open"))
@@ -144,6 +154,7 @@ private slots:
 
         QCOMPARE(changed, lastChanged);
         QCOMPARE(pager.rows(), rows);
+        QVERIFY(rowsFoundByPosition(pager, presses.constLast().records));
         QCOMPARE(pager.isFollowing(), following);
         QCOMPARE(pager.canShowOlder(), canShowOlder);
         QCOMPARE(pager.canShowNewer(), !following);
@@ -208,6 +219,7 @@ private slots:
         grid.apply(update);
         QCOMPARE(grid.rows, rows);
         QCOMPARE(pager.rows(), rows);
+        QVERIFY(rowsFoundByPosition(pager, recordsAtTick));
         QVERIFY(grid.rows.size() <= BasketPager::PageSize || kind == int(BasketPager::Kind::Text));
 
         // The same records are not added twice by the next tick.

@@ -2,7 +2,9 @@
 #include "BasketFixture.h"
 #include "CCardDlg.h"
 #include "CFV.h"
+#include "CardFilesGrid.h"
 #include "CardTextsGrid.h"
+#include "Cp1256.h"
 #include "Database.h"
 #include "CGridCtrl.h"
 #include "DesktopOpener.h"
@@ -12,6 +14,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QTimer>
 #include <QApplication>
 #include <QMenu>
@@ -50,10 +53,12 @@ public:
     using CFV::CFV;
     QStringList messages;
     QList<QStringList> transfers;
+    QList<QStringList> previews;
 
 protected:
     void showMessage(const QString &text) override { messages.append(text); }
     void runTransfer(const QStringList &files) override { transfers.append(files); }
+    void openPrintPreview(const QStringList &files) override { previews.append(files); }
 };
 
 CFVDoc basketDoc(const BasketFixture &basket, int kind)
@@ -87,6 +92,73 @@ bool thumbnailsDone(const CFV &view)
 {
     return view.thumbnailer()->pending() == 0;
 }
+
+// Waits until the text reader has answered everything asked of it, and takes the answers.
+bool textsRead(const CFV &view)
+{
+    if (view.textReader()->pending() != 0)
+        return false;
+    QCoreApplication::sendPostedEvents();
+    return true;
+}
+
+// One live-update tick, and the texts it asked for read.
+void tickAndRead(CFV &view)
+{
+    view.checkIndex();
+    QTRY_VERIFY(textsRead(view));
+}
+
+// The colour in the middle of a row's thumbnail.
+QColor thumbnailCentre(const CFV &view, int row)
+{
+    const QImage shown = view.imageGrid()->item(row, 0)->data(Qt::DecorationRole).value<QPixmap>().toImage();
+    return QColor(shown.pixel(shown.width() / 2, shown.height() / 2));
+}
+
+// The capture program starts its index anew: records of names, sequence numbers from 0.
+void startNewIndex(const BasketFixture &basket, const QStringList &names)
+{
+    QFile index(basket.indexPath());
+    QVERIFY(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (int i = 0; i < names.size(); ++i) {
+        BasketIndexRecord record;
+        record.sequence = i;
+        record.fileName = names.at(i);
+        index.write(record.encode());
+    }
+}
+
+// A database and a card dialog for the archive hand-off.
+struct CardFixture
+{
+    explicit CardFixture(const BasketFixture &basket)
+        : dataDir(QDir(basket.root()).filePath(QStringLiteral("DataBase")))
+    {
+        QDir().mkpath(dataDir);
+        QString error;
+        created = Database::create(dataDir, &error);
+        card = std::make_unique<CCardDlg>(basket.root(), dataDir, basket.root(), user, nullptr);
+    }
+    // The rows handed to the card, without the new card's empty ones.
+    QList<AttachmentRow> files() const
+    {
+        QList<AttachmentRow> rows = card->filesGrid()->rows();
+        rows.removeIf([](const AttachmentRow &row) { return row.name.isEmpty(); });
+        return rows;
+    }
+    QList<TextRow> texts() const
+    {
+        QList<TextRow> rows = card->textsGrid()->rows();
+        rows.removeIf([](const TextRow &row) { return row.text.isEmpty() && row.title.isEmpty(); });
+        return rows;
+    }
+
+    QString dataDir;
+    bool created = false;
+    LoginUser user; // the card dialog keeps a reference
+    std::unique_ptr<CCardDlg> card;
+};
 
 } // namespace
 
@@ -261,7 +333,8 @@ private Q_SLOTS:
         for (int row = 0; row < grid->rowCount(); ++row)
             names.append(grid->cellText(row, CFV::TextNameColumn));
         QCOMPARE(names, (QStringList{"t2.txt", "t1.txt", "t0.txt", "t3.txt", "t4.txt", "t5.txt"}));
-        QCOMPARE(grid->cellText(4, CFV::TextContentsColumn), QStringLiteral("نص 4"));
+        // Read on the text reader's thread.
+        QTRY_COMPARE(grid->cellText(4, CFV::TextContentsColumn), QStringLiteral("نص 4"));
         QCOMPARE(grid->rowHeight(0), CFV::TextRowHeight);
         // Column widths follow the grid's width in twenty-fifths.
         const int w = grid->viewport()->width() / 25;
@@ -501,7 +574,7 @@ private Q_SLOTS:
             QCOMPARE(grid->rowCount(), Records);
             for (int row = 0; row < Records; ++row) {
                 QCOMPARE(grid->cellText(row, CFV::TextNameColumn), QStringLiteral("t%1.txt").arg(row));
-                QCOMPARE(grid->cellText(row, CFV::TextContentsColumn), QStringLiteral("text %1").arg(row));
+                QTRY_COMPARE(grid->cellText(row, CFV::TextContentsColumn), QStringLiteral("text %1").arg(row));
             }
         }
     }
@@ -538,6 +611,248 @@ private Q_SLOTS:
 
         TestableCFV plain({}, {}, LoginUser{}, basketDoc(basket, CFVDoc::ImageBasket));
         QVERIFY(!plain.imageMenu()->findChild<QAction *>(QStringLiteral("command32931"))->isEnabled());
+    }
+
+    // A right-click on the bottom row opens menu 183; while it is open a new record arrives
+    // and the live update pushes that row out of the page. The command chosen afterwards acts
+    // on the file that was right-clicked, not on the row that took its place.
+    void menuCommandActsOnTheRowChosenWhenItOpened_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("archive") << QStringLiteral("command32930");
+        QTest::newRow("view") << QStringLiteral("command32932");
+        QTest::newRow("transfer") << QStringLiteral("command32959");
+        QTest::newRow("print") << QStringLiteral("command32931");
+    }
+
+    void menuCommandActsOnTheRowChosenWhenItOpened()
+    {
+        QFETCH(QString, command);
+        BasketFixture basket;
+        const auto annotation = [](int i) { return QStringLiteral("FAX NUMBER %1 FROM THE MINISTRY").arg(i); };
+        for (int i = 0; i < 13; ++i) {
+            basket.writePicture(QStringLiteral("scan%1.jpg").arg(i), annotation(i));
+            basket.appendRecord(QStringLiteral("scan%1.jpg").arg(i));
+        }
+        CardFixture card(basket);
+        QVERIFY(card.created);
+        LoginUser user;
+        user.print = PermissionGranted;
+        TestableCFV view(basket.root(), card.dataDir, user, basketDoc(basket, CFVDoc::ImageBasket));
+        view.setCardDialog(card.card.get());
+        QStringList viewed;
+        connect(&view, &CFV::imageViewRequested, this, [&viewed](const QString &path) { viewed.append(path); });
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.start();
+        QTRY_VERIFY(thumbnailsDone(view));
+        QCoreApplication::sendPostedEvents();
+
+        CGridCtrl *grid = view.imageGrid();
+        const int bottom = grid->rowCount() - 1;
+        QCOMPARE(grid->cellText(bottom, CFV::SequenceColumn), QStringLiteral("1"));
+        const QString chosen = basket.pathOf(QStringLiteral("scan1.jpg"));
+        grid->scrollToItem(grid->item(bottom, CFV::SequenceColumn));
+        const QPoint centre = grid->visualItemRect(grid->item(bottom, CFV::SequenceColumn)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, centre, grid->viewport()->mapToGlobal(centre));
+        QApplication::sendEvent(grid->viewport(), &click);
+        QMenu *menu = view.imageMenu();
+        QTRY_VERIFY(menu->isVisible());
+
+        basket.writePicture(QStringLiteral("scan13.jpg"), annotation(13));
+        basket.appendRecord(QStringLiteral("scan13.jpg"));
+        view.checkIndex();
+        QCOMPARE(grid->cellText(0, CFV::SequenceColumn), QStringLiteral("13"));
+        QCOMPARE(grid->cellText(grid->rowCount() - 1, CFV::SequenceColumn), QStringLiteral("2"));
+
+        QAction *action = menu->findChild<QAction *>(command);
+        QVERIFY(action && action->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        QTRY_VERIFY(!menu->isVisible());
+
+        QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(u'\n')));
+        if (command == QLatin1String("command32930")) {
+            const QList<AttachmentRow> rows = card.files();
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows.constFirst().sourceFolder + rows.constFirst().name, chosen);
+            QVERIFY2(rows.constFirst().keywords.startsWith(annotation(1)), qPrintable(rows.constFirst().keywords));
+        } else if (command == QLatin1String("command32932")) {
+            QCOMPARE(viewed, QStringList{chosen});
+        } else if (command == QLatin1String("command32959")) {
+            QCOMPARE(view.transfers, QList<QStringList>{{chosen}});
+        } else {
+            QCOMPARE(view.previews, QList<QStringList>{{chosen}});
+        }
+    }
+
+    // The capture program starts a new index: its records name other files, or the same
+    // names again for new pictures, at the positions of the old ones. The rows show the new
+    // files' thumbnails and annotations, and archive hands over the new annotations.
+    void newIndexShowsItsOwnFiles_data()
+    {
+        QTest::addColumn<QStringList>("newNames");
+        QTest::addColumn<bool>("pressNewest"); // otherwise the live update finds the new index
+        const QStringList old{QStringLiteral("scan0.jpg"), QStringLiteral("scan1.jpg"), QStringLiteral("scan2.jpg")};
+        QTest::newRow("same names, newest pressed") << old << true;
+        QTest::newRow("same names, live update") << old + QStringList{QStringLiteral("scan3.jpg")} << false;
+        QTest::newRow("other names, fewer records, live update")
+            << QStringList{QStringLiteral("fax0.jpg"), QStringLiteral("fax1.jpg")} << false;
+        QTest::newRow("other names, more records, live update")
+            << QStringList{QStringLiteral("fax0.jpg"), QStringLiteral("fax1.jpg"), QStringLiteral("fax2.jpg"),
+                           QStringLiteral("fax3.jpg"), QStringLiteral("fax4.jpg")}
+            << false;
+    }
+
+    void newIndexShowsItsOwnFiles()
+    {
+        QFETCH(QStringList, newNames);
+        QFETCH(bool, pressNewest);
+        BasketFixture basket;
+        for (int i = 0; i < 3; ++i) {
+            basket.writePicture(QStringLiteral("scan%1.jpg").arg(i), QStringLiteral("OLD %1").arg(i), Qt::red);
+            basket.appendRecord(QStringLiteral("scan%1.jpg").arg(i));
+        }
+        CardFixture card(basket);
+        QVERIFY(card.created);
+        TestableCFV view(basket.root(), card.dataDir, {}, basketDoc(basket, CFVDoc::ImageBasket));
+        view.setCardDialog(card.card.get());
+        view.start();
+        QTRY_VERIFY(thumbnailsDone(view));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(thumbnailCentre(view, 0).red() > 150);
+
+        const auto newAnnotation = [](int i) { return QStringLiteral("NEW FAX %1 FROM THE CENTRAL BANK").arg(i); };
+        for (int i = 0; i < newNames.size(); ++i)
+            basket.writePicture(newNames.at(i), newAnnotation(i), Qt::blue);
+        startNewIndex(basket, newNames);
+        if (pressNewest)
+            view.findChild<QPushButton *>(QStringLiteral("button1036"))->click();
+        else
+            view.checkIndex();
+        QTRY_VERIFY(thumbnailsDone(view));
+        QCoreApplication::sendPostedEvents();
+
+        CGridCtrl *grid = view.imageGrid();
+        QCOMPARE(shownSequences(view), range(int(newNames.size()) - 1, 0, -1));
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const int i = int(newNames.size()) - 1 - row;
+            QCOMPARE(grid->cellText(row, CFV::ThumbnailColumn), basket.pathOf(newNames.at(i)));
+            const QColor centre = thumbnailCentre(view, row);
+            QVERIFY2(centre.blue() > 150 && centre.red() < 100, qPrintable(centre.name()));
+            QVERIFY2(grid->cellText(row, CFV::AnnotationColumn).startsWith(newAnnotation(i)),
+                     qPrintable(grid->cellText(row, CFV::AnnotationColumn)));
+        }
+        grid->selectAll();
+        view.archiveImages();
+        const QList<AttachmentRow> rows = card.files();
+        QCOMPARE(rows.size(), newNames.size());
+        for (const AttachmentRow &row : rows) {
+            const int i = int(newNames.indexOf(row.name));
+            QVERIFY2(row.keywords.startsWith(newAnnotation(i)), qPrintable(row.keywords));
+            QCOMPARE(row.description, row.keywords);
+        }
+    }
+
+    // What the card and «تحرير» get of a text is what its file holds when the command runs: a
+    // text that cannot be read is not handed over (and its error message never stands in for
+    // it), and one that changed after it was read (the capture program was still writing it)
+    // is read again.
+    void textsHandedAsTheirFilesHoldThem_data()
+    {
+        QTest::addColumn<QByteArray>("atOpening"); // null: no file yet
+        QTest::addColumn<QByteArray>("later");     // written after the view's tries; null: none
+        const QByteArray full = QStringLiteral("نص الفاكس الوارد من الوزارة كاملا").toUtf8();
+        QTest::newRow("never readable") << QByteArray() << QByteArray();
+        QTest::newRow("partly written when read") << full.left(12) << full;
+        QTest::newRow("empty when read") << QByteArray("") << full;
+        QTest::newRow("written after the tries ended") << QByteArray() << full;
+    }
+
+    void textsHandedAsTheirFilesHoldThem()
+    {
+        QFETCH(QByteArray, atOpening);
+        QFETCH(QByteArray, later);
+        BasketFixture basket;
+        if (!atOpening.isNull())
+            basket.writeFile(QStringLiteral("fax.txt"), atOpening);
+        basket.appendRecord(QStringLiteral("fax.txt"));
+        QVERIFY(QDir(basket.root()).mkpath(QStringLiteral("COM")));
+        const QString handoff = InstallLayout::comDir(basket.root()) + QStringLiteral("/Text.txt");
+        CardFixture card(basket);
+        QVERIFY(card.created);
+        TestableCFV view(basket.root(), card.dataDir, {}, basketDoc(basket, CFVDoc::TextBasket));
+        view.setCardDialog(card.card.get());
+        view.start();
+        view.liveUpdateTimer()->stop(); // the test ticks
+        QTRY_VERIFY(textsRead(view));
+        // Past the tries of a missing file, and past the checks of a text read.
+        for (int tick = 0; tick < qMax(CFV::TextAttempts, CFV::TextWatchTicks); ++tick)
+            tickAndRead(view);
+        if (!later.isNull())
+            basket.writeFile(QStringLiteral("fax.txt"), later);
+
+        view.textGrid()->setCurrentCell(0, CFV::TextContentsColumn);
+        view.archiveTexts();
+        view.editText();
+        const QByteArray expected = later.isNull() ? atOpening : later;
+        QFile written(handoff);
+        if (expected.isNull()) {
+            QVERIFY(card.texts().isEmpty());
+            QVERIFY(!written.exists());
+            QCOMPARE(view.messages.size(), 2); // archive and edit both say why
+            for (const QString &message : std::as_const(view.messages))
+                QVERIFY2(message.contains(QStringLiteral("fax.txt")), qPrintable(message));
+        } else {
+            QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(u'\n')));
+            const QList<TextRow> texts = card.texts();
+            QCOMPARE(texts.size(), 1);
+            QCOMPARE(texts.constFirst().text, QString::fromUtf8(expected));
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(Cp1256::decode(written.readAll()), QString::fromUtf8(expected));
+            QCOMPARE(view.textGrid()->cellText(0, CFV::TextContentsColumn), QString::fromUtf8(expected));
+        }
+    }
+
+    // A text basket whose files are gone: opening lists every record without reading one on
+    // the interface thread, each file is tried TextAttempts times by the text reader's thread
+    // (one try per tick) and then no more, and a tick never waits for any of it.
+    void goneTextsAreTriedOffTheInterfaceThread()
+    {
+        constexpr int Records = 30;
+        BasketFixture basket;
+        for (int i = 0; i < Records; ++i)
+            basket.appendRecord(QStringLiteral("fax%1.txt").arg(i));
+        TestableCFV view({}, {}, {}, basketDoc(basket, CFVDoc::TextBasket));
+        std::atomic_int reads{0};
+        std::atomic_int readsOnTheInterfaceThread{0};
+        connect(view.textReader(), &BasketTextReader::ready, this, [&](const BasketText &) {
+            ++reads;
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                ++readsOnTheInterfaceThread;
+        }, Qt::DirectConnection);
+        view.start();
+        view.liveUpdateTimer()->stop(); // the test ticks
+        CGridCtrl *grid = view.textGrid();
+        QCOMPARE(grid->rowCount(), Records);
+        const QString firstShown = grid->cellText(0, CFV::TextContentsColumn);
+        QVERIFY2(!firstShown.contains(QStringLiteral("fax")), qPrintable(firstShown)); // not read yet
+        QTRY_VERIFY(textsRead(view));
+        for (int tick = 1; tick < CFV::TextAttempts; ++tick) {
+            QVERIFY(grid->cellText(0, CFV::TextContentsColumn).contains(QStringLiteral("ستعاد المحاولة")));
+            tickAndRead(view);
+        }
+        QCOMPARE(reads.load(), Records * CFV::TextAttempts);
+        QCOMPARE(readsOnTheInterfaceThread.load(), 0);
+        for (int row = 0; row < Records; ++row) {
+            const QString shown = grid->cellText(row, CFV::TextContentsColumn);
+            QVERIFY2(shown.contains(QStringLiteral("fax")) && !shown.contains(QStringLiteral("ستعاد المحاولة")),
+                     qPrintable(shown));
+        }
+        // The tries are over: a tick asks for nothing more.
+        view.checkIndex();
+        QCOMPARE(view.textReader()->pending(), 0);
+        QCOMPARE(reads.load(), Records * CFV::TextAttempts);
     }
 
     void nothingIsCut_data()
