@@ -561,7 +561,8 @@ void ViewerCommands::updateHistogram()
         m_histogramBar->setHistogram({});
         return;
     }
-    m_histogramBar->setHistogram(::Histogram::of(doc->image()));
+    // Counted from the picture the views draw: a page that is only shown is never converted.
+    m_histogramBar->setHistogram(::Histogram::of(doc->picture()));
 }
 
 void ViewerCommands::save(CDemoDoc *doc)
