@@ -54,6 +54,8 @@ public:
     // image ask prepareImage() first, which says why.
     const Magick::Image &image() const;
     bool prepareImage(QString *error) const;
+    // Whether the picture is still the screen picture it was made from (a scanned page).
+    bool isScreenPicture() const { return !m_waitingPicture.isNull(); }
     // The picture as the views draw it, made from image() on the first call after a change.
     const QImage &picture() const;
     QSize pictureSize() const;

@@ -118,6 +118,11 @@ private:
     void textAt(CDemoView *view, const QPoint &pos);
     void showContextMenu(const QPoint &globalPos);
     OperationContext contextFor(CDemoDoc *doc);
+    // Makes the document's image for a command that needs it; false when the user was told
+    // there is no memory left for it.
+    bool prepared(CDemoDoc *doc);
+    // Runs work, telling the user of a failure instead of letting it end the program.
+    void guarded(const std::function<void()> &work);
 
     Services m_s;
     CHistogramBar *m_histogramBar = nullptr;

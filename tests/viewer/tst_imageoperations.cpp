@@ -2,9 +2,11 @@
 #include "ImageCommands.h"
 #include "ImageFixture.h"
 #include "ImageOperations.h"
+#include "RowProgress.h"
 
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 
 using ImageFixture::Rgb;
@@ -185,6 +187,58 @@ private Q_SLOTS:
                                            .arg(probe.y)
                                            .arg(QString::fromLatin1(ImageFixture::toString(got)), QString::fromLatin1(ImageFixture::toString(probe.colour)))));
         }
+    }
+
+    // A stop request reaches every operation through the image's progress monitor, the way
+    // a document's worker passes on Escape or a closed tab. The loops written here report
+    // each row and give up at the first "stop"; ImageMagick's own operations ask it too.
+    void operationsStopWhenAsked_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("writtenHere");
+        QTest::newRow("Contour") << 32898 << true;
+        QTest::newRow("Repair") << 32883 << true;
+        QTest::newRow("Pinch") << 32904 << true;
+        QTest::newRow("Twirl") << 32906 << true;
+        QTest::newRow("Bathroom") << 32909 << true;
+        QTest::newRow("Add Noise") << 32865 << true;
+        QTest::newRow("Lighten") << 32809 << true;
+        QTest::newRow("Threshold") << 32799 << true;
+        QTest::newRow("Colorize") << 32808 << true;
+        QTest::newRow("Pseudo Colors") << 32803 << true;
+        QTest::newRow("Median") << 32864 << false;
+        QTest::newRow("Edge") << 32914 << false;
+        QTest::newRow("Dither") << 32798 << false;
+    }
+    void operationsStopWhenAsked()
+    {
+        QFETCH(int, id);
+        QFETCH(bool, writtenHere);
+        const Magick::Image original = ImageFixture::make(300, 200, [](int x, int y) {
+            return Rgb{x % 256, y % 256, (x + y) % 256};
+        });
+        std::atomic<int> reports{0};
+        const auto stop = [](const char *, MagickCore::MagickOffsetType, MagickCore::MagickSizeType,
+                             void *client) -> MagickCore::MagickBooleanType {
+            ++*static_cast<std::atomic<int> *>(client);
+            return MagickCore::MagickFalse;
+        };
+        Magick::Image work = original;
+        work.modifyImage();
+        MagickCore::SetImageProgressMonitor(work.image(), stop, &reports);
+        bool cancelled = false;
+        try {
+            command(id)(work);
+        } catch (const RowProgress::Cancelled &) {
+            cancelled = true;
+        }
+        QVERIFY(reports.load() >= 1);
+        if (writtenHere) {
+            // Stopped at its first row, not after the last.
+            QVERIFY(cancelled);
+            QCOMPARE(reports.load(), 1);
+        }
+        QCOMPARE(ImageFixture::at(original, 120, 80), (Rgb{120, 80, 200}));
     }
 
     void erodeAndDilateBySquaresOfTwo()
