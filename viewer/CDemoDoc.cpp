@@ -1,6 +1,7 @@
 #include "CDemoDoc.h"
 
 #include "ImageFile.h"
+#include "ImageFormats.h"
 #include "ImageOperations.h"
 #include "ImageStatus.h"
 #include "MagickQt.h"
@@ -191,6 +192,7 @@ bool CDemoDoc::load(const QString &path, std::vector<Magick::Image> *otherFrames
     }
     if (otherFrames)
         otherFrames->assign(loaded.frames.begin() + 1, loaded.frames.end());
+    m_fileTraits = SaveCheck::ofLoaded(loaded.frames.front());
     setImage(loaded.frames.front(), loaded.format);
     return true;
 }
@@ -207,6 +209,7 @@ bool CDemoDoc::save(const QString &path, QString *error)
     }
     m_lastSeconds = saved.seconds;
     m_path = path;
+    m_fileTraits = SaveCheck::ofWritten(m_image, ImageFormats::codeForPath(path));
     return true;
 }
 

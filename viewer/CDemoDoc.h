@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SaveCheck.h"
 #include "UndoRing.h"
 
 #include <Magick++.h>
@@ -87,6 +88,8 @@ public:
     bool load(const QString &path, std::vector<Magick::Image> *otherFrames, QString *error);
     // Saves to path in the format of its extension, the duration going to lastSeconds().
     bool save(const QString &path, QString *error);
+    // What the document's file holds, as it was read or last written (see SaveCheck).
+    const SaveCheck::Traits &fileTraits() const { return m_fileTraits; }
 
     // Undo levels. Undo and Redo that cannot take a step back (no memory left for it) change
     // nothing and say so through operationFailed().
@@ -151,6 +154,7 @@ private:
     int m_format = 0;
     int m_jpegQuality = 90;
     int m_frameCount = 1;
+    SaveCheck::Traits m_fileTraits;
     double m_lastSeconds = -1;
 
     QThread *m_worker = nullptr;

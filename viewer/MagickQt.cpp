@@ -65,6 +65,8 @@ void importInto(Magick::Image &image, const QImage &picture)
         throw Magick::ErrorResourceLimit(MemoryBudget::notEnoughMemory().toStdString());
     if (image.image()->colorspace != MagickCore::sRGBColorspace)
         MagickCore::SetImageColorspace(image.image(), MagickCore::sRGBColorspace);
+    if (image.image()->depth < 8)
+        image.image()->depth = 8;
     importRows(image.image(), picture, image.matte());
 }
 

@@ -44,6 +44,9 @@ void PixelBuffer<Channel>::into(Magick::Image &image) const
     if (alpha && !image.matte())
         image.matte(true);
     target = image.image();
+    // A line-art picture (1 bit) holds grey levels once worked on.
+    if (target->depth < 8)
+        target->depth = 8;
     if (MagickCore::ImportImagePixels(target, 0, 0, size_t(width), size_t(height), alpha ? "RGBA" : "RGBP",
                                       storage<Channel>(), data.data())
         == MagickCore::MagickFalse) {

@@ -17,6 +17,7 @@
 #include "MagickQt.h"
 #include "MemoryBudget.h"
 #include "PrintLayout.h"
+#include "SaveCheck.h"
 #include "ViewerPickers.h"
 #include "WindowList.h"
 #include "X11Windows.h"
@@ -152,6 +153,21 @@ ViewerCommands::ViewerCommands(Services services, QObject *parent)
                == QMessageBox::Yes;
     };
     inform = [this](const QString &message) { QMessageBox::warning(m_s.frame, kCaption, message); };
+    askSaveChoice = [this](const QString &question) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("تأكيد"), question, QMessageBox::NoButton, m_s.frame);
+        QPushButton *overwrite = box.addButton(QStringLiteral("حفظ"), QMessageBox::AcceptRole);
+        QPushButton *other = box.addButton(QStringLiteral("حفظ باسم..."), QMessageBox::ActionRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("إلغاء"), QMessageBox::RejectRole);
+        overwrite->setAccessibleName(QStringLiteral("حفظ فوق الملف الأصلي"));
+        other->setAccessibleName(QStringLiteral("حفظ باسم آخر"));
+        cancel->setAccessibleName(QStringLiteral("إلغاء"));
+        box.setDefaultButton(other);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == overwrite)
+            return SaveChoice::Overwrite;
+        return box.clickedButton() == other ? SaveChoice::SaveAs : SaveChoice::Cancel;
+    };
     pickSavePath = [this](const QString &title, const QString &filter, QString *selected, const QString &proposed) {
         return ViewerPickers::savePath(m_s.frame, title, filter, selected, proposed);
     };
@@ -590,6 +606,16 @@ void ViewerCommands::save(CDemoDoc *doc)
         return;
     if (!prepared(doc))
         return;
+    // The file as it was opened may hold what this picture cannot give back (16-bit colours,
+    // CMYK, a colour profile): the user decides before it is written over.
+    if (const QStringList lost = SaveCheck::losses(doc->fileTraits(), doc->image(), ImageFormats::codeForPath(doc->path()));
+        !lost.isEmpty()) {
+        switch (askSaveChoice(SaveCheck::question(QFileInfo(doc->path()).fileName(), lost))) {
+        case SaveChoice::Overwrite: break;
+        case SaveChoice::SaveAs: saveAs(doc); return;
+        case SaveChoice::Cancel: return;
+        }
+    }
     if (const QString warning = ImageFile::gifWarning(doc->image(), doc->path()); !warning.isEmpty())
         inform(warning);
     doc->setJpegQuality(m_s.jpegQuality ? *m_s.jpegQuality : 90);

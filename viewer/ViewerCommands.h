@@ -85,6 +85,10 @@ public:
 
     // Questions and pickers, replaceable by tests.
     std::function<bool(const QString &question)> ask;
+    // Before a save over a file that loses some of what it holds: write over it, save under
+    // another name, or leave it.
+    enum class SaveChoice { Overwrite, SaveAs, Cancel };
+    std::function<SaveChoice(const QString &question)> askSaveChoice;
     std::function<void(const QString &message)> inform;
     std::function<QString(const QString &title, const QString &filter, QString *selected, const QString &proposed)> pickSavePath;
     std::function<QString(const QString &title, const QString &filter)> pickOpenPath;

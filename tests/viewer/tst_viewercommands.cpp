@@ -390,6 +390,87 @@ private Q_SLOTS:
         QCOMPARE(ImageFile::load(file).frames.size(), size_t(3));
     }
 
+    // Ctrl+S over the file a picture was opened from, when that file holds what the picture
+    // cannot give back: the user is asked first, and only "Save" writes over it.
+    void savingOverAFileThatLosesSomethingAsks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("operation"); // 0: saved as opened
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("answer");
+        const int overwrite = int(ViewerCommands::SaveChoice::Overwrite);
+        const int other = int(ViewerCommands::SaveChoice::SaveAs);
+        const int cancel = int(ViewerCommands::SaveChoice::Cancel);
+        QTest::newRow("16-bit PNG made black and white, cancelled") << "png16" << 32799 << true << cancel;
+        QTest::newRow("16-bit PNG made black and white, saved as") << "png16" << 32799 << true << other;
+        QTest::newRow("16-bit PNG made black and white, written over") << "png16" << 32799 << true << overwrite;
+        QTest::newRow("16-bit PNG lightened keeps its depth") << "png16" << 32809 << false << cancel;
+        QTest::newRow("CMYK JPEG as opened, cancelled") << "cmyk" << 0 << true << cancel;
+        QTest::newRow("8-bit JPEG lightened") << "jpeg" << 32809 << false << cancel;
+    }
+    void savingOverAFileThatLosesSomethingAsks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, operation);
+        QFETCH(bool, asked);
+        QFETCH(int, answer);
+        Magick::Image original = ImageFixture::make(16, 12, [](int x, int y) { return ImageFixture::Rgb{x * 15, y * 20, 99}; });
+        QString file;
+        if (kind == QLatin1String("png16")) {
+            // Levels between the 8-bit steps, which a 16-bit file keeps.
+            std::vector<unsigned short> levels(16 * 12 * 3);
+            for (size_t i = 0; i < levels.size(); ++i)
+                levels[i] = static_cast<unsigned short>(1000 + i * 300);
+            original.read(16, 12, "RGB", Magick::ShortPixel, levels.data());
+            original.depth(16);
+            file = path(QStringLiteral("deep.png"));
+        } else if (kind == QLatin1String("cmyk")) {
+            original.colorSpace(MagickCore::CMYKColorspace);
+            file = path(QStringLiteral("press.jpg"));
+        } else {
+            file = path(QStringLiteral("plain.jpg"));
+        }
+        original.write(file.toStdString());
+        QFile before(file);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+
+        QStringList questions;
+        m_viewer->askSaveChoice = [&](const QString &question) {
+            questions << question;
+            return ViewerCommands::SaveChoice(answer);
+        };
+        m_viewer->askValues = [](const QString &, const QList<ParamSpec> &params, QList<double> *values) {
+            for (const ParamSpec &spec : params)
+                values->append(spec.value);
+            return true;
+        };
+        m_savePath = path(QStringLiteral("other.png"));
+        QFile::remove(m_savePath);
+        CDemoView *view = m_viewer->openImageDocument(file);
+        QVERIFY(view);
+        if (operation) {
+            QVERIFY(m_commands.invoke(operation));
+            view->document()->waitForOperation();
+        }
+        QVERIFY(m_commands.invoke(Save));
+        QCOMPARE(questions.size(), asked ? 1 : 0);
+        if (!asked)
+            return;
+        QVERIFY(questions[0].contains(QFileInfo(file).fileName()));
+        QVERIFY(questions[0].contains(kind == QLatin1String("cmyk") ? QStringLiteral("CMYK") : QStringLiteral("16")));
+        QFile after(file);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll() == bytes, answer != int(ViewerCommands::SaveChoice::Overwrite));
+        QCOMPARE(QFileInfo::exists(m_savePath), answer == int(ViewerCommands::SaveChoice::SaveAs));
+        if (answer == int(ViewerCommands::SaveChoice::Overwrite)) {
+            // Written as the user chose, the next Ctrl+S does not ask again.
+            QVERIFY(m_commands.invoke(Save));
+            QCOMPARE(questions.size(), 1);
+        }
+    }
+
     void handOverSavesAJpegForTheCard()
     {
         picture();
