@@ -66,9 +66,12 @@ QStringList losses(const Traits &original, const Magick::Image &image, int forma
 
 QString question(const QString &fileName, const QStringList &losses)
 {
-    return QStringLiteral("حفظ الصورة فوق الملف الأصلي %1 يفقده:\n- %2\n\n"
+    // One line each, without a leading dash: a dash has no direction of its own and ends
+    // up at the wrong end of a right-to-left line.
+    const QString item = QStringLiteral("\n");
+    return QStringLiteral("حفظ الصورة فوق الملف الأصلي %1 يفقده:%2\n\n"
                           "اختر «حفظ» للكتابة فوقه، أو «حفظ باسم» لحفظ الصورة في ملف آخر، أو «إلغاء».")
-        .arg(fileName, losses.join(QStringLiteral("\n- ")));
+        .arg(fileName, item + losses.join(item));
 }
 
 } // namespace SaveCheck
