@@ -1,8 +1,12 @@
 #include "CDemoDoc.h"
 
 #include "ImageFile.h"
+#include "ImageFormats.h"
 #include "ImageOperations.h"
+#include "ImageStatus.h"
 #include "MagickQt.h"
+#include "MemoryBudget.h"
+#include "RowProgress.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -25,6 +29,7 @@ struct CDemoDoc::WorkerState
 {
     WorkerFlags flags;
     Magick::Image result;
+    UndoRing::Step undo; // the picture before the operation
     std::vector<NewImage> created;
     QString error;
     double seconds = -1;
@@ -66,19 +71,31 @@ CDemoDoc::~CDemoDoc()
     }
 }
 
+bool CDemoDoc::prepareImage(QString *error) const
+{
+    if (m_waitingPicture.isNull() || m_image.isValid())
+        return true;
+    try {
+        m_image = MagickQt::fromQImage(m_waitingPicture);
+        return true;
+    } catch (const std::exception &e) {
+        m_image = Magick::Image();
+        if (error)
+            *error = MemoryBudget::isMemoryFailure(e) ? MemoryBudget::notEnoughMemory() : QString::fromLocal8Bit(e.what());
+        return false;
+    }
+}
+
 const Magick::Image &CDemoDoc::image() const
 {
-    if (!m_waitingPicture.isNull()) {
-        m_image = MagickQt::fromQImage(m_waitingPicture);
-        m_waitingPicture = QImage();
-    }
+    prepareImage(nullptr);
     return m_image;
 }
 
 const QImage &CDemoDoc::picture() const
 {
     if (m_picture.isNull() && m_hasImage)
-        m_picture = MagickQt::toQImage(image());
+        m_picture = m_waitingPicture.isNull() ? MagickQt::toQImage(m_image) : m_waitingPicture;
     return m_picture;
 }
 
@@ -89,6 +106,13 @@ QSize CDemoDoc::pictureSize() const
     if (!m_waitingPicture.isNull())
         return m_waitingPicture.size();
     return QSize(int(m_image.columns()), int(m_image.rows()));
+}
+
+QString CDemoDoc::pixelText(int x, int y) const
+{
+    if (!m_hasImage)
+        return {};
+    return m_waitingPicture.isNull() ? ImageStatus::pixel(m_image, x, y) : ImageStatus::pixel(m_waitingPicture, x, y);
 }
 
 int CDemoDoc::bitsPerPixel() const
@@ -128,7 +152,12 @@ void CDemoDoc::setPicture(const QImage &picture, int format)
 
 void CDemoDoc::changeImage(const Magick::Image &image)
 {
-    storeUndo();
+    try {
+        storeUndo();
+    } catch (const std::exception &e) {
+        failed(e);
+        return;
+    }
     m_image = image;
     m_waitingPicture = QImage();
     m_hasImage = true;
@@ -163,13 +192,16 @@ bool CDemoDoc::load(const QString &path, std::vector<Magick::Image> *otherFrames
     }
     if (otherFrames)
         otherFrames->assign(loaded.frames.begin() + 1, loaded.frames.end());
+    m_fileTraits = SaveCheck::ofLoaded(loaded.frames.front());
     setImage(loaded.frames.front(), loaded.format);
     return true;
 }
 
 bool CDemoDoc::save(const QString &path, QString *error)
 {
-    const ImageFile::Saved saved = ImageFile::save(image(), path, m_jpegQuality);
+    if (!prepareImage(error))
+        return false;
+    const ImageFile::Saved saved = ImageFile::save(m_image, path, m_jpegQuality);
     if (!saved.ok) {
         if (error)
             *error = saved.error;
@@ -177,44 +209,108 @@ bool CDemoDoc::save(const QString &path, QString *error)
     }
     m_lastSeconds = saved.seconds;
     m_path = path;
+    m_fileTraits = SaveCheck::ofWritten(m_image, ImageFormats::codeForPath(path));
     return true;
+}
+
+UndoRing::Step CDemoDoc::currentStep() const
+{
+    return m_waitingPicture.isNull() ? UndoRing::Step::of(m_image) : UndoRing::Step::of(m_waitingPicture);
 }
 
 void CDemoDoc::storeUndo()
 {
     if (m_hasImage)
-        m_undo.store(image());
+        m_undo.store(currentStep());
+}
+
+void CDemoDoc::failed(const std::exception &failure)
+{
+    emit operationFailed(MemoryBudget::isMemoryFailure(failure) ? MemoryBudget::notEnoughMemory()
+                                                                : QString::fromLocal8Bit(failure.what()));
 }
 
 void CDemoDoc::undo()
 {
-    image(); // the ring swaps with the converted picture
-    if (canUndo() && m_undo.undo(m_image)) {
-        pictureReplaced();
-        emit imageChanged();
+    if (!canUndo())
+        return;
+    // The step is taken back first; only then does the ring change, so a step that cannot be
+    // had leaves both the picture and the undo levels as they were.
+    try {
+        const UndoRing::Step &target = *m_undo.undoTarget();
+        UndoRing::Step current = currentStep();
+        if (target.isPicture()) {
+            const QImage back = target.picture();
+            m_undo.steppedBack(std::move(current));
+            m_waitingPicture = back;
+            m_image = Magick::Image();
+        } else {
+            const Magick::Image back = target.image();
+            m_undo.steppedBack(std::move(current));
+            m_waitingPicture = QImage();
+            m_image = back;
+        }
+    } catch (const std::exception &e) {
+        failed(e);
+        return;
     }
+    pictureReplaced();
+    emit imageChanged();
 }
 
 void CDemoDoc::redo()
 {
-    image();
-    if (canRedo() && m_undo.redo(m_image)) {
-        pictureReplaced();
-        emit imageChanged();
+    if (!canRedo())
+        return;
+    try {
+        const UndoRing::Step &target = *m_undo.redoTarget();
+        UndoRing::Step current = currentStep();
+        if (target.isPicture()) {
+            const QImage forward = target.picture();
+            m_undo.steppedForward(std::move(current));
+            m_waitingPicture = forward;
+            m_image = Magick::Image();
+        } else {
+            const Magick::Image forward = target.image();
+            m_undo.steppedForward(std::move(current));
+            m_waitingPicture = QImage();
+            m_image = forward;
+        }
+    } catch (const std::exception &e) {
+        failed(e);
+        return;
     }
+    pictureReplaced();
+    emit imageChanged();
 }
 
 bool CDemoDoc::start(Operation operation)
 {
     if (!m_hasImage || isBusy())
         return false;
+    // The result needs room for one more picture of this size; a screen picture not yet
+    // converted needs it twice, the second time checked by the conversion itself.
+    const QSize size = pictureSize();
+    if (!MemoryBudget::fits(size_t(size.width()), size_t(size.height()))) {
+        emit operationFailed(MemoryBudget::notEnoughMemory());
+        return false;
+    }
     m_state = std::make_shared<WorkerState>();
     std::shared_ptr<WorkerState> state = m_state;
-    Magick::Image source = image();
-    m_worker = QThread::create([state, source, operation = std::move(operation)]() mutable {
+    // A screen picture is its own undo step and is converted on the worker; any other
+    // picture is compressed there once the operation succeeded.
+    const QImage picture = m_image.isValid() ? QImage() : m_waitingPicture;
+    if (!m_waitingPicture.isNull())
+        state->undo = UndoRing::Step::of(m_waitingPicture);
+    const bool compressUndo = m_waitingPicture.isNull();
+    Magick::Image source = m_image;
+    m_worker = QThread::create([state, source, picture, compressUndo, operation = std::move(operation)]() mutable {
         QElapsedTimer clock;
         clock.start();
         try {
+            if (!picture.isNull())
+                source = MagickQt::fromQImage(picture);
+            const Magick::Image before = source;
             // The copy gets its own pixels and the monitor; the document's image is untouched.
             source.quiet(true);
             setMonitor(source, &state->flags);
@@ -222,9 +318,14 @@ bool CDemoDoc::start(Operation operation)
             setMonitor(source, nullptr);
             for (NewImage &made : state->created)
                 setMonitor(made.image, nullptr);
+            if (compressUndo && state->created.empty() && !state->flags.cancel.load())
+                state->undo = UndoRing::Step::of(before);
             state->result = source;
+        } catch (const RowProgress::Cancelled &) {
+            // The flag is set: the result is dropped.
         } catch (const std::exception &e) {
-            state->error = QString::fromLocal8Bit(e.what());
+            state->error = MemoryBudget::isMemoryFailure(e) ? MemoryBudget::notEnoughMemory()
+                                                            : QString::fromLocal8Bit(e.what());
         }
         state->seconds = double(clock.nsecsElapsed()) / 1e9;
     });
@@ -291,5 +392,10 @@ void CDemoDoc::finishOperation()
         emit documentsCreated(QList<NewImage>(state->created.begin(), state->created.end()));
         return;
     }
-    changeImage(state->result);
+    m_undo.store(std::move(state->undo));
+    m_image = state->result;
+    m_waitingPicture = QImage();
+    m_hasImage = true;
+    pictureReplaced();
+    emit imageChanged();
 }

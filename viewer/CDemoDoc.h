@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SaveCheck.h"
 #include "UndoRing.h"
 
 #include <Magick++.h>
@@ -49,11 +50,19 @@ public:
     bool hasImage() const { return m_hasImage; }
     // The picture for the image operations. A document made from a screen picture converts
     // it on the first call, so opening many pages at once (a scanner batch) costs no
-    // conversion until one of them is worked on.
+    // conversion until one of them is worked on. When ImageMagick's pixel cache cannot hold
+    // it, the image is empty and the document keeps its picture: callers that go on with the
+    // image ask prepareImage() first, which says why.
     const Magick::Image &image() const;
+    bool prepareImage(QString *error) const;
+    // Whether the picture is still the screen picture it was made from (a scanned page).
+    bool isScreenPicture() const { return !m_waitingPicture.isNull(); }
     // The picture as the views draw it, made from image() on the first call after a change.
     const QImage &picture() const;
     QSize pictureSize() const;
+    // The frame's message line for the pixel at x, y (counted from the top), read from what
+    // is there already: moving the mouse over a scanned page converts nothing.
+    QString pixelText(int x, int y) const;
     int bitsPerPixel() const;
     bool hasTransparency() const;
     // Replace the picture without an undo step (loading, a new document).
@@ -79,8 +88,11 @@ public:
     bool load(const QString &path, std::vector<Magick::Image> *otherFrames, QString *error);
     // Saves to path in the format of its extension, the duration going to lastSeconds().
     bool save(const QString &path, QString *error);
+    // What the document's file holds, as it was read or last written (see SaveCheck).
+    const SaveCheck::Traits &fileTraits() const { return m_fileTraits; }
 
-    // Undo levels.
+    // Undo levels. Undo and Redo that cannot take a step back (no memory left for it) change
+    // nothing and say so through operationFailed().
     bool canUndo() const { return m_hasImage && !isBusy() && m_undo.canUndo(); }
     bool canRedo() const { return m_hasImage && !isBusy() && m_undo.canRedo(); }
     int undoSteps() const { return m_undo.undoSteps(); }
@@ -88,7 +100,9 @@ public:
     void redo();
     void storeUndo();
 
-    // Worker operations. start() returns false when there is no image or one runs already.
+    // Worker operations. start() returns false when there is no image or one runs already,
+    // and when the picture and the operation's result would not fit in ImageMagick's pixel
+    // cache (operationFailed() then says so).
     bool start(Operation operation);
     bool isBusy() const { return m_worker != nullptr; }
     void cancel();
@@ -123,10 +137,14 @@ private:
     void pollProgress();
 
     void pictureReplaced();
+    // The current picture as an undo step: a screen picture as it is, otherwise compressed.
+    UndoRing::Step currentStep() const;
+    void failed(const std::exception &failure);
 
-    // Either m_image is the picture, or m_waitingPicture holds it until image() converts it.
+    // Either m_image is the picture, or m_waitingPicture is (a screen picture: a scanned
+    // page as it came) and m_image, once made, its conversion for the operations.
     mutable Magick::Image m_image;
-    mutable QImage m_waitingPicture;
+    QImage m_waitingPicture;
     // What the views draw, cached; null after a change until picture() makes it again.
     mutable QImage m_picture;
     bool m_hasImage = false;
@@ -136,6 +154,7 @@ private:
     int m_format = 0;
     int m_jpegQuality = 90;
     int m_frameCount = 1;
+    SaveCheck::Traits m_fileTraits;
     double m_lastSeconds = -1;
 
     QThread *m_worker = nullptr;

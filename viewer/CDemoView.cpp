@@ -253,7 +253,7 @@ void CDemoView::mouseMoveEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     const QPoint pixel = toImage(pos);
     if (m_doc->hasImage())
-        emit pixelMessage(ImageStatus::pixel(m_doc->image(), pixel.x(), pixel.y()));
+        emit pixelMessage(m_doc->pixelText(pixel.x(), pixel.y()));
     switch (m_drag) {
     case Drag::None:
         return;

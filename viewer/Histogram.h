@@ -2,6 +2,7 @@
 
 #include <Magick++.h>
 
+#include <QImage>
 #include <QtGlobal>
 
 #include <array>
@@ -16,6 +17,9 @@ struct Histogram
     enum Channel { Red = 0, Green = 1, Blue = 2, Grey = 3 };
 
     static Histogram of(const Magick::Image &image);
+    // The same counted from a screen picture (alpha ignored), so that a page that is only
+    // shown is never converted for its histogram.
+    static Histogram of(const QImage &picture);
     // The grey level of an 8-bit colour: .299 red + .587 green + .114 blue.
     static int grey(int red, int green, int blue) { return (red * 299 + green * 587 + blue * 114 + 500) / 1000; }
 };

@@ -1,6 +1,8 @@
 #include "ImageFile.h"
 
+#include "ColourProfile.h"
 #include "ImageFormats.h"
+#include "MemoryBudget.h"
 #include "PgxReader.h"
 
 #include <QElapsedTimer>
@@ -33,7 +35,8 @@ Loaded loadPgx(const QString &path, const QByteArray &bytes, const QElapsedTimer
     }
     try {
         Magick::Image image;
-        image.read(size_t(picture.width), size_t(picture.height), "I", Magick::ShortPixel, picture.grey.data());
+        image = MemoryBudget::constitute(size_t(picture.width), size_t(picture.height), "I", Magick::ShortPixel,
+                                         picture.grey.data());
         image.magick("PGX");
         image.type(MagickCore::GrayscaleType);
         result.frames.push_back(image);
@@ -88,9 +91,8 @@ Loaded load(const QString &path)
         if (frame.columns() == 0 || frame.rows() == 0)
             continue;
         // Operations and the screen work on red, green and blue: a CMYK scan is converted
-        // once here.
-        if (frame.colorSpace() == MagickCore::CMYKColorspace)
-            frame.colorSpace(MagickCore::sRGBColorspace);
+        // once here, with its profile.
+        ColourProfile::toScreenColours(frame);
         result.frames.push_back(frame);
     }
     if (result.frames.empty() && result.error.isEmpty())

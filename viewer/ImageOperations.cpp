@@ -1,7 +1,9 @@
 #include "ImageOperations.h"
 
 #include "Histogram.h"
+#include "MemoryBudget.h"
 #include "PixelBuffer.h"
+#include "RowProgress.h"
 
 #include <QStringList>
 
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <list>
 #include <random>
+#include <type_traits>
 
 namespace ImageOperations {
 
@@ -19,10 +22,16 @@ unsigned char clampByte(double v)
     return static_cast<unsigned char>(std::clamp(std::lround(v), 0L, 255L));
 }
 
-// Hue, saturation and lightness as fractions 0 … 1.
-void rgbToHsl(int r, int g, int b, double &h, double &s, double &l)
+// A channel value of a pixel buffer whose largest value is max.
+template<typename Channel>
+Channel clampTo(double v, int max)
 {
-    const double rf = r / 255.0, gf = g / 255.0, bf = b / 255.0;
+    return static_cast<Channel>(std::clamp(std::lround(v), 0L, long(max)));
+}
+
+// Hue, saturation and lightness as fractions 0 … 1, of red, green and blue as fractions.
+void rgbToHsl(double rf, double gf, double bf, double &h, double &s, double &l)
+{
     const double mx = std::max({rf, gf, bf}), mn = std::min({rf, gf, bf});
     l = (mx + mn) / 2;
     if (mx == mn) {
@@ -55,28 +64,43 @@ double hueToRgb(double p, double q, double t)
     return p;
 }
 
-void hslToRgb(double h, double s, double l, unsigned char *rgb)
+// Red, green and blue as fractions 0 … 1.
+void hslToRgb(double h, double s, double l, double *rgb)
 {
     if (s == 0) {
-        rgb[0] = rgb[1] = rgb[2] = clampByte(l * 255);
+        rgb[0] = rgb[1] = rgb[2] = l;
         return;
     }
     const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
     const double p = 2 * l - q;
-    rgb[0] = clampByte(hueToRgb(p, q, h + 1.0 / 3) * 255);
-    rgb[1] = clampByte(hueToRgb(p, q, h) * 255);
-    rgb[2] = clampByte(hueToRgb(p, q, h - 1.0 / 3) * 255);
+    rgb[0] = hueToRgb(p, q, h + 1.0 / 3);
+    rgb[1] = hueToRgb(p, q, h);
+    rgb[2] = hueToRgb(p, q, h - 1.0 / 3);
 }
 
+// Runs fn on every pixel (its four channel values and the largest value a channel can take),
+// row by row, each row reported to the image's progress monitor.
 template<typename PixelFn>
-void forEachPixel(Magick::Image &image, PixelFn fn)
+void forEachPixel(Magick::Image &image, const char *tag, PixelFn fn)
 {
-    PixelBuffer buffer = PixelBuffer::of(image);
-    for (int y = 0; y < buffer.height; ++y) {
-        for (int x = 0; x < buffer.width; ++x)
-            fn(buffer.at(x, y));
-    }
-    buffer.into(image);
+    withPixels(image, [&](auto &buffer) {
+        using Buffer = std::decay_t<decltype(buffer)>;
+        RowProgress progress(image, tag, buffer.height);
+        for (int y = 0; y < buffer.height; ++y) {
+            for (int x = 0; x < buffer.width; ++x)
+                fn(buffer.at(x, y), Buffer::Max);
+            progress.rowDone();
+        }
+        buffer.into(image);
+    });
+}
+
+// The grey level of a pixel on the 0 … 255 scale, whatever the depth.
+template<typename Channel>
+int greyByte(const Channel *p, int max)
+{
+    const int level = Histogram::grey(p[0], p[1], p[2]);
+    return max == 255 ? level : int(std::lround(level * 255.0 / max));
 }
 
 void repage(Magick::Image &image)
@@ -112,9 +136,7 @@ QStringList channelNames(Split model)
 
 Magick::Image greyFromBytes(size_t width, size_t height, const std::vector<unsigned char> &bytes)
 {
-    Magick::Image image;
-    image.read(width, height, "I", Magick::CharPixel, bytes.data());
-    return image;
+    return MemoryBudget::constitute(width, height, "I", Magick::CharPixel, bytes.data());
 }
 
 } // namespace
@@ -266,8 +288,9 @@ int meanLevel(const Magick::Image &image)
 
 void threshold(Magick::Image &image, int level)
 {
-    forEachPixel(image, [level](unsigned char *p) {
-        p[0] = p[1] = p[2] = Histogram::grey(p[0], p[1], p[2]) >= level ? 255 : 0;
+    forEachPixel(image, "Threshold/Image", [level](auto *p, int max) {
+        const double scale = max / 255.0;
+        p[0] = p[1] = p[2] = Histogram::grey(p[0], p[1], p[2]) >= level * scale ? max : 0;
     });
     image.type(MagickCore::BilevelType);
 }
@@ -276,38 +299,46 @@ void colorize(Magick::Image &image, int hue, int saturation, double blend)
 {
     const double h = hue / 255.0, s = saturation / 255.0;
     const double mixAmount = std::clamp(blend, 0.0, 1.0);
-    forEachPixel(image, [&](unsigned char *p) {
+    forEachPixel(image, "Colorize/Image", [&](auto *p, int max) {
+        using Channel = std::remove_reference_t<decltype(*p)>;
         // Blending keeps the grey lightness of the pixel; a full colouring keeps its HSL one.
         double ph, ps, pl;
-        rgbToHsl(p[0], p[1], p[2], ph, ps, pl);
+        rgbToHsl(p[0] / double(max), p[1] / double(max), p[2] / double(max), ph, ps, pl);
         if (mixAmount < 1.0)
-            pl = Histogram::grey(p[0], p[1], p[2]) / 255.0;
-        unsigned char c[3];
+            pl = greyByte(p, max) / 255.0;
+        double c[3];
         hslToRgb(h, s, pl, c);
-        for (int i = 0; i < 3; ++i)
-            p[i] = clampByte(c[i] * mixAmount + p[i] * (1 - mixAmount));
+        for (int i = 0; i < 3; ++i) {
+            const double coloured = clampTo<Channel>(c[i] * max, max);
+            p[i] = clampTo<Channel>(coloured * mixAmount + p[i] * (1 - mixAmount), max);
+        }
     });
 }
 
 void shiftRgb(Magick::Image &image, int red, int green, int blue)
 {
-    forEachPixel(image, [&](unsigned char *p) {
-        p[0] = clampByte(p[0] + red);
-        p[1] = clampByte(p[1] + green);
-        p[2] = clampByte(p[2] + blue);
+    forEachPixel(image, "ShiftRGB/Image", [&](auto *p, int max) {
+        using Channel = std::remove_reference_t<decltype(*p)>;
+        const double scale = max / 255.0;
+        p[0] = clampTo<Channel>(p[0] + red * scale, max);
+        p[1] = clampTo<Channel>(p[1] + green * scale, max);
+        p[2] = clampTo<Channel>(p[2] + blue * scale, max);
     });
 }
 
 void light(Magick::Image &image, int brightness, int contrast)
 {
     const double k = (100.0 + contrast) / 100.0;
-    unsigned char table[256];
-    for (int v = 0; v < 256; ++v)
-        table[v] = clampByte((v - 128) * k + 128 + brightness);
-    forEachPixel(image, [&table](unsigned char *p) {
-        p[0] = table[p[0]];
-        p[1] = table[p[1]];
-        p[2] = table[p[2]];
+    // One table per depth: every channel value maps through the same line.
+    const int max = isDeep(image) ? 65535 : 255;
+    const double scale = max / 255.0;
+    std::vector<std::uint16_t> table(size_t(max) + 1);
+    for (int v = 0; v <= max; ++v)
+        table[size_t(v)] = clampTo<std::uint16_t>(((v / scale - 128) * k + 128 + brightness) * scale, max);
+    forEachPixel(image, "Light/Image", [&table](auto *p, int) {
+        using Channel = std::remove_reference_t<decltype(*p)>;
+        for (int c = 0; c < 3; ++c)
+            p[c] = static_cast<Channel>(table[p[c]]);
     });
 }
 
@@ -334,11 +365,11 @@ void noise(Magick::Image &image, int level)
 {
     std::mt19937 random{std::random_device{}()};
     std::uniform_real_distribution<double> spread(-level / 2.0, level / 2.0);
-    forEachPixel(image, [&](unsigned char *p) {
-        const double n = spread(random);
-        p[0] = clampByte(p[0] + n);
-        p[1] = clampByte(p[1] + n);
-        p[2] = clampByte(p[2] + n);
+    forEachPixel(image, "Noise/Image", [&](auto *p, int max) {
+        using Channel = std::remove_reference_t<decltype(*p)>;
+        const double n = spread(random) * max / 255.0;
+        for (int c = 0; c < 3; ++c)
+            p[c] = clampTo<Channel>(p[c] + n, max);
     });
 }
 
@@ -369,28 +400,32 @@ void dilate(Magick::Image &image, int size)
 
 void contour(Magick::Image &image)
 {
-    const PixelBuffer source = PixelBuffer::of(image);
-    PixelBuffer out = source;
-    for (int y = 0; y < source.height; ++y) {
-        for (int x = 0; x < source.width; ++x) {
-            const unsigned char *centre = source.at(x, y);
-            int rise[3] = {0, 0, 0};
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= source.width || ny >= source.height)
-                        continue;
-                    const unsigned char *n = source.at(nx, ny);
-                    for (int c = 0; c < 3; ++c)
-                        rise[c] = std::max(rise[c], n[c] - centre[c]);
+    withPixels(image, [&image](auto &source) {
+        using Buffer = std::decay_t<decltype(source)>;
+        RowProgress progress(image, "Contour/Image", source.height);
+        Buffer out = source;
+        for (int y = 0; y < source.height; ++y) {
+            for (int x = 0; x < source.width; ++x) {
+                const auto *centre = source.at(x, y);
+                int rise[3] = {0, 0, 0};
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= source.width || ny >= source.height)
+                            continue;
+                        const auto *n = source.at(nx, ny);
+                        for (int c = 0; c < 3; ++c)
+                            rise[c] = std::max(rise[c], int(n[c]) - int(centre[c]));
+                    }
                 }
+                auto *p = out.at(x, y);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = static_cast<std::remove_reference_t<decltype(*p)>>(Buffer::Max - rise[c]);
             }
-            unsigned char *p = out.at(x, y);
-            for (int c = 0; c < 3; ++c)
-                p[c] = static_cast<unsigned char>(255 - rise[c]);
+            progress.rowDone();
         }
-    }
-    out.into(image);
+        out.into(image);
+    });
 }
 
 void edge(Magick::Image &image)
@@ -409,50 +444,56 @@ void jitter(Magick::Image &image, int radius)
 
 void circleTransform(Magick::Image &image, int type, int radius, double factor)
 {
-    const PixelBuffer source = PixelBuffer::of(image);
-    PixelBuffer out = source;
-    const double cx = (source.width - 1) / 2.0, cy = (source.height - 1) / 2.0;
-    const double rmax = radius > 0 ? radius : std::max(source.width, source.height) / 2.0;
-    const double f = factor == 0 ? 1 : factor;
-    for (int y = 0; y < source.height; ++y) {
-        for (int x = 0; x < source.width; ++x) {
-            const double dx = x - cx, dy = y - cy;
-            const double r = std::hypot(dx, dy);
-            double sx = x, sy = y;
-            if (type == 4) {
-                const int period = std::max(2, int(std::lround(32 * f)));
-                sx = x + (x % period) - period / 2;
-            } else if (type == 3) {
-                if (std::abs(dx) < rmax)
-                    sx = cx + 2 * rmax / M_PI * std::asin(dx / rmax);
-            } else if (r < rmax && r > 0) {
-                double sr = r;
-                double a = std::atan2(dy, dx);
-                if (type == 0)
-                    sr = r * r / rmax;
-                else if (type == 1)
-                    sr = std::sqrt(r * rmax);
-                else if (type == 2)
-                    a += r / f;
-                sx = cx + sr * std::cos(a);
-                sy = cy + sr * std::sin(a);
+    withPixels(image, [&](auto &source) {
+        RowProgress progress(image, "CircleTransform/Image", source.height);
+        auto out = source;
+        const double cx = (source.width - 1) / 2.0, cy = (source.height - 1) / 2.0;
+        const double rmax = radius > 0 ? radius : std::max(source.width, source.height) / 2.0;
+        const double f = factor == 0 ? 1 : factor;
+        for (int y = 0; y < source.height; ++y) {
+            for (int x = 0; x < source.width; ++x) {
+                const double dx = x - cx, dy = y - cy;
+                const double r = std::hypot(dx, dy);
+                double sx = x, sy = y;
+                if (type == 4) {
+                    const int period = std::max(2, int(std::lround(32 * f)));
+                    sx = x + (x % period) - period / 2;
+                } else if (type == 3) {
+                    if (std::abs(dx) < rmax)
+                        sx = cx + 2 * rmax / M_PI * std::asin(dx / rmax);
+                } else if (r < rmax && r > 0) {
+                    double sr = r;
+                    double a = std::atan2(dy, dx);
+                    if (type == 0)
+                        sr = r * r / rmax;
+                    else if (type == 1)
+                        sr = std::sqrt(r * rmax);
+                    else if (type == 2)
+                        a += r / f;
+                    sx = cx + sr * std::cos(a);
+                    sy = cy + sr * std::sin(a);
+                }
+                const int ix = std::clamp(int(std::lround(sx)), 0, source.width - 1);
+                const int iy = std::clamp(int(std::lround(sy)), 0, source.height - 1);
+                std::copy_n(source.at(ix, iy), 4, out.at(x, y));
             }
-            const int ix = std::clamp(int(std::lround(sx)), 0, source.width - 1);
-            const int iy = std::clamp(int(std::lround(sy)), 0, source.height - 1);
-            std::copy_n(source.at(ix, iy), 4, out.at(x, y));
+            progress.rowDone();
         }
-    }
-    out.into(image);
+        out.into(image);
+    });
 }
 
 void pseudoColors(Magick::Image &image)
 {
-    unsigned char table[256][3];
+    double table[256][3];
     for (int v = 0; v < 256; ++v)
         hslToRgb(v / 256.0, 240.0 / 255, 120.0 / 255, table[v]);
-    forEachPixel(image, [&table](unsigned char *p) {
-        const int level = Histogram::grey(p[0], p[1], p[2]);
-        std::copy_n(table[level], 3, p);
+    forEachPixel(image, "PseudoColors/Image", [&table](auto *p, int max) {
+        using Channel = std::remove_reference_t<decltype(*p)>;
+        const double *colour = table[greyByte(p, max)];
+        // Rounded to 8 bits first, as the palette it stands for holds them.
+        for (int c = 0; c < 3; ++c)
+            p[c] = static_cast<Channel>(clampByte(colour[c] * 255) * (max / 255));
     });
 }
 
@@ -494,8 +535,8 @@ Magick::Image combine(const std::vector<Magick::Image> &channels, Split model)
         for (size_t i = 0; i < plane.size(); ++i)
             pixels[i * count + c] = plane[i];
     }
-    Magick::Image result;
-    result.read(width, height, count == 4 ? "CMYK" : "RGB", Magick::CharPixel, pixels.data());
+    Magick::Image result =
+        MemoryBudget::constitute(width, height, count == 4 ? "CMYK" : "RGB", Magick::CharPixel, pixels.data());
     if (model != Split::Rgb && model != Split::Cmyk) {
         result.modifyImage();
         MagickCore::SetImageColorspace(result.image(), colourSpaceOf(model));
@@ -540,35 +581,37 @@ void repair(Magick::Image &image, double radius, int iterations, int colourSpace
     const Split model = models[std::clamp(colourSpace, 0, 4)];
     if (model != Split::Rgb)
         image.colorSpace(colourSpaceOf(model));
-    PixelBuffer buffer = PixelBuffer::of(image);
-    const int w = buffer.width, h = buffer.height;
-    const double pull = std::clamp(radius * 4.0, 0.0, 1.0);
-    PixelBuffer next = buffer;
-    for (int it = 0; it < iterations; ++it) {
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                for (int c = 0; c < 3; ++c) {
-                    unsigned char around[9];
-                    int n = 0;
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx)
-                            around[n++] = buffer.at(std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1))[c];
-                    std::nth_element(around, around + 4, around + 9);
-                    const double v = buffer.at(x, y)[c];
-                    next.at(x, y)[c] = clampByte(v + pull * (around[4] - v));
+    withPixels(image, [&](auto &buffer) {
+        using Channel = std::remove_reference_t<decltype(*buffer.data.data())>;
+        const int w = buffer.width, h = buffer.height;
+        const double pull = std::clamp(radius * 4.0, 0.0, 1.0);
+        RowProgress progress(image, "Repair/Image", qint64(std::max(0, iterations)) * h);
+        auto next = buffer;
+        for (int it = 0; it < iterations; ++it) {
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    for (int c = 0; c < 3; ++c) {
+                        Channel around[9];
+                        int n = 0;
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx)
+                                around[n++] = buffer.at(std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1))[c];
+                        std::nth_element(around, around + 4, around + 9);
+                        const double v = buffer.at(x, y)[c];
+                        next.at(x, y)[c] = clampTo<Channel>(v + pull * (around[4] - v), buffer.Max);
+                    }
                 }
+                progress.rowDone();
             }
+            std::swap(buffer.data, next.data);
         }
-        std::swap(buffer.data, next.data);
-    }
-    const Magick::Geometry density = image.density();
-    buffer.into(image);
+        buffer.into(image);
+    });
     if (model != Split::Rgb) {
         image.modifyImage();
         MagickCore::SetImageColorspace(image.image(), colourSpaceOf(model));
         image.colorSpace(MagickCore::sRGBColorspace);
     }
-    image.density(density);
 }
 
 QStringList mixNames()
@@ -580,74 +623,82 @@ QStringList mixNames()
 
 void mix(Magick::Image &image, const Magick::Image &source, Mix operation, int x, int y)
 {
-    PixelBuffer dst = PixelBuffer::of(image);
-    const PixelBuffer src = PixelBuffer::of(source);
-    if (operation == Mix::Mask)
-        dst.alpha = true;
-    for (int sy = 0; sy < src.height; ++sy) {
-        const int dy = y + sy;
-        if (dy < 0 || dy >= dst.height)
-            continue;
-        for (int sx = 0; sx < src.width; ++sx) {
-            const int dx = x + sx;
-            if (dx < 0 || dx >= dst.width)
+    withPixels(image, [&](auto &dst) {
+        using Buffer = std::decay_t<decltype(dst)>;
+        using Channel = std::remove_reference_t<decltype(*dst.data.data())>;
+        constexpr int max = Buffer::Max;
+        const Buffer src = Buffer::of(source);
+        RowProgress progress(image, "Mix/Image", src.height);
+        if (operation == Mix::Mask)
+            dst.alpha = true;
+        for (int sy = 0; sy < src.height; ++sy) {
+            const int dy = y + sy;
+            if (dy < 0 || dy >= dst.height) {
+                progress.rowDone();
                 continue;
-            unsigned char *d = dst.at(dx, dy);
-            const unsigned char *s = src.at(sx, sy);
-            const bool srcKey = src.alpha && s[3] == 0;
-            const bool dstKey = dst.alpha && d[3] == 0;
-            switch (operation) {
-            case Mix::Add:
-                for (int c = 0; c < 3; ++c)
-                    d[c] = static_cast<unsigned char>(std::min(255, d[c] + s[c]));
-                break;
-            case Mix::Sub:
-                for (int c = 0; c < 3; ++c)
-                    d[c] = static_cast<unsigned char>(std::max(0, d[c] - s[c]));
-                break;
-            case Mix::And:
-                for (int c = 0; c < 3; ++c)
-                    d[c] &= s[c];
-                break;
-            case Mix::Or:
-                for (int c = 0; c < 3; ++c)
-                    d[c] |= s[c];
-                break;
-            case Mix::Xor:
-                for (int c = 0; c < 3; ++c)
-                    d[c] ^= s[c];
-                break;
-            case Mix::Screen: {
-                const double a = src.alpha ? s[3] / 255.0 : 1.0;
-                for (int c = 0; c < 3; ++c)
-                    d[c] = clampByte(s[c] * a + d[c] * (1 - a));
-                break;
             }
-            case Mix::Mask:
-                if (srcKey)
-                    d[3] = 0;
-                break;
-            case Mix::SrcCopy:
-                if (!srcKey)
-                    std::copy_n(s, 3, d);
-                break;
-            case Mix::DstCopy:
-                if (dstKey) {
-                    std::copy_n(s, 4, d);
-                    if (!src.alpha)
-                        d[3] = 255;
-                }
-                break;
-            case Mix::SrcBlend:
-                if (!srcKey) {
+            for (int sx = 0; sx < src.width; ++sx) {
+                const int dx = x + sx;
+                if (dx < 0 || dx >= dst.width)
+                    continue;
+                Channel *d = dst.at(dx, dy);
+                const Channel *s = src.at(sx, sy);
+                const bool srcKey = src.alpha && s[3] == 0;
+                const bool dstKey = dst.alpha && d[3] == 0;
+                switch (operation) {
+                case Mix::Add:
                     for (int c = 0; c < 3; ++c)
-                        d[c] = static_cast<unsigned char>((d[c] + s[c] + 1) / 2);
+                        d[c] = static_cast<Channel>(std::min(max, d[c] + s[c]));
+                    break;
+                case Mix::Sub:
+                    for (int c = 0; c < 3; ++c)
+                        d[c] = static_cast<Channel>(std::max(0, d[c] - s[c]));
+                    break;
+                case Mix::And:
+                    for (int c = 0; c < 3; ++c)
+                        d[c] &= s[c];
+                    break;
+                case Mix::Or:
+                    for (int c = 0; c < 3; ++c)
+                        d[c] |= s[c];
+                    break;
+                case Mix::Xor:
+                    for (int c = 0; c < 3; ++c)
+                        d[c] ^= s[c];
+                    break;
+                case Mix::Screen: {
+                    const double a = src.alpha ? s[3] / double(max) : 1.0;
+                    for (int c = 0; c < 3; ++c)
+                        d[c] = clampTo<Channel>(s[c] * a + d[c] * (1 - a), max);
+                    break;
                 }
-                break;
+                case Mix::Mask:
+                    if (srcKey)
+                        d[3] = 0;
+                    break;
+                case Mix::SrcCopy:
+                    if (!srcKey)
+                        std::copy_n(s, 3, d);
+                    break;
+                case Mix::DstCopy:
+                    if (dstKey) {
+                        std::copy_n(s, 4, d);
+                        if (!src.alpha)
+                            d[3] = max;
+                    }
+                    break;
+                case Mix::SrcBlend:
+                    if (!srcKey) {
+                        for (int c = 0; c < 3; ++c)
+                            d[c] = static_cast<Channel>((d[c] + s[c] + 1) / 2);
+                    }
+                    break;
+                }
             }
+            progress.rowDone();
         }
-    }
-    dst.into(image);
+        dst.into(image);
+    });
 }
 
 Magick::Image jpegRoundTrip(const Magick::Image &image, int quality, qint64 *size)
@@ -705,8 +756,7 @@ void applyPalette(Magick::Image &image, const QList<quint32> &colours)
         rgb[i * 3 + 1] = static_cast<unsigned char>(colours[qsizetype(i)] >> 8);
         rgb[i * 3 + 2] = static_cast<unsigned char>(colours[qsizetype(i)]);
     }
-    Magick::Image map;
-    map.read(count, 1, "RGB", Magick::CharPixel, rgb.data());
+    Magick::Image map = MemoryBudget::constitute(count, 1, "RGB", Magick::CharPixel, rgb.data());
     image.map(map, false);
 }
 

@@ -60,4 +60,14 @@ QString pixel(const Magick::Image &image, int x, int y)
                                byte(colour.blue()), byte(1.0 - colour.alpha()));
 }
 
+QString pixel(const QImage &picture, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height())
+        return {};
+    const QRgb colour = picture.pixel(x, y);
+    const int index = picture.colorCount() > 0 ? picture.pixelIndex(x, y) : 0;
+    return QString::asprintf("x: %d y: %d  idx: %d", x, y, index)
+           + QString::asprintf("  RGBA: (%d, %d, %d, %d)", qRed(colour), qGreen(colour), qBlue(colour), qAlpha(colour));
+}
+
 } // namespace ImageStatus

@@ -2,6 +2,7 @@
 
 #include <Magick++.h>
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -18,5 +19,7 @@ QString size(QSize size, int bitsPerPixel);
 // "x: %d y: %d  idx: %d  RGBA: (%d, %d, %d, %d)" for the pixel at x, y counted from the top;
 // empty outside the picture.
 QString pixel(const Magick::Image &image, int x, int y);
+// The same read from a screen picture; the index is the palette index of an indexed picture.
+QString pixel(const QImage &picture, int x, int y);
 
 } // namespace ImageStatus

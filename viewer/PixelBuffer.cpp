@@ -1,6 +1,19 @@
 #include "PixelBuffer.h"
 
-PixelBuffer PixelBuffer::of(const Magick::Image &image)
+#include "MemoryBudget.h"
+
+namespace {
+
+template<typename Channel>
+constexpr MagickCore::StorageType storage()
+{
+    return sizeof(Channel) == 1 ? MagickCore::CharPixel : MagickCore::ShortPixel;
+}
+
+} // namespace
+
+template<typename Channel>
+PixelBuffer<Channel> PixelBuffer<Channel>::of(const Magick::Image &image)
 {
     PixelBuffer buffer;
     buffer.width = int(image.columns());
@@ -8,33 +21,39 @@ PixelBuffer PixelBuffer::of(const Magick::Image &image)
     buffer.alpha = image.matte();
     buffer.data.resize(size_t(buffer.width) * size_t(buffer.height) * 4);
     Magick::Image source = image;
-    source.write(0, 0, image.columns(), image.rows(), "RGBA", Magick::CharPixel, buffer.data.data());
+    source.write(0, 0, image.columns(), image.rows(), "RGBA", storage<Channel>(), buffer.data.data());
     return buffer;
 }
 
-void PixelBuffer::into(Magick::Image &image) const
+template<typename Channel>
+void PixelBuffer<Channel>::into(Magick::Image &image) const
 {
-    // The resolution travels with the picture: printing sizes it by it.
-    const Magick::Geometry density = image.density();
-    const MagickCore::ResolutionType units = image.resolutionUnits();
-    image = toImage();
-    image.density(density);
-    image.resolutionUnits(units);
+    MagickCore::Image *target = nullptr;
+    image.modifyImage();
+    target = image.image();
+    const bool wasGrey = target->colorspace == MagickCore::GRAYColorspace;
+    bool grey = wasGrey;
+    for (size_t i = 0; grey && i < data.size(); i += 4)
+        grey = data[i] == data[i + 1] && data[i] == data[i + 2];
+    // Pixels written into a palette picture would go through its palette: it becomes a
+    // true-colour picture, as every operation's result does.
+    if (MagickCore::SetImageStorageClass(target, MagickCore::DirectClass) == MagickCore::MagickFalse)
+        throw Magick::ErrorResourceLimit(MemoryBudget::notEnoughMemory().toStdString());
+    if (wasGrey && !grey)
+        MagickCore::SetImageColorspace(target, MagickCore::sRGBColorspace);
+    if (alpha && !image.matte())
+        image.matte(true);
+    target = image.image();
+    // A line-art picture (1 bit) holds grey levels once worked on.
+    if (target->depth < 8)
+        target->depth = 8;
+    if (MagickCore::ImportImagePixels(target, 0, 0, size_t(width), size_t(height), alpha ? "RGBA" : "RGBP",
+                                      storage<Channel>(), data.data())
+        == MagickCore::MagickFalse) {
+        const std::string reason = target->exception.reason ? target->exception.reason : "";
+        throw Magick::ErrorResourceLimit(reason.empty() ? MemoryBudget::notEnoughMemory().toStdString() : reason);
+    }
 }
 
-Magick::Image PixelBuffer::toImage() const
-{
-    Magick::Image image;
-    if (alpha) {
-        image.read(size_t(width), size_t(height), "RGBA", Magick::CharPixel, data.data());
-        return image;
-    }
-    std::vector<unsigned char> rgb(size_t(width) * size_t(height) * 3);
-    for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) {
-        rgb[i * 3] = data[i * 4];
-        rgb[i * 3 + 1] = data[i * 4 + 1];
-        rgb[i * 3 + 2] = data[i * 4 + 2];
-    }
-    image.read(size_t(width), size_t(height), "RGB", Magick::CharPixel, rgb.data());
-    return image;
-}
+template struct PixelBuffer<std::uint8_t>;
+template struct PixelBuffer<std::uint16_t>;

@@ -15,7 +15,9 @@
 #include "ImageOperations.h"
 #include "ImageStatus.h"
 #include "MagickQt.h"
+#include "MemoryBudget.h"
 #include "PrintLayout.h"
+#include "SaveCheck.h"
 #include "ViewerPickers.h"
 #include "WindowList.h"
 #include "X11Windows.h"
@@ -151,6 +153,21 @@ ViewerCommands::ViewerCommands(Services services, QObject *parent)
                == QMessageBox::Yes;
     };
     inform = [this](const QString &message) { QMessageBox::warning(m_s.frame, kCaption, message); };
+    askSaveChoice = [this](const QString &question) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("تأكيد"), question, QMessageBox::NoButton, m_s.frame);
+        QPushButton *overwrite = box.addButton(QStringLiteral("حفظ"), QMessageBox::AcceptRole);
+        QPushButton *other = box.addButton(QStringLiteral("حفظ باسم..."), QMessageBox::ActionRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("إلغاء"), QMessageBox::RejectRole);
+        overwrite->setAccessibleName(QStringLiteral("حفظ فوق الملف الأصلي"));
+        other->setAccessibleName(QStringLiteral("حفظ باسم آخر"));
+        cancel->setAccessibleName(QStringLiteral("إلغاء"));
+        box.setDefaultButton(other);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == overwrite)
+            return SaveChoice::Overwrite;
+        return box.clickedButton() == other ? SaveChoice::SaveAs : SaveChoice::Cancel;
+    };
     pickSavePath = [this](const QString &title, const QString &filter, QString *selected, const QString &proposed) {
         return ViewerPickers::savePath(m_s.frame, title, filter, selected, proposed);
     };
@@ -272,9 +289,14 @@ void ViewerCommands::registerCommands()
             m_s.showMessage(QStringLiteral("انقر على الصورة لاختيار اللون الشفاف"));
         }, ready);
     add(RemoveTransparency, QStringLiteral("إزالة الشفافية"), [this] {
-            Magick::Image image = activeDocument()->image();
-            ImageOperations::removeTransparency(image);
-            activeDocument()->changeImage(image);
+            CDemoDoc *doc = activeDocument();
+            if (!prepared(doc))
+                return;
+            guarded([doc] {
+                Magick::Image image = doc->image();
+                ImageOperations::removeTransparency(image);
+                doc->changeImage(image);
+            });
         }, [this, ready] { return ready() && activeDocument()->hasTransparency(); });
 
     add(ImageCommandId::Histogram, QStringLiteral("المدرج التكراري"), [this] { m_histogramBar->setVisible(m_histogramBar->isHidden()); },
@@ -461,10 +483,14 @@ CDemoView *ViewerCommands::addWindow(CDemoDoc *doc)
         m_s.refresh();
     });
     connect(view, &CDemoView::textRequested, this, [this, view](const QPoint &pos) { textAt(view, pos); });
-    connect(view, &CDemoView::transparencyPicked, this, [doc](const QPoint &pos) {
-        Magick::Image image = doc->image();
-        ImageOperations::setTransparent(image, pos.x(), pos.y());
-        doc->changeImage(image);
+    connect(view, &CDemoView::transparencyPicked, this, [this, doc](const QPoint &pos) {
+        if (!prepared(doc))
+            return;
+        guarded([doc, pos] {
+            Magick::Image image = doc->image();
+            ImageOperations::setTransparent(image, pos.x(), pos.y());
+            doc->changeImage(image);
+        });
     });
     // Escape stops a running operation (the picture stays as it was); otherwise it leaves
     // full screen.
@@ -561,7 +587,8 @@ void ViewerCommands::updateHistogram()
         m_histogramBar->setHistogram({});
         return;
     }
-    m_histogramBar->setHistogram(::Histogram::of(doc->image()));
+    // Counted from the picture the views draw: a page that is only shown is never converted.
+    m_histogramBar->setHistogram(::Histogram::of(doc->picture()));
 }
 
 void ViewerCommands::save(CDemoDoc *doc)
@@ -577,6 +604,18 @@ void ViewerCommands::save(CDemoDoc *doc)
                     .arg(QFileInfo(doc->path()).fileName())
                     .arg(doc->frameCount())))
         return;
+    if (!prepared(doc))
+        return;
+    // The file as it was opened may hold what this picture cannot give back (16-bit colours,
+    // CMYK, a colour profile): the user decides before it is written over.
+    if (const QStringList lost = SaveCheck::losses(doc->fileTraits(), doc->image(), ImageFormats::codeForPath(doc->path()));
+        !lost.isEmpty()) {
+        switch (askSaveChoice(SaveCheck::question(QFileInfo(doc->path()).fileName(), lost))) {
+        case SaveChoice::Overwrite: break;
+        case SaveChoice::SaveAs: saveAs(doc); return;
+        case SaveChoice::Cancel: return;
+        }
+    }
     if (const QString warning = ImageFile::gifWarning(doc->image(), doc->path()); !warning.isEmpty())
         inform(warning);
     doc->setJpegQuality(m_s.jpegQuality ? *m_s.jpegQuality : 90);
@@ -605,6 +644,8 @@ void ViewerCommands::saveAs(CDemoDoc *doc)
     const QString path = pickSavePath(QStringLiteral("حفظ ملف الصورة"), filter, &selected, proposed);
     if (path.isEmpty())
         return;
+    if (!prepared(doc))
+        return;
     if (const QString warning = ImageFile::gifWarning(doc->image(), path); !warning.isEmpty())
         inform(warning);
     doc->setJpegQuality(m_s.jpegQuality ? *m_s.jpegQuality : 90);
@@ -619,6 +660,26 @@ void ViewerCommands::saveAs(CDemoDoc *doc)
     showStatus(doc);
 }
 
+bool ViewerCommands::prepared(CDemoDoc *doc)
+{
+    QString error;
+    if (doc->prepareImage(&error))
+        return true;
+    inform(error);
+    return false;
+}
+
+void ViewerCommands::guarded(const std::function<void()> &work)
+{
+    // A failure here must not leave the event loop: ImageMagick throws when its pixel cache
+    // runs out, and the picture stays as it was.
+    try {
+        work();
+    } catch (const std::exception &e) {
+        inform(MemoryBudget::isMemoryFailure(e) ? MemoryBudget::notEnoughMemory() : QString::fromLocal8Bit(e.what()));
+    }
+}
+
 OperationContext ViewerCommands::contextFor(CDemoDoc *doc)
 {
     return {doc->title(), m_documentCounter};
@@ -631,6 +692,8 @@ void ViewerCommands::runOperation(int id)
     if (!doc || !command || !doc->hasImage() || doc->isBusy())
         return;
     QList<double> values;
+    if (command->params && !prepared(doc))
+        return;
     if (command->params && !askValues(command->text, command->params(doc->image()), &values))
         return;
     const OperationContext context = contextFor(doc);
@@ -660,16 +723,22 @@ void ViewerCommands::textAt(CDemoView *view, const QPoint &pos)
     CDemoDoc *doc = view->document();
     if (m_text.isEmpty() || !doc->hasImage() || doc->isBusy())
         return;
+    if (!prepared(doc))
+        return;
     // A scanned page may be gray or line art: the text is drawn in colour.
     QImage picture = view->picture().convertToFormat(QImage::Format_ARGB32);
+    if (picture.isNull()) {
+        inform(MemoryBudget::notEnoughMemory());
+        return;
+    }
     TextToolSettings fallback;
     TextDrawing::draw(picture, pos, m_text, m_s.textTool ? *m_s.textTool : fallback, m_textSize);
-    Magick::Image drawn = MagickQt::fromQImage(picture);
-    if (!doc->image().matte())
-        drawn.matte(false);
-    drawn.density(doc->image().density());
-    drawn.resolutionUnits(doc->image().resolutionUnits());
-    doc->changeImage(drawn);
+    // Drawn into the image itself, which keeps its profile, comments and resolution.
+    guarded([doc, &picture] {
+        Magick::Image drawn = doc->image();
+        MagickQt::importInto(drawn, picture);
+        doc->changeImage(drawn);
+    });
     m_s.refresh();
 }
 
@@ -697,7 +766,12 @@ void ViewerCommands::duplicate()
     CDemoDoc *doc = activeDocument();
     if (!doc || !doc->hasImage())
         return;
-    newDocument(doc->image(), QStringLiteral("Copy %1 of %2").arg(m_documentCounter++).arg(doc->title()), doc->format());
+    const QString title = QStringLiteral("Copy %1 of %2").arg(m_documentCounter++).arg(doc->title());
+    // A scanned page is copied as it came, converting nothing.
+    if (doc->isScreenPicture())
+        newDocument(doc->picture(), title);
+    else
+        newDocument(doc->image(), title, doc->format());
 }
 
 void ViewerCommands::copyToClipboard()
@@ -722,7 +796,8 @@ void ViewerCommands::paste()
     const QImage picture = QGuiApplication::clipboard()->image();
     if (picture.isNull())
         return;
-    newDocument(MagickQt::fromQImage(picture), QStringLiteral("Clipboard Image %1").arg(number));
+    // Kept as the screen picture it is until it is worked on.
+    newDocument(picture, QStringLiteral("Clipboard Image %1").arg(number));
 }
 
 namespace {
@@ -766,7 +841,7 @@ CDemoView *ViewerCommands::captureWindow(const CCaptureDlg::Entry &entry)
         inform(QStringLiteral("تعذر التقاط الشاشة"));
         return nullptr;
     }
-    return newDocument(MagickQt::fromQImage(shot.toImage()), QStringLiteral("Captured Image %1").arg(number));
+    return newDocument(shot.toImage(), QStringLiteral("Captured Image %1").arg(number));
 }
 
 void ViewerCommands::closeAll()
@@ -791,7 +866,7 @@ void ViewerCommands::mix()
     if (!askValues(QStringLiteral("مزج"), params, &values))
         return;
     const CDemoView *sourceView = all.value(int(values.value(0)));
-    if (!sourceView || !sourceView->document()->hasImage())
+    if (!sourceView || !sourceView->document()->hasImage() || !prepared(sourceView->document()))
         return;
     const Magick::Image source = sourceView->document()->image();
     const auto operation = ImageOperations::Mix(int(values.value(1)));
@@ -828,7 +903,7 @@ void ViewerCommands::combine()
     std::vector<Magick::Image> channels;
     for (int k = 0; k < (model == ImageOperations::Split::Cmyk ? 4 : 3); ++k) {
         const CDemoView *view = all.value(int(values.value(k + 1)));
-        if (!view || !view->document()->hasImage())
+        if (!view || !view->document()->hasImage() || !prepared(view->document()))
             return;
         channels.push_back(view->document()->image());
     }
@@ -841,7 +916,7 @@ void ViewerCommands::combine()
 void ViewerCommands::editPalette()
 {
     CDemoDoc *doc = activeDocument();
-    if (!doc)
+    if (!doc || !prepared(doc))
         return;
     CPaletteDlg dialog(ImageOperations::palette(doc->image()), m_s.frame);
     if (dialog.exec() != QDialog::Accepted || !dialog.changed() || dialog.colours().isEmpty())
@@ -868,7 +943,7 @@ void ViewerCommands::printOn(QPrinter *printer, const Magick::Image &image) cons
 void ViewerCommands::print(bool preview)
 {
     CDemoDoc *doc = activeDocument();
-    if (!doc || !doc->hasImage())
+    if (!doc || !doc->hasImage() || !prepared(doc))
         return;
     const Magick::Image image = doc->image();
     QPrinter printer(QPrinter::HighResolution);
@@ -908,7 +983,7 @@ void ViewerCommands::handOver()
     QString selected;
     const QString path = pickSavePath(QStringLiteral("حفظ الصورة للبطاقة"),
                                       QStringLiteral("صور JPEG (*.jpg);;كل الملفات (*)"), &selected, QString());
-    if (path.isEmpty())
+    if (path.isEmpty() || !prepared(doc))
         return;
     const CardHandOver::Saved saved = CardHandOver::save(doc->image(), path, m_s.jpegQuality ? *m_s.jpegQuality : 90);
     if (!saved.error.isEmpty()) {

@@ -85,6 +85,10 @@ public:
 
     // Questions and pickers, replaceable by tests.
     std::function<bool(const QString &question)> ask;
+    // Before a save over a file that loses some of what it holds: write over it, save under
+    // another name, or leave it.
+    enum class SaveChoice { Overwrite, SaveAs, Cancel };
+    std::function<SaveChoice(const QString &question)> askSaveChoice;
     std::function<void(const QString &message)> inform;
     std::function<QString(const QString &title, const QString &filter, QString *selected, const QString &proposed)> pickSavePath;
     std::function<QString(const QString &title, const QString &filter)> pickOpenPath;
@@ -118,6 +122,11 @@ private:
     void textAt(CDemoView *view, const QPoint &pos);
     void showContextMenu(const QPoint &globalPos);
     OperationContext contextFor(CDemoDoc *doc);
+    // Makes the document's image for a command that needs it; false when the user was told
+    // there is no memory left for it.
+    bool prepared(CDemoDoc *doc);
+    // Runs work, telling the user of a failure instead of letting it end the program.
+    void guarded(const std::function<void()> &work);
 
     Services m_s;
     CHistogramBar *m_histogramBar = nullptr;

@@ -3,6 +3,8 @@
 #include "ImageFixture.h"
 #include "ImageFormats.h"
 #include "ImageStatus.h"
+#include "PressProfile.h"
+#include "SaveCheck.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -183,6 +185,31 @@ private Q_SLOTS:
         QCOMPARE(loaded.frames.size(), size_t(1));
         const ImageFixture::Rgb red = ImageFixture::at(loaded.frames.front(), 1, 1);
         QVERIFY2(red.r > 230 && red.g < 30 && red.b < 30, ImageFixture::toString(red));
+    }
+
+    // A CMYK picture with its press's profile shows the colours that profile gives (the
+    // colour management library's own answer), not those of the plain CMYK formula.
+    void cmykJpegConvertsWithItsProfile()
+    {
+        std::vector<unsigned char> cyan(8 * 8 * 4, 0);
+        for (size_t i = 0; i < cyan.size(); i += 4)
+            cyan[i] = 255;
+        Magick::Image cmyk;
+        cmyk.read(8, 8, "CMYK", Magick::CharPixel, cyan.data());
+        cmyk.profile("ICC", PressProfile::blob());
+        const QString file = path(QStringLiteral("press.jpg"));
+        cmyk.write(file.toStdString());
+
+        const ImageFile::Loaded loaded = ImageFile::load(file);
+        QCOMPARE(loaded.frames.size(), size_t(1));
+        const ImageFixture::Rgb shown = ImageFixture::at(loaded.frames.front(), 3, 3);
+        const std::array<int, 3> expected = PressProfile::toSrgb({255, 0, 0, 0});
+        QVERIFY2(std::abs(shown.r - expected[0]) <= 3 && std::abs(shown.g - expected[1]) <= 3
+                     && std::abs(shown.b - expected[2]) <= 3,
+                 ImageFixture::toString(shown));
+        QVERIFY(shown.g < 200); // the plain formula gives (0, 255, 255)
+        // Saving over it asks first: the file holds printing colours.
+        QVERIFY(SaveCheck::ofLoaded(loaded.frames.front()).cmyk);
     }
 
     void undecodableFileLeavesNoImage()

@@ -1,10 +1,13 @@
 #include "Histogram.h"
 #include "ImageCommands.h"
 #include "ImageFixture.h"
+#include "ColourProfile.h"
 #include "ImageOperations.h"
+#include "RowProgress.h"
 
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 
 using ImageFixture::Rgb;
@@ -184,6 +187,111 @@ private Q_SLOTS:
                                            .arg(probe.x)
                                            .arg(probe.y)
                                            .arg(QString::fromLatin1(ImageFixture::toString(got)), QString::fromLatin1(ImageFixture::toString(probe.colour)))));
+        }
+    }
+
+    // A stop request reaches every operation through the image's progress monitor, the way
+    // a document's worker passes on Escape or a closed tab. The loops written here report
+    // each row and give up at the first "stop"; ImageMagick's own operations ask it too.
+    void operationsStopWhenAsked_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("writtenHere");
+        QTest::newRow("Contour") << 32898 << true;
+        QTest::newRow("Repair") << 32883 << true;
+        QTest::newRow("Pinch") << 32904 << true;
+        QTest::newRow("Twirl") << 32906 << true;
+        QTest::newRow("Bathroom") << 32909 << true;
+        QTest::newRow("Add Noise") << 32865 << true;
+        QTest::newRow("Lighten") << 32809 << true;
+        QTest::newRow("Threshold") << 32799 << true;
+        QTest::newRow("Colorize") << 32808 << true;
+        QTest::newRow("Pseudo Colors") << 32803 << true;
+        QTest::newRow("Median") << 32864 << false;
+        QTest::newRow("Edge") << 32914 << false;
+        QTest::newRow("Dither") << 32798 << false;
+    }
+    void operationsStopWhenAsked()
+    {
+        QFETCH(int, id);
+        QFETCH(bool, writtenHere);
+        const Magick::Image original = ImageFixture::make(300, 200, [](int x, int y) {
+            return Rgb{x % 256, y % 256, (x + y) % 256};
+        });
+        std::atomic<int> reports{0};
+        const auto stop = [](const char *, MagickCore::MagickOffsetType, MagickCore::MagickSizeType,
+                             void *client) -> MagickCore::MagickBooleanType {
+            ++*static_cast<std::atomic<int> *>(client);
+            return MagickCore::MagickFalse;
+        };
+        Magick::Image work = original;
+        work.modifyImage();
+        MagickCore::SetImageProgressMonitor(work.image(), stop, &reports);
+        bool cancelled = false;
+        try {
+            command(id)(work);
+        } catch (const RowProgress::Cancelled &) {
+            cancelled = true;
+        } catch (const Magick::Exception &) {
+            // An ImageMagick operation left half done may fail in its next step; the
+            // document's worker drops the result of a stopped operation either way.
+            QVERIFY(!writtenHere);
+        }
+        QVERIFY(reports.load() >= 1);
+        if (writtenHere) {
+            // Stopped at its first row, not after the last.
+            QVERIFY(cancelled);
+            QCOMPARE(reports.load(), 1);
+        }
+        QCOMPARE(ImageFixture::at(original, 120, 80), (Rgb{120, 80, 200}));
+    }
+
+    // A 16-bit scan with its colour profile, a comment and its resolution: every operation
+    // on the picture gives them back on its result. A black-and-white result keeps neither
+    // the 16 bits nor the colour profile by nature (saving over the scan asks first).
+    void operationsKeepWhatThePictureCarries_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("keepsDepth");
+        QTest::newRow("Lighten") << 32809 << true;
+        QTest::newRow("More Contrast") << 32811 << true;
+        QTest::newRow("Contour") << 32898 << true;
+        QTest::newRow("Repair") << 32883 << true;
+        QTest::newRow("Pinch") << 32904 << true;
+        QTest::newRow("Add Noise") << 32865 << true;
+        QTest::newRow("Colorize") << 32808 << true;
+        QTest::newRow("Pseudo Colors") << 32803 << true;
+        QTest::newRow("Blur") << 32813 << true;
+        QTest::newRow("Median") << 32864 << true;
+        QTest::newRow("Threshold") << 32799 << false;
+    }
+    void operationsKeepWhatThePictureCarries()
+    {
+        QFETCH(int, id);
+        QFETCH(bool, keepsDepth);
+        // Levels between the 8-bit steps (1000 is 3.9 steps of 257).
+        std::vector<unsigned short> levels(40 * 30 * 3);
+        for (size_t i = 0; i < levels.size(); ++i)
+            levels[i] = static_cast<unsigned short>(1000 + (i / 3 % 40) * 700);
+        Magick::Image scan;
+        scan.read(40, 30, "RGB", Magick::ShortPixel, levels.data());
+        scan.depth(16);
+        scan.profile("ICC", ColourProfile::srgb());
+        scan.comment("scanned at the front desk");
+        scan.resolutionUnits(MagickCore::PixelsPerInchResolution);
+        scan.density(Magick::Geometry(300, 300));
+        command(id)(scan);
+        QCOMPARE(scan.comment(), std::string("scanned at the front desk"));
+        QCOMPARE(scan.xResolution(), 300.0);
+        if (keepsDepth) {
+            QCOMPARE(int(scan.depth()), 16);
+            QCOMPARE(scan.iccColorProfile().length(), ColourProfile::srgb().length());
+        }
+        if (id == 32809) {
+            // 20 steps of 257 lighter, at full precision.
+            unsigned short lightened[3];
+            scan.write(0, 0, 1, 1, "RGB", Magick::ShortPixel, lightened);
+            QCOMPARE(int(lightened[0]), 1000 + 20 * 257);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "CCaptureDlg.h"
 #include "CDemoView.h"
 #include "CHistogramBar.h"
+#include "Histogram.h"
 #include "COperationDlg.h"
 #include "CTextToolDlg.h"
 #include "CommandTable.h"
@@ -8,6 +9,7 @@
 #include "ImageFile.h"
 #include "ImageFixture.h"
 #include "ImageOperations.h"
+#include "MemoryBudget.h"
 #include "ViewerCommands.h"
 #include "../WidgetFit.h"
 
@@ -19,6 +21,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -387,6 +390,87 @@ private Q_SLOTS:
         QCOMPARE(ImageFile::load(file).frames.size(), size_t(3));
     }
 
+    // Ctrl+S over the file a picture was opened from, when that file holds what the picture
+    // cannot give back: the user is asked first, and only "Save" writes over it.
+    void savingOverAFileThatLosesSomethingAsks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("operation"); // 0: saved as opened
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("answer");
+        const int overwrite = int(ViewerCommands::SaveChoice::Overwrite);
+        const int other = int(ViewerCommands::SaveChoice::SaveAs);
+        const int cancel = int(ViewerCommands::SaveChoice::Cancel);
+        QTest::newRow("16-bit PNG made black and white, cancelled") << "png16" << 32799 << true << cancel;
+        QTest::newRow("16-bit PNG made black and white, saved as") << "png16" << 32799 << true << other;
+        QTest::newRow("16-bit PNG made black and white, written over") << "png16" << 32799 << true << overwrite;
+        QTest::newRow("16-bit PNG lightened keeps its depth") << "png16" << 32809 << false << cancel;
+        QTest::newRow("CMYK JPEG as opened, cancelled") << "cmyk" << 0 << true << cancel;
+        QTest::newRow("8-bit JPEG lightened") << "jpeg" << 32809 << false << cancel;
+    }
+    void savingOverAFileThatLosesSomethingAsks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, operation);
+        QFETCH(bool, asked);
+        QFETCH(int, answer);
+        Magick::Image original = ImageFixture::make(16, 12, [](int x, int y) { return ImageFixture::Rgb{x * 15, y * 20, 99}; });
+        QString file;
+        if (kind == QLatin1String("png16")) {
+            // Levels between the 8-bit steps, which a 16-bit file keeps.
+            std::vector<unsigned short> levels(16 * 12 * 3);
+            for (size_t i = 0; i < levels.size(); ++i)
+                levels[i] = static_cast<unsigned short>(1000 + i * 300);
+            original.read(16, 12, "RGB", Magick::ShortPixel, levels.data());
+            original.depth(16);
+            file = path(QStringLiteral("deep.png"));
+        } else if (kind == QLatin1String("cmyk")) {
+            original.colorSpace(MagickCore::CMYKColorspace);
+            file = path(QStringLiteral("press.jpg"));
+        } else {
+            file = path(QStringLiteral("plain.jpg"));
+        }
+        original.write(file.toStdString());
+        QFile before(file);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+
+        QStringList questions;
+        m_viewer->askSaveChoice = [&](const QString &question) {
+            questions << question;
+            return ViewerCommands::SaveChoice(answer);
+        };
+        m_viewer->askValues = [](const QString &, const QList<ParamSpec> &params, QList<double> *values) {
+            for (const ParamSpec &spec : params)
+                values->append(spec.value);
+            return true;
+        };
+        m_savePath = path(QStringLiteral("other.png"));
+        QFile::remove(m_savePath);
+        CDemoView *view = m_viewer->openImageDocument(file);
+        QVERIFY(view);
+        if (operation) {
+            QVERIFY(m_commands.invoke(operation));
+            view->document()->waitForOperation();
+        }
+        QVERIFY(m_commands.invoke(Save));
+        QCOMPARE(questions.size(), asked ? 1 : 0);
+        if (!asked)
+            return;
+        QVERIFY(questions[0].contains(QFileInfo(file).fileName()));
+        QVERIFY(questions[0].contains(kind == QLatin1String("cmyk") ? QStringLiteral("CMYK") : QStringLiteral("16")));
+        QFile after(file);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll() == bytes, answer != int(ViewerCommands::SaveChoice::Overwrite));
+        QCOMPARE(QFileInfo::exists(m_savePath), answer == int(ViewerCommands::SaveChoice::SaveAs));
+        if (answer == int(ViewerCommands::SaveChoice::Overwrite)) {
+            // Written as the user chose, the next Ctrl+S does not ask again.
+            QVERIFY(m_commands.invoke(Save));
+            QCOMPARE(questions.size(), 1);
+        }
+    }
+
     void handOverSavesAJpegForTheCard()
     {
         picture();
@@ -559,6 +643,90 @@ private Q_SLOTS:
         QFETCH(bool, logarithmic);
         QFETCH(int, y);
         QCOMPARE(CHistogramBar::curveY(count, maximum, 250, logarithmic), y);
+    }
+
+    // ImageMagick's pixel cache runs out in ordinary work with scanned pages. Each way there
+    // runs in a child process with a small cache, so that a program that aborts shows up as a
+    // failure here instead of ending the test run; pages are scaled down with the cache.
+    void survivesTheMemoryPaths_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::newRow("two scans lightened 9 times each") << 0;
+        QTest::newRow("feeder batches with the histogram bar open") << 1;
+        QTest::newRow("mouse moved over many scanned pages") << 2;
+    }
+    void survivesTheMemoryPaths()
+    {
+        QFETCH(int, path);
+        if (qEnvironmentVariableIsEmpty("MARQELO_MEMORY_CHILD")) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("MARQELO_MEMORY_CHILD"), QStringLiteral("1"));
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("survivesTheMemoryPaths:%1").arg(QString::fromUtf8(QTest::currentDataTag()))});
+            QVERIFY(child.waitForFinished(120000));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            return;
+        }
+        // A page of 620 x 877 takes 4.35 MB of cache at 16 bits a channel: the cache holds
+        // one page in memory and five on disk.
+        Magick::ResourceLimits::memory(8 * 1024 * 1024);
+        Magick::ResourceLimits::map(8 * 1024 * 1024);
+        Magick::ResourceLimits::disk(24 * 1024 * 1024);
+        const auto scan = [](int number, int width = 620, int height = 877) {
+            QImage page(width, height, QImage::Format_RGB888);
+            page.fill(QColor(100 + number % 50, 120, 140));
+            return page;
+        };
+        const QString noMemory = MemoryBudget::notEnoughMemory();
+        if (path == 0) {
+            QList<CDemoView *> pages = {m_viewer->newDocument(scan(1), QStringLiteral("Acquired Image 1")),
+                                        m_viewer->newDocument(scan(2), QStringLiteral("Acquired Image 2"))};
+            for (CDemoView *page : pages) {
+                m_mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(page->parentWidget()));
+                for (int step = 0; step < 9; ++step) {
+                    const int before = ImageFixture::at(page->document()->image(), 10, 10).r;
+                    m_informed.clear();
+                    QVERIFY(m_commands.invoke(32809)); // Lighten
+                    page->document()->waitForOperation();
+                    const int after = ImageFixture::at(page->document()->image(), 10, 10).r;
+                    if (m_informed.isEmpty())
+                        QCOMPARE(after, std::min(255, before + 20));
+                    else
+                        QCOMPARE(after, before); // refused, and said so
+                }
+                QVERIFY(page->document()->canUndo());
+            }
+            // A page the cache cannot hold at all is refused and stays as it is.
+            CDemoView *large = m_viewer->newDocument(scan(3, 2000, 2000), QStringLiteral("Acquired Image 3"));
+            m_informed.clear();
+            m_commands.invoke(32809);
+            large->document()->waitForOperation();
+            QCOMPARE(m_informed, QStringList{noMemory});
+            QCOMPARE(QColor(large->document()->picture().pixel(10, 10)), QColor(103, 120, 140));
+            QCOMPARE(large->document()->undoSteps(), 0);
+        } else if (path == 1) {
+            QVERIFY(m_commands.invoke(ImageCommandId::Histogram));
+            for (int number = 1; number <= 20; ++number)
+                m_viewer->newDocument(scan(number), QStringLiteral("Acquired Image %1").arg(number));
+            // The bar shows the last page: every pixel at red 120.
+            QCOMPARE(m_viewer->histogramBar()->histogram().counts[::Histogram::Red][120], quint64(620 * 877));
+            QVERIFY(m_informed.isEmpty());
+        } else {
+            QString message;
+            for (int number = 1; number <= 20; ++number) {
+                CDemoView *page = m_viewer->newDocument(scan(number), QStringLiteral("Acquired Image %1").arg(number));
+                connect(page, &CDemoView::pixelMessage, this, [&message](const QString &text) { message = text; });
+                QTest::mouseMove(page->viewport(), page->toViewport({number, 7}));
+                QTRY_COMPARE(message, QStringLiteral("x: %1 y: 7  idx: 0  RGBA: (%2, 120, 140, 255)").arg(number).arg(100 + number % 50));
+                QCOMPARE(QColor(page->document()->picture().pixel(number, 7)), QColor(100 + number % 50, 120, 140));
+            }
+            QVERIFY(m_informed.isEmpty());
+        }
+        QCOMPARE(m_mdi->subWindowList().size() > 0, true);
     }
 
     void captureListStartsWithTheDesktop()
