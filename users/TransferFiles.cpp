@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -100,9 +99,9 @@ bool writeAll(int fd, const char *data, qsizetype size)
 // Copies what is left to read of in to out.
 bool copyContent(int in, int out)
 {
-    std::vector<char> buffer(1 << 20);
+    char buffer[64 * 1024];
     for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -110,7 +109,7 @@ bool copyContent(int in, int out)
         }
         if (got == 0)
             return true;
-        if (!writeAll(out, buffer.data(), got))
+        if (!writeAll(out, buffer, got))
             return false;
     }
 }
