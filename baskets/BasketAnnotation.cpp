@@ -1,5 +1,7 @@
 #include "BasketAnnotation.h"
 
+#include "ContainedFile.h"
+
 #include <QFile>
 
 namespace BasketAnnotation {
@@ -8,8 +10,10 @@ QString read(const QString &path)
 {
     if (!path.contains(QLatin1String(".jpg")))
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Basket files only, as their folder's rule resolved them: never a pipe or a device (nor
+    // waiting for one), never a file reached through a link put in place since.
+    QFile file;
+    if (!ContainedFile::openResolved(file, path))
         return {};
     if (file.size() <= ReadOffset)
         return fromBytes({});

@@ -5,7 +5,9 @@
 
 // The short annotation (for example a fax's sender) that outside capture programs embed in a
 // basket picture after the marker "@AFPs@". Only a path containing ".jpg" (in that case) is
-// read; a file that cannot be opened, or holds no marker, gives an empty annotation. Used by
+// read, and only as the basket's rule for names resolved it (ContainedFile::openResolved: a
+// regular file at that canonical path, never a pipe waited for); a file that cannot be opened
+// so, or that holds no marker, gives an empty annotation. Used by
 // the image basket's grid, the archive hand-off and the file-information window.
 namespace BasketAnnotation {
 

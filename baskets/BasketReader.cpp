@@ -1,5 +1,6 @@
 #include "BasketReader.h"
 
+#include "ContainedFile.h"
 #include "Cp1256.h"
 
 #include <QDir>
@@ -41,9 +42,8 @@ auto BasketReader::withRetries(Read read) const -> decltype(read())
 std::optional<qsizetype> BasketReader::recordCount(QString *error) const
 {
     return withRetries([this, error]() -> std::optional<qsizetype> {
-        const QFileInfo info(m_indexPath);
-        QFile file(m_indexPath);
-        if (!info.exists() || info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        QFile file;
+        if (!ContainedFile::openRegular(file, m_indexPath)) {
             // The same texts as the record reader's, which knows why.
             BasketIndexRecord::readFrom(m_indexPath, 0, error);
             if (error && error->isEmpty())
@@ -96,10 +96,13 @@ std::optional<QString> BasketReader::textOf(const BasketEntry &entry, QString *e
         return std::nullopt;
     }
     auto bytes = withRetries([&entry, error]() -> std::optional<QByteArray> {
-        QFile file(entry.path);
-        if (QFileInfo(entry.path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        // Opened without blocking and checked to be the regular file the record was resolved
+        // to: a pipe or a link put in its place since is not read.
+        QFile file;
+        QString problem;
+        if (!ContainedFile::openResolved(file, entry.path, &problem)) {
             if (error)
-                *error = QStringLiteral("تعذر فتح ملف النص %1").arg(QDir::toNativeSeparators(entry.path));
+                *error = problem;
             return std::nullopt;
         }
         return file.read(TextLimit);

@@ -1,6 +1,7 @@
 #include "BasketThumbnailer.h"
 
 #include "BasketAnnotation.h"
+#include "ContainedFile.h"
 #include "ThumbnailMaker.h"
 
 #include <QDeadlineTimer>
@@ -84,10 +85,14 @@ void BasketThumbnailer::run()
         // Before reading: a file changed while it is read gets another stamp at the next look,
         // so what was made from it is never taken for the newer version.
         result.stamp = BasketFileStamp::of(job.path);
-        const ThumbnailMaker::Decoded decoded = ThumbnailMaker::decode(job.path, ThumbnailMaker::ThumbnailSize);
+        // The decoders open the file by its name: it is checked once more right before, as the
+        // record's file may have been exchanged for a link or a pipe since it was resolved.
+        const bool usable = ContainedFile::recheck(job.path).isEmpty();
+        const ThumbnailMaker::Decoded decoded =
+            usable ? ThumbnailMaker::decode(job.path, ThumbnailMaker::ThumbnailSize) : ThumbnailMaker::Decoded{};
         result.decoded = decoded.originalSize.isValid() && !decoded.image.isNull();
         result.thumbnail = ThumbnailMaker::compose(decoded.image, ThumbnailMaker::ThumbnailSize);
-        result.annotation = BasketAnnotation::read(job.path);
+        result.annotation = usable ? BasketAnnotation::read(job.path) : QString();
         {
             QMutexLocker lock(&m_mutex);
             if (m_quit) {

@@ -43,6 +43,8 @@ public:
     explicit BasketThumbnailer(QObject *parent = nullptr, int threads = 2);
     ~BasketThumbnailer() override; // stop(), waiting as long as it takes
 
+    // path as the basket's reader resolved it (canonical, inside the basket): anything else
+    // at that path when its turn comes (a link, a pipe, nothing) is not decoded.
     void request(qsizetype position, const QString &path);
     void clear();
     // Drops the waiting requests for positions not in wanted (rows that left the page).

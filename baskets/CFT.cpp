@@ -159,7 +159,7 @@ void CFT::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void CFT::onListed(int pass, const QStringList &names, bool folderExists)
+void CFT::onListed(int pass, const QStringList &names, bool folderExists, const QStringList &refusals)
 {
     if (pass != m_pass)
         return;
@@ -178,8 +178,12 @@ void CFT::onListed(int pass, const QStringList &names, bool folderExists)
             m_grid->setCellText(2 * pair + 1, column, name);
             QTableWidgetItem *nameCell = m_grid->item(2 * pair + 1, column);
             nameCell->setTextAlignment(Qt::AlignCenter);
-            nameCell->setToolTip(name);
-            m_grid->item(2 * pair, column)->setToolTip(name);
+            // A refused file shows why in place of its name's tooltip, its name in red.
+            const QString refusal = refusals.value(index);
+            nameCell->setToolTip(refusal.isEmpty() ? name : refusal);
+            m_grid->item(2 * pair, column)->setToolTip(refusal.isEmpty() ? name : refusal);
+            if (!refusal.isEmpty())
+                nameCell->setForeground(QColor(150, 0, 0));
         }
     }
     updateStatus();
@@ -245,11 +249,16 @@ QString CFT::focusedFile() const
     return index >= 0 && index < m_names.size() ? m_names.at(index) : QString();
 }
 
-QStringList CFT::chosenPaths() const
+QStringList CFT::chosenPaths(QStringList *refused) const
 {
     QStringList paths;
-    for (const QString &name : chosenFiles())
-        paths.append(m_sheet.filePath(name));
+    for (const QString &name : chosenFiles()) {
+        const ContainedFile::Resolved file = m_sheet.resolve(name);
+        if (file.isRefused())
+            refused->append(file.refusal);
+        else
+            paths.append(file.path);
+    }
     return paths;
 }
 
@@ -272,14 +281,16 @@ void CFT::archiveChosen()
         return;
     }
     const FolderSheet::CardRows card = m_sheet.cardRows(names);
-    QString problem;
+    QStringList problems;
     if (!card.rows.isEmpty() && m_archiveHandOff)
-        problem = m_archiveHandOff(card.rows);
+        problems.append(m_archiveHandOff(card.rows));
     if (!card.missing.isEmpty())
-        problem = problem.isEmpty() ? FolderSheetTexts::filesGone(card.missing)
-                                    : problem + QStringLiteral("\n\n") + FolderSheetTexts::filesGone(card.missing);
-    if (!problem.isEmpty())
-        showMessage(problem);
+        problems.append(FolderSheetTexts::filesGone(card.missing));
+    if (!card.refused.isEmpty())
+        problems.append(FolderSheetTexts::filesRefused(card.refused));
+    problems.removeAll(QString());
+    if (!problems.isEmpty())
+        showMessage(problems.join(QStringLiteral("\n\n")));
 }
 
 void CFT::viewFocused()
@@ -289,7 +300,12 @@ void CFT::viewFocused()
         showMessage(FolderSheetTexts::noFileChosen());
         return;
     }
-    const QString path = m_sheet.filePath(name);
+    const ContainedFile::Resolved file = m_sheet.resolve(name);
+    if (file.isRefused()) {
+        showMessage(file.refusal);
+        return;
+    }
+    const QString path = file.path;
     // The image viewer connects to imageViewRequested; until one listens, the desktop's own
     // program for the file shows it.
     if (FolderSheet::isViewerPicture(FolderSheet::extensionOf(name))
@@ -306,7 +322,12 @@ void CFT::openCell(int row, int column)
     if (index < 0 || index >= m_names.size() || m_names.at(index).isEmpty())
         return;
     const QString name = m_names.at(index);
-    const QString path = m_sheet.filePath(name);
+    const ContainedFile::Resolved file = m_sheet.resolve(name);
+    if (file.isRefused()) {
+        showMessage(file.refusal);
+        return;
+    }
+    const QString path = file.path;
     if (FolderSheet::isViewerPicture(FolderSheet::extensionOf(name))
         && isSignalConnected(QMetaMethod::fromSignal(&CFT::fileInfoRequested))) {
         emit fileInfoRequested(path, name);
@@ -317,9 +338,13 @@ void CFT::openCell(int row, int column)
 
 void CFT::transferChosen()
 {
-    const QStringList paths = chosenPaths();
+    QStringList refused;
+    const QStringList paths = chosenPaths(&refused);
+    if (!refused.isEmpty())
+        showMessage(FolderSheetTexts::filesRefused(refused));
     if (paths.isEmpty()) {
-        showMessage(FolderSheetTexts::noFileChosen());
+        if (refused.isEmpty())
+            showMessage(FolderSheetTexts::noFileChosen());
         return;
     }
     runTransferDialog(paths);
@@ -363,9 +388,13 @@ void CFT::printChosen()
 {
     if (!canPrint())
         return;
-    const QStringList paths = chosenPaths();
+    QStringList refused;
+    const QStringList paths = chosenPaths(&refused);
+    if (!refused.isEmpty())
+        showMessage(FolderSheetTexts::filesRefused(refused));
     if (paths.isEmpty()) {
-        showMessage(FolderSheetTexts::noFileChosen());
+        if (refused.isEmpty())
+            showMessage(FolderSheetTexts::noFileChosen());
         return;
     }
     QPrinter printer(QPrinter::HighResolution);

@@ -105,14 +105,16 @@ protected:
 
 private:
     void buildMenu();
-    void onListed(int pass, const QStringList &names, bool folderExists);
+    void onListed(int pass, const QStringList &names, bool folderExists, const QStringList &refusals);
     void onPairLoaded(int pass, int pair, const QList<QImage> &thumbnails);
     void onFinished(int pass, bool stopped);
     void stopLoading();
     void openWithDesktop(const QString &path);
     void updateStatus();
     QList<QPair<int, int>> selectedCells() const;
-    QStringList chosenPaths() const;
+    // The paths of the chosen files; the reasons of those the folder's rule refuses go to
+    // refused instead.
+    QStringList chosenPaths(QStringList *refused) const;
 
     QString m_appDir;
     QString m_dataDir;

@@ -8,6 +8,7 @@
 #include "CViewPrintPreview.h"
 #include "CardTexts.h"
 #include "CardTypes.h"
+#include "ContainedFile.h"
 #include "DesktopOpener.h"
 #include "ReportPrinting.h"
 #include "ThumbnailDelegate.h"
@@ -150,6 +151,10 @@ CFV::CFV(const QString &appDir, const QString &dataDir, const LoginUser &current
         const BasketEntry entry = entryAt(m_imageGrid, row);
         if (entry.isRefused()) {
             showMessage(refusedRowText(entry.refusal));
+            return;
+        }
+        if (const QString changed = ContainedFile::recheck(entry.path); !changed.isEmpty()) {
+            showMessage(changed);
             return;
         }
         if (BasketReader::isViewerPicture(entry.path))
@@ -746,8 +751,13 @@ void CFV::archiveImages()
             continue;
         }
         const QFileInfo file(entry.path);
-        if (!file.isFile()) {
+        if (!file.exists() && !file.isSymLink()) {
             missing.append(QDir::toNativeSeparators(entry.path));
+            continue;
+        }
+        // Exchanged for a link, a pipe or a folder since its record was read: refused too.
+        if (const QString changed = ContainedFile::recheck(entry.path); !changed.isEmpty()) {
+            refused.append(changed);
             continue;
         }
         AttachmentRow attachment;
@@ -789,6 +799,10 @@ void CFV::viewImage()
     const std::optional<BasketEntry> entry = focusedEntry(takeChoice(m_imageGrid));
     if (!entry)
         return;
+    if (const QString changed = ContainedFile::recheck(entry->path); !changed.isEmpty()) {
+        showMessage(changed);
+        return;
+    }
     if (isSignalConnected(QMetaMethod::fromSignal(&CFV::imageViewRequested)))
         emit imageViewRequested(entry->path);
     else
@@ -800,6 +814,10 @@ void CFV::transferImage()
     const std::optional<BasketEntry> entry = focusedEntry(takeChoice(m_imageGrid));
     if (!entry)
         return;
+    if (const QString changed = ContainedFile::recheck(entry->path); !changed.isEmpty()) {
+        showMessage(changed);
+        return;
+    }
     runTransfer({entry->path});
 }
 
@@ -861,6 +879,10 @@ void CFV::transferText()
     const std::optional<BasketEntry> entry = focusedEntry(takeChoice(m_textGrid));
     if (!entry)
         return;
+    if (const QString changed = ContainedFile::recheck(entry->path); !changed.isEmpty()) {
+        showMessage(changed);
+        return;
+    }
     runTransfer({entry->path});
 }
 
@@ -874,7 +896,7 @@ QStringList CFV::printPaths() const
     QStringList paths;
     for (const int row : m_imageGrid->selectedRows()) {
         const BasketEntry entry = entryAt(m_imageGrid, row);
-        if (!entry.isRefused())
+        if (!entry.isRefused() && ContainedFile::recheck(entry.path).isEmpty())
             paths.append(entry.path);
     }
     return paths;

@@ -12,15 +12,18 @@ struct CFVDoc
     static constexpr int TextBasket = 7;
     static constexpr int FolderSheet = 0; // no index file: every file of the folder
 
-    // The title that marks the user's own received-files folder (the only sheet whose files
-    // may all be deleted). Kept as it is written in stored layouts and by older installations.
+    // The title of the user's own received-files folder. Kept as it is written in stored
+    // layouts and by older installations; it does not make a sheet the received-files sheet.
     static QString receivedFilesTitle() { return QStringLiteral("Recived Files"); }
 
     int m_nBasketKind = FolderSheet;
     QString m_strBasketFolder;
     QString m_strBasketIndex; // relative to the folder; empty for a folder sheet
     QString m_strBasketTitle;
+    // Set only by the received-files command for the user's own folder (the only sheet whose
+    // files may all be deleted). A source or a picked folder may carry any title, that one too.
+    bool m_bReceivedFiles = false;
 
     QString indexPath() const { return QDir(m_strBasketFolder).filePath(m_strBasketIndex); }
-    bool isReceivedFiles() const { return m_strBasketTitle == receivedFilesTitle(); }
+    bool isReceivedFiles() const { return m_bReceivedFiles; }
 };

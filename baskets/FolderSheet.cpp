@@ -36,7 +36,17 @@ FolderSheet::FolderSheet(const QString &appDir, const QString &folder)
         m_installedIcons.insert(name.toLower(), name);
 }
 
+ContainedFile::Resolved FolderSheet::resolve(const QString &name) const
+{
+    return ContainedFile::resolve(m_folder, name);
+}
+
 QString FolderSheet::filePath(const QString &name) const
+{
+    return resolve(name).path;
+}
+
+QString FolderSheet::entryPath(const QString &name) const
 {
     return QDir(m_folder).filePath(name);
 }
@@ -102,8 +112,11 @@ QString FolderSheet::thumbnailSource(const QString &name) const
 {
     if (name.isEmpty())
         return iconPath(anyIconName());
+    const ContainedFile::Resolved file = resolve(name);
+    if (file.isRefused())
+        return {};
     const QString extension = extensionOf(name);
-    return isSheetPicture(extension) ? filePath(name) : iconPath(iconName(extension));
+    return isSheetPicture(extension) ? file.path : iconPath(iconName(extension));
 }
 
 QStringList FolderSheet::filesAt(const QStringList &names, const QList<QPair<int, int>> &cells)
@@ -126,12 +139,16 @@ FolderSheet::CardRows FolderSheet::cardRows(const QStringList &names) const
 {
     CardRows result;
     for (const QString &name : names) {
-        const QString path = filePath(name);
-        if (!QFileInfo(path).isFile()) {
+        const ContainedFile::Resolved file = resolve(name);
+        if (file.isRefused()) {
+            result.refused.append(file.refusal);
+            continue;
+        }
+        if (!file.exists) {
             result.missing.append(name);
             continue;
         }
-        result.rows.append(AttachmentPicking::fileRow(path));
+        result.rows.append(AttachmentPicking::fileRow(file.path));
     }
     return result;
 }
@@ -158,13 +175,13 @@ FolderSheet::DeleteOutcome FolderSheet::deleteShown(const QStringList &shown, co
                 cancelledHere = answer == CFileOps::Answer::Cancel;
                 return answer;
             });
-        const bool done = ops.Delete(filePath(name));
+        const bool done = ops.Delete(entryPath(name));
         if (cancelledHere) {
             outcome.cancelled = true;
             outcome.failed.append(name + QStringLiteral(": ") + QStringLiteral("أوقف الحذف"));
         } else if (ops.isAborted()) {
             outcome.failed.append(name + QStringLiteral(": ") + QStringLiteral("للقراءة فقط، ولم توافق على حذفه"));
-        } else if (done || !QFileInfo::exists(filePath(name))) {
+        } else if (done || !(QFileInfo::exists(entryPath(name)) || QFileInfo(entryPath(name)).isSymLink())) {
             outcome.deleted.append(name); // a file gone meanwhile was deleted by another window
         } else {
             outcome.failed.append(name + QStringLiteral(": ") + ops.errorString());
@@ -189,6 +206,7 @@ std::optional<CFVDoc> FolderSheet::receivedFilesDocument(const QString &dataDir,
     doc.m_nBasketKind = CFVDoc::FolderSheet;
     doc.m_strBasketFolder = folder;
     doc.m_strBasketTitle = CFVDoc::receivedFilesTitle();
+    doc.m_bReceivedFiles = true;
     return doc;
 }
 
@@ -237,6 +255,11 @@ QString fileCount(int count)
 QString missingFolder(const QString &folder)
 {
     return QStringLiteral("المجلد غير موجود: ") + QDir::toNativeSeparators(folder);
+}
+
+QString filesRefused(const QStringList &reasons)
+{
+    return QStringLiteral("لم تضف هذه الملفات ولم تفتح:\n") + reasons.join(QLatin1Char('\n'));
 }
 
 QString filesGone(const QStringList &names)

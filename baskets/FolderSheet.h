@@ -11,6 +11,7 @@
 #include "CFVDoc.h"
 #include "CFileOps.h"
 #include "CardTypes.h"
+#include "ContainedFile.h"
 
 // The rules of a folder sheet (the received-files window, a basket without index file, a
 // picked folder), without widgets: which files of the folder it shows and where, what each
@@ -38,8 +39,14 @@ public:
     FolderSheet(const QString &appDir, const QString &folder);
 
     QString folder() const { return m_folder; }
-    // The file of the folder with this name.
+    // The file of the folder with this name, by the rule for names from outside
+    // (ContainedFile::resolve): anyone who can write to the folder may have put a link out of
+    // it, a pipe or a device there, and such a name is refused with a reason.
+    ContainedFile::Resolved resolve(const QString &name) const;
+    // resolve()'s path: empty for a refused name.
     QString filePath(const QString &name) const;
+    // The folder's entry of that name itself (a link as the link), for deleting it.
+    QString entryPath(const QString &name) const;
 
     // The ordinary visible files of the folder (no folders, no "." entries, no hidden files:
     // names that start with "."), by name without regard to letter case. None for a missing
@@ -68,7 +75,8 @@ public:
     // pictures were named on a system that ignores case), else the path under iconName.
     QString iconPath(const QString &iconName) const;
     // What the thumbnail of the cell holding the file name is made from: the file itself for
-    // a picture, its icon otherwise; the "any" icon for a padding cell (empty name).
+    // a picture, its icon otherwise; the "any" icon for a padding cell (empty name); nothing
+    // (the empty frame) for a refused name.
     QString thumbnailSource(const QString &name) const;
 
     // The names of the files a command acts on: every file whose picture or name cell is among
@@ -77,11 +85,13 @@ public:
     static QStringList filesAt(const QStringList &names, const QList<QPair<int, int>> &cells);
 
     // The card rows for files of this folder, in order (name, folder ending with "/", size in
-    // bytes). Files that are no longer there are left out and named in missing.
+    // bytes). Files that are no longer there are left out and named in missing; refused names
+    // are left out with their reasons in refused.
     struct CardRows
     {
         QList<AttachmentRow> rows;
         QStringList missing;
+        QStringList refused;
     };
     CardRows cardRows(const QStringList &names) const;
 
@@ -122,6 +132,8 @@ QString loading();
 QString fileCount(int count);
 QString missingFolder(const QString &folder);
 QString filesGone(const QStringList &names);
+// The reasons of refused names (links out, pipes, devices, odd names), one a line.
+QString filesRefused(const QStringList &reasons);
 QString deleteAllQuestion(int count);
 QString deleteOutcome(const FolderSheet::DeleteOutcome &outcome);
 QString confirmCaption();

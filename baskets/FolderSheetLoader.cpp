@@ -47,7 +47,11 @@ void FolderSheetLoader::runPass(int pass)
 {
     const QString folder = m_sheet.folder();
     const QStringList names = FolderSheet::listFiles(folder);
-    emit listed(pass, names, !folder.isEmpty() && QFileInfo(folder).isDir());
+    QStringList refusals;
+    refusals.reserve(names.size());
+    for (const QString &name : names)
+        refusals.append(m_sheet.resolve(name).refusal);
+    emit listed(pass, names, !folder.isEmpty() && QFileInfo(folder).isDir(), refusals);
 
     // Icons repeat from cell to cell (and every padding cell shows the "any" icon): each is
     // made once.
@@ -70,6 +74,10 @@ void FolderSheetLoader::runPass(int pass)
             }
             const QString name = slot < names.size() ? names.at(slot) : QString();
             const QString source = m_sheet.thumbnailSource(name);
+            if (source.isEmpty()) { // refused: nothing of it is read
+                thumbnails.append(ThumbnailMaker::compose(QImage(), ThumbnailMaker::ThumbnailSize));
+                continue;
+            }
             const bool isIcon = name.isEmpty() || !FolderSheet::isSheetPicture(FolderSheet::extensionOf(name));
             if (!isIcon) {
                 thumbnails.append(ThumbnailMaker::make(source));

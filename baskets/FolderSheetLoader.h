@@ -45,7 +45,9 @@ public:
 
 Q_SIGNALS:
     // The folder's files in sheet order; folderExists is false for a missing folder.
-    void listed(int pass, const QStringList &names, bool folderExists);
+    // refusals holds, name by name, why the folder's rule refuses it (a link out of the
+    // folder, a pipe, a device, an odd name), empty for a usable file.
+    void listed(int pass, const QStringList &names, bool folderExists, const QStringList &refusals);
     // The FolderSheet::FileColumns thumbnails of a pair, in column order; a cell past the
     // thumbnail slots has a null image.
     void pairLoaded(int pass, int pair, const QList<QImage> &thumbnails);

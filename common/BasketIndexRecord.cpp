@@ -1,5 +1,6 @@
 #include "BasketIndexRecord.h"
 
+#include "ContainedFile.h"
 #include "Cp1256.h"
 
 #include <QDir>
@@ -12,11 +13,6 @@ namespace {
 QString nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-bool hasDriveLetter(const QString &name)
-{
-    return name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter();
 }
 
 } // namespace
@@ -54,12 +50,12 @@ QList<BasketIndexRecord> BasketIndexRecord::readFrom(const QString &indexPath, q
             *error = QStringLiteral("ملف فهرس السلة %1 غير موجود").arg(nativePath(indexPath));
         return {};
     }
-    QFile file(indexPath);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+    // The index is a name in a shared folder too: a pipe or a link in its place is not read.
+    QFile file;
+    QString problem;
+    if (!ContainedFile::openRegular(file, indexPath, &problem)) {
         if (error)
-            *error = QStringLiteral("تعذر فتح ملف فهرس السلة %1: %2")
-                         .arg(nativePath(indexPath),
-                              info.isDir() ? QStringLiteral("Is a directory") : file.errorString());
+            *error = QStringLiteral("تعذر فتح ملف فهرس السلة %1: %2").arg(nativePath(indexPath), problem);
         return {};
     }
     const qint64 count = file.size() / Size;
@@ -84,29 +80,8 @@ QList<BasketIndexRecord> BasketIndexRecord::readFrom(const QString &indexPath, q
 
 QString BasketIndexRecord::filePath(const QString &basketFolder, QString *reason) const
 {
-    const auto refuse = [reason](const QString &why) {
-        if (reason)
-            *reason = why;
-        return QString();
-    };
-    QString name = fileName;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    // As the capture program wrote it, kept left to right inside the Arabic message.
-    const QString shown = QChar(0x2066) + fileName + QChar(0x2069); // LRI ... PDI
-    if (basketFolder.isEmpty())
-        return refuse(QStringLiteral("مجلد السلة غير محدد"));
-    if (name.isEmpty())
-        return refuse(QStringLiteral("سجل في فهرس السلة لا يحوي اسم ملف"));
-    // "\x", "\\server\x" and "C:x" all point outside the folder on the capture program's side.
-    if (name.startsWith(QLatin1Char('/')) || hasDriveLetter(name))
-        return refuse(QStringLiteral("اسم الملف «%1» في فهرس السلة مسار كامل، والمقبول اسم داخل مجلد السلة")
-                          .arg(shown));
-    if (name.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        return refuse(QStringLiteral("اسم الملف «%1» في فهرس السلة يشير إلى خارج مجلد السلة")
-                          .arg(shown));
-    const QString cleaned = QDir::cleanPath(name);
-    if (cleaned == QLatin1String("."))
-        return refuse(QStringLiteral("اسم الملف «%1» في فهرس السلة لا يسمي ملفا داخل مجلد السلة")
-                          .arg(shown));
-    return QDir::cleanPath(basketFolder + QLatin1Char('/') + cleaned);
+    const ContainedFile::Resolved resolved = ContainedFile::resolve(basketFolder, fileName);
+    if (reason)
+        *reason = resolved.refusal;
+    return resolved.path;
 }

@@ -35,8 +35,11 @@ struct BasketIndexRecord
     static QList<BasketIndexRecord> readFrom(const QString &indexPath, qsizetype first,
                                              QString *error = nullptr);
 
-    // The path of the record's file inside basketFolder, with "\" taken as a separator.
-    // A name that is empty, absolute (also "C:..." and "\\server\..."), or that names the
-    // folder itself or anything outside it through "..", gives an empty path and a reason.
+    // The path of the record's file inside basketFolder, with "\" taken as a separator, by the
+    // rule for names from outside (ContainedFile::resolve): canonical, reached through no link
+    // that leads out of the folder, and a regular file when something is there already. A
+    // name that is empty, absolute (also "C:..." and "\\server\..."), climbs through "..",
+    // holds control or direction characters, or leads to a link out, a pipe, a device or a
+    // folder gives an empty path and a reason.
     QString filePath(const QString &basketFolder, QString *reason = nullptr) const;
 };

@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -20,18 +21,20 @@ qsizetype characterLength(const QString &text, qsizetype i)
 // Encodes character by character, so that a character the code page lacks becomes one '?'
 // (the converter itself would write the control byte 0x1A) and the cut can stop exactly at
 // a character boundary. The converter's error flag survives resetState(), so a fresh
-// converter replaces one that has seen an error.
+// converter replaces one that has seen an error. It is built in place, never move-assigned:
+// Qt 6.4's ICU converter keeps the address of the object that made it, and a moved-to
+// encoder no longer reports errors (the code page's 0x1A would pass for a character).
 QByteArray encodeByCharacter(const QString &text, qsizetype maxBytes)
 {
-    QStringEncoder encoder(CodecName);
+    std::optional<QStringEncoder> encoder(std::in_place, CodecName);
     QByteArray out;
     qsizetype i = 0;
     while (i < text.size()) {
         const qsizetype len = characterLength(text, i);
-        if (encoder.hasError())
-            encoder = QStringEncoder(CodecName);
-        QByteArray piece = encoder.encode(QStringView(text).mid(i, len));
-        if (encoder.hasError() || piece.isEmpty())
+        if (encoder->hasError())
+            encoder.emplace(CodecName);
+        QByteArray piece = encoder->encode(QStringView(text).mid(i, len));
+        if (encoder->hasError() || piece.isEmpty())
             piece = QByteArrayLiteral("?");
         if (out.size() + piece.size() > maxBytes)
             break;

@@ -559,13 +559,25 @@ void CMainFrame::wireFolderSheets()
         openFolderSheet(doc);
     });
     connect(m_workspaceBar, &CWorkspaceBar::folderViewRequested, this, [this](const QString &folder) {
-        if (!folder.isEmpty()) // empty: the folder picker was cancelled
+        if (!folder.isEmpty()) {
             openFolderSheet(FolderSheet::pickedFolderDocument(folder));
+            return;
+        }
+        // The picker was cancelled: the folder view opens on the previous request's title and
+        // folder (the received-files sheet again when that command made the request); before
+        // any request there is nothing to open.
+        if (m_lastBasketRequest.m_strBasketFolder.isEmpty())
+            return;
+        CFVDoc doc = m_lastBasketRequest;
+        doc.m_nBasketKind = CFVDoc::FolderSheet;
+        doc.m_strBasketIndex.clear();
+        openFolderSheet(doc);
     });
 }
 
 CFT *CMainFrame::openFolderSheet(const CFVDoc &doc)
 {
+    m_lastBasketRequest = doc;
     auto *sheet = new CFT(m_appDir, m_dataDir, m_currentUser, doc);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setArchiveHandOff([this](const QList<AttachmentRow> &rows) {
@@ -600,6 +612,7 @@ CFV *CMainFrame::openBasket(const SourceOpenRequest &request)
     doc.m_strBasketFolder = request.folder;
     doc.m_strBasketIndex = request.index;
     doc.m_strBasketTitle = request.title;
+    m_lastBasketRequest = doc;
     auto *basket = new CFV(m_appDir, m_dataDir, m_currentUser, doc);
     basket->setAttribute(Qt::WA_DeleteOnClose);
     basket->setCardDialog(m_cardDlg);

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "CFVDoc.h"
 #include "CommandTable.h"
 #include "Profile.h"
 
@@ -14,7 +15,6 @@ class CFileInfoDlg;
 class CFReport;
 class CFT;
 class CFV;
-struct CFVDoc;
 class CClassPickerDlg;
 class CClassDlg;
 class CWorkspaceBar;
@@ -163,6 +163,9 @@ private:
     QToolBar *m_archiveToolbar = nullptr;
     QToolBar *m_mainToolbar = nullptr;
     CWorkspaceBar *m_workspaceBar = nullptr;
+    // The last basket or folder sheet request: a folder view whose folder picker was
+    // cancelled opens on its title and folder again.
+    CFVDoc m_lastBasketRequest;
     bool m_bFullScreen = false;
     // The layout and placement the frame had before full screen, stored at close instead of
     // the full-screen ones, so the next start comes up as the user last saw it normally.

@@ -2,6 +2,9 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QStyle>
@@ -43,6 +46,57 @@ void hideHeaders(CGridCtrl *grid)
     grid->horizontalHeader()->hide();
     grid->verticalHeader()->hide();
 }
+
+// The index-file cells are drawn as the drop-down lists they are, but stay ordinary cells
+// until they are edited: a double-click on one opens its source as on any other cell of the
+// row (an open combo box would take the clicks), and a click on the chosen cell or a key
+// opens the list. Editing is the grid's own drop-down editing.
+class IndexCellDelegate final : public QStyledItemDelegate
+{
+public:
+    explicit IndexCellDelegate(CGridCtrl *grid)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (m_grid->choicesAt(index.row(), index.column()).isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionComboBox box;
+        box.initFrom(m_grid);
+        box.rect = option.rect.adjusted(1, 1, -1, -1);
+        box.state = option.state | QStyle::State_Enabled;
+        box.direction = option.direction;
+        box.currentText = index.data(Qt::DisplayRole).toString();
+        box.editable = false;
+        box.frame = true;
+        QStyle *style = m_grid->style();
+        style->drawComplexControl(QStyle::CC_ComboBox, &box, painter, m_grid);
+        style->drawControl(QStyle::CE_ComboBoxLabel, &box, painter, m_grid);
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return gridDelegate()->createEditor(parent, option, index);
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        gridDelegate()->setEditorData(editor, index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        gridDelegate()->setModelData(editor, model, index);
+    }
+
+private:
+    QAbstractItemDelegate *gridDelegate() const { return m_grid->itemDelegate(); }
+
+    CGridCtrl *m_grid;
+};
 
 QMessageBox *nonModalBox(QMessageBox::Icon icon, QWidget *parent)
 {
@@ -138,12 +192,32 @@ void CWorkspaceBar::createSourcesGrid()
     setColumnWidths(m_sourcesGrid, {0, 150, 100, 115, 600});
     m_sourcesGrid->setColumnLeftToRight(SourceFolderColumn);
     // A double-click opens the source, so cells are edited by a click on the current cell or
-    // a key; the index-file drop-downs stay open as combo boxes.
+    // a key (a click's editing waits out the double-click time, so a double-click never opens
+    // an editor); the index-file cells open their drop-down list so.
     m_sourcesGrid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     m_sourcesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sourcesGrid->setItemDelegateForColumn(SourceIdxColumn, new IndexCellDelegate(m_sourcesGrid));
     m_sourcesGrid->viewport()->installEventFilter(this);
     connect(m_sourcesGrid, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { onSourceDoubleClicked(row); });
+    // The widths stay as they are; when the bar is too narrow for all of them, the grid opens
+    // scrolled to the source's name and kind, which say which source a row is.
+    m_sourcesGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(m_sourcesGrid->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            &CWorkspaceBar::showSourceNames);
+}
+
+void CWorkspaceBar::showSourceNames()
+{
+    int kindText = 0;
+    for (int row = 0; row < m_sourcesGrid->rowCount(); ++row)
+        kindText = qMax(kindText, m_sourcesGrid->fontMetrics().horizontalAdvance(
+                                      m_sourcesGrid->cellText(row, SourceKindColumn)));
+    const int before = m_sourcesGrid->columnWidth(SourceFolderColumn) + m_sourcesGrid->columnWidth(SourceIdxColumn);
+    const int wanted = before + m_sourcesGrid->columnWidth(SourceNameColumn) + kindText
+                       + 4 * m_sourcesGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    QScrollBar *scroll = m_sourcesGrid->horizontalScrollBar();
+    scroll->setValue(wanted > m_sourcesGrid->viewport()->width() ? qMin(before, scroll->maximum()) : 0);
 }
 
 void CWorkspaceBar::fillSourcesGrid()
@@ -157,10 +231,8 @@ void CWorkspaceBar::fillSourcesGrid()
         m_sourcesGrid->setCellText(source.index, SourceIdxColumn, source.indexFiles.value(0));
         m_sourcesGrid->setCellText(source.index, SourceNameColumn, source.name);
         m_sourcesGrid->setCellText(source.index, SourceKindColumn, source.kindText);
-        if (!source.indexFiles.isEmpty()) {
+        if (!source.indexFiles.isEmpty())
             m_sourcesGrid->setCellChoices(source.index, SourceIdxColumn, source.indexFiles);
-            m_sourcesGrid->openPersistentEditor(m_sourcesGrid->item(source.index, SourceIdxColumn));
-        }
     }
     if (!error.isEmpty())
         showError(error);

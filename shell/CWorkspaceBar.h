@@ -94,6 +94,7 @@ protected:
 private:
     void createSourcesGrid();
     void fillSourcesGrid();
+    void showSourceNames();
     void createMemoGrid();
     void fillMemoGrid();
     void fitMemoColumns();

@@ -16,6 +16,7 @@ struct TransferResult
         NoFolder,      // the user's received-files folder does not exist
         RefusedName,   // the user name cannot name a folder under USERS
         SourceMissing, // the file to send has disappeared
+        SourceRefused, // the file to send is no regular file (a link, a pipe, a device, a folder)
         Failed,        // the system refused the copy
     };
 
@@ -29,8 +30,12 @@ struct TransferResult
 
 // Hands files to colleagues by copying them into their received-files folders,
 // "USERS/<name>" under the database folder. Those folders are prepared by the administrator;
-// a missing one is reported and never created. A file already in the folder under the same
-// name is never replaced (the receiver may have it open or have changed it). Copies are spaced
+// a missing one is reported and never created, and one that is a link out of USERS is no
+// user's folder. A file already in the folder under the same name is never replaced (the
+// receiver may have it open or have changed it). A copy is written under a hidden temporary
+// name in the receiver's folder, flushed to the disk and only then given its name, without
+// replacing: the receiver never sees, archives or deletes a copy still being written. It has
+// the permissions any new file of the receiver's folder gets, not the sender's. Copies are spaced
 // by a pause so that the receiving workstations notice one new file at a time; the pause is a
 // function so the interface can wait without blocking and tests can wait not at all.
 class TransferFiles final
@@ -50,7 +55,8 @@ public:
     // Why name cannot name a folder of its own directly under USERS (empty, "." or "..",
     // a path separator, a control character), or an empty text when it can.
     static QString nameProblem(const QString &name);
-    // The received-files folder of the user; empty when nameProblem() refuses the name.
+    // The received-files folder of the user (its canonical path when it exists); empty when
+    // nameProblem() refuses the name or the folder is a link that leads elsewhere.
     QString userFolder(const QString &name) const;
 
     // Copies one file to one user, without pausing.

@@ -57,6 +57,7 @@ public:
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(colour);
         QByteArray bytes;
+        QDir().mkpath(QFileInfo(pathOf(name)).absolutePath());
         picture.save(pathOf(name), format);
         if (annotation.isEmpty())
             return;

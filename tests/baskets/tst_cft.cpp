@@ -176,22 +176,79 @@ private slots:
         QCOMPARE(sheet->messages, QStringList{FolderSheetTexts::noFileChosen()});
     }
 
+    // A colleague's side of the share can leave links in one's received files: one to a
+    // picture outside, one through a linked folder is not even listed (only names of the
+    // folder itself are). The link is listed with its reason, its picture is never decoded,
+    // and no command hands it on; "delete all" removes the link and leaves what it led to.
+    void linksInReceivedFilesAreRefused()
+    {
+        const QString outside = QDir(m_data->path()).filePath(QStringLiteral("secret.jpg"));
+        QVERIFY(writePicture(outside, "JPEG", Qt::red));
+        const QDir folder(receivedFolder());
+        QVERIFY(QFile::link(outside, folder.filePath(QStringLiteral("a.jpg"))));
+        QVERIFY(writePicture(folder.filePath(QStringLiteral("b.jpg")), "JPEG", Qt::blue));
+        auto sheet = loadedSheet(receivedDoc());
+        QSignalSpy info(sheet.get(), &CFT::fileInfoRequested);
+        QSignalSpy viewed(sheet.get(), &CFT::imageViewRequested);
+        QStringList opened;
+        sheet->setDesktopOpener(std::make_unique<FakeOpener>(&opened));
+        QList<AttachmentRow> handed;
+        sheet->setArchiveHandOff([&handed](const QList<AttachmentRow> &rows) {
+            handed += rows;
+            return QString();
+        });
+        QCOMPARE(sheet->names(), (QStringList{"a.jpg", "b.jpg"}));
+        CGridCtrl *grid = sheet->grid();
+        QTRY_VERIFY(!cellImage(grid, 0, 1).isNull());
+        QCOMPARE(cellImage(grid, 0, 0), ThumbnailMaker::compose(QImage(), ThumbnailMaker::ThumbnailSize));
+        QVERIFY2(grid->item(1, 0)->toolTip().contains(QStringLiteral("رابط رمزي")), qPrintable(grid->item(1, 0)->toolTip()));
+
+        grid->setCurrentCell(0, 0);
+        sheet->archiveChosen();
+        sheet->viewFocused();
+        sheet->transferChosen();
+        sheet->openCell(0, 0);
+        QVERIFY(handed.isEmpty());
+        QCOMPARE(info.size(), 0);
+        QCOMPARE(viewed.size(), 0);
+        QVERIFY(opened.isEmpty());
+        QVERIFY(sheet->transfers.isEmpty());
+        QCOMPARE(sheet->messages.size(), 4);
+        for (const QString &message : std::as_const(sheet->messages))
+            QVERIFY2(message.contains(QStringLiteral("رابط رمزي")), qPrintable(message));
+
+        // The file beside it is handed on as before.
+        grid->setCurrentCell(0, 1);
+        sheet->archiveChosen();
+        QCOMPARE(handed.size(), 1);
+        QCOMPARE(handed.constFirst().name, QStringLiteral("b.jpg"));
+
+        sheet->deleteAll();
+        QVERIFY(!QFileInfo(folder.filePath(QStringLiteral("a.jpg"))).isSymLink());
+        QVERIFY(QFileInfo::exists(outside));
+    }
+
+    // Only the received-files command marks a sheet as the user's own received files; the
+    // title does not, so a workspace-bar source named "Recived Files" deletes nothing.
     void deleteAllOnlyForReceivedFiles_data()
     {
+        QTest::addColumn<bool>("fromCommand"); // opened by the received-files command
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("received files") << "Recived Files" << true;
-        QTest::newRow("workspace-bar source") << QStringLiteral("الفاكس") << false;
-        QTest::newRow("picked folder") << "" << false;
-        QTest::newRow("mark in another case") << "recived files" << false;
+        QTest::newRow("received files") << true << "" << true;
+        QTest::newRow("source titled as the received files") << false << "Recived Files" << false;
+        QTest::newRow("workspace-bar source") << false << QStringLiteral("الفاكس") << false;
+        QTest::newRow("picked folder") << false << "" << false;
+        QTest::newRow("mark in another case") << false << "recived files" << false;
     }
 
     void deleteAllOnlyForReceivedFiles()
     {
+        QFETCH(bool, fromCommand);
         QFETCH(QString, title);
         QFETCH(bool, enabled);
         QVERIFY(writeFile(QDir(receivedFolder()).filePath(QStringLiteral("a.txt")), "x"));
-        CFVDoc doc = FolderSheet::pickedFolderDocument(receivedFolder());
+        CFVDoc doc = fromCommand ? receivedDoc() : FolderSheet::pickedFolderDocument(receivedFolder());
         if (!title.isEmpty())
             doc.m_strBasketTitle = title;
         auto sheet = loadedSheet(doc);

@@ -26,6 +26,8 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Records what the window asked the desktop to open instead of starting programs.
@@ -425,6 +427,13 @@ private Q_SLOTS:
         cut.replace(8, 20, QByteArray("../secret.jpg\0ok.jpg", 20));
         basket.appendBytes(cut);
         basket.countRawRecord();
+        // What the capture program's side of the share can put there besides: a link out, a
+        // path through a link to the folder above, and a named pipe (which held the window).
+        QVERIFY(QFile::link(outside, basket.pathOf(QStringLiteral("link.jpg"))));
+        QVERIFY(QFile::link(basket.root(), basket.pathOf(QStringLiteral("up"))));
+        QCOMPARE(::mkfifo(QFile::encodeName(basket.pathOf(QStringLiteral("pipe.jpg"))).constData(), 0600), 0);
+        for (const QString &name : {QStringLiteral("link.jpg"), QStringLiteral("up\\secret.jpg"), QStringLiteral("pipe.jpg")})
+            basket.appendRecord(name);
 
         TestableCFV view({}, {}, {}, basketDoc(basket, kind));
         view.start();
@@ -453,6 +462,57 @@ private Q_SLOTS:
         QVERIFY(opened.isEmpty());
         QVERIFY(view.transfers.isEmpty());
         QVERIFY(!view.messages.isEmpty());
+    }
+
+    // A file that was an ordinary picture when its record was read and has since been
+    // exchanged for a link out of the basket is handed to nothing: not to the card, not to a
+    // colleague, not to the viewer, the desktop or the printer.
+    void fileExchangedAfterListingIsNotHandedOn()
+    {
+        BasketFixture basket;
+        const QString outside = QDir(basket.root()).filePath(QStringLiteral("secret.pdf"));
+        {
+            QFile file(outside);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("%PDF-1.4 outside the basket");
+        }
+        basket.writePicture(QStringLiteral("page.jpg"));
+        basket.appendRecord(QStringLiteral("page.jpg"));
+        LoginUser printer;
+        printer.print = PermissionGranted;
+        TestableCFV view({}, {}, printer, basketDoc(basket, CFVDoc::ImageBasket));
+        QStringList opened;
+        view.setDesktopOpener(std::make_unique<RecordingOpener>(&opened));
+        QSignalSpy viewed(&view, &CFV::imageViewRequested);
+        QSignalSpy shown(&view, &CFV::fileInfoRequested);
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.start();
+        QTRY_VERIFY(thumbnailsDone(view));
+        QCOMPARE(view.imageGrid()->rowCount(), 1);
+        QVERIFY(QFile::remove(basket.pathOf(QStringLiteral("page.jpg"))));
+        QVERIFY(QFile::link(outside, basket.pathOf(QStringLiteral("page.jpg"))));
+
+        CGridCtrl *grid = view.imageGrid();
+        grid->setCurrentCell(0, CFV::SequenceColumn);
+        grid->selectRange(0, 0, 0, CFV::AnnotationColumn);
+        QCOMPARE(grid->selectedRows(), QList<int>{0});
+        view.archiveImages();
+        view.transferImage();
+        view.viewImage();
+        QCOMPARE(view.printPaths(), QStringList());
+        const QPoint centre = grid->visualItemRect(grid->item(0, CFV::SequenceColumn)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre);
+
+        QVERIFY(view.transfers.isEmpty());
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(viewed.size(), 0);
+        QCOMPARE(shown.size(), 0);
+        QCOMPARE(view.messages.size(), 4); // archive, transfer, view, double-click
+        for (const QString &message : std::as_const(view.messages))
+            QVERIFY2(message.contains(QStringLiteral("تغير بعد عرضه")), qPrintable(message));
     }
 
     void unavailableIndexIsShownAndRetried_data()

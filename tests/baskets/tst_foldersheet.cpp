@@ -231,12 +231,18 @@ private slots:
         QTest::newRow("parent folder") << ".." << false;
         QTest::newRow("path out of USERS") << "../COM" << false;
         QTest::newRow("empty") << "" << false;
+        // A folder that is a link out of USERS is nobody's received files ("delete all" there
+        // would delete whatever it leads to).
+        QTest::newRow("folder linked out of USERS") << "LINKED" << false;
     }
 
     void receivedFilesDocument()
     {
         QFETCH(QString, user);
         QFETCH(bool, accepted);
+        const QDir data(m_folder->path());
+        QVERIFY(data.mkpath(QStringLiteral("USERS")) && data.mkpath(QStringLiteral("elsewhere")));
+        QVERIFY(QFile::link(data.filePath(QStringLiteral("elsewhere")), data.filePath(QStringLiteral("USERS/LINKED"))));
         QString error;
         const auto doc = FolderSheet::receivedFilesDocument(m_folder->path(), user, &error);
         QCOMPARE(doc.has_value(), accepted);

@@ -24,6 +24,12 @@ private slots:
         QTest::newRow("surrogate pair is one character")
             << (QStringLiteral("x") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("y"))
             << QByteArray("x?y");
+        // After the first character the code page lacks, the converter has to be made anew;
+        // a reused one wrote the control byte 0x1A for every later such character.
+        QTest::newRow("two not in code page") << QStringLiteral("a中b中c") << QByteArray("a?b?c");
+        QTest::newRow("several not in code page, arabic between")
+            << (QStringLiteral("ش€ركة") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("中ن"))
+            << QByteArray("\xD4\x80\xD1\xDF\xC9??\xE4");
         QTest::newRow("empty") << QString() << QByteArray();
     }
     void encode()
@@ -55,6 +61,7 @@ private slots:
         QTest::newRow("pair kept whole") << (QStringLiteral("ab") + emoji) << 3 << QByteArray("ab?");
         QTest::newRow("pair dropped whole") << (emoji + emoji) << 1 << QByteArray("?");
         QTest::newRow("zero room") << QStringLiteral("abc") << 0 << QByteArray();
+        QTest::newRow("two not in code page, cut") << QStringLiteral("中a中b中") << 4 << QByteArray("?a?b");
     }
     void encodeFitting()
     {

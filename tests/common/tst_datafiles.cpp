@@ -76,6 +76,8 @@ private slots:
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("exactly full") << QString(559, QLatin1Char('c')) << QString(559, QLatin1Char('c'));
         QTest::newRow("too long") << QString(600, QChar(0x0634)) << QString(559, QChar(0x0634));
+        QTest::newRow("two signs the code page lacks") << QStringLiteral("شركة ★ النور ★")
+                                                       << QStringLiteral("شركة ? النور ?");
     }
     void company()
     {

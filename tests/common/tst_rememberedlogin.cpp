@@ -37,6 +37,8 @@ private slots:
                                   << QString(46, QLatin1Char('N'));
         QTest::newRow("longer than 46 bytes cut") << QString(60, QLatin1Char('N')) << QByteArray(46, 'N')
                                                   << QString(46, QLatin1Char('N'));
+        QTest::newRow("two letters the code page lacks") << QStringLiteral("ΩMARΩ") << QByteArray("?MAR?")
+                                                         << QStringLiteral("?MAR?");
     }
     void roundTrip()
     {

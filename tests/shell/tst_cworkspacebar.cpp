@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 #include "AgencyRecord.h"
 #include "CArchiveTree.h"
@@ -145,6 +147,8 @@ private Q_SLOTS:
 
         // The drop-down chooses the index file that a double-click opens.
         tabs->setCurrentIndex(1);
+        sources->setCurrentCell(0, 2);
+        sources->editItem(sources->item(0, 2));
         auto *combo = qobject_cast<QComboBox *>(sources->indexWidget(sources->model()->index(0, 2)));
         QVERIFY(combo);
         combo->setCurrentIndex(1);
@@ -161,6 +165,50 @@ private Q_SLOTS:
         const auto folder = opened.at(1).constFirst().value<SourceOpenRequest>();
         QCOMPARE(folder.view, SourceOpenRequest::View::ReceivedFiles);
         QCOMPARE(folder.index, QStringLiteral("non"));
+    }
+
+    // At the bar's default width a source's name and kind are in view (the widths stay, the
+    // grid opens scrolled to them), and a double-click on any cell of a source row opens the
+    // source, its index-file cell included, where the mouse lands on what is drawn there.
+    void sourcesShowTheirNamesAndOpenFromEveryCell()
+    {
+        QTemporaryDir scans;
+        write(scans.filePath(QStringLiteral("pages.idx")));
+        write(scans.filePath(QStringLiteral("other.idx")));
+        QVERIFY(AgencyRecord::writeAll(QDir(m_db->dataDir()).filePath(QStringLiteral("Agencies.dat")),
+                                       {{0, AgencyRecord::Images, QStringLiteral("الماسح الضوئي"), scans.path()}}));
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        start();
+        m_bar->tabs()->setCurrentIndex(1);
+        CGridCtrl *sources = m_bar->sourcesGrid();
+        QTRY_VERIFY(sources->isVisible());
+        QCOMPARE(m_bar->width(), m_bar->sizeHint().width());
+        for (const auto &[column, width] : {std::pair{1, 150}, {2, 100}, {3, 115}, {4, 600}})
+            QCOMPARE(sources->columnWidth(column), width);
+        const QRect shown = sources->viewport()->rect();
+        QTRY_VERIFY2(shown.contains(sources->visualItemRect(sources->item(0, 3))), "the name is out of view");
+        const QRect kind = sources->visualItemRect(sources->item(0, 4)).intersected(shown);
+        QVERIFY2(kind.width() >= sources->fontMetrics().horizontalAdvance(QStringLiteral("صور")),
+                 "the kind is out of view");
+
+        QSignalSpy opened(m_bar, &CWorkspaceBar::sourceOpenRequested);
+        sources->horizontalScrollBar()->setValue(0);
+        const QPoint centre = sources->visualItemRect(sources->item(0, 2)).center();
+        QVERIFY(shown.contains(centre));
+        QWidget *target = sources->viewport()->childAt(centre);
+        QPoint at = centre;
+        if (target)
+            at = target->mapFrom(sources->viewport(), centre);
+        else
+            target = sources->viewport();
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.constFirst().constFirst().value<SourceOpenRequest>().index, QStringLiteral("other.idx"));
+        // The double-click opened no drop-down list behind the new window.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QVERIFY(!sources->indexWidget(sources->model()->index(0, 2)));
     }
 
     // The user's memos only, whatever the letter case of the addressee; today's painted.

@@ -99,6 +99,9 @@ private Q_SLOTS:
         CMainFrame &frame = session->frame;
         QTemporaryDir basket;
         QVERIFY(writeFile(QDir(basket.path()).filePath(QStringLiteral("fax.tif")), "x"));
+        // A cancelled folder picker before any basket or folder was opened has nothing to reopen.
+        emit frame.workspaceBar()->folderViewRequested(QString());
+        QCOMPARE(frame.mdiArea()->subWindowList().size(), 0);
 
         SourceOpenRequest request;
         request.view = SourceOpenRequest::View::ReceivedFiles;
@@ -122,11 +125,19 @@ private Q_SLOTS:
         QCOMPARE(frame.mdiArea()->subWindowList().size(), 2);
         QVERIFY(!activeSheet(frame));
         QVERIFY(qobject_cast<CFV *>(frame.mdiArea()->currentSubWindow()->widget()));
-        // A cancelled folder picker opens nothing; a picked folder opens a sheet titled with it.
+        // A cancelled folder picker opens the folder view on the previous request's title and
+        // folder (here the basket's); a picked folder opens a sheet titled with it.
         emit frame.workspaceBar()->folderViewRequested(QString());
-        QCOMPARE(frame.mdiArea()->subWindowList().size(), 2);
-        emit frame.workspaceBar()->folderViewRequested(basket.path());
         QCOMPARE(frame.mdiArea()->subWindowList().size(), 3);
+        sheet = activeSheet(frame);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("الفاكس"));
+        QCOMPARE(sheet->document().m_strBasketFolder, basket.path());
+        QVERIFY(!sheet->document().isReceivedFiles());
+        QTRY_VERIFY(!sheet->isLoading());
+        QCOMPARE(sheet->names(), QStringList{QStringLiteral("fax.tif")});
+        emit frame.workspaceBar()->folderViewRequested(basket.path());
+        QCOMPARE(frame.mdiArea()->subWindowList().size(), 4);
         sheet = activeSheet(frame);
         QVERIFY(sheet);
         QCOMPARE(sheet->windowTitle(), QDir::toNativeSeparators(basket.path()));

@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "TransferFiles.h"
 #include "UserFixture.h"
 
@@ -99,6 +101,51 @@ private slots:
         const TransferResult result = transfer().copy(m_file, QStringLiteral("ALI"));
         QCOMPARE(result.outcome, Outcome::SourceMissing);
         QVERIFY(QDir(m_fixture->dataDir() + QStringLiteral("/USERS/ALI")).isEmpty());
+    }
+
+    // Only a regular file is sent, and only into a folder of USERS: a pipe (which held the
+    // sender), a device, a link or a folder is refused with a reason, and a user folder that
+    // is a link out of USERS receives nothing.
+    void whatLeadsElsewhereIsNotSent_data()
+    {
+        QTest::addColumn<QString>("trap");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("named pipe") << "pipe" << int(Outcome::SourceRefused);
+        QTest::newRow("device") << "device" << int(Outcome::SourceRefused);
+        QTest::newRow("link to a file") << "link" << int(Outcome::SourceRefused);
+        QTest::newRow("folder") << "folder" << int(Outcome::SourceRefused);
+        QTest::newRow("user folder is a link out") << "linked user folder" << int(Outcome::RefusedName);
+    }
+
+    void whatLeadsElsewhereIsNotSent()
+    {
+        QFETCH(QString, trap);
+        QFETCH(int, outcome);
+        QDir data(m_fixture->dataDir());
+        QString source = m_file;
+        const QString elsewhere = data.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(data.mkpath(QStringLiteral("elsewhere")));
+        if (trap == QLatin1String("pipe")) {
+            source = data.filePath(QStringLiteral("outbox/pipe.pdf"));
+            QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+        } else if (trap == QLatin1String("device")) {
+            source = QStringLiteral("/dev/zero");
+        } else if (trap == QLatin1String("link")) {
+            source = data.filePath(QStringLiteral("outbox/link.pdf"));
+            QVERIFY(QFile::link(m_file, source));
+        } else if (trap == QLatin1String("folder")) {
+            source = data.filePath(QStringLiteral("outbox"));
+        } else {
+            QVERIFY(QDir(data.filePath(QStringLiteral("USERS/ALI"))).removeRecursively());
+            QVERIFY(QFile::link(elsewhere, data.filePath(QStringLiteral("USERS/ALI"))));
+        }
+        const TransferResult result = transfer().copy(source, QStringLiteral("ALI"));
+        QCOMPARE(int(result.outcome), outcome);
+        QVERIFY(!result.message.isEmpty());
+        QVERIFY(transfer().userFolder(QStringLiteral("ALI")).isEmpty() == (trap == QLatin1String("linked user folder")));
+        QVERIFY(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        const QDir ali(data.filePath(QStringLiteral("USERS/ALI")));
+        QVERIFY(ali.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     }
 
     void unsafeNamesAreRefused_data()
