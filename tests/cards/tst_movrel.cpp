@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The copy program COM/movrel (and COM/movrel2) run as marqelo runs it, in a sandboxed
@@ -214,6 +215,9 @@ private Q_SLOTS:
         // A file whose content runs past the size it had when opened, as a file that is
         // still being written does; the kernel's files report size 0 and always do.
         QTest::newRow("source longer than its size") << "longer" << true;
+        // A basket file exchanged for a named pipe after it was handed over: refused, and the
+        // copy of the rest goes on instead of waiting for a writer.
+        QTest::newRow("a named pipe") << "pipe" << true;
     }
 
     void failures()
@@ -253,6 +257,10 @@ private Q_SLOTS:
         if (fault == QLatin1String("longer")) {
             badSource = QStringLiteral("/proc/version");
             QVERIFY(QFileInfo(badSource).size() == 0 && !read(badSource).isEmpty());
+        }
+        if (fault == QLatin1String("pipe")) {
+            badSource = in + QStringLiteral("/pipe.txt");
+            QCOMPARE(::mkfifo(QFile::encodeName(badSource).constData(), 0600), 0);
         }
         const FileCopyRecord bad{1, QStringLiteral("1&2&"), badSource, destination};
         handOver(install, List::Archive,

@@ -216,12 +216,16 @@ QString ItemCopier::copyLink(const QString &source, const QString &target)
 
 QString ItemCopier::copyFile(const QString &source, const QString &target)
 {
-    Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    // Never blocking: a source exchanged for a pipe since it was listed would otherwise hold
+    // the copy forever. O_NONBLOCK changes nothing for a regular file.
+    Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in.isValid())
         return QStringLiteral("تعذر فتح الملف المصدر %1: %2").arg(native(source), systemError());
     struct stat st;
     if (::fstat(in.get(), &st) != 0)
         return QStringLiteral("تعذر قراءة الملف المصدر %1: %2").arg(native(source), systemError());
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("المصدر ليس ملفا عاديا: %1").arg(native(source));
     Descriptor out(::open(QFile::encodeName(target).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
                           (st.st_mode & 0777) | S_IRUSR | S_IWUSR));
     if (!out.isValid())
