@@ -194,29 +194,47 @@ QString recheck(const QString &path)
     return kindProblem(QDir::toNativeSeparators(path), st.st_mode, Kind::File);
 }
 
+int openRegularDescriptor(const QByteArray &path, bool followLink, int *error, unsigned *mode)
+{
+    *error = 0;
+    *mode = 0;
+    const int reference = ::open(path.constData(), O_PATH | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (reference < 0) {
+        *error = errno;
+        return -1;
+    }
+    struct stat st = {};
+    if (::fstat(reference, &st) != 0) {
+        *error = errno;
+        ::close(reference);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *mode = unsigned(st.st_mode);
+        ::close(reference);
+        return -1;
+    }
+    const QByteArray same = "/proc/self/fd/" + QByteArray::number(reference);
+    const int fd = ::open(same.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        *error = errno;
+    ::close(reference);
+    return fd;
+}
+
 bool openRegular(QFile &file, const QString &path, QString *reason)
 {
     const QString n = shown(QDir::toNativeSeparators(path));
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    int code = 0;
+    unsigned mode = 0;
+    const int fd = openRegularDescriptor(QFile::encodeName(path), false, &code, &mode);
+    if (fd < 0 && code != 0)
+        return fail(reason, QStringLiteral("تعذر فتح «%1»: %2").arg(n, systemText(code)));
     if (fd < 0) {
-        const int code = errno;
-        if (code == ELOOP)
+        if (S_ISLNK(mode))
             return fail(reason, QStringLiteral("«%1» رابط رمزي، فلم يفتح").arg(n));
-        return fail(reason, QStringLiteral("تعذر فتح «%1»: %2").arg(n, systemText(code)));
+        return fail(reason, kindProblem(QDir::toNativeSeparators(path), mode_t(mode), Kind::File));
     }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return fail(reason, QStringLiteral("تعذر فتح «%1»: %2").arg(n, systemText(code)));
-    }
-    if (const QString problem = kindProblem(QDir::toNativeSeparators(path), st.st_mode, Kind::File); !problem.isEmpty()) {
-        ::close(fd);
-        return fail(reason, problem);
-    }
-    // A regular file reads the same with or without O_NONBLOCK; clearing it keeps the
-    // descriptor ordinary for whoever reads from it.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return fail(reason, QStringLiteral("تعذر فتح «%1»: %2").arg(n, file.errorString()));

@@ -53,6 +53,15 @@ Resolved resolve(const QString &folder, const QString &name, Kind kind = Kind::F
 // reached without any link. Empty when it is; the reason otherwise (also when it is gone).
 QString recheck(const QString &path);
 
+// The descriptor of path opened for reading, only when it is a regular file, and never
+// blocking on what it finds: the name is first opened as a bare reference (O_PATH, which
+// neither blocks on a pipe nor touches a device), and only a regular file is opened for
+// reading, through that reference, so it is the same file. A lease another program holds is
+// waited for as by any reader (a share's locks keep working). -1 otherwise, with *error the
+// errno of the failure, or 0 and *mode the kind of what the name named (a link in its last
+// place is such a kind unless followLink).
+int openRegularDescriptor(const QByteArray &path, bool followLink, int *error, unsigned *mode);
+
 // Opens path for reading, never blocking, without following a link in its last place, and
 // only when it is a regular file. false with *reason otherwise.
 bool openRegular(QFile &file, const QString &path, QString *reason = nullptr);

@@ -1,5 +1,7 @@
 #include "ItemCopier.h"
 
+#include "ContainedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -216,16 +218,18 @@ QString ItemCopier::copyLink(const QString &source, const QString &target)
 
 QString ItemCopier::copyFile(const QString &source, const QString &target)
 {
-    // Never blocking: a source exchanged for a pipe since it was listed would otherwise hold
-    // the copy forever. O_NONBLOCK changes nothing for a regular file.
-    Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // Only a regular file is opened: a source exchanged for a pipe since it was listed would
+    // otherwise hold the copy forever.
+    int openError = 0;
+    unsigned kind = 0;
+    Descriptor in(ContainedFile::openRegularDescriptor(QFile::encodeName(source), true, &openError, &kind));
+    if (!in.isValid() && openError == 0)
+        return QStringLiteral("المصدر ليس ملفا عاديا: %1").arg(native(source));
     if (!in.isValid())
-        return QStringLiteral("تعذر فتح الملف المصدر %1: %2").arg(native(source), systemError());
+        return QStringLiteral("تعذر فتح الملف المصدر %1: %2").arg(native(source), systemError(openError));
     struct stat st;
     if (::fstat(in.get(), &st) != 0)
         return QStringLiteral("تعذر قراءة الملف المصدر %1: %2").arg(native(source), systemError());
-    if (!S_ISREG(st.st_mode))
-        return QStringLiteral("المصدر ليس ملفا عاديا: %1").arg(native(source));
     Descriptor out(::open(QFile::encodeName(target).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
                           (st.st_mode & 0777) | S_IRUSR | S_IWUSR));
     if (!out.isValid())
