@@ -259,9 +259,10 @@ QString handOverRefused()
 QString namesNotHandedOver(const QStringList &paths)
 {
     QStringList shown;
+    // Each path reads left to right, whole, inside the right-to-left message.
     for (const QString &path : paths)
-        shown << QDir::toNativeSeparators(path);
-    return QStringLiteral("لم تضف هذه الملفات الى البطاقة لأن أسماءها مكتوبة بترميز قديم (ليست UTF-8). "
+        shown << QChar(0x2066) + QDir::toNativeSeparators(path) + QChar(0x2069); // LRI … PDI
+    return QStringLiteral("لم تضف هذه الملفات الى البطاقة لأن أسماءها مكتوبة بترميز قديم لا تحفظه البطاقة. "
                           "غيّر أسماءها ثم أضفها:\n")
         + shown.join(QLatin1Char('\n'));
 }

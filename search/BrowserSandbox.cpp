@@ -19,7 +19,7 @@ QString refusal(bool root, bool disabledByUser)
 {
     if (!root || disabledByUser)
         return QString();
-    return QStringLiteral("لا تفتح نوافذ المتصفح والبرنامج يعمل بحساب مدير النظام (root): "
+    return QStringLiteral("لا تفتح نوافذ المتصفح والبرنامج يعمل بحساب مدير النظام: "
                           "الصفحات تعرض معزولة عن ملفات الجهاز، وهذا العزل لا يعمل بذلك الحساب. "
                           "شغل البرنامج بحساب مستخدم عادي.");
 }
