@@ -14,6 +14,8 @@ LocalPageScope::LocalPageScope(const QUrl &opened)
     m_archive = BrowserAddress::isWebArchive(opened);
     m_root = QFileInfo(page.absolutePath()).canonicalFilePath();
     m_archivePath = page.canonicalFilePath();
+    if (!m_archivePath.isEmpty())
+        m_realRoot = QFileInfo(m_archivePath).absolutePath();
 }
 
 bool LocalPageScope::allows(const QUrl &url) const
@@ -32,5 +34,6 @@ bool LocalPageScope::allows(const QUrl &url) const
         return false; // missing, or a folder (its listing shows what else lies there)
     if (m_archive)
         return real == m_archivePath;
-    return !m_root.isEmpty() && real.startsWith(m_root + QLatin1Char('/'));
+    const auto inside = [&real](const QString &root) { return !root.isEmpty() && real.startsWith(root + QLatin1Char('/')); };
+    return inside(m_root) || inside(m_realRoot);
 }

@@ -28,6 +28,9 @@ public:
 private:
     bool m_local = false;
     bool m_archive = false;
-    QString m_root;    // canonical folder of the opened page, without a trailing "/"
-    QString m_archivePath; // canonical path of the opened web archive
+    // Canonical folders without a trailing "/": the one the page was opened from, and the one
+    // it really lies in (they differ when it was opened through a link).
+    QString m_root;
+    QString m_realRoot;
+    QString m_archivePath; // canonical path of the opened page
 };

@@ -106,6 +106,9 @@ private Q_SLOTS:
         QTest::newRow("archive: itself") << "card/help.mht" << "card/help.mht" << true;
         QTest::newRow("archive: beside it") << "card/help.mht" << "card/other.htm" << false;
         QTest::newRow("web window") << "http://www.example.com/" << "ws://127.0.0.1:8080/" << true;
+        QTest::newRow("opened through a link: itself") << "linked.htm" << "linked.htm" << true;
+        QTest::newRow("opened through a link: its picture") << "linked.htm" << "card/page_files/pic.png" << true;
+        QTest::newRow("opened through a link: beside the link") << "linked.htm" << "outside.txt" << true;
     }
 
     void localPageScope()
@@ -121,6 +124,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside.txt")), dir.filePath(QStringLiteral("card/page_files/out.txt"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("card/page.htm")), dir.filePath(QStringLiteral("linked.htm"))));
         const auto toUrl = [&](const QString &text) {
             return text.contains(QLatin1Char(':')) ? QUrl(text) : QUrl::fromLocalFile(dir.filePath(text));
         };
