@@ -185,6 +185,10 @@ void CMarqeloApp::registerCommands()
 void CMarqeloApp::setUpBrowserWindows()
 {
     const auto create = [this](const QString &address) -> QWidget * {
+        if (const QString refusal = CBrow::prepareEngine(); !refusal.isEmpty()) {
+            QMessageBox::warning(m_mainFrame, QStringLiteral("Marqelo"), refusal);
+            return nullptr;
+        }
         // The address the window opens on, as the next window's start address.
         m_strBrowserAddress = address;
         return new CBrow(address, [this](const AttachmentRow &row) {

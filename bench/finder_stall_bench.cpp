@@ -5,8 +5,11 @@
 // search-in-the-computer window, searches for every file (or --name TEXT) and measures, with
 // a 5 ms timer on the window's thread, the longest gap between two ticks while the search
 // runs and the list grows. Prints the hits, the time to the end of the search and that gap.
+// With --then remove (or add) the same search runs a second time in the mode «حذف من القائمة»
+// (or «اضافة للقائمة») on the full list, and the same is measured for it; --then-name gives
+// the second search another name text (say "doc-1", whose hits lie spread over the list).
 //
-//   marqelo-finder-stall-bench [--files N] [--dir FOLDER] [--name TEXT]
+//   marqelo-finder-stall-bench [--files N] [--dir FOLDER] [--name TEXT] [--then remove|add [--then-name TEXT]]
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -15,6 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -34,7 +38,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Folder to search (made when missing)."),
                                        QStringLiteral("FOLDER"));
     const QCommandLineOption nameOption(QStringLiteral("name"), QStringLiteral("Name text."), QStringLiteral("TEXT"));
-    parser.addOptions({filesOption, dirOption, nameOption});
+    const QCommandLineOption thenOption(QStringLiteral("then"), QStringLiteral("A second search in this list mode."),
+                                        QStringLiteral("remove|add"));
+    const QCommandLineOption thenNameOption(QStringLiteral("then-name"), QStringLiteral("Name text of the second search."),
+                                            QStringLiteral("TEXT"));
+    parser.addOptions({filesOption, dirOption, nameOption, thenOption, thenNameOption});
     parser.process(app);
 
     QTemporaryDir temporary;
@@ -66,10 +74,27 @@ int main(int argc, char *argv[])
         longest = std::max(longest, now - last);
         last = now;
     });
+    const QString then = parser.value(thenOption);
+    bool second = false;
     QObject::connect(&dlg, &CFindInComputerDlg::searchFinished, &app, [&](int found) {
-        std::printf("%d found in %lld ms; the window's longest stall: %lld ms\n", found,
-                    static_cast<long long>(clock.elapsed()), static_cast<long long>(longest));
-        app.quit();
+        std::printf("%s%d found in %lld ms; the window's longest stall: %lld ms; %d rows\n",
+                    second ? (then == QLatin1String("add") ? "add: " : "remove: ") : "", found,
+                    static_cast<long long>(clock.elapsed()), static_cast<long long>(longest), dlg.results()->rowCount());
+        if (second || then.isEmpty()) {
+            app.quit();
+            return;
+        }
+        second = true;
+        dlg.findChild<QRadioButton *>(then == QLatin1String("add") ? QStringLiteral("radio1014") : QStringLiteral("radio1015"))
+            ->setChecked(true);
+        if (parser.isSet(thenNameOption))
+            dlg.findChild<QLineEdit *>(QStringLiteral("edit1001"))->setText(parser.value(thenNameOption));
+        QTimer::singleShot(200, &app, [&] {
+            longest = 0;
+            clock.start();
+            last = 0;
+            dlg.findChild<QPushButton *>(QStringLiteral("button1041"))->click();
+        });
     });
     QTimer::singleShot(200, &app, [&] {
         clock.start();

@@ -171,7 +171,9 @@ QString planArchive(const ArchiveContext &ctx, int cardNumber, int firstItem, co
             const QString files = planned.source.chopped(planned.extension.size() + 1) + QStringLiteral("_files");
             if (QFileInfo(files).isDir()) {
                 planned.companion = files;
-                FileCopyRecord folder{1, QString(), files, planned.destination};
+                // Under the item's key, as the page: two cards' pages of one name do not share
+                // one folder in a volume. The copy program leads the stored page's links there.
+                FileCopyRecord folder{1, key, files, planned.destination};
                 if (!folder.fits())
                     unfit.append(nativePath(files));
                 plan.orders.append(folder);

@@ -36,7 +36,8 @@ struct FileCopyRecord
     static constexpr int DestinationSize = 202;
 
     qint32 flag = 1; // 1 in the archiving list, 0 in the copy-out list
-    QString key;         // "12&3&" for card 12, item 3; empty for a web page's "_files" folder
+    QString key;         // "12&3&" for card 12, item 3, also for a web page's "_files" folder (empty
+                         // there in lists of earlier versions: the folder keeps its own name)
     QString source;      // full path of the file or folder to copy
     QString destination; // volume folder (archiving) or full path of the copy (copying out)
 

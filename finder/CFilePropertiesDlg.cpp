@@ -7,14 +7,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CFilePropertiesDlg::CFilePropertiesDlg(const QString &path, QWidget *parent)
+CFilePropertiesDlg::CFilePropertiesDlg(const QString &path, const QByteArray &localPath, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("fileProperties"));
     setWindowTitle(QStringLiteral("خصائص الملف"));
     setLayoutDirection(Qt::RightToLeft);
     auto *form = new QFormLayout;
-    for (const FileProperties::Line &line : FileProperties::of(path)) {
+    for (const FileProperties::Line &line : FileProperties::of(path, localPath)) {
         // Each value keeps its own direction (a path left to right, a kind in Arabic) and its
         // place at the right of the window.
         auto *value = new QLabel(QChar(0x2068) + line.second + QChar(0x2069), this); // FSI … PDI

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 #include <QString>
 
@@ -11,5 +12,6 @@ class CFilePropertiesDlg final : public QDialog
     Q_DISABLE_COPY_MOVE(CFilePropertiesDlg)
 
 public:
-    explicit CFilePropertiesDlg(const QString &path, QWidget *parent = nullptr);
+    // localPath: the bytes that name the file where path's text does not (FileProperties::of).
+    explicit CFilePropertiesDlg(const QString &path, const QByteArray &localPath = {}, QWidget *parent = nullptr);
 };

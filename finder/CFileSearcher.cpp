@@ -1,6 +1,7 @@
 #include "CFileSearcher.h"
 
 #include "ContainedText.h"
+#include "FileNameBytes.h"
 #include "NamePattern.h"
 
 #include <QDir>
@@ -48,6 +49,7 @@ struct CFileSearcher::Entry
     int dirFd = AT_FDCWD;
     QByteArray name; // as the folder lists it
     QString path;    // full path
+    QByteArray localPath; // full path as bytes where path does not name the file; else empty
     unsigned char type = DT_UNKNOWN;
     bool statRead = false;
     bool statOk = false;
@@ -100,6 +102,7 @@ void CFileSearcher::setCallback(Callback callback)
 void CFileSearcher::clearResults()
 {
     m_found.clear();
+    m_foundLocal.clear();
     m_stop.store(false, std::memory_order_relaxed);
 }
 
@@ -123,6 +126,11 @@ QString CFileSearcher::pathAt(int index) const
     return index >= 0 && index < m_found.size() ? m_found.at(index) : QString();
 }
 
+QByteArray CFileSearcher::localPathAt(int index) const
+{
+    return m_foundLocal.value(index);
+}
+
 QString CFileSearcher::currentFolder() const
 {
     return m_currentFolder;
@@ -131,6 +139,11 @@ QString CFileSearcher::currentFolder() const
 QString CFileSearcher::entryPath() const
 {
     return m_entry ? m_entry->path : QString();
+}
+
+QByteArray CFileSearcher::entryLocalPath() const
+{
+    return m_entry ? FileNameBytes::localPath(m_entry->path, m_entry->localPath) : QByteArray();
 }
 
 CFileSearcher::EntryFacts CFileSearcher::entryFacts() const
@@ -163,14 +176,14 @@ int CFileSearcher::findFiles(const FileSearchCriteria &criteria)
     const ContainedText text(criteria.text);
     m_pattern = &pattern;
     m_text = &text;
-    searchFolder(AT_FDCWD, QFile::encodeName(base), base);
+    searchFolder(AT_FDCWD, QFile::encodeName(base), base, QByteArray());
     m_pattern = nullptr;
     m_text = nullptr;
     m_entry = nullptr;
     return count();
 }
 
-void CFileSearcher::searchFolder(int parentFd, const QByteArray &name, const QString &folder)
+void CFileSearcher::searchFolder(int parentFd, const QByteArray &name, const QString &folder, const QByteArray &folderBytes)
 {
     // Opened by its name in its parent, open already: no walk of the whole path each time.
     // The base folder may be a link; a subfolder never is (links to folders are not entered).
@@ -202,8 +215,12 @@ void CFileSearcher::searchFolder(int parentFd, const QByteArray &name, const QSt
                     item.type = DT_DIR;
             }
             // Real folders only: a link to a folder is not entered.
-            if (item.type == DT_DIR)
-                searchFolder(fd, item.name, folder + QString::fromUtf8(item.name) + QLatin1Char('/'));
+            if (item.type != DT_DIR)
+                continue;
+            // Bytes are carried only below a name that is not UTF-8 (rare): the text does the rest.
+            const bool exact = folderBytes.isEmpty() && FileNameBytes::isUtf8(item.name);
+            searchFolder(fd, item.name, folder + FileNameBytes::toText(item.name) + QLatin1Char('/'),
+                         exact ? QByteArray() : FileNameBytes::localPath(folder, folderBytes) + item.name + '/');
         }
     }
 
@@ -213,8 +230,8 @@ void CFileSearcher::searchFolder(int parentFd, const QByteArray &name, const QSt
     for (const Listed &item : listed) {
         if (stopRequested())
             return;
-        // File names are UTF-8 on this platform (QFile::decodeName, without its converter set-up).
-        const QString name = QString::fromUtf8(item.name);
+        const bool nameIsUtf8 = FileNameBytes::isUtf8(item.name);
+        const QString name = FileNameBytes::toText(item.name);
         if (!m_pattern->matches(name))
             continue;
         Entry entry;
@@ -222,9 +239,14 @@ void CFileSearcher::searchFolder(int parentFd, const QByteArray &name, const QSt
         entry.name = item.name;
         entry.type = item.type;
         entry.path = folder + name;
+        if (!folderBytes.isEmpty() || !nameIsUtf8)
+            entry.localPath = FileNameBytes::localPath(folder, folderBytes) + item.name;
         m_entry = &entry;
         if (passes(entry)) {
-            m_found.append(entry.isFolder() ? entry.path + QLatin1Char('/') : entry.path);
+            const bool isFolder = entry.isFolder();
+            m_found.append(isFolder ? entry.path + QLatin1Char('/') : entry.path);
+            if (!entry.localPath.isEmpty())
+                m_foundLocal.insert(count() - 1, isFolder ? entry.localPath + '/' : entry.localPath);
             report(SearchEvent::FileMatched);
         } else {
             report(SearchEvent::FileSkipped);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -26,7 +27,9 @@ enum class SearchEvent {
 // subfolders included, every subfolder of a folder is searched before the folder's own
 // entries. Names are matched against the pattern, then the tests run in a fixed order
 // (attributes, size, last-write, creation, last-access time, contained text), stopping at the
-// first failure. A found path is the entry's full path; a folder's ends with "/". Folders
+// first failure. A found path is the entry's full path; a folder's ends with "/". Names are
+// read as UTF-8, and a name that is not valid UTF-8 as code page 1256 (FileNameBytes): the
+// pattern is matched against that text, and the path's bytes are kept beside it. Folders
 // that cannot be listed contribute nothing; links to folders are listed but not entered, so a
 // link never leads the search in circles.
 //
@@ -65,18 +68,23 @@ public:
 
     int count() const;
     QString pathAt(int index) const; // empty when out of range
+    // The bytes of the found path when its text does not name the file (a name that is not
+    // UTF-8); empty when the text does, or out of range.
+    QByteArray localPathAt(int index) const;
     QStringList paths() const { return m_found; }
     QString currentFolder() const;
 
     // During FileMatched and FileSkipped: the entry's full path and its facts (read on first
     // use, so a search that needs none reads none).
     QString entryPath() const;
+    QByteArray entryLocalPath() const; // the entry's path as bytes
     EntryFacts entryFacts() const;
 
 private:
     struct Entry;
-    // folder: the full path of the folder that name is in parentFd, ending with "/".
-    void searchFolder(int parentFd, const QByteArray &name, const QString &folder);
+    // folder: the full path of the folder that name is in parentFd, ending with "/"; its bytes
+    // in folderBytes where its text does not name it (else empty).
+    void searchFolder(int parentFd, const QByteArray &name, const QString &folder, const QByteArray &folderBytes);
     bool passes(Entry &entry) const;
     void report(SearchEvent event) const;
 
@@ -85,6 +93,7 @@ private:
     const ContainedText *m_text = nullptr;
     Callback m_callback;
     QStringList m_found;
+    QHash<int, QByteArray> m_foundLocal; // index in m_found -> bytes, where the text does not name the file
     QString m_currentFolder;
     Entry *m_entry = nullptr; // the entry being reported
     std::atomic<bool> m_stop{false};

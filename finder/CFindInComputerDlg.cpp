@@ -343,8 +343,15 @@ void CFindInComputerDlg::accept()
     std::sort(selected.begin(), selected.end(),
               [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     QStringList paths;
-    for (const QModelIndex &index : std::as_const(selected))
-        paths << m_results->fullPath(index.row());
+    QStringList notText;
+    for (const QModelIndex &index : std::as_const(selected)) {
+        if (m_results->isTextPath(index.row()))
+            paths << m_results->fullPath(index.row());
+        else
+            notText << m_results->fullPath(index.row());
+    }
+    if (!notText.isEmpty())
+        showMessage(FinderTexts::namesNotHandedOver(notText));
     if (!m_handOver(paths)) {
         showMessage(FinderTexts::handOverRefused());
         return;
@@ -361,10 +368,12 @@ void CFindInComputerDlg::reject()
     QDialog::reject();
 }
 
-void CFindInComputerDlg::open(const QString &path)
+void CFindInComputerDlg::open(int row)
 {
+    const QString path = m_results->fullPath(row);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString problem = m_opener->open(path);
+    const QString problem =
+        m_results->isTextPath(row) ? m_opener->open(path) : m_opener->openLocal(m_results->localPath(row), path);
     QApplication::restoreOverrideCursor();
     if (!problem.isEmpty())
         showMessage(problem);
@@ -378,11 +387,11 @@ bool CFindInComputerDlg::eventFilter(QObject *watched, QEvent *event)
         if (!index.isValid())
             return true;
         // The row under the pointer is the focused row: the press before made it so.
-        const QString path = m_results->fullPath(index.row());
+        const int row = index.row();
         if (mouse->button() == Qt::LeftButton)
-            open(path);
+            open(row);
         else if (mouse->button() == Qt::RightButton)
-            showProperties(path);
+            showProperties(m_results->fullPath(row), m_results->isTextPath(row) ? QByteArray() : m_results->localPath(row));
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -399,10 +408,10 @@ QString CFindInComputerDlg::chooseFolder()
     return FilePicker::existingFolder(this, FilePicker::folderTitle());
 }
 
-void CFindInComputerDlg::showProperties(const QString &path)
+void CFindInComputerDlg::showProperties(const QString &path, const QByteArray &localPath)
 {
     if (path.isEmpty())
         return;
-    CFilePropertiesDlg dialog(path, this);
+    CFilePropertiesDlg dialog(path, localPath, this);
     dialog.exec();
 }

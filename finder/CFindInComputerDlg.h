@@ -29,7 +29,9 @@ struct FoundFile;
 //
 // The card is reached through the hand-over function given at construction: it receives the
 // selected full paths in list order and returns false when the card refused them (it is busy
-// storing a card); the window then says so and stays open with its list.
+// storing a card); the window then says so and stays open with its list. A file whose name is
+// not UTF-8 is opened and shown through its name's bytes, but is not handed to the card, which
+// stores names as text: the window names such files and hands over the others.
 class CFindInComputerDlg : public QDialog
 {
     Q_OBJECT
@@ -64,7 +66,8 @@ protected:
     // Tests override these to capture texts and answer in place of the user.
     virtual void showMessage(const QString &text);
     virtual QString chooseFolder(); // empty: cancelled
-    virtual void showProperties(const QString &path);
+    // localPath: the bytes that name the file where path's text does not; else empty.
+    virtual void showProperties(const QString &path, const QByteArray &localPath);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -73,8 +76,9 @@ private:
     void onFilesMatched(const QList<FoundFile> &files, int found, const QString &folder);
     void onFinished(int found);
     void setStatus(const QString &text);
-    // Opens the file with the desktop's program for its type, with the wait cursor meanwhile.
-    void open(const QString &path);
+    // Opens the row's file with the desktop's program for its type, with the wait cursor
+    // meanwhile.
+    void open(int row);
 
     HandOver m_handOver;
     std::unique_ptr<DesktopOpener> m_opener;

@@ -25,19 +25,37 @@ QByteArray folded(QByteArray bytes)
     return bytes;
 }
 
+QByteArray utf16(const QString &text, bool bigEndian)
+{
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        bytes[2 * i + (bigEndian ? 0 : 1)] = char(unit >> 8);
+        bytes[2 * i + (bigEndian ? 1 : 0)] = char(unit & 0xff);
+    }
+    return bytes;
+}
+
 } // namespace
 
 ContainedText::ContainedText(const QString &text)
 {
     if (text.isEmpty())
         return;
-    const QByteArray utf8 = folded(text.toUtf8());
-    if (!utf8.isEmpty())
-        m_needles << utf8;
-    const QByteArray legacy = folded(Cp1256::encode(text));
-    // Only when every character has a code-page form (none became '?') and the form differs.
-    if (!legacy.isEmpty() && legacy != utf8 && Cp1256::decode(Cp1256::encode(text)) == text)
-        m_needles << legacy;
+    const auto add = [this](const QByteArray &form) {
+        const QByteArray needle = folded(form);
+        if (!needle.isEmpty() && !m_needles.contains(needle))
+            m_needles << needle;
+    };
+    add(text.toUtf8());
+    // Only when every character has a code-page form (none became '?').
+    if (Cp1256::decode(Cp1256::encode(text)) == text)
+        add(Cp1256::encode(text));
+    // 16-bit texts in either byte order: what Notepad's "Unicode" and Word documents keep. A
+    // Latin text's 16-bit forms fold to its plain form (zero bytes dropped); an Arabic text's
+    // do not, as its letters have no zero byte.
+    add(utf16(text, false));
+    add(utf16(text, true));
     for (const QByteArray &needle : std::as_const(m_needles))
         m_longest = qMax(m_longest, needle.size());
     m_blockSize = qMax(MinimumReadSize, 2 * m_longest);

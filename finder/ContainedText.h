@@ -11,8 +11,9 @@
 // letters compare without regard to case (both sides upper-cased, a-z only; every other
 // letter, Arabic included, compares as it is), and zero bytes are dropped from the file's
 // bytes first, so a Latin text stored as 16-bit characters is found by its plain form. The
-// text is looked for as UTF-8 and, when it has letters outside ASCII, also as code page 1256,
-// the encoding of the office's older texts.
+// text is looked for as UTF-8, as code page 1256 (the encoding of the office's older texts)
+// and as UTF-16 in both byte orders (an Arabic text stored as 16-bit characters, with or
+// without a byte-order mark), each folded the same way.
 //
 // The file is read in blocks of at least 128 bytes (twice the text's length for long texts),
 // each searched behind the tail of the one before it, so a text across two reads is found.

@@ -14,7 +14,8 @@ FileSearchRun::FileSearchRun(QObject *parent)
         switch (event) {
         case SearchEvent::FileMatched: {
             const CFileSearcher::EntryFacts facts = searcher.entryFacts();
-            m_pending.append(FoundFile{searcher.pathAt(searcher.count() - 1), facts.size, facts.modified});
+            const int last = searcher.count() - 1;
+            m_pending.append(FoundFile{searcher.pathAt(last), facts.size, facts.modified, searcher.localPathAt(last)});
             if (m_pending.size() >= BatchSize || m_sinceHandOver.hasExpired(IntervalMs))
                 flush(searcher);
             break;

@@ -22,6 +22,7 @@ struct FoundFile
     QString path;      // full path; a folder's ends with "/"
     qint64 size = 0;   // bytes; 0 when the file cannot be read
     QDateTime modified; // last write, UTC; invalid when the file cannot be read
+    QByteArray localPath; // the path's bytes where path does not name the file (a name that is not UTF-8); else empty
 };
 Q_DECLARE_METATYPE(FoundFile)
 Q_DECLARE_METATYPE(QList<FoundFile>)

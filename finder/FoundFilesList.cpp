@@ -1,8 +1,12 @@
 #include "FoundFilesList.h"
 
+#include "FileNameBytes.h"
+
 #include <QDir>
 #include <QLocale>
 #include <QTimeZone>
+
+#include <algorithm>
 
 FoundFilesList::FoundFilesList(QObject *parent)
     : QAbstractTableModel(parent)
@@ -16,75 +20,117 @@ std::pair<QString, QString> FoundFilesList::split(const QString &path)
     return {path.mid(slash + 1), path.left(slash + 1)};
 }
 
+QString FoundFilesList::keyOf(const QString &path, const QByteArray &localPath)
+{
+    // A path's bytes, where its text does not name the file, behind a zero that no path text
+    // holds: two names that read alike but differ in their bytes are two files.
+    return localPath.isEmpty() ? path : QChar(0) + QString::fromLatin1(localPath);
+}
+
+QString FoundFilesList::keyOf(const Row &row)
+{
+    return keyOf(row.folder + row.name, row.localPath);
+}
+
+FoundFilesList::Row FoundFilesList::rowOf(const FoundFile &file)
+{
+    const auto [name, folder] = split(file.path);
+    return {name, folder, file.size, file.modified, file.localPath, m_nextId++};
+}
+
 void FoundFilesList::ensureIndex()
 {
-    // Replace needs no index: it is built when Add or Remove first asks, then kept up to date.
     if (m_indexed)
         return;
-    m_pathCount.clear();
-    m_pathCount.reserve(m_rows.size());
+    m_index.clear();
+    m_index.reserve(m_rows.size());
     for (const Row &row : std::as_const(m_rows))
-        ++m_pathCount[row.folder + row.name];
+        m_index[keyOf(row)].append(row.id);
     m_indexed = true;
+}
+
+void FoundFilesList::removeRows(QList<quint64> ids)
+{
+    if (ids.isEmpty())
+        return;
+    // Rows lie in the order of their ids: each is found by halving, not by a walk of the list.
+    std::sort(ids.begin(), ids.end());
+    QList<qsizetype> positions;
+    positions.reserve(ids.size());
+    for (const quint64 id : std::as_const(ids)) {
+        const auto it = std::lower_bound(m_rows.cbegin(), m_rows.cend(), id,
+                                         [](const Row &row, quint64 wanted) { return row.id < wanted; });
+        if (it != m_rows.cend() && it->id == id)
+            positions.append(it - m_rows.cbegin());
+    }
+    if (positions.isEmpty())
+        return;
+    const qsizetype first = positions.constFirst();
+    const qsizetype last = positions.constLast();
+    if (last - first + 1 == positions.size()) {
+        // One run of neighbouring rows: one removal, which keeps the view's selection.
+        beginRemoveRows({}, int(first), int(last));
+        m_rows.remove(first, last - first + 1);
+        endRemoveRows();
+        return;
+    }
+    // Rows spread over the list: the list is rebuilt once, not shifted once per row.
+    beginResetModel();
+    QList<Row> kept;
+    kept.reserve(m_rows.size() - positions.size());
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (next < positions.size() && positions.at(next) == i)
+            ++next;
+        else
+            kept.append(std::move(m_rows[i]));
+    }
+    m_rows = std::move(kept);
+    endResetModel();
 }
 
 bool FoundFilesList::apply(ListMode mode, const FoundFile &file)
 {
-    if (mode != ListMode::Replace)
-        ensureIndex();
-    if (mode == ListMode::Remove) {
-        if (m_pathCount.value(file.path) == 0)
-            return false;
-        for (int row = 0; row < m_rows.size(); ++row) {
-            if (fullPath(row) != file.path)
-                continue;
-            beginRemoveRows({}, row, row);
-            m_rows.removeAt(row);
-            endRemoveRows();
-            if (--m_pathCount[file.path] == 0)
-                m_pathCount.remove(file.path);
-            return true;
-        }
-        return false;
-    }
-    if (mode == ListMode::Add && m_pathCount.value(file.path) > 0)
-        return false;
-    const auto [name, folder] = split(file.path);
-    beginInsertRows({}, m_rows.size(), m_rows.size());
-    m_rows.append({name, folder, file.size, file.modified});
-    endInsertRows();
-    if (mode == ListMode::Replace)
-        m_indexed = false;
-    else
-        ++m_pathCount[file.path];
-    return true;
+    const int before = rowCount();
+    apply(mode, QList<FoundFile>{file});
+    return rowCount() != before;
 }
 
 void FoundFilesList::apply(ListMode mode, const QList<FoundFile> &files)
 {
+    if (mode != ListMode::Replace)
+        ensureIndex();
     if (mode == ListMode::Remove) {
-        for (const FoundFile &file : files)
-            apply(mode, file);
+        // Each hit takes the first row of its path that no hit before it took.
+        QList<quint64> doomed;
+        for (const FoundFile &file : files) {
+            const auto it = m_index.find(keyOf(file.path, file.localPath));
+            if (it == m_index.end())
+                continue;
+            doomed.append(it->takeFirst());
+            if (it->isEmpty())
+                m_index.erase(it);
+        }
+        removeRows(std::move(doomed));
         return;
     }
-    if (mode == ListMode::Add)
-        ensureIndex();
     QList<Row> rows;
     rows.reserve(files.size());
     for (const FoundFile &file : files) {
         if (mode == ListMode::Add) {
-            int &count = m_pathCount[file.path];
-            if (count > 0)
+            QList<quint64> &ids = m_index[keyOf(file.path, file.localPath)];
+            if (!ids.isEmpty())
                 continue;
-            ++count;
+            rows.append(rowOf(file));
+            ids.append(rows.constLast().id);
+        } else {
+            rows.append(rowOf(file));
         }
-        const auto [name, folder] = split(file.path);
-        rows.append({name, folder, file.size, file.modified});
     }
     if (rows.isEmpty())
         return;
     beginInsertRows({}, m_rows.size(), m_rows.size() + rows.size() - 1);
-    m_rows.append(rows);
+    m_rows.append(std::move(rows));
     endInsertRows();
     if (mode == ListMode::Replace)
         m_indexed = false;
@@ -94,7 +140,7 @@ void FoundFilesList::clear()
 {
     beginResetModel();
     m_rows.clear();
-    m_pathCount.clear();
+    m_index.clear();
     m_indexed = true;
     endResetModel();
 }
@@ -112,6 +158,18 @@ QString FoundFilesList::nameAt(int row) const
 QString FoundFilesList::folderAt(int row) const
 {
     return row >= 0 && row < m_rows.size() ? m_rows.at(row).folder : QString();
+}
+
+QByteArray FoundFilesList::localPath(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    return FileNameBytes::localPath(fullPath(row), m_rows.at(row).localPath);
+}
+
+bool FoundFilesList::isTextPath(int row) const
+{
+    return row >= 0 && row < m_rows.size() && m_rows.at(row).localPath.isEmpty();
 }
 
 QString FoundFilesList::sizeText(qint64 bytes)
@@ -196,6 +254,17 @@ QString handOverRefused()
 {
     return QStringLiteral("البطاقة مشغولة بحفظ بطاقة، فلم تُضف الملفات إليها. "
                           "القائمة باقية: اضغط «موافق» مرة أخرى بعد انتهاء الحفظ.");
+}
+
+QString namesNotHandedOver(const QStringList &paths)
+{
+    QStringList shown;
+    // Each path reads left to right, whole, inside the right-to-left message.
+    for (const QString &path : paths)
+        shown << QChar(0x2066) + QDir::toNativeSeparators(path) + QChar(0x2069); // LRI … PDI
+    return QStringLiteral("لم تضف هذه الملفات الى البطاقة لأن أسماءها مكتوبة بترميز قديم لا تحفظه البطاقة. "
+                          "غيّر أسماءها ثم أضفها:\n")
+        + shown.join(QLatin1Char('\n'));
 }
 
 QString invalidSize()

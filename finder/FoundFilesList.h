@@ -9,9 +9,14 @@
 
 // The finder's result list (list 1006): one row per found entry in four columns, name, folder
 // (ending with "/"), size text and last-write time. The full path of a row is its folder
-// followed by its name. Each search's hits are applied in one of three modes: Replace and Add
-// append rows (Add only a path the list lacks), Remove deletes the first row of that path.
-// Paths are compared exactly, as this platform's file names differ by case.
+// followed by its name; a row whose name is not UTF-8 also keeps the path's bytes, which open
+// the file. Each search's hits are applied in one of three modes: Replace and Add append rows
+// (Add only a path the list lacks), Remove deletes the first row of that path. Paths are
+// compared exactly (by their bytes), as this platform's file names differ by case.
+//
+// An index from path to rows serves Add and Remove: a hit costs the same however long the list
+// is, and a batch of hits removes its rows in one step (one notification for a run of
+// neighbouring rows, one reset of the list for rows spread over it).
 class FoundFilesList : public QAbstractTableModel
 {
     Q_OBJECT
@@ -33,6 +38,11 @@ public:
     QString fullPath(int row) const;
     QString nameAt(int row) const;
     QString folderAt(int row) const;
+    // The bytes that name the row's file (QFile::encodeName of the full path, unless the name
+    // is not UTF-8); empty out of range.
+    QByteArray localPath(int row) const;
+    // Whether the row's full path names its file as text (its name is UTF-8).
+    bool isTextPath(int row) const;
 
     // "10 KB" from 10 240 bytes on (whole kilobytes), "10239 B" below.
     static QString sizeText(qint64 bytes);
@@ -54,12 +64,21 @@ private:
         QString folder;
         qint64 size = 0;
         QDateTime modified;
+        QByteArray localPath; // empty when folder + name names the file
+        quint64 id = 0;       // grows with every row appended: rows lie in the order of their ids
     };
+    static QString keyOf(const QString &path, const QByteArray &localPath);
+    static QString keyOf(const Row &row);
+    Row rowOf(const FoundFile &file);
     void ensureIndex();
+    void removeRows(QList<quint64> ids);
 
     QList<Row> m_rows;
-    QHash<QString, int> m_pathCount; // full path -> rows carrying it, while m_indexed
+    // Path -> ids of the rows carrying it, in list order; kept while m_indexed (Replace needs
+    // none: it is built when Add or Remove first asks, then kept up to date).
+    QHash<QString, QList<quint64>> m_index;
     bool m_indexed = true;
+    quint64 m_nextId = 0;
 };
 
 // The texts of the finder window that come from its rules.
@@ -67,5 +86,6 @@ namespace FinderTexts {
 QString foundStatus(int count);                        // after a search: how many it found
 QString progressStatus(int count, const QString &folder); // while searching
 QString handOverRefused();                             // the card is busy storing
+QString namesNotHandedOver(const QStringList &paths);   // names that are not UTF-8
 QString invalidSize();                                 // an emptied size field
 } // namespace FinderTexts

@@ -1,6 +1,7 @@
 # Search in the computer: the search engine, its worker-thread run and the result list.
 target_sources(marqelo_finder PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FileSearchCriteria.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileNameBytes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NamePattern.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContainedText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CFileSearcher.cpp

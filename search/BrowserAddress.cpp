@@ -19,14 +19,38 @@ QUrl toUrl(const QString &address)
     return QUrl::fromUserInput(address);
 }
 
-QString savedPagePath(const QString &chosen)
+bool isWebArchive(const QUrl &url)
 {
-    return chosen + QStringLiteral(".htm");
+    if (!url.isLocalFile())
+        return false;
+    const QString name = url.fileName();
+    return name.endsWith(QLatin1String(".mht"), Qt::CaseInsensitive)
+        || name.endsWith(QLatin1String(".mhtml"), Qt::CaseInsensitive);
+}
+
+QString savedPagePath(const QString &chosen, bool webArchive)
+{
+    if (!webArchive)
+        return chosen + QStringLiteral(".htm");
+    if (isWebArchive(QUrl::fromLocalFile(chosen)))
+        return chosen;
+    return chosen + QStringLiteral(".mht");
 }
 
 QString saveFailedMessage(const QString &path)
 {
     return QStringLiteral("تعذر حفظ الصفحة في الملف %1\nلم يضف شيء الى البطاقة.").arg(QDir::toNativeSeparators(path));
+}
+
+QString notLoadedMessage()
+{
+    return QStringLiteral("لم تحمل الصفحة، فلا يحفظ منها شيء: المعروض رسالة المتصفح عن فشل التحميل.\n"
+                          "لم يضف شيء الى البطاقة.");
+}
+
+QString stillLoadingMessage()
+{
+    return QStringLiteral("لم يكتمل تحميل الصفحة بعد. احفظها بعد اكتمال تحميلها.\nلم يضف شيء الى البطاقة.");
 }
 
 QString cardBusyMessage(const QString &path)

@@ -17,13 +17,22 @@ QString fromChosenPath(const QString &path);
 // else is read as a web address.
 QUrl toUrl(const QString &address);
 
+// Whether url is a local web archive (.mht or .mhtml, in any case): a page that carries its
+// pictures and styles inside one file.
+bool isWebArchive(const QUrl &url);
+
 // The file a page is saved to when the user chose `chosen` in the save dialog: ".htm" is
 // appended whatever the chosen name ends with, so the card's archiving finds the page's
-// "_files" folder beside it.
-QString savedPagePath(const QString &chosen);
+// "_files" folder beside it. A web archive is saved as an archive: ".mht" is appended unless
+// the chosen name already ends with ".mht" or ".mhtml", so that it opens as one again.
+QString savedPagePath(const QString &chosen, bool webArchive = false);
 
 // The page could not be written to path; nothing was added to the card.
 QString saveFailedMessage(const QString &path);
+// The window shows no page to save: its page did not load (the browser's error page is
+// shown), or it is still loading.
+QString notLoadedMessage();
+QString stillLoadingMessage();
 // The page was written to path, but the card was storing a card and did not take the row.
 QString cardBusyMessage(const QString &path);
 

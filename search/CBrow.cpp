@@ -2,27 +2,34 @@
 
 #include "AttachmentPicking.h"
 #include "BrowserAddress.h"
+#include "BrowserSandbox.h"
 #include "FilePicker.h"
+#include "GuardedPage.h"
 #include "PageSaver.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <memory>
+#include <utility>
 
 #include <unistd.h>
 
-void CBrow::prepareEngine()
+QString CBrow::prepareEngine()
 {
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const bool root = ::geteuid() == 0;
+    const bool disabled = BrowserSandbox::disabledByUser(QCoreApplication::arguments());
+    const QString refusal = BrowserSandbox::refusal(root, disabled);
+    static bool warned = false;
+    if (refusal.isEmpty() && root && !std::exchange(warned, true))
+        qWarning("%s", qPrintable(BrowserSandbox::rootWarning()));
+    return refusal;
 }
 
 CBrow::CBrow(const QString &address, CardSink addToCard, QWidget *parent)
@@ -30,20 +37,16 @@ CBrow::CBrow(const QString &address, CardSink addToCard, QWidget *parent)
     , m_address(address)
     , m_addToCard(std::move(addToCard))
 {
-    prepareEngine();
     setObjectName(QStringLiteral("browserView"));
     setWindowTitle(address);
 
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("webView"));
     m_view->setAccessibleName(QStringLiteral("الصفحة المعروضة"));
-    m_page = new QWebEnginePage(QWebEngineProfile::defaultProfile(), m_view);
     // Offline unless the user opens a network address: a local page (a file, the help page,
-    // a saved page or web archive) loads nothing from the network, neither the pictures and
-    // scripts it names nor a page it sends the window on to.
-    m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    // No look-ups of names the page merely mentions.
-    m_page->settings()->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    // a saved page or web archive) runs no scripts and reaches nothing outside its folder.
+    const QUrl url = BrowserAddress::toUrl(address);
+    m_page = new GuardedPage(url, QWebEngineProfile::defaultProfile(), m_view);
     m_view->setPage(m_page);
 
     auto *layout = new QVBoxLayout(this);
@@ -53,7 +56,7 @@ CBrow::CBrow(const QString &address, CardSink addToCard, QWidget *parent)
     m_saver = new PageSaver(m_page, this);
     connect(m_saver, &PageSaver::finished, this, &CBrow::pageWritten);
 
-    m_page->load(BrowserAddress::toUrl(address));
+    m_page->load(url);
 }
 
 CBrow::~CBrow()
@@ -72,13 +75,23 @@ void CBrow::savePageIntoCard()
 
 void CBrow::savePageAs(const QString &chosen)
 {
-    m_saver->save(BrowserAddress::savedPagePath(chosen));
+    m_saver->save(BrowserAddress::savedPagePath(chosen, m_saver->showsWebArchive()));
 }
 
-void CBrow::pageWritten(const QString &path, bool ok)
+void CBrow::pageWritten(const QString &path, PageSaver::Outcome outcome)
 {
-    if (!ok) {
-        showMessage(BrowserAddress::saveFailedMessage(path));
+    if (outcome != PageSaver::Outcome::Saved) {
+        switch (outcome) {
+        case PageSaver::Outcome::NotLoaded:
+            showMessage(BrowserAddress::notLoadedMessage());
+            break;
+        case PageSaver::Outcome::StillLoading:
+            showMessage(BrowserAddress::stillLoadingMessage());
+            break;
+        default:
+            showMessage(BrowserAddress::saveFailedMessage(path));
+            break;
+        }
         Q_EMIT pageSaved(path, false, false);
         return;
     }
@@ -95,14 +108,15 @@ QString CBrow::chooseSaveName()
     std::unique_ptr<QFileDialog> dialog(FilePicker::create(this, QStringLiteral("حفظ الصفحة في البطاقة")));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilters({QStringLiteral("صفحات ويب (*.htm *.html *.mhtml)"), QStringLiteral("كل الملفات (*)")});
-    // The page is written under the chosen name + ".htm": that file is the one asked about.
+    dialog->setNameFilters({QStringLiteral("صفحات ويب (*.htm *.html *.mht *.mhtml)"), QStringLiteral("كل الملفات (*)")});
+    // The page is written under the chosen name + ".htm" (+ ".mht" for a web archive): that
+    // file is the one asked about.
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
     for (;;) {
         if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
             return {};
         const QString chosen = dialog->selectedFiles().constFirst();
-        const QString target = BrowserAddress::savedPagePath(chosen);
+        const QString target = BrowserAddress::savedPagePath(chosen, m_saver->showsWebArchive());
         if (!QFileInfo::exists(target))
             return chosen;
         const auto answer = QMessageBox::question(

@@ -22,6 +22,10 @@ public:
     // Opens the file with the desktop's program for its type. Returns an empty text when it was
     // handed over, else the reason as a message for the user.
     virtual QString open(const QString &path);
+    // The same for a file whose name is not valid UTF-8 (an archive unpacked from Windows):
+    // localPath holds the bytes that name it, shownPath its text for the messages. The desktop
+    // gets the bytes percent-encoded in the file URL, as a file manager hands such a file on.
+    virtual QString openLocal(const QByteArray &localPath, const QString &shownPath);
 
     // The MIME type of the file followed by the types it derives from (text/x-csv, then
     // text/plain): the desktop may open a file with the program of a parent type.

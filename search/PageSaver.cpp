@@ -1,10 +1,14 @@
 #include "PageSaver.h"
 
+#include "BrowserAddress.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -40,14 +44,44 @@ PageSaver::PageSaver(QWebEnginePage *page, QObject *parent)
 {
     m_startTimer.setSingleShot(true);
     m_startTimer.setInterval(StartTimeoutMs);
-    connect(&m_startTimer, &QTimer::timeout, this, [this] { end(false); });
+    connect(&m_startTimer, &QTimer::timeout, this, [this] { end(Outcome::Failed); });
     connect(m_page->profile(), &QWebEngineProfile::downloadRequested, this, &PageSaver::takeRequest);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &PageSaver::loadingChanged);
 }
 
 PageSaver::~PageSaver()
 {
     if (m_request)
         m_request->disconnect(this);
+}
+
+void PageSaver::loadingChanged(const QWebEngineLoadingInfo &info)
+{
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        m_loading = true;
+        break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        m_loading = false;
+        m_shown = Shown::Page;
+        break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        m_loading = false;
+        // A load that failed before anything was shown (a refused address) leaves the page
+        // that was there; one that failed on the way shows the engine's error page instead.
+        if (info.isErrorPage())
+            m_shown = Shown::ErrorPage;
+        break;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        // Stopped or refused before it was shown: what was there stays.
+        m_loading = false;
+        break;
+    }
+}
+
+bool PageSaver::showsWebArchive() const
+{
+    return BrowserAddress::isWebArchive(m_page->url());
 }
 
 void PageSaver::save(const QString &path)
@@ -62,8 +96,39 @@ void PageSaver::startNext()
     if (m_queue.isEmpty())
         return;
     m_current = m_queue.takeFirst();
+    // Nothing to save: the end is told at once, as the engine's would be, after this returns.
+    if (m_loading || m_shown != Shown::Page) {
+        endLater(m_loading ? Outcome::StillLoading : Outcome::NotLoaded);
+        return;
+    }
+    if (showsWebArchive()) {
+        endLater(copyArchive(m_current) ? Outcome::Saved : Outcome::Failed);
+        return;
+    }
     m_startTimer.start();
     m_page->save(m_current, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+}
+
+bool PageSaver::copyArchive(const QString &path) const
+{
+    // The archive is written whole under its final name or not at all.
+    QFile source(m_page->url().toLocalFile());
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile target(path);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = source.read(block.data(), block.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (target.write(block.constData(), n) != n)
+            return false;
+    }
+    return target.commit();
 }
 
 void PageSaver::takeRequest(QWebEngineDownloadRequest *request)
@@ -80,23 +145,27 @@ void PageSaver::takeRequest(QWebEngineDownloadRequest *request)
     // The request comes accepted already; it reports its end once. The end is handled after
     // the engine's notification has returned: starting the next save from inside it crashes
     // the engine.
-    connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, request] {
+    const auto outcome = [request] {
+        return request->state() == QWebEngineDownloadRequest::DownloadCompleted ? Outcome::Saved : Outcome::Failed;
+    };
+    connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, request, outcome] {
         if (request == m_request && request->isFinished())
-            endLater(request->state() == QWebEngineDownloadRequest::DownloadCompleted);
+            endLater(outcome());
     });
     if (request->isFinished())
-        endLater(request->state() == QWebEngineDownloadRequest::DownloadCompleted);
+        endLater(outcome());
 }
 
-void PageSaver::endLater(bool ok)
+void PageSaver::endLater(Outcome outcome)
 {
-    m_request->disconnect(this);
+    if (m_request)
+        m_request->disconnect(this);
     m_request = nullptr;
     m_ending = true;
-    QMetaObject::invokeMethod(this, [this, ok] { end(ok); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, outcome] { end(outcome); }, Qt::QueuedConnection);
 }
 
-void PageSaver::end(bool ok)
+void PageSaver::end(Outcome outcome)
 {
     m_ending = false;
     m_startTimer.stop();
@@ -104,10 +173,11 @@ void PageSaver::end(bool ok)
         m_request->disconnect(this);
     m_request = nullptr;
     const QString path = std::exchange(m_current, QString());
-    ok = ok && QFileInfo(path).isFile();
-    if (ok)
+    if (outcome == Outcome::Saved && !QFileInfo(path).isFile())
+        outcome = Outcome::Failed;
+    if (outcome == Outcome::Saved)
         makeReadable(path);
-    Q_EMIT finished(path, ok);
+    Q_EMIT finished(path, outcome);
     // A handler of finished() may have asked for a save, which then started at once.
     if (m_current.isEmpty())
         startNext();

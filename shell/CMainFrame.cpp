@@ -358,6 +358,8 @@ QWidget *CMainFrame::openBrowser(const QString &address)
     if (!m_browserWindows.create)
         return nullptr;
     QWidget *browser = m_browserWindows.create(address);
+    if (!browser)
+        return nullptr; // refused; the maker has said why
     browser->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *window = m_mdiArea->addSubWindow(browser);
     window->setProperty("browserWindow", true);

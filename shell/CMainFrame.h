@@ -73,7 +73,7 @@ public:
     };
     void setBrowserWindows(BrowserWindows windows) { m_browserWindows = std::move(windows); }
     // Opens a browser window on address as a new tab, maximized and titled with the address
-    // (read left to right).
+    // (read left to right). Null when the maker refused it (it tells the user why).
     QWidget *openBrowser(const QString &address);
 
     // Set before create(): the application-wide text-tool settings and JPEG quality that the

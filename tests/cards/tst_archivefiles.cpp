@@ -275,7 +275,8 @@ private Q_SLOTS:
         QVERIFY(list);
         QCOMPARE(*list, (QList<FileCopyRecord>{
                             {1, QStringLiteral("3&1&"), box.path(QStringLiteral("in/a.htm")), volume},
-                            {1, QString(), box.path(QStringLiteral("in/a_files")), volume},
+                            // The folder under the page's key: stored apart from other cards' pages of that name.
+                            {1, QStringLiteral("3&1&"), box.path(QStringLiteral("in/a_files")), volume},
                             // The companion test takes the extension as written: "HTM" is not "htm".
                             {1, QStringLiteral("3&2&"), box.path(QStringLiteral("in/B.HTM")), volume},
                         }));

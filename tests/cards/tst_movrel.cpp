@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <csignal>
 #include <fcntl.h>
@@ -194,10 +196,102 @@ private Q_SLOTS:
                 QCOMPARE(read(row.path(12)), read(source));
         }
         QCOMPARE(rows.at(1).path(12), install.path(QStringLiteral("FileServer/Ser2/12&2&مسح.jpg")));
-        QCOMPARE(tree(install.path(QStringLiteral("FileServer/Ser2/page_files"))), tree(in + QStringLiteral("/page_files")));
+        QCOMPARE(tree(install.path(QStringLiteral("FileServer/Ser2/12&5&page_files"))), tree(in + QStringLiteral("/page_files")));
         QVERIFY(!QFileInfo::exists(install.path(QStringLiteral("COM/num.txt")))); // the list was taken
         QCOMPARE(leftovers(install.path(QStringLiteral("FileServer"))), QStringList());
         QCOMPARE(QDir(install.com()).entryList({QStringLiteral("*.result")}), QStringList());
+    }
+
+    // The files a stored page's pictures lead to: each src of the page resolved as the
+    // browser resolves it, from where the page is stored.
+    static QStringList pictureFiles(const QString &storedPage)
+    {
+        const QString page = QString::fromUtf8(read(storedPage));
+        QStringList files;
+        static const QRegularExpression src(QStringLiteral("src=\"([^\"]*)\""));
+        for (auto it = src.globalMatch(page); it.hasNext();) {
+            const QString link = it.next().captured(1).replace(QStringLiteral("&#1589;&#1601;&#1581;&#1577;"),
+                                                                 QStringLiteral("\u0635\u0641\u062d\u0629"));
+            files << QUrl::fromLocalFile(storedPage).resolved(QUrl(link)).toLocalFile();
+        }
+        return files;
+    }
+
+    // Two cards each store a saved page of one name with its "_files" folder: each card's
+    // folder is stored apart under its own key, and each stored page shows its own pictures.
+    void webPagesOfTheSameName()
+    {
+        Install install;
+        makeInstall(install);
+        const QString data = install.path(QStringLiteral("DataBase"));
+        QVERIFY(Database::create(data));
+        QVERIFY(DataFiles::writeNumber(data + QStringLiteral("/CDSer.da"), 1));
+        QVERIFY(DataFiles::writeNumber(data + QStringLiteral("/CDSize.da~"), 4000000));
+        const QString page = QStringLiteral("\u0635\u0641\u062d\u0629.htm"); // صفحة.htm
+        const QString files = QStringLiteral("\u0635\u0641\u062d\u0629_files");
+        // The first as a page written in UTF-8, the second as the web engine writes it.
+        const QByteArray links[] = {
+            "<html><body><img src=\"" + files.toUtf8() + "/pic.png\"><img src=\"./" + files.toUtf8() + "/b%20c.png\"></body></html>",
+            "<html><body><img src=\"./&#1589;&#1601;&#1581;&#1577;_files/pic.png\">"
+            "<img src=\"./&#1589;&#1601;&#1581;&#1577;_files/b%20c.png\"></body></html>"};
+        QList<QByteArray> pictures;
+        for (int card = 0; card < 2; ++card) {
+            const QString in = install.path(QStringLiteral("in/%1/").arg(card));
+            pictures << randomBytes(2000) << randomBytes(100);
+            QVERIFY(write(in + page, links[card]));
+            QVERIFY(write(in + files + QStringLiteral("/pic.png"), pictures.at(2 * card)));
+            QVERIFY(write(in + files + QStringLiteral("/b c.png"), pictures.at(2 * card + 1)));
+            AttachmentRow row;
+            row.name = page;
+            row.sourceFolder = in;
+            row.size = 3000;
+            QList<AttachmentRow> rows{row};
+            CardFields fields;
+            fields.number = 12 + card;
+            fields.classCodes = {QStringLiteral("7")};
+            const ArchiveResult result =
+                ArchiveFiles({install.dir.path(), data, install.path(QStringLiteral("FileServer"))}, fields, 1, rows);
+            QVERIFY2(result.ok, qPrintable(result.error));
+            QCOMPARE(result.copyOrders, 2);
+            const Run run = TestMovrel::run(install, List::Archive);
+            QCOMPARE(run.resultLines, QStringList());
+            QCOMPARE(run.exitCode, 0);
+        }
+
+        for (int card = 0; card < 2; ++card) {
+            const QString key = QStringLiteral("%1&1&").arg(12 + card);
+            const QString stored = install.volume() + QLatin1Char('/') + key + page;
+            QCOMPARE(tree(install.volume() + QLatin1Char('/') + key + files),
+                     tree(install.path(QStringLiteral("in/%1/").arg(card)) + files));
+            const QStringList shown = pictureFiles(stored);
+            QCOMPARE(shown.size(), 2);
+            QCOMPARE(read(shown.at(0)), pictures.at(2 * card));
+            QCOMPARE(read(shown.at(1)), pictures.at(2 * card + 1));
+        }
+        // No folder under the page's own name, where the next card's would have met it.
+        QVERIFY(!QFileInfo::exists(install.volume() + QLatin1Char('/') + files));
+        QCOMPARE(leftovers(install.path(QStringLiteral("FileServer"))), QStringList());
+        // The page with its links moved was written beside the list for the copy only.
+        QCOMPARE(QDir(install.com()).entryList({QStringLiteral(".page-*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A list written by an earlier version names the "_files" folder without a key: the folder
+    // is stored under its own name beside the page, which is stored as it is.
+    void webPageOfAnEarlierList()
+    {
+        Install install;
+        makeInstall(install);
+        const QString in = install.path(QStringLiteral("in"));
+        const QByteArray html = "<img src=\"old_files/pic.png\">";
+        QVERIFY(write(in + QStringLiteral("/old.htm"), html));
+        QVERIFY(write(in + QStringLiteral("/old_files/pic.png"), "png"));
+        handOver(install, List::Archive,
+                 {{1, QStringLiteral("5&1&"), in + QStringLiteral("/old.htm"), install.volume()},
+                  {1, QString(), in + QStringLiteral("/old_files"), install.volume()}});
+        const Run run = TestMovrel::run(install, List::Archive);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(read(install.volume() + QStringLiteral("/5&1&old.htm")), html);
+        QCOMPARE(read(install.volume() + QStringLiteral("/old_files/pic.png")), QByteArray("png"));
     }
 
     // A failing item is named with its reason; the others of the list are still copied;

@@ -4,7 +4,9 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The search engine on small trees made by each test: names, attributes as this platform
 // carries them, sizes, times, contained text, the order of events and the stop request.
@@ -24,6 +26,16 @@ QByteArray utf16le(const QString &text)
     for (const QChar c : text) {
         bytes.append(static_cast<char>(c.unicode() & 0xff));
         bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+QByteArray utf16be(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+        bytes.append(static_cast<char>(c.unicode() & 0xff));
     }
     return bytes;
 }
@@ -100,6 +112,42 @@ private slots:
         searcher.clearResults();
         searcher.findFiles(finderCriteria(m_dir->path(), QStringLiteral("[1]")));
         QCOMPARE(found(searcher, m_dir->path()), QStringList{QStringLiteral("a[1].txt")});
+    }
+
+    // Names in code page 1256, as unzip leaves those of an archive made on Windows: they are
+    // matched and shown in that code page, and the found path's bytes reach the file.
+    void namesThatAreNotUtf8()
+    {
+        const QByteArray base = QFile::encodeName(m_dir->path());
+        const QByteArray folder = base + '/' + Cp1256::encode(QStringLiteral("عقود"));
+        const QByteArray file = folder + '/' + Cp1256::encode(QStringLiteral("عقد البيع.txt"));
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "x", 1), ssize_t(1));
+        ::close(fd);
+        writeFile(m_dir->filePath(QStringLiteral("عقد.txt")), "x"); // a UTF-8 name beside it
+
+        CFileSearcher searcher;
+        searcher.findFiles(finderCriteria(m_dir->path(), QStringLiteral("عقد")));
+        QCOMPARE(found(searcher, m_dir->path()), (QStringList{QStringLiteral("عقد.txt"), QStringLiteral("عقود/عقد البيع.txt")}));
+        for (int i = 0; i < searcher.count(); ++i) {
+            const QString path = searcher.pathAt(i);
+            const QByteArray bytes = searcher.localPathAt(i);
+            if (path.endsWith(QStringLiteral("عقد.txt"))) {
+                QVERIFY(bytes.isEmpty()); // its text names it
+                QVERIFY(QFileInfo::exists(path));
+            } else {
+                QCOMPARE(bytes, file);
+                QCOMPARE(::access(bytes.constData(), R_OK), 0);
+            }
+        }
+        // The contained-text test reads the file through the same bytes.
+        FileSearchCriteria criteria = finderCriteria(m_dir->path(), QStringLiteral("البيع"));
+        criteria.flags |= FileSearchCriteria::ContainedText;
+        criteria.text = QStringLiteral("x");
+        searcher.clearResults();
+        QCOMPARE(searcher.findFiles(criteria), 1);
     }
 
     // The finder's mask holds read-only, hidden, system, archive, temporary and compressed. Here
@@ -201,6 +249,22 @@ private slots:
             << QByteArray("\xff\xfe") + utf16le(QStringLiteral("Invoice 12")) << "invoice 12" << true;
         QTest::newRow("Arabic in UTF-8") << QStringLiteral("نص عقد البيع").toUtf8() << QStringLiteral("عقد") << true;
         QTest::newRow("Arabic in code page 1256") << Cp1256::encode(QStringLiteral("نص عقد البيع")) << QStringLiteral("عقد") << true;
+        // What Notepad's "Unicode" writes, and what Word's .doc keeps.
+        QTest::newRow("Arabic in UTF-16LE with byte-order mark")
+            << QByteArray("\xff\xfe") + utf16le(QStringLiteral("نص عقد البيع")) << QStringLiteral("عقد البيع") << true;
+        QTest::newRow("Arabic in UTF-16LE without byte-order mark")
+            << utf16le(QStringLiteral("نص عقد البيع")) << QStringLiteral("البيع") << true;
+        QTest::newRow("Arabic absent from UTF-16") << utf16le(QStringLiteral("نص عقد البيع")) << QStringLiteral("تحوي") << false;
+        QTest::newRow("Arabic in UTF-16LE inside a document")
+            << QByteArray("\xd0\xcf\x11\xe0", 4) + QByteArray(600, '\0') + utf16le(QStringLiteral("Contract عقد البيع 7"))
+            << QStringLiteral("contract عقد") << true;
+        QTest::newRow("Arabic in UTF-16BE with byte-order mark")
+            << QByteArray("\xfe\xff") + utf16be(QStringLiteral("نص عقد البيع")) << QStringLiteral("عقد البيع") << true;
+        QTest::newRow("Arabic in UTF-16BE without byte-order mark")
+            << utf16be(QStringLiteral("نص عقد البيع")) << QStringLiteral("البيع") << true;
+        QTest::newRow("Arabic in UTF-16 across the first read")
+            << QByteArray(ContainedText::MinimumReadSize - 7, 'a') + utf16le(QStringLiteral("عقد البيع")) << QStringLiteral("عقد البيع")
+            << true;
         QTest::newRow("accented letters keep their case")
             << QStringLiteral("café").toUtf8() << QStringLiteral("CAFÉ") << false;
         QTest::newRow("no phantom spaces before the first byte") << QByteArray("x marks") << "  x" << false;

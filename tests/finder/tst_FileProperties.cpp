@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <unistd.h>
+
 // What the finder's properties window says of a file, a folder and a path that is gone.
 class tst_FileProperties : public QObject
 {
@@ -18,6 +20,11 @@ private slots:
         QTest::newRow("folder as the finder lists it") << "docs/"
                                                       << QStringList{"الاسم:=docs", "المجلد:=%1/", "النوع:=مجلد", "الحجم:=0 بايت"};
         QTest::newRow("gone") << "missing.txt" << QStringList{"الملف:=غير موجود: %1/missing.txt"};
+        // The same file under a name in code page 1256: read through its bytes, shown as text.
+        QTest::newRow("name in code page 1256")
+            << "old/عقد.txt"
+            << QStringList{"الاسم:=عقد.txt", "المجلد:=%1/old/", "النوع:=ملف", "الحجم:=14000 بايت",
+                           "الصلاحيات:=r--r--r-- (للقراءة فقط)"};
     }
     void lines()
     {
@@ -32,8 +39,14 @@ private slots:
         out.close();
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther));
 
+        // old/ holds a copy of it whose name is in code page 1256, as unzip leaves it.
+        const QByteArray oldName = QFile::encodeName(dir.filePath(QStringLiteral("old/"))) + "\xda\xde\xcf.txt";
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("old")));
+        QCOMPARE(::link(QFile::encodeName(file).constData(), oldName.constData()), 0);
+        const QByteArray localPath = relative.startsWith(QLatin1String("old/")) ? oldName : QByteArray();
+
         QStringList shown;
-        const QList<FileProperties::Line> lines = FileProperties::of(dir.filePath(relative));
+        const QList<FileProperties::Line> lines = FileProperties::of(dir.filePath(relative), localPath);
         for (const FileProperties::Line &line : lines)
             shown << line.first + QLatin1Char('=') + line.second;
         for (const QString &line : expected)

@@ -118,6 +118,70 @@ private slots:
         QVERIFY(inserted.size() <= 1);
     }
 
+    // A search's batch of Remove hits on a long list: the right rows go, the others keep their
+    // order, and the list changes in one step (one removal for a run of neighbouring rows, one
+    // rebuild for rows spread over it), not once per row.
+    void removalsInOneStep_data()
+    {
+        QTest::addColumn<QList<int>>("removed"); // row numbers of a 1,000-row list, in hit order
+        QTest::addColumn<bool>("oneRun");
+        QList<int> run;
+        for (int i = 200; i < 456; ++i)
+            run << i;
+        QList<int> spread;
+        for (int i = 999; i >= 0; i -= 3)
+            spread << i;
+        QTest::newRow("a run of neighbouring rows") << run << true;
+        QTest::newRow("rows spread over the list, hits in another order") << spread << false;
+        QTest::newRow("the first and the last row") << QList<int>{999, 0} << false;
+        QTest::newRow("one row") << QList<int>{500} << true;
+    }
+    void removalsInOneStep()
+    {
+        QFETCH(QList<int>, removed);
+        QFETCH(bool, oneRun);
+        const auto pathOf = [](int i) { return QStringLiteral("/d/f%1/doc-%2.txt").arg(i % 10).arg(i); };
+        FoundFilesList list;
+        QList<FoundFile> all;
+        for (int i = 0; i < 1000; ++i)
+            all << hit(pathOf(i));
+        list.apply(FoundFilesList::ListMode::Replace, all);
+        QList<FoundFile> hits;
+        for (const int i : std::as_const(removed))
+            hits << hit(pathOf(i));
+        hits << hit(QStringLiteral("/d/not-listed.txt"));
+
+        QSignalSpy rowsRemoved(&list, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+        list.apply(FoundFilesList::ListMode::Remove, hits);
+        QCOMPARE(rowsRemoved.size() + reset.size(), 1);
+        QCOMPARE(rowsRemoved.size(), oneRun ? 1 : 0);
+        QStringList expected;
+        for (int i = 0; i < 1000; ++i) {
+            if (!removed.contains(i))
+                expected << pathOf(i);
+        }
+        QCOMPARE(paths(list), expected);
+        // The index follows: Add finds the removed paths missing and the kept ones there.
+        list.apply(FoundFilesList::ListMode::Add, all);
+        QCOMPARE(list.rowCount(), 1000);
+    }
+
+    // Two names that read alike but are other bytes (one in code page 1256) are two files.
+    void bytesTellFilesApart()
+    {
+        FoundFilesList list;
+        FoundFile utf8 = hit(QStringLiteral("/d/عقد.txt"));
+        FoundFile legacy = utf8;
+        legacy.localPath = "/d/\xda\xde\xcf.txt";
+        list.apply(FoundFilesList::ListMode::Replace, QList<FoundFile>{utf8, legacy});
+        QVERIFY(!list.apply(FoundFilesList::ListMode::Add, legacy));
+        QVERIFY(list.apply(FoundFilesList::ListMode::Remove, legacy));
+        QCOMPARE(list.rowCount(), 1);
+        QVERIFY(list.isTextPath(0));
+        QCOMPARE(list.localPath(0), utf8.path.toUtf8());
+    }
+
     // Add after Remove: the removed path counts as new again.
     void removedPathsCanComeBack()
     {

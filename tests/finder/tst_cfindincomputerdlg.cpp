@@ -4,6 +4,7 @@
 #include "../cards/CardFixture.h"
 #include "CCardDlg.h"
 #include "CardFilesGrid.h"
+#include "Cp1256.h"
 #include "DesktopOpener.h"
 #include "FoundFilesList.h"
 #include "LoginUser.h"
@@ -23,6 +24,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 // The search-in-the-computer window: its fields, the search on its worker thread and the
 // list modes, cancel, the double-clicks, and the hand-over of the selection to the card.
 namespace {
@@ -31,9 +35,17 @@ class FakeOpener final : public DesktopOpener
 {
 public:
     QStringList *opened = nullptr;
+    QList<QByteArray> *openedLocal = nullptr;
     QString open(const QString &path) override
     {
         *opened << path;
+        return {};
+    }
+    QString openLocal(const QByteArray &localPath, const QString &shownPath) override
+    {
+        *opened << shownPath;
+        if (openedLocal)
+            *openedLocal << localPath;
         return {};
     }
 };
@@ -45,12 +57,17 @@ public:
 
     QStringList messages;
     QStringList properties;
+    QList<QByteArray> propertiesLocal;
     QString folderAnswer;
 
 protected:
     void showMessage(const QString &text) override { messages << text; }
     QString chooseFolder() override { return folderAnswer; }
-    void showProperties(const QString &path) override { properties << path; }
+    void showProperties(const QString &path, const QByteArray &localPath) override
+    {
+        properties << path;
+        propertiesLocal << localPath;
+    }
 };
 
 void writeFile(const QString &path, const QByteArray &content)
@@ -372,6 +389,43 @@ private slots:
         // Below the last row there is no file to open.
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, view->viewport()->height() - 3));
         QCOMPARE(opened.size(), 1);
+    }
+
+    // A file whose name is in code page 1256 (unzip's names from Windows) is listed under its
+    // Arabic name, opens and shows its properties through its name's bytes, and is not handed
+    // to the card, which is told why; the other selected files are.
+    void nameInAnOldCodePage()
+    {
+        const QByteArray file = QFile::encodeName(m_dir->path()) + '/' + Cp1256::encode(QStringLiteral("عقد.txt"));
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        writeFile(m_dir->filePath(QStringLiteral("عقد2.txt")), "x");
+        TestableFinder dlg(handOver());
+        QStringList opened;
+        QList<QByteArray> openedLocal;
+        auto opener = std::make_unique<FakeOpener>();
+        opener->opened = &opened;
+        opener->openedLocal = &openedLocal;
+        dlg.setDesktopOpener(std::move(opener));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(search(dlg, m_dir->path(), QStringLiteral("عقد")));
+        QCOMPARE(rowPaths(dlg), (QStringList{m_dir->filePath(QStringLiteral("عقد.txt")), m_dir->filePath(QStringLiteral("عقد2.txt"))}));
+        const int row = dlg.results()->nameAt(0) == QStringLiteral("عقد.txt") ? 0 : 1;
+        QCOMPARE(dlg.results()->localPath(row), file);
+
+        QTableView *view = list(&dlg);
+        const QPoint at = view->visualRect(dlg.results()->index(row, 0)).center();
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(openedLocal, QList<QByteArray>{file});
+        QTest::mouseDClick(view->viewport(), Qt::RightButton, {}, at);
+        QCOMPARE(dlg.propertiesLocal, QList<QByteArray>{file});
+
+        view->selectAll();
+        QTest::mouseClick(child<QPushButton>(&dlg, "button1"), Qt::LeftButton);
+        QCOMPARE(m_handed, QList<QStringList>{{m_dir->filePath(QStringLiteral("عقد2.txt"))}});
+        QCOMPARE(dlg.messages, QStringList{FinderTexts::namesNotHandedOver({m_dir->filePath(QStringLiteral("عقد.txt"))})});
     }
 
     void browseWritesTheChosenFolder()

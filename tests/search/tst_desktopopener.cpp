@@ -7,6 +7,8 @@
 
 #include "DesktopOpener.h"
 
+#include <fcntl.h>
+
 // Opening a stored file with the desktop's program: a missing file and a type without a
 // program are told to the user instead of failing out of sight. The desktop's MIME
 // associations are played by a private XDG folder set per case.
@@ -15,11 +17,16 @@ class TestDesktopOpener final : public QObject
     Q_OBJECT
 
 public Q_SLOTS:
-    void openUrl(const QUrl &url) { m_opened.append(url.toLocalFile()); }
+    void openUrl(const QUrl &url)
+    {
+        m_opened.append(url.toLocalFile());
+        m_urls.append(url);
+    }
 
 private:
     QTemporaryDir m_dir;
     QStringList m_opened;
+    QList<QUrl> m_urls;
 
     QString file(const QString &name, const QByteArray &content) const
     {
@@ -68,6 +75,7 @@ private Q_SLOTS:
     void init()
     {
         m_opened.clear();
+        m_urls.clear();
     }
 
     void handsOverOnlyWhatCanBeOpened_data()
@@ -106,6 +114,28 @@ private Q_SLOTS:
                                                                  : DesktopOpener::noProgramMessage(path));
             QVERIFY(m_opened.isEmpty());
         }
+    }
+
+    // A name in code page 1256 (not UTF-8) reaches the desktop as its own bytes, percent-encoded
+    // in the file URL; a missing one is told under the name as shown.
+    void opensANameThatIsNotUtf8()
+    {
+        setDesktop(true);
+        const QByteArray name = "\xda\xde\xcf.txt"; // عقد.txt in code page 1256
+        const QByteArray path = QFile::encodeName(m_dir.path()) + '/' + name;
+        QFile out;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        QVERIFY(out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        out.write("plain words\n");
+        out.close();
+        const QString shown = m_dir.filePath(QStringLiteral("عقد.txt"));
+        DesktopOpener opener;
+        QCOMPARE(opener.openLocal(path, shown), QString());
+        QCOMPARE(m_urls.size(), 1);
+        QCOMPARE(m_urls.constFirst().scheme(), QStringLiteral("file"));
+        QCOMPARE(QByteArray::fromPercentEncoding(m_urls.constFirst().toEncoded(QUrl::RemoveScheme)).mid(2), path);
+        QCOMPARE(opener.openLocal(path + "-gone", shown), DesktopOpener::missingFileMessage(shown));
     }
 
     void messagesNameTheFile()

@@ -4,7 +4,9 @@
 // Started as "movrel" it stores archived items: it reads the count from num.txt and that
 // many 436-byte copy orders from filelist.dat, and copies each source (a file, or a folder
 // with everything in it) into the order's destination folder under the name
-// key + the source's last path component (key "12&3&" for card 12, item 3).
+// key + the source's last path component (key "12&3&" for card 12, item 3). A saved web page
+// whose "_files" folder comes under the same key is stored with its links led into the
+// folder's stored name (SavedPageCopy).
 // Started as "movrel2" (the same program under a second name) it copies items out: num2.txt
 // and filelist2.dat, whose destinations are the full paths of the copies.
 //
@@ -23,6 +25,7 @@
 
 #include "FileCopyRecord.h"
 #include "ItemCopier.h"
+#include "SavedPageCopy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,6 +103,9 @@ int main(int argc, char *argv[])
             reason = QStringLiteral("مفتاح العنصر غير صالح: %1").arg(record.key);
         else if (record.destination.isEmpty() || !QDir::isAbsolutePath(record.destination))
             reason = QStringLiteral("الهدف ليس مسارا كاملا");
+        else if (const QString companion = list == List::Archive ? SavedPageCopy::companionOf(record, *records) : QString();
+                 !companion.isEmpty())
+            reason = SavedPageCopy::copy(copier, record, companion, target);
         else
             reason = copier.copy(record.source, target);
         if (!reason.isEmpty())
