@@ -1,5 +1,6 @@
 #include "SavedPageCopy.h"
 
+#include "ContainedFile.h"
 #include "ItemCopier.h"
 #include "SavedPageLinks.h"
 
@@ -7,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -40,9 +44,19 @@ QString companionOf(const FileCopyRecord &record, const QList<FileCopyRecord> &r
 
 QString copy(ItemCopier &copier, const FileCopyRecord &record, const QString &companion, const QString &target)
 {
-    QFile page(record.source);
-    if (!page.open(QIODevice::ReadOnly))
-        return QStringLiteral("تعذر فتح الملف المصدر %1: %2").arg(QDir::toNativeSeparators(record.source), page.errorString());
+    // Only a regular file is read, never blocking on a pipe put in the page's place.
+    int openError = 0;
+    unsigned kind = 0;
+    const int fd = ContainedFile::openRegularDescriptor(QFile::encodeName(record.source), true, &openError, &kind);
+    if (fd < 0 && openError == 0)
+        return QStringLiteral("المصدر ليس ملفا عاديا: %1").arg(QDir::toNativeSeparators(record.source));
+    QFile page;
+    if (fd < 0 || !page.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return QStringLiteral("تعذر فتح الملف المصدر %1: %2")
+            .arg(QDir::toNativeSeparators(record.source), QString::fromLocal8Bit(std::strerror(openError)));
+    }
     if (page.size() > LargestPage)
         return QStringLiteral("الصفحة %1 أكبر من أن تعدل روابطها").arg(QDir::toNativeSeparators(record.source));
     const QByteArray bytes = page.readAll();
