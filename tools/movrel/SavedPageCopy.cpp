@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,7 +69,9 @@ QString copy(ItemCopier &copier, const FileCopyRecord &record, const QString &co
     if (!moved.open() || moved.write(written) != written.size() || !moved.flush())
         return QStringLiteral("تعذرت كتابة نسخة الصفحة %1: %2").arg(QDir::toNativeSeparators(moved.fileName()), moved.errorString());
     // The stored page gets the permissions of its source, as every stored copy does.
-    moved.setPermissions(page.permissions());
+    struct stat st = {};
+    if (::fstat(page.handle(), &st) == 0)
+        ::fchmod(moved.handle(), (st.st_mode & 0777) | S_IRUSR | S_IWUSR);
     return copier.copy(moved.fileName(), target);
 }
 
