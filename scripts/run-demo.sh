@@ -51,6 +51,11 @@ else
   echo "(remove $demo to start afresh with a new password)"
 fi
 
+if [ "$(id -u)" = 0 ]; then
+  echo "Running as root: the browser window (and the help page in it) stays closed, because the"
+  echo "web engine's sandbox does not run as root. Start the demo as an ordinary user to use it."
+fi
+
 cd "$demo"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting Marqelo on a virtual X display (xvfb-run)."
