@@ -3,4 +3,5 @@ target_sources(marqelo_cards PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ExtensionIcon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MovrelLauncher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PendingCopyList.cpp
 )
