@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -766,6 +767,68 @@ private Q_SLOTS:
         QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
         if (withFile)
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(storedPath(s.fx, 1, 1, QStringLiteral("a.txt"))), 20000);
+    }
+
+    // The card is stored but cannot be shown afterwards (the classes' database is damaged or
+    // locked): the message says that card 1 was stored, its number stays in the sequence
+    // field, and Add is not offered for it again; "عرض" shows it once the database is back.
+    void addSaysTheCardIsStoredWhenShowingFails_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("damaged Classes.db") << "damaged";
+        QTest::newRow("locked Classes.db") << "locked";
+    }
+    void addSaysTheCardIsStoredWhenShowingFails()
+    {
+        QFETCH(QString, fault);
+        const int busyTimeout = Database::busyTimeout();
+        Database::setBusyTimeout(300);
+        const auto restore = qScopeGuard([busyTimeout] { Database::setBusyTimeout(busyTimeout); });
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        dlg.classList()->addClass(QStringLiteral("7"), QStringLiteral("عقود"));
+        edit(&dlg, "edit1001")->setText(QStringLiteral("عقد"));
+        dlg.textsGrid()->setRows({TextRow{1, QStringLiteral("t"), QStringLiteral("text"), false}});
+        const QString classes = Database::filePath(s.fx.dataDir(), DbFile::Classes);
+        const QByteArray healthy = [&] {
+            QFile file(classes);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QVERIFY(!healthy.isEmpty());
+        const QString locker = QStringLiteral("locker");
+        if (fault == QLatin1String("damaged")) {
+            QFile file(classes);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.write(QByteArray(int(healthy.size()), 'x')) == healthy.size());
+        } else {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), locker);
+            other.setDatabaseName(classes);
+            QVERIFY(other.open() && QSqlQuery(other).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        }
+        QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
+
+        QCOMPARE(dlg.messages.size(), 1);
+        QVERIFY2(dlg.messages.constFirst().contains(QStringLiteral("حفظت البطاقة رقم 1")),
+                 qPrintable(dlg.messages.constFirst()));
+        QCOMPARE(s.fx.counter(), 1);
+        QCOMPARE(rowsOf(s.fx, 1).size(), 1);
+        QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("1"));
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+        QVERIFY(!button(&dlg, "button1040")->isEnabled());
+
+        if (fault == QLatin1String("damaged")) {
+            QFile file(classes);
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.write(healthy) == healthy.size());
+        } else {
+            QSqlQuery(QSqlDatabase::database(locker)).exec(QStringLiteral("ROLLBACK"));
+            QSqlDatabase::removeDatabase(locker);
+        }
+        dlg.messages.clear();
+        QTest::mouseClick(button(&dlg, "button1048"), Qt::LeftButton);
+        QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(edit(&dlg, "edit1001")->text(), QStringLiteral("عقد"));
+        QCOMPARE(dlg.textsGrid()->rows().size(), 1);
     }
 
     void deleteCard()
