@@ -109,11 +109,13 @@ std::optional<PendingCopies> PendingCopyList::read(const ArchiveContext &ctx, QS
             *unreadable = true;
         return std::nullopt;
     };
+    // As for MovrelLauncher::listPending, only a count greater than 0 makes a list pending:
+    // the installation medium leaves a count file that is no number at all (four zero bytes).
+    if (!MovrelLauncher::listPending(InstallLayout::comDir(ctx.appDir), List::Archive))
+        return std::nullopt;
     const std::optional<int> count = FileCopyRecord::readCount(countPath(ctx), &readError);
     if (!count)
-        return readError.isEmpty() ? std::nullopt : failList();
-    if (*count <= 0)
-        return std::nullopt;
+        return failList();
     const std::optional<QList<FileCopyRecord>> records = FileCopyRecord::readList(listPath(ctx), *count, &readError);
     if (!records)
         return failList();
@@ -172,8 +174,8 @@ QString PendingCopyList::handOver(const ArchiveContext &ctx, MovrelLauncher &lau
     bool unreadable = false;
     const std::optional<PendingCopies> pending = read(ctx, &error, &unreadable);
     if (!pending) {
-        // A count file that is not a number, or a list shorter than its count: nothing of it
-        // can be copied, but it is kept for whoever looks into it. A database that cannot be
+        // A list shorter than its count, or one that cannot be read: nothing of it can be
+        // copied, but it is kept for whoever looks into it. A database that cannot be
         // read leaves the list pending for the next try.
         if (unreadable)
             return setAsideUnreadable(ctx, error);
