@@ -89,8 +89,11 @@ QString PendingCopies::itemsText() const
 {
     QMap<int, QStringList> byCard;
     for (const FileCopyRecord &order : orders) {
+        // Each stored name is isolated as left-to-right text, so that its "&"s and its
+        // extension stay in place inside the right-to-left line.
         if (const std::optional<std::pair<int, int>> numbers = keyNumbers(order.key))
-            byCard[numbers->first].append(QFileInfo(order.targetPath(List::Archive)).fileName());
+            byCard[numbers->first].append(QChar(0x2066) + QFileInfo(order.targetPath(List::Archive)).fileName()
+                                          + QChar(0x2069));
     }
     QStringList lines;
     for (auto it = byCard.cbegin(); it != byCard.cend(); ++it)

@@ -16,7 +16,7 @@ struct PendingCopies
     QList<FileCopyRecord> orders;  // of stored items, in list order
     QList<FileCopyRecord> dropped; // no stored item row stands for them
     // The cards and items of orders for the user, one line per card:
-    // "البطاقة رقم 12: 12&1&a.txt، 12&2&b.txt".
+    // "البطاقة رقم 12: 12&1&a.txt، 12&2&b.txt" (each name between U+2066 and U+2069).
     QString itemsText() const;
 };
 

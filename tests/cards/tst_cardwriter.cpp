@@ -311,7 +311,7 @@ private Q_SLOTS:
 
         const Run restart = run(QStringList{QStringLiteral("recover")} + installation(fx));
         QCOMPARE(restart.code, 0);
-        QVERIFY2(restart.out.contains(QStringLiteral("البطاقة رقم 1: 1&1&a.txt")), qPrintable(restart.out));
+        QVERIFY2(restart.out.contains(QStringLiteral("البطاقة رقم 1: \u20661&1&a.txt\u2069")), qPrintable(restart.out));
         QVERIFY(pending(fx));
         QVERIFY(setAside(fx).isEmpty());
 
