@@ -22,11 +22,9 @@
 #include "CClassPickerDlg.h"
 #include "CGridCtrl.h"
 #include "CardClassList.h"
-#include "CardCounter.h"
 #include "CardCounterLock.h"
 #include "CardFilesGrid.h"
 #include "CardLockWaiter.h"
-#include "CardTexts.h"
 #include "CardWriter.h"
 #include "CardTextsGrid.h"
 #include "ClassListRules.h"
@@ -51,6 +49,9 @@ enum Page { FilesPage = 0, TextsPage = 1 };
 
 const QString KeptCopiesMessage =
     QStringLiteral("تعذر حذف النسخ المحفوظة التالية، فبقيت في البطاقة:");
+const QString NotAddedNote =
+    QStringLiteral("لم يحفظ شيء من البطاقة ولم يستعمل لها رقم، وهي باقية على الشاشة كما هي: "
+                   "يمكن الضغط على «اضافة» مرة أخرى.");
 const QString StoredNotShownMessage =
     QStringLiteral("حفظت البطاقة رقم %1، ولكن تعذر عرضها الآن: %2\nاضغط «عرض» لعرضها فيما بعد.");
 const QString DroppedTextNote = QStringLiteral("أهمل النص المستخرج من %1: لم يعد سطره في البطاقة");
@@ -530,7 +531,7 @@ void CCardDlg::addCard()
     const CardWriteResult stored = CardWriter(context, m_movrel).add(fieldsOf(0), m_filesGrid->rows(), m_textsGrid->rows());
     if (!stored.ok) {
         g_bCardEditing = true;
-        releaseLock(lock, {stored.error});
+        releaseLock(lock, {stored.error + QLatin1Char('\n') + NotAddedNote});
         return;
     }
     m_numberEdit->setText(QString::number(stored.number));
