@@ -1,6 +1,7 @@
 #include "PendingCopyList.h"
 
 #include "ArchiveFiles.h"
+#include "CardCounterLock.h"
 #include "Database.h"
 #include "InstallLayout.h"
 #include "MovrelLauncher.h"
@@ -173,6 +174,14 @@ QString PendingCopyList::setAsideUnreadable(const ArchiveContext &ctx, const QSt
 
 QString PendingCopyList::handOver(const ArchiveContext &ctx, MovrelLauncher &launcher)
 {
+    if (!MovrelLauncher::listPending(InstallLayout::comDir(ctx.appDir), List::Archive))
+        return QString();
+    // An Add or Save in progress (another instance on this installation) may be writing the
+    // list right now, its rows not yet committed: then the list is left to it, and whatever
+    // stays pending goes with the next card.
+    CardCounterLock lock(ctx.dataDir);
+    if (lock.tryTake() != CardCounterLock::TryResult::Taken)
+        return QString();
     QString error;
     bool unreadable = false;
     const std::optional<PendingCopies> pending = read(ctx, &error, &unreadable);

@@ -53,7 +53,8 @@ public:
     static QString setAsideUnreadable(const ArchiveContext &ctx, const QString &why);
 
     // At start-up: a pending list is kept to its stored orders and handed to the copy
-    // program through launcher. Empty when nothing was pending or the copy program took the
+    // program through launcher, inside the card-counter lock (when another workstation
+    // holds it, nothing is done now: the next card carries the list). Empty when nothing was pending or the copy program took the
     // list; else the message for the user, which names the cards and items that await
     // copying and why (the list then stays pending and goes with the next card).
     static QString handOver(const ArchiveContext &ctx, MovrelLauncher &launcher);
