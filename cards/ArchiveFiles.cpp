@@ -10,7 +10,8 @@
 #include "FileCopyRecord.h"
 #include "InstallLayout.h"
 #include "MovrelLauncher.h"
-#include "SqlDialect.h"
+#include "PendingCopyList.h"
+#include "WriteTransaction.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -232,44 +233,43 @@ ArchiveResult ArchiveFiles(const ArchiveContext &ctx, const CardFields &card, in
     const quint32 volume = archivePlan.volume;
     const int item = archivePlan.nextItem;
 
-    // An earlier list that its copy program has not read yet must not be overwritten.
+    // An earlier list that its copy program has not read yet must not be overwritten. One
+    // that no copy program is about to read (left by a program that stopped between writing
+    // it and starting the copy program) is not lost either: its orders of stored items go at
+    // the head of this list.
     ArchiveResult result;
     if (!MovrelLauncher::waitUntilListTaken(comDir, List::Archive, ctx.handOffWaitMs)) {
-        const QString keptAs = MovrelLauncher::setAsideUnreadList(comDir, List::Archive);
-        result.warning = QStringLiteral("لم يقرأ برنامج النسخ قائمة النسخ السابقة، فلم تنسخ ملفاتها. "
-                                        "حفظت القائمة باسم %1")
-                             .arg(nativePath(keptAs));
+        QString pendingError;
+        bool unreadable = false;
+        if (const std::optional<PendingCopies> pending = PendingCopyList::read(ctx, &pendingError, &unreadable))
+            result.carried = pending->orders;
+        else if (unreadable)
+            result.warning = PendingCopyList::setAsideUnreadable(ctx, pendingError);
+        else if (!pendingError.isEmpty())
+            return refuse(pendingError);
     }
 
-    const QString listPath = InstallLayout::join(comDir, FileCopyRecord::listFileName(List::Archive));
-    const QString countPath = InstallLayout::join(comDir, FileCopyRecord::countFileName(List::Archive));
     QString fileError;
     if (plan.isEmpty()) {
-        if (!FileCopyRecord::writeList(listPath, {}, &fileError)
-            || !FileCopyRecord::writeCount(countPath, 0, &fileError)) {
+        if (!PendingCopyList::write(ctx, result.carried, &fileError)) {
             result.error = fileError;
             return result;
         }
         result.ok = true;
         result.nextItem = firstItem;
+        result.copyOrders = int(result.carried.size());
         return result;
     }
 
-    // Rows: one transaction, so that a failure leaves no half card.
-    QString dbError;
-    QSqlDatabase db = Database::connection(ctx.dataDir, DbFile::Arch, &dbError);
-    if (!db.isValid()) {
-        result.error = dbError;
-        return result;
-    }
-    const QString dbPath = Database::filePath(ctx.dataDir, DbFile::Arch);
-    QSqlQuery tx(db);
-    if (!tx.exec(SqlDialect::current().beginImmediate())) {
-        result.error = SqlDialect::current().errorMessage(tx.lastError(), dbPath);
+    // Rows: one transaction (or a part of the caller's, who stores the rest of the card with
+    // them), so that a failure leaves no half card.
+    WriteTransaction transaction(ctx.dataDir, DbFile::Arch);
+    if (!transaction.isActive()) {
+        result.error = transaction.error();
         return result;
     }
     const auto rollback = [&](const QString &message) {
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        transaction.rollback();
         result.error = message;
         return result;
     };
@@ -303,13 +303,18 @@ ArchiveResult ArchiveFiles(const ArchiveContext &ctx, const CardFields &card, in
         }
     }
 
-    if (!FileCopyRecord::writeList(listPath, orders, &fileError))
+    // The list is pending before the rows are committed: a program that stops after the
+    // commit leaves it for PendingCopyList to hand over, and one that stops before leaves
+    // orders that no row stands for, which PendingCopyList drops.
+    const QList<FileCopyRecord> handed = result.carried + orders;
+    if (!PendingCopyList::write(ctx, handed, &fileError)) {
+        PendingCopyList::write(ctx, result.carried);
         return rollback(fileError);
-    QSqlQuery commit(db);
-    if (!commit.exec(QStringLiteral("COMMIT"))) {
-        const QString message = SqlDialect::current().errorMessage(commit.lastError(), dbPath);
-        FileCopyRecord::writeCount(countPath, 0);
-        return rollback(message);
+    }
+    if (!transaction.commit()) {
+        PendingCopyList::write(ctx, result.carried);
+        result.error = transaction.error();
+        return result;
     }
 
     result.rowsWritten = int(plan.size());
@@ -324,29 +329,7 @@ ArchiveResult ArchiveFiles(const ArchiveContext &ctx, const CardFields &card, in
         row.rowKey = rowKeys.at(i);
     }
 
-    // The count file goes last: it is what makes the list visible to the copy program.
-    if (!FileCopyRecord::writeCount(countPath, int(orders.size()), &fileError)) {
-        // The rows are committed, so the card exists: say so, and say what still awaits
-        // copying, so that nobody adds the same files again as another card.
-        QStringList lines;
-        for (const FileCopyRecord &order : std::as_const(orders)) {
-            if (order.key.isEmpty())
-                continue; // a web page's companion folder travels with its page
-            const QString target = nativePath(order.targetPath(List::Archive));
-            result.awaitingCopy.append(target);
-            lines.append(QStringLiteral("%1 (من %2)").arg(target, nativePath(order.source)));
-        }
-        result.error = QStringLiteral("حفظت البطاقة رقم %1 (%2 عنصر)، ولكن تعذر تسليم قائمة النسخ إلى برنامج النسخ: %3\n"
-                                      "العناصر التالية تنتظر النسخ إلى خادم الملفات:\n%4")
-                           .arg(card.number)
-                           .arg(plan.size())
-                           .arg(fileError, lines.join(QLatin1Char('\n')));
-        const QString keptAs = MovrelLauncher::setAsideList(comDir, List::Archive);
-        if (!keptAs.isEmpty())
-            result.error += QLatin1Char('\n') + QStringLiteral("حفظت قائمة النسخ باسم %1").arg(nativePath(keptAs));
-        return result;
-    }
-    result.copyOrders = int(orders.size());
+    result.copyOrders = int(handed.size());
     result.ok = true;
     return result;
 }

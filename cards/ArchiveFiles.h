@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "CardTypes.h"
+#include "FileCopyRecord.h"
 
 // Storing the attachment rows of a card that are not yet archived: one FILESERVER row per
 // row, and one copy order per file or folder (two for a web page with its "_files" folder)
@@ -29,32 +30,37 @@ struct ArchiveContext
 
 struct ArchiveResult
 {
-    bool ok = false;       // rows written and the copy list handed over
-    int rowsWritten = 0;   // FILESERVER rows added; > 0 with ok false: the rows are stored
-                           // (the card exists) but the copy list was not handed over
+    bool ok = false;       // rows written and the copy list handed over; false: nothing written
+    int rowsWritten = 0;   // FILESERVER rows added
     int copyOrders = 0;    // records handed over in COM/filelist.dat, the number in COM/num.txt
     int nextItem = 0;      // the item number after the last one used
-    QStringList awaitingCopy; // stored names whose copies were not handed over (rows stored)
-    QString error;         // set when ok is false: why, and what was stored and what awaits
+    // Orders of an earlier list that no copy program took (see PendingCopyList), handed over
+    // again at the head of this list.
+    QList<FileCopyRecord> carried;
+    QString error;         // set when ok is false
     QString warning;       // something the user must know although ok is true
 };
 
 // Stores the rows of `rows` that are not yet archived, numbering them from firstItem in grid
-// order, for card `card` (its number, date, name, notes, editor and class codes). Runs
-// inside the card-counter lock, which the caller holds; the caller starts the copy program
+// order, for card `card` (its number, date, name, notes, editor and class codes, which every
+// row repeats: for a card that has rows already, pass its fields as stored). Runs inside the
+// card-counter lock, which the caller holds; the caller starts the copy program
 // (MovrelLauncher) when copyOrders > 0.
 //
-// All rows are written in one transaction: on any failure before the copy list is handed
-// over, no row is added, the list is not replaced and the rows stay unarchived. Refused
+// All rows are written in one transaction, or as a part of the caller's when one is open on
+// this thread's Arch connection (WriteTransaction); the copy list and its count are written
+// before that transaction commits, so that the list of a card whose rows are committed is
+// pending whatever stops the program afterwards (PendingCopyList hands it over). On any
+// failure no row is added, the list is left as it was and the rows stay unarchived. Refused
 // without writing anything: missing CDSer.da / CDSize.da~, a missing file-server or COM
 // folder, a row without a full source path, and a path or key that does not fit its field
 // of the copy record unchanged (too long, or with characters outside code page 1256).
 //
-// Once the rows are committed every stored row is marked archived with its item number,
-// stored folder (server folder + "/Ser" + volume), class marks and row key, even when the
-// hand-off fails after that (COM/num.txt cannot be written): the card then exists, the list
-// is set aside under a ".unread-" name, and error says that the card is stored under its
-// number and which items await copying. Nothing is copied here.
+// A pending list that a copy program still has to read is waited for (ctx.handOffWaitMs);
+// one still pending then is read, checked against the stored rows, and its orders of stored
+// items are carried at the head of the new list (carried). On success every stored row is
+// marked archived with its item number, stored folder (server folder + "/Ser" + volume),
+// class marks and row key. Nothing is copied here.
 ArchiveResult ArchiveFiles(const ArchiveContext &ctx, const CardFields &card, int firstItem,
                            QList<AttachmentRow> &rows);
 

@@ -22,16 +22,16 @@
 #include "CClassPickerDlg.h"
 #include "CGridCtrl.h"
 #include "CardClassList.h"
-#include "CardCounter.h"
 #include "CardCounterLock.h"
 #include "CardFilesGrid.h"
 #include "CardLockWaiter.h"
-#include "CardTexts.h"
+#include "CardWriter.h"
 #include "CardTextsGrid.h"
 #include "ClassListRules.h"
 #include "ClassMarks.h"
 #include "DateField.h"
 #include "MovrelLauncher.h"
+#include "PendingCopyList.h"
 #include "TextExtraction.h"
 
 const QString CCardDlg::ChooseClassMessage = QStringLiteral("اختر تصنيف واحد على الاقل");
@@ -49,11 +49,11 @@ enum Page { FilesPage = 0, TextsPage = 1 };
 
 const QString KeptCopiesMessage =
     QStringLiteral("تعذر حذف النسخ المحفوظة التالية، فبقيت في البطاقة:");
-const QString TextsKeptOnNewCardMessage =
-    QStringLiteral("لم تحفظ النصوص، فلم تحفظ البطاقة: %1\nالنصوص باقية على الشاشة، ويمكن الضغط على «اضافة» مرة أخرى.");
-const QString TextsKeptOnStoredCardMessage =
-    QStringLiteral("حفظت البطاقة رقم %1 بملفاتها ولكن لم تحفظ نصوصها: %2\n"
-                   "النصوص باقية على الشاشة والبطاقة مفتوحة للتعديل: اضغط «حفظ» لتخزينها.");
+const QString NotAddedNote =
+    QStringLiteral("لم يحفظ شيء من البطاقة ولم يستعمل لها رقم، وهي باقية على الشاشة كما هي: "
+                   "يمكن الضغط على «اضافة» مرة أخرى.");
+const QString StoredNotShownMessage =
+    QStringLiteral("حفظت البطاقة رقم %1، ولكن تعذر عرضها الآن: %2\nاضغط «عرض» لعرضها فيما بعد.");
 const QString DroppedTextNote = QStringLiteral("أهمل النص المستخرج من %1: لم يعد سطره في البطاقة");
 
 } // namespace
@@ -371,16 +371,18 @@ CardFields CCardDlg::fieldsOf(int number) const
     return card;
 }
 
-void CCardDlg::clearCard()
+void CCardDlg::clearCard(bool propose)
 {
-    QString error;
-    const std::optional<int> proposed = m_store.proposedNumber(&error);
-    m_numberEdit->setText(proposed ? QString::number(*proposed) : QString());
-    if (!proposed) {
-        if (isVisible())
-            showMessage(error);
-        else
-            m_deferredMessage = error;
+    if (propose) {
+        QString error;
+        const std::optional<int> proposed = m_store.proposedNumber(&error);
+        m_numberEdit->setText(proposed ? QString::number(*proposed) : QString());
+        if (!proposed) {
+            if (isVisible())
+                showMessage(error);
+            else
+                m_deferredMessage = error;
+        }
     }
     m_nameEdit->clear();
     m_notesEdit->clear();
@@ -455,42 +457,44 @@ void CCardDlg::releaseLock(CardCounterLock &lock, QStringList messages)
         showMessage(message);
 }
 
-bool CCardDlg::archive(const CardFields &card, int firstItem, QStringList *messages)
+void CCardDlg::afterStoring(const CardWriteResult &stored, QStringList *messages)
 {
-    QList<AttachmentRow> rows = m_filesGrid->rows();
-    const QList<AttachmentRow> before = rows;
-    const ArchiveResult result = ArchiveFiles({m_appDir, m_dataDir, m_serverDir}, card, firstItem, rows);
-    if (!result.ok && result.rowsWritten == 0) {
-        messages->append(result.error);
-        return false;
-    }
-    // The grid follows the stored rows, so that a failure later on never stores them twice;
-    // they are this dialog's own rows for a later Save.
-    for (int row = 0; row < rows.size() && row < before.size(); ++row) {
-        if (rows.at(row).archived && !before.at(row).archived) {
-            m_filesGrid->markArchived(row, rows.at(row).storedFolder, rows.at(row).itemNumber, rows.at(row).rowKey);
-            m_baseline.items.insert(rows.at(row).rowKey, rows.at(row));
-        }
-    }
-    if (!result.warning.isEmpty())
-        messages->append(result.warning);
+    if (!stored.warning.isEmpty())
+        messages->append(stored.warning);
     // The new pictures wait for their text to be read. Should this fail, the reading program
     // finds them by itself later, so the user is not troubled with it.
-    if (result.rowsWritten > 0) {
+    if (stored.itemsAdded > 0) {
         if (QSqlDatabase db = Database::connection(m_dataDir, DbFile::Arch); db.isOpen())
-            OcrQueue(db, m_serverDir).enqueueCard(card.number);
-    }
-    if (!result.ok) {
-        // Rows stored before the hand-off failed: the card holds them, and the message says
-        // so and which items await copying.
-        messages->append(result.error);
-        return true;
+            OcrQueue(db, m_serverDir).enqueueCard(stored.number);
     }
     // The copy program starts while the lock is still held, as the volume numbering expects.
     QString error;
-    if (result.copyOrders > 0 && !m_movrel->start(MovrelLauncher::List::Archive, &error))
+    if (stored.copyOrders > 0 && !m_movrel->start(MovrelLauncher::List::Archive, &error))
         messages->append(error);
-    return true;
+}
+
+void CCardDlg::showStoredCard(int number, QStringList *messages)
+{
+    // The new number is not proposed: the card on show is the one just stored.
+    clearCard(false);
+    g_bCardEditing = false;
+    setState(State::Viewing);
+    const QString shown = showCard(number);
+    if (shown.isEmpty())
+        return;
+    if (m_shownNumber == number) {
+        messages->append(shown);
+        return;
+    }
+    // Stored, but it cannot be shown now (a damaged or locked database): its number stays in
+    // the sequence field, so that "عرض" shows it later and nobody adds it a second time.
+    m_numberEdit->setText(QString::number(number));
+    messages->append(StoredNotShownMessage.arg(number).arg(shown));
+}
+
+QString CCardDlg::handOverLeftCopies()
+{
+    return PendingCopyList::handOver({m_appDir, m_dataDir, m_serverDir}, *m_movrel);
 }
 
 void CCardDlg::addCard()
@@ -522,65 +526,18 @@ void CCardDlg::addCard()
         return;
     }
 
+    // The whole card or nothing: after a failure the card stays composed as it was, and no
+    // number was used.
+    const CardWriteResult stored = CardWriter(context, m_movrel).add(fieldsOf(0), m_filesGrid->rows(), m_textsGrid->rows());
+    if (!stored.ok) {
+        g_bCardEditing = true;
+        releaseLock(lock, {stored.error + QLatin1Char('\n') + NotAddedNote});
+        return;
+    }
+    m_numberEdit->setText(QString::number(stored.number));
     QStringList messages;
-    QString error;
-    // Again inside the lock: the current volume may have moved on while waiting for it.
-    if (const QString refusal = checkArchivable(context, m_filesGrid->rows()); !refusal.isEmpty()) {
-        g_bCardEditing = true;
-        releaseLock(lock, {refusal});
-        return;
-    }
-    const std::optional<int> number = CardCounter::next(m_dataDir, &error);
-    if (!number) {
-        g_bCardEditing = true;
-        releaseLock(lock, {error});
-        return;
-    }
-    m_numberEdit->setText(QString::number(*number));
-    const CardFields card = fieldsOf(*number);
-    if (m_filesGrid->rowCount() > 0 && !archive(card, 1, &messages)) {
-        // Nothing of the card was stored: the user may correct the rows and add again.
-        g_bCardEditing = true;
-        const std::optional<int> proposed = m_store.proposedNumber();
-        m_numberEdit->setText(proposed ? QString::number(*proposed) : QString());
-        releaseLock(lock, messages);
-        return;
-    }
-    const QList<TextRow> typed = m_textsGrid->rows();
-    QList<TextRow> texts = typed;
-    if (!CardTexts::SaveTexts(m_dataDir, card, 1, texts, &error)) {
-        // No text was stored; the typed texts stay on screen with the error.
-        const QList<AttachmentRow> files = m_filesGrid->rows();
-        const bool hasFiles = std::any_of(files.cbegin(), files.cend(),
-                                          [](const AttachmentRow &row) { return row.archived; });
-        if (!hasFiles) {
-            // The card has no row, so it does not exist: it can be added again as it is.
-            g_bCardEditing = true;
-            const std::optional<int> proposed = m_store.proposedNumber();
-            m_numberEdit->setText(proposed ? QString::number(*proposed) : QString());
-            messages.append(TextsKeptOnNewCardMessage.arg(error));
-            releaseLock(lock, messages);
-            return;
-        }
-        // The card exists with its files: it is opened for editing with the typed texts, so
-        // that Save stores them under its number and Add is never offered for it again.
-        clearCard();
-        const QString shown = showCard(*number);
-        if (!shown.isEmpty())
-            messages.append(shown);
-        m_textsGrid->setRows(typed);
-        startEditing(*number);
-        messages.prepend(TextsKeptOnStoredCardMessage.arg(*number).arg(error));
-        releaseLock(lock, messages);
-        return;
-    }
-
-    clearCard();
-    g_bCardEditing = false;
-    setState(State::Viewing);
-    const QString shown = showCard(*number);
-    if (!shown.isEmpty())
-        messages.append(shown);
+    afterStoring(stored, &messages);
+    showStoredCard(stored.number, &messages);
     releaseLock(lock, messages);
 }
 
@@ -630,7 +587,6 @@ void CCardDlg::editOrSave()
         return;
     }
 
-    const CardFields card = fieldsOf(m_editedNumber);
     // No question while the lock is held: a read-only file nobody was asked about (one that
     // appeared meanwhile) is kept, and so is its item.
     CFileOps ops;
@@ -641,38 +597,24 @@ void CCardDlg::editOrSave()
         *error = ops.isAborted() ? QStringLiteral("cancelled") : ops.errorString();
         return false;
     };
-    const CardSaveStep step = m_store.saveRows(m_baseline, card, m_filesGrid->rows(), m_textsGrid->rows(), deleteCopy);
-    if (!step.ok) {
-        // After a conflict the user's values stay on screen; a second Save writes them over
-        // what the other workstation stored, which the message has shown him.
-        if (step.conflicted)
-            m_baseline = step.rebased;
+    const CardWriteResult stored = CardWriter({m_appDir, m_dataDir, m_serverDir}, m_movrel)
+                                       .save(m_baseline, fieldsOf(m_editedNumber), m_filesGrid->rows(),
+                                             m_textsGrid->rows(), deleteCopy);
+    if (!stored.ok) {
+        // Nothing was written: the card stays in editing as it is on screen. After a conflict
+        // a second Save writes the user's values over what the other workstation stored,
+        // which the message has shown him.
+        if (stored.conflicted)
+            m_baseline = stored.rebased;
         g_bCardEditing = true;
-        releaseLock(lock, {step.error});
+        releaseLock(lock, {stored.error});
         return;
     }
     QStringList messages;
-    if (!step.keptItems.isEmpty())
-        messages.append(KeptCopiesMessage + QLatin1Char('\n') + step.keptItems.join(QLatin1Char('\n')));
-
-    QString error;
-    QList<TextRow> texts = m_textsGrid->rows();
-    if (!archive(card, step.nextItem, &messages)
-        || !CardTexts::ReplaceTexts(m_dataDir, m_baseline, card, texts, &error)) {
-        // What the grids hold is not all stored yet: the card stays in editing, and the next
-        // Save stores the rest (rows stored meanwhile are marked archived in the grid).
-        if (!error.isEmpty())
-            messages.append(error);
-        g_bCardEditing = true;
-        releaseLock(lock, messages);
-        return;
-    }
-
-    clearCard();
-    setState(State::Viewing);
-    const QString shown = showCard(card.number);
-    if (!shown.isEmpty())
-        messages.append(shown);
+    if (!stored.keptItems.isEmpty())
+        messages.append(KeptCopiesMessage + QLatin1Char('\n') + stored.keptItems.join(QLatin1Char('\n')));
+    afterStoring(stored, &messages);
+    showStoredCard(stored.number, &messages);
     releaseLock(lock, messages);
 }
 

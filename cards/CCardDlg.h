@@ -18,6 +18,7 @@ class CardCounterLock;
 class CardClassList;
 class CardFilesGrid;
 class CardTextsGrid;
+struct CardWriteResult;
 class MovrelLauncher;
 class QDateEdit;
 class QLabel;
@@ -31,9 +32,10 @@ class TextExtraction;
 // Card dialog (dialog 170): composes, shows, edits and deletes document cards. Modeless and
 // long-lived: the main frame creates it hidden and shows it on command; Escape and the close
 // box only hide it, so a card being composed waits there. The card-level rules live in
-// CardStore, numbering and the lock in CardCounter/CardCounterLock, the stored copies in
-// ArchiveFiles and the texts in CardTexts; this class keeps the state (composing, viewing,
-// editing, and g_bCardEditing), the fields and the three grids, and shows the messages.
+// CardStore, the storing of a whole card (Add, Save) in CardWriter, numbering and the lock in
+// CardCounter/CardCounterLock, the stored copies in ArchiveFiles and the texts in CardTexts;
+// this class keeps the state (composing, viewing, editing, and g_bCardEditing), the fields
+// and the three grids, and shows the messages.
 //
 // Add and Save take the card-counter lock for their whole work and hand the copy list to
 // COM/movrel before letting it go; while they wait for the lock, every command of the dialog
@@ -92,6 +94,11 @@ public:
     // renumbers, also when paths is empty. False when refused because Add or Save is storing
     // a card: nothing was taken.
     bool appendFiles(const QStringList &paths);
+
+    // At start-up: hands to the copy program a copy list that an earlier run wrote and never
+    // handed over (see PendingCopyList). Empty, or the message for the user that names the
+    // cards and items still waiting to be copied.
+    QString handOverLeftCopies();
 
     CardClassList *classList() const { return m_classList; }
     CardFilesGrid *filesGrid() const { return m_filesGrid; }
@@ -155,8 +162,9 @@ private:
     // The memo button follows the focused attachment row.
     void updateMemoButton();
     CardFields fieldsOf(int number) const;
-    // New's clearing: proposed number, empty fields and lists, one empty text row.
-    void clearCard();
+    // New's clearing: proposed number (unless propose is false), empty fields and lists, one
+    // empty text row.
+    void clearCard(bool propose = true);
     // ShowCard without showing its message: the text to show, empty when there is none.
     QString showCard(int number);
     void navigate(const CardNavigation &step);
@@ -169,10 +177,12 @@ private:
     // The status line: notes that need no answer. An empty text clears it.
     void setNote(const QString &text);
     void releaseLock(CardCounterLock &lock, QStringList messages);
-    // ArchiveFiles for the grid's new rows and the start of the copy program; false when
-    // nothing was stored. Rows that were stored are marked archived even when the copy list
-    // could not be handed over after them. Texts for the user are appended to *messages.
-    bool archive(const CardFields &card, int firstItem, QStringList *messages);
+    // After an Add or Save stored the card: its pictures queued for reading, the copy program
+    // started for its files. Texts for the user are appended to *messages.
+    void afterStoring(const CardWriteResult &stored, QStringList *messages);
+    // Shows the card just stored, in the viewing state; when it cannot be shown, its number
+    // stays in the sequence field and the message says that it was stored.
+    void showStoredCard(int number, QStringList *messages);
     // Edit: the shown card becomes the card that Save writes; what it shows now is what its
     // user may change and remove.
     void startEditing(int number);

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "SqlDialect.h"
+#include "WriteTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -24,39 +25,33 @@ std::optional<int> fail(QString *error, const QString &message)
 std::optional<int> CardCounter::next(const QString &dataDir, QString *error)
 {
     const QString path = Database::filePath(dataDir, DbFile::Arch);
-    QSqlDatabase db = Database::connection(dataDir, DbFile::Arch, error);
-    if (!db.isValid())
-        return std::nullopt;
-
     const SqlDialect &dialect = SqlDialect::current();
-    QSqlQuery query(db);
-    if (!query.exec(dialect.beginImmediate()))
-        return fail(error, dialect.errorMessage(query.lastError(), path));
+    // Inside a caller's transaction (the Add that stores the card's rows with its number) the
+    // advance is part of it, so a card that is not stored uses no number.
+    WriteTransaction transaction(dataDir, DbFile::Arch);
+    if (!transaction.isActive())
+        return fail(error, transaction.error());
+    QSqlQuery query(transaction.database());
 
     // Any failure below leaves the transaction rolled back: the counter stays as it was.
-    const auto rollBack = [&](const QString &message) {
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        return fail(error, message);
-    };
-
     query.prepare(QStringLiteral("UPDATE FILESERVER SET n9 = COALESCE(n9, 0) + 1 WHERE sn = ?"));
     query.addBindValue(CounterRow);
     if (!query.exec())
-        return rollBack(dialect.errorMessage(query.lastError(), path));
+        return fail(error, dialect.errorMessage(query.lastError(), path));
     if (query.numRowsAffected() != 1)
-        return rollBack(MissingRow.arg(path));
+        return fail(error, MissingRow.arg(path));
 
     query.prepare(QStringLiteral("SELECT n9 FROM FILESERVER WHERE sn = ?"));
     query.addBindValue(CounterRow);
     if (!query.exec())
-        return rollBack(dialect.errorMessage(query.lastError(), path));
+        return fail(error, dialect.errorMessage(query.lastError(), path));
     if (!query.next())
-        return rollBack(MissingRow.arg(path));
+        return fail(error, MissingRow.arg(path));
     const int number = query.value(0).toInt();
     query.finish();
 
-    if (!query.exec(QStringLiteral("COMMIT")))
-        return rollBack(dialect.errorMessage(query.lastError(), path));
+    if (!transaction.commit())
+        return fail(error, transaction.error());
     return number;
 }
 

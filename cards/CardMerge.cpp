@@ -4,6 +4,8 @@
 #include "CardStore.h"
 #include "ClassMarks.h"
 
+#include <limits>
+
 namespace CardMerge {
 
 QList<int> codeValues(const QStringList &codes)
@@ -14,6 +16,22 @@ QList<int> codeValues(const QStringList &codes)
             values.append(value);
     }
     return values;
+}
+
+CardFields mergedFields(const CDFSet &set, const CardFields &loaded, const CardFields &current)
+{
+    CardFields merged = current;
+    if (codeValues(current.classCodes) == codeValues(loaded.classCodes))
+        merged.classCodes = ClassMarks::codesOf(set.m_s1, std::numeric_limits<int>::max());
+    if (current.name == loaded.name)
+        merged.name = set.m_s2;
+    if (current.notes == loaded.notes)
+        merged.notes = set.m_s3;
+    if (current.editor == loaded.editor)
+        merged.editor = set.m_s4;
+    if (current.date == loaded.date)
+        merged.date = set.m_d1.isValid() ? set.m_d1.date() : QDate();
+    return merged;
 }
 
 namespace {

@@ -47,6 +47,12 @@ QList<Conflict> mergeCardFields(CDFSet &set, const CardFields &loaded, const Car
 // The class codes of card fields as numbers, in order (the stored marks are compared by them).
 QList<int> codeValues(const QStringList &codes);
 
+// The card's fields as a Save that found no conflict leaves them on the current row of set:
+// the user's value of every field he changed, the stored one of every other (class codes as
+// the stored marks name them, so that marks written from them read as stored). What rows
+// added to the card take, so that none repeats a value another workstation changed meanwhile.
+CardFields mergedFields(const CDFSet &set, const CardFields &loaded, const CardFields &current);
+
 // The conflicts as lines for the user, each field once.
 QStringList describe(const QList<Conflict> &conflicts);
 

@@ -14,6 +14,7 @@
 #include "ClassMarks.h"
 #include "Database.h"
 #include "InstallLayout.h"
+#include "WriteTransaction.h"
 
 const QString CardStore::FirstCardMessage = QStringLiteral("هذه هي البطاقة الاولى");
 const QString CardStore::LastCardMessage = QStringLiteral("هذه هي البطاقة الاخيرة");
@@ -359,6 +360,34 @@ CardSaveStep CardStore::saveRows(const CardBaseline &loaded, const CardFields &c
                                  const QList<TextRow> &texts, const StoredCopyDeleter &deleteCopy) const
 {
     CardSaveStep result;
+    if (card.number <= 0) {
+        result.error = QStringLiteral("FILESERVER: no card number");
+        return result;
+    }
+    // Immediate: the rows are read and written under the write lock. A deferred transaction
+    // would read first and then be refused the upgrade at once while another program (the
+    // picture reader) writes, whatever the busy timeout.
+    WriteTransaction transaction(m_dataDir, DbFile::Arch);
+    if (!transaction.isActive()) {
+        result.error = transaction.error();
+        return result;
+    }
+    result = mergeRows(loaded, card, grid, texts);
+    if (!result.ok)
+        return result;
+    if (!transaction.commit()) {
+        result.ok = false;
+        result.error = transaction.error();
+        return result;
+    }
+    removeItems(card.number, result.removed, deleteCopy, &result.keptItems);
+    return result;
+}
+
+CardSaveStep CardStore::mergeRows(const CardBaseline &loaded, const CardFields &card, const QList<AttachmentRow> &grid,
+                                  const QList<TextRow> &texts) const
+{
+    CardSaveStep result;
     QSet<int> loadedKeys;
     for (auto it = loaded.items.cbegin(); it != loaded.items.cend(); ++it)
         loadedKeys.insert(it.key());
@@ -367,72 +396,55 @@ CardSaveStep CardStore::saveRows(const CardBaseline &loaded, const CardFields &c
         return result;
     }
 
-    struct Removed
-    {
-        int rowKey;
-        QString volume;
-        QString name;
-        int item;
-    };
-    QList<Removed> removed;
-    int lastItem = 0;
-
-    QString error;
-    QSqlDatabase db = Database::connection(m_dataDir, DbFile::Arch, &error);
-    if (!db.isValid() || !db.transaction()) {
-        result.error = db.isValid() ? db.lastError().text() : error;
-        return result;
-    }
     // A card whose rows are all gone was deleted meanwhile: writing its new items or texts
-    // would bring back a part of it.
-    QSqlQuery count(db);
-    count.prepare(QStringLiteral("SELECT COUNT(*) FROM FILESERVER WHERE n1 = ?"));
-    count.addBindValue(card.number);
-    if (!count.exec() || !count.next()) {
-        result.error = count.lastError().text();
-        db.rollback();
-        return result;
+    // would bring back a part of it. Its first row (the one the card is shown with) gives
+    // the fields that new rows take.
+    {
+        CDFSet first(m_dataDir);
+        if (!first.open(CardRows, {card.number})) {
+            result.error = first.lastError();
+            return result;
+        }
+        if (first.isEOF()) {
+            result.error = CardGoneMessage.arg(card.number);
+            return result;
+        }
+        result.stored = CardMerge::mergedFields(first, loaded.fields, card);
     }
-    if (count.value(0).toInt() == 0) {
-        count.finish();
-        db.rollback();
-        result.error = CardGoneMessage.arg(card.number);
-        return result;
-    }
-    count.finish();
 
     QStringList conflicts;
-    if (!findConflicts(loaded, card, grid, texts, &conflicts, &result.rebased, &result.error)) {
-        db.rollback();
+    if (!findConflicts(loaded, card, grid, texts, &conflicts, &result.rebased, &result.error))
         return result;
-    }
     if (!conflicts.isEmpty()) {
-        db.rollback();
         result.conflicted = true;
         result.error = CardMerge::conflictMessage(card.number, conflicts);
         return result;
     }
 
     // The changed rows are written together or not at all; the removed items are dealt with
-    // afterwards, one by one, because each depends on its stored copy going first.
+    // after the commit, one by one, because each depends on its stored copy going first.
+    int lastItem = 0;
     CDFSet set(m_dataDir);
-    bool written = set.open(ItemRows, {card.number, TextKind});
-    for (; written && !set.isEOF(); set.moveNext()) {
+    if (!set.open(ItemRows, {card.number, TextKind})) {
+        result.error = set.lastError();
+        return result;
+    }
+    for (; !set.isEOF(); set.moveNext()) {
         lastItem = set.m_n2;
         if (isRemoved(set, grid, loadedKeys)) {
-            removed.append({set.m_sn, set.m_s7, set.m_s5, set.m_n2});
+            result.removed.append({set.m_sn, set.m_s7, set.m_s5, set.m_n2});
             continue;
         }
         // Only what the user changed is written: a row added by another workstation after
         // this card was loaded keeps its own description and keywords, and takes the card
         // fields the user changed like every row of the card. The check above found no
-        // conflict, and the card-counter lock keeps other Saves out; a value changed
-        // meanwhile all the same is kept.
+        // conflict, and the transaction keeps every other writer out until the commit.
         const AttachmentRow *onGrid = gridRowOf(grid, set.m_sn);
         const auto base = loaded.items.constFind(set.m_sn);
-        written = set.edit();
-        if (!written)
-            break;
+        if (!set.edit()) {
+            result.error = set.lastError();
+            return result;
+        }
         CardMerge::mergeCardFields(set, loaded.fields, card, true);
         if (onGrid && base != loaded.items.cend()) {
             if (CardMerge::outcome(set.m_s6, base->keywords, onGrid->keywords) == CardMerge::Outcome::Write)
@@ -440,24 +452,50 @@ CardSaveStep CardStore::saveRows(const CardBaseline &loaded, const CardFields &c
             if (CardMerge::outcome(set.m_m3, base->description, onGrid->description) == CardMerge::Outcome::Write)
                 set.m_m3 = onGrid->description;
         }
-        written = set.update();
+        // Taken before moving on: a move clears the record set's error.
+        if (!set.update()) {
+            result.error = set.lastError();
+            return result;
+        }
     }
-    written = written && set.lastError().isEmpty();
-    if (!written || !db.commit()) {
-        result.error = set.lastError().isEmpty() ? db.lastError().text() : set.lastError();
-        set.close();
-        db.rollback();
+    if (!set.lastError().isEmpty()) {
+        result.error = set.lastError();
         return result;
     }
-    set.close();
 
-    for (const Removed &item : std::as_const(removed)) {
+    result.ok = true;
+    result.nextItem = lastItem + 1;
+    return result;
+}
+
+void CardStore::removeItems(int number, const QList<RemovedItem> &removed, const StoredCopyDeleter &deleteCopy,
+                            QStringList *keptItems) const
+{
+    QString error;
+    QSqlDatabase db = Database::connection(m_dataDir, DbFile::Arch, &error);
+    for (const RemovedItem &item : removed) {
         const QString folder = m_serverDir + QLatin1Char('/') + item.volume;
-        const QString path = folder + QLatin1Char('/') + QString::number(card.number) + QLatin1Char('&')
+        const QString path = folder + QLatin1Char('/') + QString::number(number) + QLatin1Char('&')
             + QString::number(item.item) + QLatin1Char('&') + item.name;
+        if (!db.isValid()) {
+            keptItems->append(path + QStringLiteral(": ") + error);
+            continue;
+        }
+        // A card deleted since the commit keeps its stored copies, as every deleted card does.
+        QSqlQuery exists(db);
+        exists.prepare(QStringLiteral("SELECT 1 FROM FILESERVER WHERE sn = ? AND n1 = ?"));
+        exists.addBindValue(item.rowKey);
+        exists.addBindValue(number);
+        if (!exists.exec()) {
+            keptItems->append(path + QStringLiteral(": ") + exists.lastError().text());
+            continue;
+        }
+        if (!exists.next())
+            continue;
+        exists.finish();
         QString reason;
         bool gone = false;
-        if (storedCopyPath(m_serverDir, card.number, item.volume, item.item, item.name).isEmpty()) {
+        if (storedCopyPath(m_serverDir, number, item.volume, item.item, item.name).isEmpty()) {
             reason = QStringLiteral("not a stored name");
         } else if (!QFileInfo(folder).isDir()) {
             // An unreachable file server looks like a missing volume: keep the row.
@@ -468,17 +506,13 @@ CardSaveStep CardStore::saveRows(const CardBaseline &loaded, const CardFields &c
             gone = deleteCopy(path, &reason);
         }
         if (!gone) {
-            result.keptItems.append(path + QStringLiteral(": ") + reason);
+            keptItems->append(path + QStringLiteral(": ") + reason);
             continue;
         }
         QSqlQuery query(db);
         query.prepare(QStringLiteral("DELETE FROM FILESERVER WHERE sn = ?"));
         query.addBindValue(item.rowKey);
         if (!query.exec())
-            result.keptItems.append(path + QStringLiteral(": ") + query.lastError().text());
+            keptItems->append(path + QStringLiteral(": ") + query.lastError().text());
     }
-
-    result.ok = true;
-    result.nextItem = lastItem + 1;
-    return result;
 }

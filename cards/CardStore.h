@@ -45,6 +45,15 @@ struct CardDeletion
     QString error;        // a database failure: nothing was deleted
 };
 
+// An item that Save removes from the card: its stored copy goes first, then its row.
+struct RemovedItem
+{
+    int rowKey = 0;
+    QString volume; // `s7`
+    QString name;   // `s5`
+    int item = 0;   // `n2`
+};
+
 // The outcome of the per-row step of Save.
 struct CardSaveStep
 {
@@ -58,6 +67,10 @@ struct CardSaveStep
     QStringList keptItems; // stored copies that could not be deleted, each with the reason;
                            // their rows stay, so the items come back when the card is shown
     QString error;
+    // The card's fields as stored after the merge (see CardMerge::mergedFields): what the rows
+    // that Save adds to the card (items, texts) take.
+    CardFields stored;
+    QList<RemovedItem> removed; // mergeRows: the items removeItems is to remove
 };
 
 // The card-level reads and writes of the card dialog on table FILESERVER: the proposed number,
@@ -117,9 +130,25 @@ public:
     // gone from an existing volume folder counts as deleted. A row that another workstation
     // added after the dialog loaded the card is never deleted. When the card has no row left
     // at all, nothing is written and error is CardGoneMessage. nextItem is the last item
-    // number + 1 (1 for a card without item rows).
+    // number + 1 (1 for a card without item rows). The check and the writes are one immediate
+    // transaction (mergeRows), the removals follow its commit (removeItems).
     CardSaveStep saveRows(const CardBaseline &loaded, const CardFields &card, const QList<AttachmentRow> &grid,
                           const QList<TextRow> &texts, const StoredCopyDeleter &deleteCopy) const;
+
+    // The transaction part of saveRows, for a caller that stores the rest of the card (its new
+    // items and texts) in the same write transaction, which it has open on this thread's Arch
+    // connection (WriteTransaction): the card-gone and conflict checks and the merged writes
+    // of the item rows. Removes nothing: step.removed lists the items for removeItems, which
+    // the caller runs once the transaction is committed. On failure the caller rolls back.
+    CardSaveStep mergeRows(const CardBaseline &loaded, const CardFields &card, const QList<AttachmentRow> &grid,
+                           const QList<TextRow> &texts) const;
+
+    // The removal part of saveRows, after the commit: each item's stored copy is deleted
+    // through deleteCopy and, when that succeeded, its row. An item whose row is gone meanwhile
+    // (the card was deleted) is left alone; one that stays is appended to *keptItems with the
+    // reason.
+    void removeItems(int number, const QList<RemovedItem> &removed, const StoredCopyDeleter &deleteCopy,
+                     QStringList *keptItems) const;
 
     // The stored copies saveRows would delete now for these arguments, read without the lock
     // so that questions about them can be asked before it is taken. Empty when the table

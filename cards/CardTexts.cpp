@@ -12,7 +12,7 @@
 #include "Database.h"
 #include "FileBytes.h"
 #include "InstallLayout.h"
-#include "SqlDialect.h"
+#include "WriteTransaction.h"
 
 namespace {
 
@@ -21,50 +21,6 @@ void setError(QString *error, const QString &message)
     if (error)
         *error = message;
 }
-
-// A write transaction on the thread's Arch connection that rolls back unless committed.
-class ArchTransaction final
-{
-public:
-    explicit ArchTransaction(const QString &dataDir, QString *error)
-    {
-        m_db = Database::connection(dataDir, DbFile::Arch, error);
-        if (!m_db.isValid())
-            return;
-        QSqlQuery query(m_db);
-        if (!query.exec(SqlDialect::current().beginImmediate())) {
-            setError(error, SqlDialect::current().errorMessage(query.lastError(),
-                                                               Database::filePath(dataDir, DbFile::Arch)));
-            m_db = QSqlDatabase();
-            return;
-        }
-        m_active = true;
-    }
-    ~ArchTransaction()
-    {
-        if (m_active)
-            QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
-    }
-    Q_DISABLE_COPY_MOVE(ArchTransaction)
-
-    bool isActive() const { return m_active; }
-
-    bool commit(const QString &dataDir, QString *error)
-    {
-        QSqlQuery query(m_db);
-        if (!query.exec(QStringLiteral("COMMIT"))) {
-            setError(error, SqlDialect::current().errorMessage(query.lastError(),
-                                                               Database::filePath(dataDir, DbFile::Arch)));
-            return false;
-        }
-        m_active = false;
-        return true;
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_active = false;
-};
 
 // The card's fields and one text into the current row of set (added or being edited).
 void fillRow(CDFSet &set, const CardFields &card, const QString &marks, const TextRow &row)
@@ -109,14 +65,26 @@ bool addRows(const QString &dataDir, const CardFields &card, QList<TextRow *> ro
     return true;
 }
 
+bool commit(WriteTransaction &transaction, QString *error)
+{
+    if (transaction.commit())
+        return true;
+    setError(error, transaction.error());
+    return false;
+}
+
 } // namespace
 
 bool CardTexts::SaveTexts(const QString &dataDir, const CardFields &card, int firstItem,
                           QList<TextRow> &rows, QString *error)
 {
-    ArchTransaction transaction(dataDir, error);
-    if (!transaction.isActive())
+    // A transaction of its own, or a part of the caller's (the Add or Save that writes every
+    // row of the card together).
+    WriteTransaction transaction(dataDir, DbFile::Arch);
+    if (!transaction.isActive()) {
+        setError(error, transaction.error());
         return false;
+    }
     QList<TextRow> stored = rows;
     QList<TextRow *> fresh;
     int item = firstItem;
@@ -126,7 +94,7 @@ bool CardTexts::SaveTexts(const QString &dataDir, const CardFields &card, int fi
         row.itemNumber = item++;
         fresh.append(&row);
     }
-    if (!addRows(dataDir, card, fresh, error) || !transaction.commit(dataDir, error))
+    if (!addRows(dataDir, card, fresh, error) || !commit(transaction, error))
         return false;
     rows = stored;
     return true;
@@ -135,9 +103,11 @@ bool CardTexts::SaveTexts(const QString &dataDir, const CardFields &card, int fi
 bool CardTexts::ReplaceTexts(const QString &dataDir, const CardBaseline &loaded, const CardFields &card,
                              QList<TextRow> &rows, QString *error)
 {
-    ArchTransaction transaction(dataDir, error);
-    if (!transaction.isActive())
+    WriteTransaction transaction(dataDir, DbFile::Arch);
+    if (!transaction.isActive()) {
+        setError(error, transaction.error());
         return false;
+    }
 
     QList<TextRow> kept;
     for (const TextRow &row : std::as_const(rows)) {
@@ -217,7 +187,7 @@ bool CardTexts::ReplaceTexts(const QString &dataDir, const CardBaseline &loaded,
         kept[i].rowKey = 0;
         fresh.append(&kept[i]);
     }
-    if (!addRows(dataDir, card, fresh, error) || !transaction.commit(dataDir, error))
+    if (!addRows(dataDir, card, fresh, error) || !commit(transaction, error))
         return false;
     rows = kept;
     return true;

@@ -22,25 +22,27 @@ public:
     static constexpr int PhraseMaxBytes = 1000;
 
     // Stores the rows that are new and whose text is not empty, top to bottom, numbered from
-    // firstItem, all in one transaction (call it outside any other transaction on this
-    // thread's Arch connection). On success each stored row is marked stored with the item
-    // number and row key it was stored with; other rows are left as they are. On failure
-    // nothing is stored, rows is left unchanged and *error says why.
+    // firstItem, all in one transaction (a part of the caller's when one is open on this
+    // thread's Arch connection, see WriteTransaction). On success each stored row is marked
+    // stored with the item number and row key it was stored with; other rows are left as they
+    // are. On failure nothing is stored, rows is left unchanged and *error says why.
     static bool SaveTexts(const QString &dataDir, const CardFields &card, int firstItem,
                          QList<TextRow> &rows, QString *error = nullptr);
 
-    // Save of an edited card, in one transaction of its own. loaded is the card as the dialog
-    // had it when its user started editing (with the texts it stored since): only its texts
-    // are the user's to change or delete, and only what differs from it is written. The rows
-    // whose text is not empty are numbered 1, 2, ... in order; one that stands for a loaded
-    // row still in the table keeps that row and takes the title and text the user changed,
-    // every other one is added. A loaded row whose text is no longer in rows (removed or
-    // emptied) is deleted. A text another workstation added after the card was loaded is kept
-    // and numbered after these. Every text row of the card takes the card fields the user
-    // changed. A value another workstation changed meanwhile is never overwritten (Save
-    // checks for that first, see CardStore::saveRows). On success rows holds the stored
-    // texts; on failure the card keeps its old texts, rows is left unchanged and *error says
-    // why.
+    // Save of an edited card, in one transaction (or a part of the caller's). loaded is the
+    // card as the dialog had it when its user started editing (with the texts it stored
+    // since): only its texts are the user's to change or delete, and only what differs from it
+    // is written. The rows whose text is not empty are numbered 1, 2, ... in order; one that
+    // stands for a loaded row still in the table keeps that row and takes the title and text
+    // the user changed, every other one is added. A loaded row whose text is no longer in rows
+    // (removed or emptied) is deleted. A text another workstation added after the card was
+    // loaded is kept and numbered after these. Every text row of the card takes the card
+    // fields the user changed, and the rows added take card's fields: pass the fields as
+    // stored after Save's merge (CardSaveStep::stored), so that no new row repeats a value
+    // another workstation changed meanwhile. A value another workstation changed is never
+    // overwritten (Save checks for that first, see CardStore::saveRows). On success rows holds
+    // the stored texts; on failure the card keeps its old texts, rows is left unchanged and
+    // *error says why.
     static bool ReplaceTexts(const QString &dataDir, const CardBaseline &loaded, const CardFields &card,
                              QList<TextRow> &rows, QString *error = nullptr);
 

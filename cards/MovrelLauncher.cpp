@@ -92,6 +92,16 @@ QString MovrelLauncher::setAsideList(const QString &comDir, List list)
     return listKept ? listPath + suffix : QString();
 }
 
+QString MovrelLauncher::keepUnread(const QString &comDir, List list, bool readable)
+{
+    // The orders of an archiving list are items of stored cards: they stay pending, to be
+    // handed over at the next start or at the head of the next card's list (PendingCopyList).
+    if (list == List::Archive && readable)
+        return QStringLiteral("ستسلم هذه العناصر إلى برنامج النسخ مع البطاقة التالية أو عند تشغيل البرنامج مرة أخرى");
+    const QString keptAs = setAsideUnreadList(comDir, list);
+    return keptAs.isEmpty() ? QString() : QStringLiteral("حفظت قائمة النسخ باسم %1").arg(nativePath(keptAs));
+}
+
 QString MovrelLauncher::failureMessage(const QStringList &failedItems, const QStringList &reasons)
 {
     QString message = QStringLiteral("لم تحفظ العناصر التالية في خادم الملفات:");
@@ -165,13 +175,12 @@ bool MovrelLauncher::start(List list, QString *error)
     }
     if (!startError.isEmpty()) {
         delete process;
-        const QString keptAs = setAsideUnreadList(com, list);
+        const QString keptAs = keepUnread(com, list, records.has_value());
         if (error) {
             *error = failureMessage(targets, QStringList());
             *error += QLatin1String("\n\n") + startError;
             if (!keptAs.isEmpty())
-                *error += QLatin1Char('\n')
-                    + QStringLiteral("حفظت قائمة النسخ باسم %1").arg(nativePath(keptAs));
+                *error += QLatin1Char('\n') + keptAs;
         }
         return false;
     }
@@ -223,18 +232,18 @@ void MovrelLauncher::onFinished(QProcess *process, bool crashed)
         const QString why = reasons.value(0, QStringLiteral("توقف برنامج النسخ قبل أن ينهي عمله"));
         failed = notStored(run.records, run.list);
         reasons = QStringList(failed.size(), why);
-        // A list still pending was never read by this run; it is set aside unless another run
-        // of the same list, started later, is about to read it.
+        // A list still pending was never read by this run; it is kept as start() keeps one
+        // (pending or set aside) unless another run of the same list is about to read it.
         const bool otherRun = std::any_of(m_runs.cbegin(), m_runs.cend(),
                                           [&run](const Run &other) { return other.list == run.list; });
-        const QString keptAs = otherRun ? QString() : setAsideUnreadList(com, run.list);
+        const QString keptAs = otherRun || !listPending(com, run.list) ? QString() : keepUnread(com, run.list, true);
         if (failed.isEmpty() && keptAs.isEmpty()) {
             Q_EMIT finished({}, QString());
             return;
         }
         message = failureMessage(failed, reasons);
         if (!keptAs.isEmpty())
-            message += QLatin1Char('\n') + QStringLiteral("حفظت قائمة النسخ باسم %1").arg(nativePath(keptAs));
+            message += QLatin1Char('\n') + keptAs;
     } else {
         message = failureMessage(failed, reasons);
     }

@@ -33,11 +33,13 @@ public:
     ~MovrelLauncher() override;
 
     // Starts the program for the list now in the COM folder. A count of 0 starts nothing and
-    // returns true. Returns false with an error text when the list cannot be read or the
-    // program cannot be started; the unread list is then set aside (renamed with a
-    // ".unread-<time>" suffix) so that later hand-offs do not wait for it, and the error
-    // names the items that will not be stored. finished() follows only a true return with a
-    // started program.
+    // returns true. Returns false with an error text that names the items that are not stored
+    // when the list cannot be read or the program cannot be started. An archiving list that
+    // can be read stays pending then (its items belong to stored cards: PendingCopyList hands
+    // them over later); any other unread list is set aside (renamed with a ".unread-<time>"
+    // suffix) so that later hand-offs do not wait for it. finished() follows only a true
+    // return with a started program; a program that ends without reading its list leaves it
+    // the same way.
     bool start(List list = List::Archive, QString *error = nullptr);
 
     // Copy programs started by this object that have not ended yet.
@@ -85,6 +87,8 @@ private:
     };
 
     void onFinished(QProcess *process, bool crashed);
+    // Leaves an unread list as start() says; the sentence that tells the user what became of it.
+    static QString keepUnread(const QString &comDir, List list, bool readable);
     QString comDir() const;
 
     QString m_appDir;

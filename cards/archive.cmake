@@ -4,4 +4,5 @@ target_sources(marqelo_cards PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveItemRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MovrelLauncher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PendingCopyList.cpp
 )

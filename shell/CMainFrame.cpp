@@ -47,6 +47,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 #include <memory>
@@ -271,6 +272,12 @@ void CMainFrame::showAtStart(bool maximized)
     m_workspaceBar->setVisible(m_bWorkspaceBarStored);
     activateWindow();
     setFocus();
+    // A copy list that an earlier run wrote and never handed to the copy program (it stopped
+    // in between) is handed over now, once the window is up to carry a message about it.
+    QTimer::singleShot(0, this, [this] {
+        if (const QString message = m_cardDlg->handOverLeftCopies(); !message.isEmpty())
+            QMessageBox::warning(this, m_cardDlg->windowTitle(), message);
+    });
 }
 
 void CMainFrame::registerCommands()

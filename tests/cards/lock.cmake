@@ -5,6 +5,6 @@ marqelo_add_test(tst_CardLockWaiter SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_CardLo
 
 # The workstation stand-in that tst_CardCounterLock starts as separate processes.
 add_executable(card_adder ${CMAKE_CURRENT_LIST_DIR}/card_adder.cpp)
-target_link_libraries(card_adder PRIVATE marqelo_cards)
+target_link_libraries(card_adder PRIVATE marqelo_cards Qt6::Test)
 set_target_properties(card_adder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_dependencies(tst_CardCounterLock card_adder)

@@ -432,61 +432,69 @@ private Q_SLOTS:
         QVERIFY(!rows.constFirst().archived);
     }
 
-    // The rows are committed before the count file is written. When that write fails the card
-    // exists: the result says so with its number, names the items that await copying, and
-    // keeps the list under another name so that the next card does not overwrite it.
+    // The list is pending (its count written) before the rows are committed. When the count
+    // cannot be written nothing is stored: no row, the rows stay unarchived, and the card can
+    // be added again.
     void countNotHandedOver()
     {
         ArchiveSandbox box;
         QVERIFY(box.isValid());
         QVERIFY(QDir().mkpath(box.comFile(QStringLiteral("num.txt")))); // a folder where the count belongs
         QList<AttachmentRow> rows{box.row(QStringLiteral("a.txt"), 5), box.row(QStringLiteral("b.txt"), 6)};
+        const int before = box.rowCount();
 
         const ArchiveResult result = ArchiveFiles(box.context(), card(8), 1, rows);
         QVERIFY(!result.ok);
-        QCOMPARE(result.rowsWritten, 2);
+        QVERIFY(!result.error.isEmpty());
+        QCOMPARE(result.rowsWritten, 0);
         QCOMPARE(result.copyOrders, 0);
-        QCOMPARE(box.storedRows(8).size(), 2);
-        QVERIFY(rows.at(0).archived && rows.at(1).archived);
-        QCOMPARE(rows.at(1).itemNumber, 2);
-        QVERIFY(rows.at(1).rowKey > 0);
-        const QStringList awaiting{box.serverDir() + QStringLiteral("/Ser1/8&1&a.txt"),
-                                   box.serverDir() + QStringLiteral("/Ser1/8&2&b.txt")};
-        QCOMPARE(result.awaitingCopy, awaiting);
-        QVERIFY2(result.error.contains(QStringLiteral("حفظت البطاقة رقم 8")), qPrintable(result.error));
-        QVERIFY(result.error.contains(awaiting.at(0)) && result.error.contains(awaiting.at(1)));
-        const QStringList kept =
-            QDir(box.path(QStringLiteral("COM"))).entryList({QStringLiteral("filelist.dat.unread-*")});
-        QCOMPARE(kept.size(), 1);
-        QVERIFY(result.error.contains(kept.constFirst()));
-        QCOMPARE(FileCopyRecord::readList(box.comFile(kept.constFirst()), 2)->size(), 2);
-        QVERIFY(!QFile::exists(box.comFile(QStringLiteral("filelist.dat"))));
+        QVERIFY(box.storedRows(8).isEmpty());
+        QCOMPARE(box.rowCount(), before);
+        QVERIFY(!rows.at(0).archived && !rows.at(1).archived);
+        QVERIFY(QDir(box.path(QStringLiteral("COM"))).entryList({QStringLiteral("*.unread-*")}).isEmpty());
     }
 
-    // A list that no copy program has read yet is never overwritten.
-    void pendingListIsKept()
+    // A list that no copy program took (the program stopped after writing it) is neither
+    // overwritten nor set aside: its orders of stored items go at the head of the next list,
+    // and an order that no stored row stands for (a card never committed) is dropped.
+    void pendingListIsCarried()
     {
         ArchiveSandbox box;
         QVERIFY(box.isValid());
-        const QByteArray oldList = FileCopyRecord{1, QStringLiteral("1&1&"), QStringLiteral("/x/old.txt"),
-                                                  box.serverDir() + QStringLiteral("/Ser1")}
-                                       .toBytes();
-        QVERIFY(ArchiveSandbox::write(box.comFile(QStringLiteral("filelist.dat")), oldList));
-        QVERIFY(ArchiveSandbox::write(box.comFile(QStringLiteral("num.txt")), "1"));
+        const QString volume = box.serverDir() + QStringLiteral("/Ser1");
+        const FileCopyRecord stored{1, QStringLiteral("1&1&"), box.path(QStringLiteral("in/old.htm")), volume};
+        const FileCopyRecord companion{1, QString(), box.path(QStringLiteral("in/old_files")), volume};
+        const FileCopyRecord neverStored{1, QStringLiteral("1&2&"), box.path(QStringLiteral("in/lost.txt")), volume};
+        const FileCopyRecord outside{1, QStringLiteral("1&1&"), box.path(QStringLiteral("in/x.txt")),
+                                     box.path(QStringLiteral("DataBase"))};
+        QVERIFY(FileCopyRecord::writeList(box.comFile(QStringLiteral("filelist.dat")),
+                                          {stored, companion, neverStored, outside}));
+        QVERIFY(ArchiveSandbox::write(box.comFile(QStringLiteral("num.txt")), "4"));
+        {
+            // Card 1 is stored with its item 1 in Ser1; its item 2 never was.
+            CDFSet set(box.dataDir());
+            QVERIFY(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = 1")) && set.addNew());
+            set.m_n1 = 1;
+            set.m_n2 = 1;
+            set.m_n3 = 1;
+            set.m_s5 = QStringLiteral("old.htm");
+            set.m_s7 = QStringLiteral("Ser1");
+            QVERIFY(set.update());
+        }
         box.context().handOffWaitMs = 100;
         QList<AttachmentRow> rows{box.row(QStringLiteral("new.txt"), 5)};
 
         const ArchiveResult result = ArchiveFiles(box.context(), card(2), 1, rows);
         QVERIFY2(result.ok, qPrintable(result.error));
-        QVERIFY(!result.warning.isEmpty());
-        const QStringList kept = QDir(box.path(QStringLiteral("COM"))).entryList({QStringLiteral("*.unread-*")});
-        QCOMPARE(kept.size(), 2);
-        for (const QString &name : kept) {
-            const QByteArray expected = name.startsWith(QLatin1String("num.txt")) ? QByteArray("1") : oldList;
-            QCOMPARE(ArchiveSandbox::read(box.comFile(name)), expected);
-            QVERIFY(result.warning.contains(name) || name.startsWith(QLatin1String("num.txt")));
-        }
-        QCOMPARE(box.copyList()->constFirst().key, QStringLiteral("2&1&"));
+        QVERIFY(result.carried == (QList<FileCopyRecord>{stored, companion}));
+        QCOMPARE(result.copyOrders, 3);
+        const std::optional<QList<FileCopyRecord>> list = box.copyList();
+        QVERIFY(list);
+        QCOMPARE(list->size(), 3);
+        QVERIFY(list->at(0) == stored);
+        QVERIFY(list->at(1) == companion);
+        QCOMPARE(list->at(2).key, QStringLiteral("2&1&"));
+        QVERIFY(QDir(box.path(QStringLiteral("COM"))).entryList({QStringLiteral("*.unread-*")}).isEmpty());
     }
 
     // The usual case: the running copy program takes its list while the next one waits.

@@ -3,10 +3,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "CDFSet.h"
 #include "CardFixture.h"
+#include "Database.h"
 #include "../LocalTimeZone.h"
 
 // Card-level reads and writes on a real database: proposed numbers, navigation and its end
@@ -627,6 +630,66 @@ private Q_SLOTS:
         QCOMPARE(last->fields.editor, QStringLiteral("editor of A"));
         QCOMPARE(last->attachments.at(0).description, gridOfA.at(0).description);
         QCOMPARE(last->texts.at(0).text, textsOfA.at(0).text);
+    }
+
+    // Another program holds a transaction on Arch.db while Save runs: the picture reader
+    // storing a page's text, or a search reading. Save waits for it as long as the busy
+    // timeout allows and stores the change; a writer that holds on longer makes Save fail
+    // with a message that says why, never an empty one, and nothing is written.
+    void saveBesideAnotherProgram_data()
+    {
+        QTest::addColumn<QString>("hold");
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<int>("busyTimeoutMs");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("writer ends in time") << "write-hold" << 800 << 10000 << true;
+        QTest::newRow("reader ends in time") << "read-hold" << 800 << 10000 << true;
+        QTest::newRow("writer outlasts the timeout") << "write-hold" << 3000 << 300 << false;
+    }
+    void saveBesideAnotherProgram()
+    {
+        QFETCH(QString, hold);
+        QFETCH(int, holdMs);
+        QFETCH(int, busyTimeoutMs);
+        QFETCH(bool, stored);
+        const int busyTimeout = Database::busyTimeout();
+        Database::setBusyTimeout(busyTimeoutMs);
+        const auto restore = qScopeGuard([busyTimeout] { Database::setBusyTimeout(busyTimeout); });
+        CardFixture fx;
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        const QString marks = QStringLiteral("@7@");
+        QVERIFY(fx.addItem(5, 1, 1, marks, QStringLiteral("a.txt"), QStringLiteral("k1"), QStringLiteral("d1")));
+        QVERIFY(fx.addItem(5, 2, 1, marks, QStringLiteral("b.txt"), QStringLiteral("k2"), QStringLiteral("d2")));
+        CardStore store(fx.dataDir(), fx.serverDir());
+        const std::optional<CardView> view = store.load(5, marks);
+        QVERIFY(view);
+        CardFields card = view->fields;
+        card.name = QStringLiteral("اسم جديد");
+        QList<AttachmentRow> grid = view->attachments;
+        grid[1].description = QStringLiteral("وصف جديد");
+
+        QProcess other;
+        other.start(QCoreApplication::applicationDirPath() + QStringLiteral("/card_adder"),
+                    {hold, fx.dataDir(), QString::number(holdMs)});
+        QVERIFY(other.waitForReadyRead(60000));
+        QCOMPARE(other.readLine().trimmed(), QByteArray("held"));
+        const CardSaveStep step = store.saveRows(CardStore::baselineOf(*view), card, grid, {}, &removeCopy);
+        QVERIFY(other.waitForFinished(60000));
+        QCOMPARE(other.exitCode(), 0);
+
+        QCOMPARE(step.ok, stored);
+        const QList<Row> rows = rowsOf(fx, 5);
+        QCOMPARE(rows.size(), 2);
+        if (stored) {
+            QCOMPARE(rows.at(0).s2, card.name);
+            QCOMPARE(rows.at(1).s2, card.name);
+            QCOMPARE(rows.at(1).m3, QStringLiteral("وصف جديد"));
+            return;
+        }
+        QVERIFY2(step.error.contains(QStringLiteral("locked")), qPrintable(step.error));
+        QCOMPARE(rows.at(0).s2, QStringLiteral("عقد"));
+        QCOMPARE(rows.at(1).s2, QStringLiteral("عقد"));
+        QCOMPARE(rows.at(1).m3, QStringLiteral("d2"));
     }
 
     void missingDatabase()

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -703,49 +704,29 @@ private Q_SLOTS:
         QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
     }
 
-    // The rows are stored but the copy list cannot be handed over: the user learns that the
-    // card is stored under its number and which items await copying, and the stored card is
-    // shown, so that Add cannot store the same files again as another card.
-    void addWhenTheCopyListCannotBeHandedOver()
+    // The copy list cannot be handed over (its count file cannot be written), or a text is
+    // refused by the database: a card is all its rows or none, so nothing is stored, no
+    // number is used, and the card stays composed on screen as it was, to be added again.
+    void addStoresTheWholeCardOrNothing_data()
     {
-        Setup s;
-        makeSetup(s);
-        TestableCardDlg &dlg = *s.dlg;
-        QVERIFY(QDir().mkpath(s.fx.appDir() + QStringLiteral("/COM/num.txt"))); // the count cannot be written
-        dlg.classList()->addClass(QStringLiteral("7"), QStringLiteral("عقود"));
-        dlg.filesGrid()->addFiles({writeSource(s.sourceDir, QStringLiteral("a.txt"), "alpha")});
-        QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
-
-        QCOMPARE(s.fx.counter(), 1);
-        QCOMPARE(rowsOf(s.fx, 1).size(), 1);
-        QCOMPARE(dlg.messages.size(), 1);
-        QVERIFY2(dlg.messages.constFirst().contains(QStringLiteral("حفظت البطاقة رقم 1")),
-                 qPrintable(dlg.messages.constFirst()));
-        QVERIFY(dlg.messages.constFirst().contains(storedPath(s.fx, 1, 1, QStringLiteral("a.txt"))));
-        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
-        QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("1"));
-        QVERIFY(dlg.filesGrid()->rowAt(0).archived);
-        QVERIFY(!button(&dlg, "button1040")->isEnabled());
-        dlg.addCard();
-        QCOMPARE(s.fx.counter(), 1);
-    }
-
-    // The texts cannot be stored during Add: they stay on screen with the error. A card with
-    // stored files is opened for editing so that Save stores the texts under its number; a
-    // card with nothing stored stays composed and is added again.
-    void addKeepsTextsThatCannotBeStored_data()
-    {
+        QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("withFile");
-        QTest::newRow("with a file") << true;
-        QTest::newRow("texts only") << false;
+        QTest::newRow("count file, with a file") << "count" << true;
+        QTest::newRow("text refused, with a file") << "text" << true;
+        QTest::newRow("text refused, texts only") << "text" << false;
     }
-    void addKeepsTextsThatCannotBeStored()
+    void addStoresTheWholeCardOrNothing()
     {
+        QFETCH(QString, fault);
         QFETCH(bool, withFile);
         Setup s;
         makeSetup(s);
         TestableCardDlg &dlg = *s.dlg;
-        QVERIFY(execOnArch(s.fx, RefuseBoom));
+        const QString countFile = s.fx.appDir() + QStringLiteral("/COM/num.txt");
+        if (fault == QLatin1String("count"))
+            QVERIFY(QDir().mkpath(countFile)); // a folder where the count belongs
+        else
+            QVERIFY(execOnArch(s.fx, RefuseBoom));
         dlg.classList()->addClass(QStringLiteral("7"), QStringLiteral("عقود"));
         if (withFile)
             dlg.filesGrid()->addFiles({writeSource(s.sourceDir, QStringLiteral("a.txt"), "alpha")});
@@ -754,37 +735,100 @@ private Q_SLOTS:
         QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
 
         QCOMPARE(dlg.messages.size(), 1);
-        QVERIFY(dlg.messages.constFirst().contains(QStringLiteral("refused")));
+        if (fault == QLatin1String("text"))
+            QVERIFY2(dlg.messages.constFirst().contains(QStringLiteral("refused")), qPrintable(dlg.messages.constFirst()));
+        QCOMPARE(s.fx.counter(), 0);
+        QVERIFY(rowsOf(s.fx, 1).isEmpty());
         const QList<TextRow> shown = dlg.textsGrid()->rows();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.at(0).text, QStringLiteral("kept"));
         QCOMPARE(shown.at(1).text, QStringLiteral("boom"));
         QVERIFY(!shown.at(0).stored && !shown.at(1).stored);
-        QCOMPARE(rowsOf(s.fx, 1).size(), withFile ? 1 : 0); // no text of the card is stored
+        QCOMPARE(dlg.filesGrid()->rowCount(), withFile ? 1 : 0);
+        QVERIFY(!withFile || !dlg.filesGrid()->rowAt(0).archived);
+        QCOMPARE(dlg.state(), CCardDlg::State::Composing);
         QVERIFY(dlg.isCardEditing());
+        QVERIFY(button(&dlg, "button1040")->isEnabled());
+        QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("1"));
         QCOMPARE(DataFiles::readLockByte(CardCounterLock::lockFilePath(s.fx.dataDir())), std::optional<char>('A'));
 
-        QVERIFY(execOnArch(s.fx, AllowBoom));
+        if (fault == QLatin1String("count"))
+            QVERIFY(QDir(countFile).removeRecursively());
+        else
+            QVERIFY(execOnArch(s.fx, AllowBoom));
         dlg.messages.clear();
-        if (withFile) {
-            QCOMPARE(dlg.state(), CCardDlg::State::Editing);
-            QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("1"));
-            QVERIFY(dlg.filesGrid()->rowAt(0).archived);
-            QVERIFY(!button(&dlg, "button1040")->isEnabled());
-            QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
-        } else {
-            QCOMPARE(dlg.state(), CCardDlg::State::Composing);
-            QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("2"));
-            QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
-        }
+        QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
         QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
-        const int number = withFile ? 1 : 2;
-        const QList<StoredRow> rows = rowsOf(s.fx, number);
+        const QList<StoredRow> rows = rowsOf(s.fx, 1);
         QCOMPARE(rows.size(), withFile ? 3 : 2);
         QCOMPARE(rows.at(rows.size() - 2).m1, QStringLiteral("kept"));
         QCOMPARE(rows.last().m1, QStringLiteral("boom"));
-        QCOMPARE(s.fx.counter(), withFile ? 1 : 2);
+        QCOMPARE(s.fx.counter(), 1);
         QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+        if (withFile)
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(storedPath(s.fx, 1, 1, QStringLiteral("a.txt"))), 20000);
+    }
+
+    // The card is stored but cannot be shown afterwards (the classes' database is damaged or
+    // locked): the message says that card 1 was stored, its number stays in the sequence
+    // field, and Add is not offered for it again; "عرض" shows it once the database is back.
+    void addSaysTheCardIsStoredWhenShowingFails_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("damaged Classes.db") << "damaged";
+        QTest::newRow("locked Classes.db") << "locked";
+    }
+    void addSaysTheCardIsStoredWhenShowingFails()
+    {
+        QFETCH(QString, fault);
+        const int busyTimeout = Database::busyTimeout();
+        Database::setBusyTimeout(300);
+        const auto restore = qScopeGuard([busyTimeout] { Database::setBusyTimeout(busyTimeout); });
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        dlg.classList()->addClass(QStringLiteral("7"), QStringLiteral("عقود"));
+        edit(&dlg, "edit1001")->setText(QStringLiteral("عقد"));
+        dlg.textsGrid()->setRows({TextRow{1, QStringLiteral("t"), QStringLiteral("text"), false}});
+        const QString classes = Database::filePath(s.fx.dataDir(), DbFile::Classes);
+        const QByteArray healthy = [&] {
+            QFile file(classes);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QVERIFY(!healthy.isEmpty());
+        const QString locker = QStringLiteral("locker");
+        if (fault == QLatin1String("damaged")) {
+            QFile file(classes);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.write(QByteArray(int(healthy.size()), 'x')) == healthy.size());
+        } else {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), locker);
+            other.setDatabaseName(classes);
+            QVERIFY(other.open() && QSqlQuery(other).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        }
+        QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
+
+        QCOMPARE(dlg.messages.size(), 1);
+        QVERIFY2(dlg.messages.constFirst().contains(QStringLiteral("حفظت البطاقة رقم 1")),
+                 qPrintable(dlg.messages.constFirst()));
+        QCOMPARE(s.fx.counter(), 1);
+        QCOMPARE(rowsOf(s.fx, 1).size(), 1);
+        QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("1"));
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+        QVERIFY(!button(&dlg, "button1040")->isEnabled());
+
+        if (fault == QLatin1String("damaged")) {
+            QFile file(classes);
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.write(healthy) == healthy.size());
+        } else {
+            QSqlQuery(QSqlDatabase::database(locker)).exec(QStringLiteral("ROLLBACK"));
+            QSqlDatabase::removeDatabase(locker);
+        }
+        dlg.messages.clear();
+        QTest::mouseClick(button(&dlg, "button1048"), Qt::LeftButton);
+        QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(edit(&dlg, "edit1001")->text(), QStringLiteral("عقد"));
+        QCOMPARE(dlg.textsGrid()->rows().size(), 1);
     }
 
     void deleteCard()

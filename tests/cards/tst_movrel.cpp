@@ -522,8 +522,9 @@ private Q_SLOTS:
         QCOMPARE(QDir(install.com()).entryList({QStringLiteral("*.result")}), QStringList()); // read and removed
     }
 
-    // A copy program that cannot start: the caller hears at once, and the unread list is
-    // set aside so that the next hand-off does not wait for it.
+    // A copy program that cannot start: the caller hears at once. The archiving list stays
+    // pending (its items belong to stored cards: they go with the next hand-off); a copy-out
+    // list is set aside so that the next one does not wait for it.
     void launcherWithoutProgram()
     {
         Install install;
@@ -537,10 +538,17 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!launcher.start(List::Archive, &error));
         QVERIFY2(error.contains(order.targetPath(List::Archive)), qPrintable(error));
-        QVERIFY(!MovrelLauncher::listPending(install.com(), List::Archive));
-        QCOMPARE(QDir(install.com()).entryList({QStringLiteral("filelist.dat.unread-*")}).size(), 1);
+        QVERIFY(MovrelLauncher::listPending(install.com(), List::Archive));
+        QVERIFY(QDir(install.com()).entryList({QStringLiteral("*.unread-*")}).isEmpty());
         QCOMPARE(finished.size(), 0);
         QCOMPARE(launcher.runningCount(), 0);
+
+        QVERIFY(QFile::remove(install.path(QStringLiteral("COM/movrel2"))));
+        handOver(install, List::CopyOut, {{0, QString(), install.path(QStringLiteral("in/x.txt")),
+                                           install.path(QStringLiteral("out/x.txt"))}});
+        QVERIFY(!launcher.start(List::CopyOut, &error));
+        QVERIFY(!MovrelLauncher::listPending(install.com(), List::CopyOut));
+        QCOMPARE(QDir(install.com()).entryList({QStringLiteral("filelist2.dat.unread-*")}).size(), 1);
 
         // A count of 0 starts nothing and is no error.
         QVERIFY(FileCopyRecord::writeCount(install.path(QStringLiteral("COM/num.txt")), 0));
@@ -549,7 +557,7 @@ private Q_SLOTS:
     }
 
     // A program that ends without reading its list or naming failures: every item of the
-    // list is reported, and the list is set aside instead of blocking the next hand-off.
+    // list is reported, and the list stays pending for the next hand-off (PendingCopyList).
     void launcherProgramEndsEarly()
     {
         Install install;
@@ -570,7 +578,8 @@ private Q_SLOTS:
         QCOMPARE(finished.constFirst().at(0).toStringList(),
                  (QStringList{orders.at(0).targetPath(List::Archive), orders.at(1).targetPath(List::Archive)}));
         QVERIFY(!finished.constFirst().at(1).toString().isEmpty());
-        QVERIFY(!MovrelLauncher::listPending(install.com(), List::Archive));
+        QVERIFY(MovrelLauncher::listPending(install.com(), List::Archive));
+        QVERIFY(QDir(install.com()).entryList({QStringLiteral("*.unread-*")}).isEmpty());
     }
 
     // A list shorter than its count: the program says so, exits with 2 and releases the

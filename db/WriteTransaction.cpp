@@ -1,0 +1,99 @@
+#include "WriteTransaction.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include "SqlDialect.h"
+
+namespace {
+
+// Savepoint names need only differ from those still open on the connection.
+thread_local quint64 t_savepointSerial = 0;
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+} // namespace
+
+bool WriteTransaction::isOpen(const QSqlDatabase &db)
+{
+    // The engine knows best: a transaction begun by any statement on this connection counts.
+    if (sqlite3 *handle = sqliteHandle(db))
+        return sqlite3_get_autocommit(handle) == 0;
+    return false;
+}
+
+WriteTransaction::WriteTransaction(const QString &dataDir, DbFile file)
+    : m_path(Database::filePath(dataDir, file))
+{
+    m_db = Database::connection(dataDir, file, &m_error);
+    if (!m_db.isValid())
+        return;
+    if (isOpen(m_db)) {
+        m_savepoint = QStringLiteral("marqelo_write_%1").arg(++t_savepointSerial);
+        m_active = run(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        if (!m_active)
+            m_savepoint.clear();
+    } else {
+        m_active = run(SqlDialect::current().beginImmediate());
+    }
+    if (!m_active)
+        m_db = QSqlDatabase();
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    rollback();
+}
+
+bool WriteTransaction::run(const QString &statement)
+{
+    QSqlQuery query(m_db);
+    if (query.exec(statement))
+        return true;
+    m_error = SqlDialect::current().errorMessage(query.lastError(), m_path);
+    return false;
+}
+
+bool WriteTransaction::commit()
+{
+    if (!m_active)
+        return false;
+    const bool done = isNested() ? run(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint)
+                                 : run(QStringLiteral("COMMIT"));
+    if (!done) {
+        const QString error = m_error;
+        rollback();
+        m_error = error;
+        return false;
+    }
+    m_active = false;
+    return true;
+}
+
+void WriteTransaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    QSqlQuery query(m_db);
+    if (isNested()) {
+        // Undone, then closed: the outer transaction goes on without these writes.
+        query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+        query.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    } else if (isOpen(m_db)) {
+        // SQLite ends a transaction by itself after some failures (a full disk, say).
+        query.exec(QStringLiteral("ROLLBACK"));
+    }
+}
