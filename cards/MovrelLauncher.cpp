@@ -1,5 +1,7 @@
 #include "MovrelLauncher.h"
 
+#include "LeftToRight.h"
+
 #include "InstallLayout.h"
 
 #include <QDateTime>
@@ -20,7 +22,7 @@ constexpr int PollIntervalMs = 20;
 
 QString nativePath(const QString &path)
 {
-    return QDir::toNativeSeparators(path);
+    return shownPath(path);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "LeftToRight.h"
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
@@ -66,8 +68,8 @@ QSqlDatabase openFile(const QString &path, const QString &name, QString *error)
                 // Arch.db's triggers call the folding function on every write of FILESERVER.
                 if (dialect.engine() != SqlDialect::Engine::SQLite || FoldSqlFunction::install(db))
                     return db;
-                message = QStringLiteral("The search function %1 cannot be added to the connection to %2.")
-                              .arg(FoldSqlFunction::name(), QDir::toNativeSeparators(path));
+                message = QStringLiteral("تعذرت إضافة دالة البحث %1 إلى الاتصال بقاعدة البيانات %2.")
+                              .arg(FoldSqlFunction::name(), shownPath(path));
             }
             db.close();
         }
@@ -94,8 +96,8 @@ bool createFile(const QString &path, DbFile file, QString *error)
     QTemporaryFile temporary(info.absolutePath() + QLatin1String("/.") + info.fileName()
                              + QLatin1String(".XXXXXX"));
     if (!temporary.open()) {
-        return setError(error, QStringLiteral("The database folder %1 cannot be written: %2")
-                                   .arg(QDir::toNativeSeparators(info.absolutePath()),
+        return setError(error, QStringLiteral("لا يمكن الكتابة في مجلد قاعدة البيانات %1: %2")
+                                   .arg(shownPath(info.absolutePath()),
                                         temporary.errorString()));
     }
     temporary.close();
@@ -115,8 +117,8 @@ bool createFile(const QString &path, DbFile file, QString *error)
     if (!QFile::rename(temporary.fileName(), path)) {
         if (QFileInfo::exists(path))
             return true; // another process made it meanwhile; theirs stays
-        return setError(error, QStringLiteral("The database %1 cannot be created: %2")
-                                   .arg(QDir::toNativeSeparators(path), temporary.errorString()));
+        return setError(error, QStringLiteral("تعذر إنشاء قاعدة البيانات %1: %2")
+                                   .arg(shownPath(path), temporary.errorString()));
     }
     return true;
 }
@@ -161,12 +163,12 @@ QSqlDatabase Database::connection(const QString &dataDir, DbFile file, QString *
     // Checked first: SQLite would create a missing file as an empty database.
     const QFileInfo info(path);
     if (!info.dir().exists()) {
-        setError(error, QStringLiteral("The database folder %1 does not exist.")
-                            .arg(QDir::toNativeSeparators(info.absolutePath())));
+        setError(error, QStringLiteral("مجلد قاعدة البيانات %1 غير موجود.")
+                            .arg(shownPath(info.absolutePath())));
         return {};
     }
     if (!info.isFile()) {
-        setError(error, QStringLiteral("The database file %1 is missing.").arg(QDir::toNativeSeparators(path)));
+        setError(error, QStringLiteral("ملف قاعدة البيانات %1 غير موجود.").arg(shownPath(path)));
         return {};
     }
 
@@ -190,8 +192,8 @@ QSqlDatabase Database::connection(const QString &dataDir, DbFile file, QString *
 bool Database::create(const QString &dataDir, QString *error)
 {
     if (!QFileInfo(dataDir).isDir()) {
-        return setError(error, QStringLiteral("The database folder %1 does not exist.")
-                                   .arg(QDir::toNativeSeparators(dataDir)));
+        return setError(error, QStringLiteral("مجلد قاعدة البيانات %1 غير موجود.")
+                                   .arg(shownPath(dataDir)));
     }
     for (const DbFile file : {DbFile::Classes, DbFile::Arch, DbFile::Users}) {
         if (const QString problem = SchemaMigrations::engineProblem(file); !problem.isEmpty())

@@ -290,7 +290,7 @@ bool RecordSet::edit()
     case Load::Missing:
         m_keys.removeAt(m_pos);
         m_removed = true;
-        return fail(QStringLiteral("The row was deleted from table %1 by another user.").arg(m_table));
+        return fail(QStringLiteral("حذف مستخدم آخر هذا السجل من الجدول %1.").arg(m_table));
     case Load::Failed:
         break;
     }
@@ -399,8 +399,8 @@ bool RecordSet::updateRow()
     m_keys.removeAt(m_pos);
     m_removed = true;
     m_pending = Pending::None;
-    return fail(QStringLiteral("The row was deleted from table %1 by another user; "
-                               "the change was not written.")
+    return fail(QStringLiteral("حذف مستخدم آخر هذا السجل من الجدول %1، "
+                               "فلم يكتب التغيير.")
                     .arg(m_table));
 }
 

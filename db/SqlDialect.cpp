@@ -1,5 +1,7 @@
 #include "SqlDialect.h"
 
+#include "LeftToRight.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QSqlError>
@@ -114,7 +116,7 @@ QVariant SqlDialect::dateValue(const QDateTime &dateTime) const
 
 QString SqlDialect::errorMessage(const QSqlError &error, const QString &path) const
 {
-    const QString file = QDir::toNativeSeparators(path);
+    const QString file = shownPath(path);
     // The driver's text where the engine has nothing to say (a misuse such as two statements).
     const bool engineSilent = error.databaseText().isEmpty()
         || (m_engine == Engine::SQLite && error.nativeErrorCode() == QLatin1String("21"));
@@ -127,22 +129,21 @@ QString SqlDialect::errorMessage(const QSqlError &error, const QString &path) co
             switch (code) {
             case 5: // SQLITE_BUSY
             case 6: // SQLITE_LOCKED
-                return QStringLiteral("The database %1 is locked by another workstation or program; "
-                                      "try again in a moment.")
+                return QStringLiteral("قاعدة البيانات %1 مقفلة لدى محطة عمل أخرى أو برنامج آخر، "
+                                      "فأعد المحاولة بعد قليل.")
                     .arg(file);
             case 8: // SQLITE_READONLY
-                return QStringLiteral("The database %1 cannot be changed: the file or its folder "
-                                      "is read-only.")
+                return QStringLiteral("لا يمكن تغيير قاعدة البيانات %1: الملف أو مجلده للقراءة فقط.")
                     .arg(file);
             case 14: // SQLITE_CANTOPEN
-                return QStringLiteral("The database %1 cannot be opened or written: its folder "
-                                      "may be missing or read-only.")
+                return QStringLiteral("تعذر فتح قاعدة البيانات %1 أو الكتابة فيها: لعل مجلدها غير موجود "
+                                      "أو للقراءة فقط.")
                     .arg(file);
             case 11: // SQLITE_CORRUPT
             case 26: // SQLITE_NOTADB
-                return QStringLiteral("The file %1 is not a Marqelo database or is damaged.").arg(file);
+                return QStringLiteral("الملف %1 ليس قاعدة بيانات Marqelo أو أنه تالف.").arg(file);
             case 13: // SQLITE_FULL
-                return QStringLiteral("The disk that holds the database %1 is full.").arg(file);
+                return QStringLiteral("امتلأ القرص الذي يحوي قاعدة البيانات %1.").arg(file);
             case 19: // SQLITE_CONSTRAINT: the write was refused; the engine's text names the rule
                 return engineText;
             default:
@@ -152,5 +153,5 @@ QString SqlDialect::errorMessage(const QSqlError &error, const QString &path) co
     } else if (error.nativeErrorCode().startsWith(QLatin1String("23"))) { // integrity violation
         return engineText;
     }
-    return QStringLiteral("Database error in %1: %2").arg(file, engineText);
+    return QStringLiteral("خطأ في قاعدة البيانات %1: %2").arg(file, engineText);
 }

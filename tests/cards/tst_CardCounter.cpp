@@ -76,10 +76,10 @@ void tst_CardCounter::failures_data()
     QTest::addColumn<QString>("words");
     QTest::addColumn<bool>("proposedFails");
 
-    QTest::newRow("no database") << "none" << "missing" << true;
-    QTest::newRow("not a database") << "junk" << "not a Marqelo database" << true;
+    QTest::newRow("no database") << "none" << "غير موجود" << true;
+    QTest::newRow("not a database") << "junk" << "ليس قاعدة بيانات Marqelo" << true;
     QTest::newRow("counter row missing") << "norow" << "صف عداد البطاقات مفقود" << true;
-    QTest::newRow("another workstation writing") << "locked" << "locked" << false;
+    QTest::newRow("another workstation writing") << "locked" << "مقفلة" << false;
 }
 
 // A failed advance leaves the counter as it was and no transaction open: once the cause is

@@ -686,7 +686,7 @@ private Q_SLOTS:
             QCOMPARE(rows.at(1).m3, QStringLiteral("وصف جديد"));
             return;
         }
-        QVERIFY2(step.error.contains(QStringLiteral("locked")), qPrintable(step.error));
+        QVERIFY2(step.error.contains(QStringLiteral("مقفلة")), qPrintable(step.error));
         QCOMPARE(rows.at(0).s2, QStringLiteral("عقد"));
         QCOMPARE(rows.at(1).s2, QStringLiteral("عقد"));
         QCOMPARE(rows.at(1).m3, QStringLiteral("d2"));

@@ -212,12 +212,12 @@ void tst_Database::badFolderOrFile_data()
     QTest::addColumn<bool>("folderExists");
     QTest::addColumn<QString>("expectedWords");
 
-    QTest::newRow("missing folder") << QString() << QByteArray() << false << "does not exist";
-    QTest::newRow("missing file") << QString() << QByteArray() << true << "is missing";
+    QTest::newRow("missing folder") << QString() << QByteArray() << false << "مجلد قاعدة البيانات";
+    QTest::newRow("missing file") << QString() << QByteArray() << true << "ملف قاعدة البيانات";
     QTest::newRow("not a database") << "SUS.db" << QByteArray("MARQELO users list\n").repeated(300) << true
-                                    << "not a Marqelo database";
+                                    << "ليس قاعدة بيانات Marqelo";
     QTest::newRow("damaged database") << "SUS.db" << QByteArray("SQLite format 3\0", 16) + QByteArray(4000, '\xff')
-                                      << true << "not a Marqelo database";
+                                      << true << "ليس قاعدة بيانات Marqelo";
 }
 
 void tst_Database::badFolderOrFile()
@@ -302,7 +302,7 @@ void tst_Database::lockedDatabase()
         QSqlQuery lock(db);
         QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         QVERIFY(!set.open());
-        QVERIFY2(set.lastError().contains(QLatin1String("locked")), qPrintable(set.lastError()));
+        QVERIFY2(set.lastError().contains(QStringLiteral("مقفلة")), qPrintable(set.lastError()));
         lock.exec(QStringLiteral("ROLLBACK"));
     });
     // Once the other side lets go, the same record set works.

@@ -381,7 +381,7 @@ void tst_RecordSet::rowsDeletedElsewhere()
     set.m_s2 = QStringLiteral("changed");
     deleteElsewhere(first + 2);
     QVERIFY(!set.update());
-    QVERIFY2(set.lastError().contains(QLatin1String("deleted")), qPrintable(set.lastError()));
+    QVERIFY2(set.lastError().contains(QStringLiteral("حذف مستخدم آخر")), qPrintable(set.lastError()));
     QCOMPARE(scalar(archPath(), QStringLiteral("SELECT COUNT(*) FROM FILESERVER WHERE n1 = 4")).toInt(), 1);
 
     // Deleted before edit: reported too.
@@ -389,7 +389,7 @@ void tst_RecordSet::rowsDeletedElsewhere()
     QCOMPARE(set.m_s2, QStringLiteral("a"));
     deleteElsewhere(first);
     QVERIFY(!set.edit());
-    QVERIFY2(set.lastError().contains(QLatin1String("deleted")), qPrintable(set.lastError()));
+    QVERIFY2(set.lastError().contains(QStringLiteral("حذف مستخدم آخر")), qPrintable(set.lastError()));
     set.moveFirst();
     QVERIFY(set.isEOF());
     QCOMPARE(set.recordCount(), 0);

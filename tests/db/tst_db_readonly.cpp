@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
     QString error;
     if (Database::create(emptyDir, &error))
         return fail(QStringLiteral("creating databases in a read-only folder succeeded"));
-    if (!error.contains(QLatin1String("cannot be written")))
+    if (!error.contains(QStringLiteral("لا يمكن الكتابة")))
         return fail(QStringLiteral("unclear message for a read-only folder: ") + error);
     if (!QDir(emptyDir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
         return fail(QStringLiteral("files were left in the read-only folder"));
@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
     users.m_password = QStringLiteral("x");
     if (users.update())
         return fail(QStringLiteral("a write into a read-only database succeeded"));
-    if (!users.lastError().contains(QLatin1String("read-only")))
+    if (!users.lastError().contains(QStringLiteral("للقراءة فقط")))
         return fail(QStringLiteral("unclear message for a read-only database: ") + users.lastError());
     return 0;
 }

@@ -206,7 +206,7 @@ private slots:
         Database::closeThreadConnections();
 
         QCOMPARE(result.status, Status::DatabaseError);
-        QVERIFY2(result.message.contains(QStringLiteral("locked")), qPrintable(result.message));
+        QVERIFY2(result.message.contains(QStringLiteral("مقفلة")), qPrintable(result.message));
         QVERIFY(result.message != LoginService::unknownUserMessage());
         // Once the lock is gone the same login succeeds.
         QCOMPARE(LoginService::check(m_fixture->dataDir(), QStringLiteral("LAST"), QStringLiteral("pw")).status,
