@@ -139,6 +139,11 @@ std::pair<double, double> dotsPerInch(const Magick::Image &image)
     return {x, y};
 }
 
+QString replaceQuestion(const QString &path)
+{
+    return QStringLiteral("الملف %1 موجود. هل تستبدل به هذه الصورة؟").arg(QDir::toNativeSeparators(path));
+}
+
 } // namespace
 
 ViewerCommands::ViewerCommands(Services services, QObject *parent)
@@ -911,11 +916,22 @@ void ViewerCommands::handOver()
     CDemoDoc *doc = activeDocument();
     if (!doc || !doc->hasImage())
         return;
-    QString selected;
-    const QString path = pickSavePath(QStringLiteral("حفظ الصورة للبطاقة"),
-                                      QStringLiteral("صور JPEG (*.jpg);;كل الملفات (*)"), &selected, QString());
-    if (path.isEmpty())
-        return;
+    QString path;
+    QString proposed;
+    for (;;) {
+        QString selected;
+        path = pickSavePath(QStringLiteral("حفظ الصورة للبطاقة"), QStringLiteral("صور JPEG (*.jpg);;كل الملفات (*)"),
+                            &selected, proposed);
+        if (path.isEmpty())
+            return;
+        // The picker asked about the name it returned; ".jpg" added to it names another file,
+        // which the user must agree to replace too. Otherwise the picker opens again.
+        const QString written = CardHandOver::finalPath(path);
+        if (written == QDir::fromNativeSeparators(path) || !QFileInfo::exists(written)
+            || ask(replaceQuestion(written)))
+            break;
+        proposed = path;
+    }
     const CardHandOver::Saved saved = CardHandOver::save(doc->image(), path, m_s.jpegQuality ? *m_s.jpegQuality : 90);
     if (!saved.error.isEmpty()) {
         inform(saved.error);
