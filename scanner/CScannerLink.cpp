@@ -100,6 +100,20 @@ public:
         return m_calls.controlOption(m_handle, index, SANE_ACTION_SET_VALUE, &value, nullptr) == SANE_STATUS_GOOD;
     }
 
+    // The resolution the device will scan at, in dots per inch (it may have taken another
+    // than the one asked for); 0 when it has no such option.
+    double resolution() const
+    {
+        SANE_Int index = 0;
+        const SANE_Option_Descriptor *d = find(SANE_NAME_SCAN_RESOLUTION, &index);
+        if (!d || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) || d->size != sizeof(SANE_Word))
+            return 0;
+        SANE_Word value = 0;
+        if (m_calls.controlOption(m_handle, index, SANE_ACTION_GET_VALUE, &value, nullptr) != SANE_STATUS_GOOD)
+            return 0;
+        return d->type == SANE_TYPE_FIXED ? SANE_UNFIX(value) : double(value);
+    }
+
 private:
     const SaneCalls &m_calls;
     SANE_Handle m_handle;
@@ -211,6 +225,7 @@ bool CScannerLink::configure()
         options.setString(SANE_NAME_SCAN_MODE, mode);
     if (m_choice.resolution > 0)
         options.setResolution(m_choice.resolution);
+    m_dpi = options.resolution();
     return true;
 }
 
@@ -222,6 +237,7 @@ bool CScannerLink::acquire()
     m_stop = false;
     const SANE_Handle handle = m_handle;
     const bool feeder = m_feeder;
+    const double dpi = m_dpi;
     ScanBatch::Callbacks callbacks;
     // Called on the worker thread: the signals reach this thread queued.
     callbacks.page = [this](const QImage &page) {
@@ -231,8 +247,8 @@ bool CScannerLink::acquire()
         QMetaObject::invokeMethod(this, [this, page, percent] { Q_EMIT progressed(page, percent); },
                                   Qt::QueuedConnection);
     };
-    m_watcher.setFuture(QtConcurrent::run([calls = m_calls, handle, feeder, callbacks, this] {
-        return ScanBatch::run(calls, handle, feeder, m_stop, callbacks);
+    m_watcher.setFuture(QtConcurrent::run([calls = m_calls, handle, feeder, dpi, callbacks, this] {
+        return ScanBatch::run(calls, handle, feeder, dpi, m_stop, callbacks);
     }));
     return true;
 }

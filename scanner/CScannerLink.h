@@ -81,6 +81,7 @@ private:
     bool m_defaultChosen = false;
     bool m_busy = false;
     bool m_feeder = false;
+    double m_dpi = 0; // the open device's resolution, recorded on every page
     ScannerChoice m_choice;
     SANE_Handle m_handle = nullptr;
     QString m_openName;

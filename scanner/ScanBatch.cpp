@@ -118,7 +118,7 @@ QString failureText(SANE_Status status)
     }
 }
 
-ScanBatchResult run(const SaneCalls &calls, SANE_Handle handle, bool feeder, const std::atomic_bool &stop,
+ScanBatchResult run(const SaneCalls &calls, SANE_Handle handle, bool feeder, double dpi, const std::atomic_bool &stop,
                     const Callbacks &callbacks)
 {
     ScanBatchResult result;
@@ -215,6 +215,10 @@ ScanBatchResult run(const SaneCalls &calls, SANE_Handle handle, bool feeder, con
             ++result.skipped; // a layout we cannot show: skip it, the next page follows
         } else {
             ++result.pages;
+            if (dpi > 0) {
+                image.setDotsPerMeterX(qRound(dpi / 0.0254));
+                image.setDotsPerMeterY(qRound(dpi / 0.0254));
+            }
             if (callbacks.page)
                 callbacks.page(image);
         }

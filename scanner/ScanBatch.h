@@ -33,7 +33,9 @@ struct Callbacks
     std::function<void(int page, int percent)> progress; // percent −1: length not known
 };
 
-ScanBatchResult run(const SaneCalls &calls, SANE_Handle handle, bool feeder, const std::atomic_bool &stop,
+// dpi is the resolution the device scans at (0 when it does not say); every page records it,
+// so that it prints at its size and saved files carry it.
+ScanBatchResult run(const SaneCalls &calls, SANE_Handle handle, bool feeder, double dpi, const std::atomic_bool &stop,
                     const Callbacks &callbacks);
 
 // The picture of one frame (gray or RGB, 1, 8 or 16 bits per sample); null for any other

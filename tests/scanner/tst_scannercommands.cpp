@@ -1,6 +1,7 @@
 #include "CDemoView.h"
 #include "CSelectSourceDlg.h"
 #include "CommandTable.h"
+#include "ImageFile.h"
 #include "Profile.h"
 #include "SaneTestBackend.h"
 #include "ScannerCommands.h"
@@ -154,6 +155,33 @@ private Q_SLOTS:
         QTRY_COMPARE(titles().size(), 20);
         QCOMPARE(titles().last(), QStringLiteral("Acquired Image 21"));
         QCOMPARE(m_opened, QStringList{QStringLiteral("test:0")});
+    }
+
+    // A page scanned at 150 dpi says so: on the picture (it prints at its size) and in the
+    // file handed over to the card.
+    void scansKeepTheirResolution()
+    {
+        m_profile->writeScanner({QStringLiteral("test:0"), QStringLiteral("Gray"), 150});
+        makeScanner(m_sane);
+        QVERIFY(acquireToEnd());
+        QTRY_COMPARE(titles().size(), 10);
+        CDemoDoc *doc = m_viewer->activeDocument();
+        QVERIFY(doc);
+        QCOMPARE(doc->pictureSize(), QSize(472, 590)); // 80 x 100 mm
+        QCOMPARE(doc->image().resolutionUnits(), MagickCore::PixelsPerInchResolution);
+        QCOMPARE(qRound(doc->image().xResolution()), 150);
+        QCOMPARE(qRound(doc->image().yResolution()), 150);
+        const QString handedOver = m_home.filePath(QStringLiteral("page.jpg"));
+        m_viewer->pickSavePath = [&handedOver](const QString &, const QString &, QString *, const QString &) {
+            return handedOver;
+        };
+        m_viewer->handOver();
+        const ImageFile::Loaded saved = ImageFile::load(handedOver);
+        QVERIFY2(!saved.frames.empty(), qPrintable(saved.error));
+        const Magick::Image &page = saved.frames.front();
+        QCOMPARE(page.resolutionUnits(), MagickCore::PixelsPerInchResolution);
+        QCOMPARE(qRound(page.xResolution()), 150);
+        QCOMPARE(qRound(page.yResolution()), 150);
     }
 
     void selectSourceFetchesDefaultFirst_data()
