@@ -8,6 +8,7 @@
 #include "ViewerCommands.h"
 #include "../WidgetFit.h"
 
+#include <QComboBox>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -272,6 +273,57 @@ private Q_SLOTS:
         QVERIFY(acquireToEnd());
         QTRY_COMPARE(titles().size(), 2);
         QVERIFY(m_informed.isEmpty());
+    }
+
+    // The glass of a flatbed scanner with a feeder, chosen in the dialog, is remembered for
+    // the next run and scans one page.
+    void chosenGlassIsRememberedAndUsed()
+    {
+        makeScanner(recordingOpens());
+        m_answer = ScannerChoice{QStringLiteral("test:0"), QStringLiteral("Gray"), 75, QStringLiteral("Flatbed")};
+        QVERIFY(m_commands.invoke(ScannerCommands::SelectSource));
+        QCOMPARE(m_profile->readScanner().source, QStringLiteral("Flatbed"));
+        QVERIFY(acquireToEnd());
+        QTRY_COMPARE(titles().size(), 1);
+        // The next run takes it from the profile.
+        delete m_scanner;
+        makeScanner(recordingOpens());
+        QVERIFY(acquireToEnd());
+        QTRY_COMPARE(titles().size(), 2);
+        QVERIFY(m_informed.isEmpty());
+    }
+
+    // The dialog offers the paper sources of the selected scanner in Arabic, the remembered one
+    // selected; another scanner shows its own, the feeder first chosen where the glass is not
+    // offered.
+    void sourceDialogOffersThePaperSources()
+    {
+        const QList<ScanSource> sources{{QStringLiteral("test:0"), QStringLiteral("Noname frontend-tester (test:0)")},
+                                        {QStringLiteral("test:1"), QStringLiteral("Noname frontend-tester (test:1)")}};
+        const auto paperSources = [](const QString &device) {
+            return device == QLatin1String("test:1")
+                       ? QStringList{QStringLiteral("Flatbed"), QStringLiteral("Automatic Document Feeder")}
+                       : QStringList{QStringLiteral("ADF Front"), QStringLiteral("ADF Duplex")};
+        };
+        CSelectSourceDlg dialog(sources, {QStringLiteral("test:1"), QStringLiteral("Gray"), 300, QStringLiteral("Flatbed")},
+                                m_frame, paperSources);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *paper = dialog.findChild<QComboBox *>(QStringLiteral("paperSourceCombo"));
+        QVERIFY(paper);
+        QVERIFY(!paper->accessibleName().isEmpty());
+        QCOMPARE(paper->count(), 2);
+        QCOMPARE(paper->currentText(), QStringLiteral("الزجاج (صفحة واحدة)"));
+        QCOMPARE(paper->itemText(1), QStringLiteral("وحدة التغذية (كل الأوراق)"));
+        QCOMPARE(dialog.choice().source, QStringLiteral("Flatbed"));
+        const QStringList cut = WidgetFit::cutTexts(&dialog);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+        dialog.findChild<QListWidget *>(QStringLiteral("sourceList"))->setCurrentRow(0);
+        QCOMPARE(paper->count(), 2);
+        QCOMPARE(paper->itemText(1), QStringLiteral("وحدة التغذية، الوجهان"));
+        QCOMPARE(dialog.choice().source, QStringLiteral("ADF Front"));
+        paper->setCurrentIndex(1);
+        QCOMPARE(dialog.choice().source, QStringLiteral("ADF Duplex"));
     }
 
     void sourceDialogShowsChoiceInArabic()
