@@ -105,8 +105,9 @@ std::unique_ptr<Magick::ReadOptions> optionsFor(const QString &coder)
     return options;
 }
 
-// Frames in the file, from the headers only.
-int countFrames(const Magick::Blob &blob, const QString &coder)
+// Frames in the file, from the headers only; 0 with the library's reason in *error when the
+// headers cannot be read.
+int countFrames(const Magick::Blob &blob, const QString &coder, QString *error)
 {
     const std::unique_ptr<Magick::ReadOptions> options = optionsFor(coder);
     MagickCore::ImageInfo *info = MagickCore::CloneImageInfo(options->imageInfo());
@@ -116,6 +117,8 @@ int countFrames(const Magick::Blob &blob, const QString &coder)
     const int count = list ? int(MagickCore::GetImageListLength(list)) : 0;
     if (list)
         MagickCore::DestroyImageList(list);
+    else if (exception->reason)
+        *error = QStringLiteral("تعذر قراءة الصورة: %1").arg(QString::fromLocal8Bit(exception->reason));
     MagickCore::DestroyExceptionInfo(exception);
     MagickCore::DestroyImageInfo(info);
     return count;
@@ -173,12 +176,7 @@ void prepareFrame(Magick::Image &frame)
 void loadWithMagick(const QByteArray &bytes, const QString &coder, int first, int count, Loaded &result)
 {
     const Magick::Blob blob(bytes.constData(), size_t(bytes.size()));
-    try {
-        result.frameCount = countFrames(blob, coder);
-    } catch (const std::exception &e) {
-        result.error = readError(e);
-        return;
-    }
+    result.frameCount = countFrames(blob, coder, &result.error);
     if (result.frameCount <= first)
         return;
     const size_t end = count < 0 ? size_t(result.frameCount) : std::min(size_t(result.frameCount), size_t(first) + size_t(count));

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <array>
+#include <sys/stat.h>
 
 namespace {
 
@@ -236,6 +237,16 @@ private slots:
         QCOMPARE(bitmap.pixel(299, 269), ThumbnailMaker::FrameColour);
         if (huge)
             verifyBitmap(bitmap, ThumbnailMaker::LargeSize, QRect());
+    }
+
+    // A named pipe or a device named like a picture is never opened for reading, so nothing
+    // waits on it: the empty frame, at once.
+    void onlyRegularFilesAreRead()
+    {
+        const QString pipe = m_dir.filePath(QStringLiteral("fifo.jpg"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        verifyBitmap(ThumbnailMaker::make(pipe), ThumbnailMaker::ThumbnailSize, QRect());
+        verifyBitmap(ThumbnailMaker::make(QStringLiteral("/dev/zero")), ThumbnailMaker::ThumbnailSize, QRect());
     }
 
     void composeFitsAPictureInMemory()

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <list>
+#include <sys/stat.h>
 #include <utility>
 
 // Opening and saving picture files: the format chosen by the extension, frames of a
@@ -219,6 +220,11 @@ private Q_SLOTS:
         QVERIFY(!doc.hasImage());
         QVERIFY(!error.isEmpty());
         QVERIFY(!doc.load(path(QStringLiteral("missing.png")), nullptr, &error));
+        // A named pipe is refused at once, never waited on.
+        const QString pipe = path(QStringLiteral("fifo.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(!doc.load(pipe, nullptr, &error));
+        QVERIFY(!error.isEmpty());
     }
 
     void jpegSavesWithTheApplicationQuality()
@@ -287,7 +293,7 @@ private Q_SLOTS:
         const QString secret = path(QStringLiteral("secret.png"));
         QVERIFY(ImageFile::save(ImageFixture::solid(4, 4, {255, 0, 0}), secret, 90).ok);
         const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-                               "width=\"20\" height=\"20\"><image xlink:href=\"file://"
+                               "width=\"20\" height=\"20\"><image xlink:href=\""
                                + secret.toUtf8() + "\" width=\"20\" height=\"20\"/></svg>\n";
         writeFile(path(QStringLiteral("x.jpg")), svg);
         const ImageFile::Loaded loaded = ImageFile::load(path(QStringLiteral("x.jpg")));
@@ -299,7 +305,7 @@ private Q_SLOTS:
     // run scripts or render text: the program's policy refuses them.
     void scriptAndFileCodersAreRefused_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("file");    // written before the read, with content
         QTest::addColumn<QByteArray>("content");
         const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"><rect width=\"9\" height=\"9\"/></svg>";
@@ -317,7 +323,7 @@ private Q_SLOTS:
     }
     void scriptAndFileCodersAreRefused()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, source);
         QFETCH(QString, file);
         QFETCH(QByteArray, content);
         const QString picture = path(QStringLiteral("secret.png"));
@@ -327,17 +333,17 @@ private Q_SLOTS:
                 QVERIFY(QFile::copy(picture, path(file)) || QFileInfo::exists(path(file)));
             else
                 writeFile(path(file), file == QLatin1String("list.txt") ? picture.toUtf8() + '\n' : content);
-            spec = spec.arg(path(file));
+            source = source.arg(path(file));
         }
         QVERIFY(MagickSetup::policyInForce());
         Magick::Image image;
         bool refused = false;
         try {
-            image.read(spec.toStdString());
+            image.read(source.toStdString());
         } catch (const Magick::Exception &) {
             refused = true;
         }
-        QVERIFY2(refused, qPrintable(spec));
+        QVERIFY2(refused, qPrintable(source));
         if (!file.isEmpty())
             QVERIFY(QFileInfo::exists(path(file))); // EPHEMERAL would have removed it
     }
