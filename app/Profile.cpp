@@ -156,6 +156,7 @@ ScannerChoice Profile::readScanner() const
     c.device = s.value(QStringLiteral("device")).toString();
     c.mode = s.value(QStringLiteral("mode"), c.mode).toString();
     c.resolution = s.value(QStringLiteral("resolution"), c.resolution).toInt();
+    c.source = s.value(QStringLiteral("source")).toString();
     return c;
 }
 
@@ -166,4 +167,5 @@ void Profile::writeScanner(const ScannerChoice &choice)
     s.setValue(QStringLiteral("device"), choice.device);
     s.setValue(QStringLiteral("mode"), choice.mode);
     s.setValue(QStringLiteral("resolution"), choice.resolution);
+    s.setValue(QStringLiteral("source"), choice.source);
 }

@@ -1,9 +1,13 @@
 #include "CMarqeloApp.h"
+#include "MagickSetup.h"
 
 #include <QMessageBox>
 
 int main(int argc, char *argv[])
 {
+    // Before any thread starts: the image library's policy is put in force through the
+    // environment, which must not change under other threads.
+    MagickSetup::initialise();
     CMarqeloApp app(argc, argv);
     QString error;
     if (!app.construct(&error)) {

@@ -1,12 +1,16 @@
 #include "ThumbnailMaker.h"
 
+#include "IsolatedDecoder.h"
+#include "MagickSetup.h"
 #include "PgxReader.h"
+#include "PictureBytes.h"
+#include "PictureCoder.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
-#include <QHash>
 #include <QImageReader>
 #include <QPainter>
+#include <QSet>
 
 #include <Magick++.h>
 
@@ -17,21 +21,35 @@
 #pragma pop_macro("signals")
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
 
 namespace {
 
+// The most pixels a picture may have to be drawn as a thumbnail (the image library's own area
+// limit). A header asking for more is refused before any decoder allocates for it: a GIF of a
+// few hundred bytes can ask for 65535 × 65535 pixels.
+constexpr qint64 MaxPixels = qint64(128) * 1024 * 1024;
+
+bool withinLimit(QSize size)
+{
+    return size.width() > 0 && size.height() > 0 && qint64(size.width()) * size.height() <= MaxPixels;
+}
+
 // libvips and ImageMagick are each set up once per process, by whichever thread first needs
-// them. libvips' operation cache is turned off: a basket file replaced under the same name
-// must not come back as its old picture. Loaders that libvips marks untrusted (PDF, SVG,
-// ImageMagick, ...) are blocked, so a stored document is never rendered by them.
+// them; ImageMagick first, under the program's policy, because libvips carries a loader that
+// would start it otherwise. libvips' operation cache is turned off: a basket file replaced
+// under the same name must not come back as its old picture. Loaders that libvips marks
+// untrusted (PDF, SVG, ImageMagick, ...) are blocked, so a stored document is never rendered
+// by them.
 bool vipsReady()
 {
     static std::once_flag once;
     static bool ready = false;
     std::call_once(once, [] {
+        MagickSetup::initialise();
         ready = VIPS_INIT("marqelo") == 0;
         if (ready) {
             vips_cache_set_max(0);
@@ -41,11 +59,6 @@ bool vipsReady()
     return ready;
 }
 
-void magickReady()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
-}
 
 // Owns one VipsImage reference.
 struct VipsUnref
@@ -66,19 +79,22 @@ QImage toDrawnSize(const QImage &image, QSize drawn)
 
 // libvips: the header gives the size, then the thumbnail operation shrinks while loading
 // straight to the drawn size. Output is brought to 8-bit sRGB (grey, bilevel, CMYK and 16-bit
-// inputs alike), with or without alpha.
-Decoded decodeWithVips(const QString &path, QSize box)
+// inputs alike), with or without alpha. Only its loaders of the system's picture formats are
+// used, whatever others the content would choose.
+Decoded decodeWithVips(const QByteArray &bytes, QSize box)
 {
     if (!vipsReady())
         return {};
-    const QByteArray name = QFile::encodeName(path);
-    Decoded result;
-    if (!vips_foreign_find_load(name.constData())) {
+    static const QSet<QByteArray> loaders{"VipsForeignLoadJpegBuffer", "VipsForeignLoadPngBuffer",
+                                          "VipsForeignLoadNsgifBuffer", "VipsForeignLoadTiffBuffer"};
+    const char *loader = vips_foreign_find_load_buffer(bytes.constData(), size_t(bytes.size()));
+    if (!loader || !loaders.contains(QByteArray(loader))) {
         vips_error_clear();
         return {};
     }
+    Decoded result;
     {
-        VipsPtr header(vips_image_new_from_file(name.constData(), nullptr));
+        VipsPtr header(vips_image_new_from_buffer(bytes.constData(), size_t(bytes.size()), "", nullptr));
         if (!header) {
             vips_error_clear();
             return {};
@@ -87,12 +103,13 @@ Decoded decodeWithVips(const QString &path, QSize box)
     }
     result.decoder = Decoder::Vips;
     const QRect drawn = ThumbnailMaker::drawnRect(result.originalSize, box);
-    if (drawn.isEmpty())
+    if (drawn.isEmpty() || !withinLimit(result.originalSize))
         return result;
 
     VipsImage *raw = nullptr;
-    if (vips_thumbnail(name.constData(), &raw, drawn.width(), "height", drawn.height(), "size",
-                       VIPS_SIZE_FORCE, "no_rotate", TRUE, nullptr) != 0) {
+    if (vips_thumbnail_buffer(const_cast<char *>(bytes.constData()), size_t(bytes.size()), &raw, drawn.width(),
+                              "height", drawn.height(), "size", VIPS_SIZE_FORCE, "no_rotate", TRUE, nullptr)
+        != 0) {
         vips_error_clear();
         return {};
     }
@@ -128,19 +145,25 @@ Decoded decodeWithVips(const QString &path, QSize box)
     return result;
 }
 
-// Qt's readers, the format decided by the content. JPEG is scaled while decoding; the other
-// formats are read whole and scaled after.
-Decoded decodeWithQt(const QString &path, QSize box)
+// Qt's readers, the format decided by the content among the system's picture formats. JPEG
+// is scaled while decoding; the other formats are read whole and scaled after.
+Decoded decodeWithQt(const QByteArray &bytes, QSize box)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
+    static const QSet<QByteArray> formats{"bmp", "gif", "jpeg", "png", "ico", "cur", "pbm", "pgm", "ppm", "tga",
+                                          "tiff", "wbmp"};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(false);
+    if (!reader.canRead() || !formats.contains(reader.format()))
+        return {};
     Decoded result;
     result.decoder = Decoder::Qt;
     result.originalSize = reader.size();
     if (result.originalSize.isValid()) {
         const QRect drawn = ThumbnailMaker::drawnRect(result.originalSize, box);
-        if (drawn.isEmpty())
+        if (drawn.isEmpty() || !withinLimit(result.originalSize))
             return result;
         if (reader.supportsOption(QImageIOHandler::ScaledSize))
             reader.setScaledSize(drawn.size());
@@ -152,37 +175,6 @@ Decoded decodeWithQt(const QString &path, QSize box)
         result.originalSize = image.size();
     result.image = toDrawnSize(image, ThumbnailMaker::drawnRect(result.originalSize, box).size());
     return result;
-}
-
-// The ImageMagick coder for a file that neither libvips nor Qt reads: recognised by its first
-// bytes where the format has a signature, otherwise by its extension. Only these picture
-// formats are ever handed to ImageMagick, so no other coder of its parses a stored file.
-QString magickCoder(const QByteArray &head, const QString &suffix)
-{
-    if (head.startsWith(QByteArray("\x00\x00\x00\x0cjP  ", 8)))
-        return QStringLiteral("JP2");
-    if (head.startsWith("\xff\x4f\xff\x51"))
-        return QStringLiteral("J2K");
-    if (head.startsWith("\x59\xa6\x6a\x95"))
-        return QStringLiteral("SUN");
-    if (head.startsWith("PG ML") || head.startsWith("PG LM"))
-        return QStringLiteral("PGX");
-    if (head.startsWith("\xd7\xcd\xc6\x9a"))
-        return QStringLiteral("WMF");
-    if (head.size() > 2 && head.at(0) == 0x0a && quint8(head.at(1)) <= 5 && head.at(2) == 1)
-        return QStringLiteral("PCX");
-
-    static const QHash<QString, QString> bySuffix{
-        {QStringLiteral("tga"), QStringLiteral("TGA")},   {QStringLiteral("pcx"), QStringLiteral("PCX")},
-        {QStringLiteral("ras"), QStringLiteral("SUN")},   {QStringLiteral("pgx"), QStringLiteral("PGX")},
-        {QStringLiteral("jp2"), QStringLiteral("JP2")},   {QStringLiteral("j2k"), QStringLiteral("J2K")},
-        {QStringLiteral("jpc"), QStringLiteral("JPC")},   {QStringLiteral("j2c"), QStringLiteral("J2C")},
-        {QStringLiteral("wmf"), QStringLiteral("WMF")},   {QStringLiteral("jbg"), QStringLiteral("JBIG")},
-        {QStringLiteral("wbmp"), QStringLiteral("WBMP")}, {QStringLiteral("ico"), QStringLiteral("ICO")},
-        {QStringLiteral("bmp"), QStringLiteral("BMP")},   {QStringLiteral("pnm"), QStringLiteral("PNM")},
-        {QStringLiteral("pgm"), QStringLiteral("PGM")},   {QStringLiteral("ppm"), QStringLiteral("PPM")},
-    };
-    return bySuffix.value(suffix.toLower());
 }
 
 // PGX through our own reader: the image library writes the format but no longer reads it.
@@ -207,35 +199,34 @@ Decoded decodePgx(const QByteArray &bytes, QSize box)
     return result;
 }
 
-// ImageMagick, one Image per call (images are not shared between threads). The file is read
-// into memory and handed over as a blob with its coder fixed, so neither a name such as
-// "x[1].tga" nor the content can choose another coder. Only the first frame is read.
-Decoded decodeWithMagick(const QString &path, QSize box)
+// ImageMagick, one Image per call (images are not shared between threads), for the picture
+// formats neither libvips nor Qt reads. The coder is fixed by the caller, so neither a name
+// such as "x[1].tga" nor the content can choose another coder; the header is read first and
+// a picture beyond the limit is not decoded. Only the first frame is read.
+Decoded decodeWithMagick(const QByteArray &bytes, const QString &coder, QSize box)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString coder = magickCoder(file.peek(16), QFileInfo(path).suffix());
     if (coder.isEmpty())
         return {};
-    const QByteArray bytes = file.readAll();
-    file.close();
     if (coder == QLatin1String("PGX"))
         return decodePgx(bytes, box);
 
-    magickReady();
+    MagickSetup::initialise();
     try {
+        const Magick::Blob blob(bytes.constData(), size_t(bytes.size()));
         Magick::Image image;
         image.quiet(true);
         image.subRange(1);
         image.magick(coder.toStdString());
-        image.read(Magick::Blob(bytes.constData(), size_t(bytes.size())));
+        image.ping(blob);
         Decoded result;
         result.decoder = Decoder::Magick;
         result.originalSize = QSize(int(image.columns()), int(image.rows()));
         const QRect drawn = ThumbnailMaker::drawnRect(result.originalSize, box);
-        if (drawn.isEmpty())
+        if (drawn.isEmpty() || !withinLimit(result.originalSize))
             return result;
+        image.read(blob);
+        if (QSize(int(image.columns()), int(image.rows())) != result.originalSize)
+            return {};
         Magick::Geometry geometry(size_t(drawn.width()), size_t(drawn.height()));
         geometry.aspect(true);
         image.filterType(Magick::TriangleFilter);
@@ -248,6 +239,30 @@ Decoded decodeWithMagick(const QString &path, QSize box)
     } catch (const std::exception &) {
         return {};
     }
+}
+
+// The decoders that may end their process run in a child; its first frame comes back as
+// grey or RGBA samples.
+Decoded decodeIsolated(const QByteArray &bytes, const QString &coder, QSize box)
+{
+    const IsolatedDecoder::Result decoded = IsolatedDecoder::decode(bytes, coder, 0, 1, MaxPixels);
+    if (decoded.frames.empty())
+        return {};
+    const IsolatedDecoder::Frame &frame = decoded.frames.front();
+    Decoded result;
+    result.decoder = Decoder::Isolated;
+    result.originalSize = QSize(frame.width, frame.height);
+    const QRect drawn = ThumbnailMaker::drawnRect(result.originalSize, box);
+    if (drawn.isEmpty())
+        return result;
+    QImage picture(frame.width, frame.height, frame.channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGBA8888);
+    if (picture.isNull())
+        return {};
+    const qsizetype rowBytes = qsizetype(frame.width) * frame.channels;
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(picture.scanLine(y), frame.samples.constData() + y * rowBytes, size_t(rowBytes));
+    result.image = toDrawnSize(picture, drawn.size());
+    return result;
 }
 
 // The white bitmap of box with picture (already at target's size) drawn at target and the
@@ -294,13 +309,21 @@ QImage compose(const QImage &picture, QSize boxSize)
 
 Decoded decode(const QString &path, QSize boxSize)
 {
+    // Read once: every check and every decoder sees the same bytes.
+    const PictureBytes::Read file = PictureBytes::read(path);
+    if (file.bytes.isEmpty())
+        return {};
+    const QByteArray &bytes = file.bytes;
+    const QString coder = PictureCoder::forFile(bytes.left(16), QFileInfo(path).suffix());
+    if (IsolatedDecoder::isNeeded(bytes, coder))
+        return decodeIsolated(bytes, coder, boxSize);
     // A decoder that read the size but found nothing to draw has decided; the next one is
     // asked only when this one could not read the file at all.
-    Decoded decoded = decodeWithVips(path, boxSize);
+    Decoded decoded = decodeWithVips(bytes, boxSize);
     if (!decoded.originalSize.isValid())
-        decoded = decodeWithQt(path, boxSize);
+        decoded = decodeWithQt(bytes, boxSize);
     if (!decoded.originalSize.isValid())
-        decoded = decodeWithMagick(path, boxSize);
+        decoded = decodeWithMagick(bytes, coder, boxSize);
     if (!decoded.originalSize.isValid())
         decoded.decoder = Decoder::None;
     return decoded;

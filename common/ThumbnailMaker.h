@@ -11,11 +11,15 @@
 // centred down; the other side is truncated to whole pixels and halves of the centring offset
 // are rounded toward zero. A file that cannot be decoded gives the empty framed bitmap.
 //
-// Decoding tries, in order: libvips' thumbnail operation (shrink-on-load; JPEG, PNG, TIFF, GIF,
-// WebP, PNM, HEIF ...), Qt's image readers (scaled decoding for JPEG), and Magick++ for the
-// picture formats neither reads (TGA, PCX, Sun raster, PGX, JPEG 2000, WMF, JBIG, ...). Every
-// decoder's result is brought to the drawn size here, so the geometry does not depend on the
-// decoder.
+// The file is read once into memory (a regular file only, never waited on) and every decoder
+// works on those bytes. Decoding tries, in order: libvips' thumbnail operation (shrink-on-load;
+// JPEG, PNG, TIFF, GIF), Qt's image readers (scaled decoding for JPEG; BMP, ICO, PNM, TGA, ...),
+// and Magick++ with the coder fixed by PictureCoder for the picture formats neither reads (PCX,
+// Sun raster, PGX, JPEG 2000, WMF, ...). Each keeps to the system's picture formats, whatever
+// else the content looks like. JBIG pictures and JBIG-compressed TIFF files, whose library may
+// end the process, are decoded only by the child of IsolatedDecoder. A picture of more pixels
+// than the image library's area limit is not decoded at all. Every decoder's result is brought
+// to the drawn size here, so the geometry does not depend on the decoder.
 //
 // Thread safety: every function may be called from any thread at the same time; nothing needs
 // a QGuiApplication. The libraries are initialised once, on first use.
@@ -33,8 +37,8 @@ QRect drawnRect(QSize pictureSize, QSize boxSize);
 // picture gives the empty frame. Transparent parts of the picture show the white ground.
 QImage compose(const QImage &picture, QSize boxSize);
 
-// Which library read a picture.
-enum class Decoder { None, Vips, Qt, Magick };
+// Which library read a picture (Isolated: ImageMagick in the child process).
+enum class Decoder { None, Vips, Qt, Magick, Isolated };
 
 struct Decoded
 {

@@ -100,10 +100,32 @@ public:
         return m_calls.controlOption(m_handle, index, SANE_ACTION_SET_VALUE, &value, nullptr) == SANE_STATUS_GOOD;
     }
 
+    // The resolution the device will scan at, in dots per inch (it may have taken another
+    // than the one asked for); 0 when it has no such option.
+    double resolution() const
+    {
+        SANE_Int index = 0;
+        const SANE_Option_Descriptor *d = find(SANE_NAME_SCAN_RESOLUTION, &index);
+        if (!d || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) || d->size != sizeof(SANE_Word))
+            return 0;
+        SANE_Word value = 0;
+        if (m_calls.controlOption(m_handle, index, SANE_ACTION_GET_VALUE, &value, nullptr) != SANE_STATUS_GOOD)
+            return 0;
+        return d->type == SANE_TYPE_FIXED ? SANE_UNFIX(value) : double(value);
+    }
+
 private:
     const SaneCalls &m_calls;
     SANE_Handle m_handle;
 };
+
+bool isFeederName(const QString &source)
+{
+    for (const char *word : {"ADF", "Feeder", "Duplex", "Document"})
+        if (source.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
 
 QStringList modeNames(const QString &mode)
 {
@@ -122,7 +144,13 @@ CScannerLink::CScannerLink(SaneCalls calls, QObject *parent)
 {
     connect(&m_watcher, &QFutureWatcher<ScanBatchResult>::finished, this, [this] {
         m_busy = false;
-        Q_EMIT batchFinished(m_watcher.result());
+        const ScanBatchResult result = m_watcher.result();
+        // A device that failed is opened anew by the next acquisition: its handle may be dead
+        // (the cable pulled and put back), and keeping it would leave the scanner unusable
+        // until the program restarts.
+        if (!ScanBatch::keepsDeviceOpen(result.failure))
+            closeSource();
+        Q_EMIT batchFinished(result);
     });
 }
 
@@ -177,10 +205,38 @@ void CScannerLink::selectSource(const ScannerChoice &choice)
 {
     if (!m_started || m_busy)
         return;
-    if (m_handle && m_openName != choice.device)
-        closeSource();
+    // Choosing a scanner, the open one included, starts afresh with it: the next acquisition
+    // opens it again.
+    closeSource();
     m_choice = choice;
     m_defaultChosen = !choice.device.isEmpty();
+}
+
+bool CScannerLink::isFeeder(const QString &source)
+{
+    return isFeederName(source);
+}
+
+QStringList CScannerLink::paperSources(const QString &device)
+{
+    if (!m_started || m_busy || device.isEmpty())
+        return {};
+    const auto sourcesOf = [this](SANE_Handle handle) {
+        const DeviceOptions options(m_calls, handle);
+        SANE_Int index = 0;
+        const SANE_Option_Descriptor *d = options.find(SANE_NAME_SCAN_SOURCE, &index);
+        return d ? options.stringList(d) : QStringList();
+    };
+    if (m_handle && m_openName == device)
+        return sourcesOf(m_handle);
+    // Only the device can tell: it is opened for the question and closed again.
+    const QByteArray name = device.toUtf8();
+    SANE_Handle handle = nullptr;
+    if (m_calls.open(name.constData(), &handle) != SANE_STATUS_GOOD || !handle)
+        return {};
+    const QStringList sources = sourcesOf(handle);
+    m_calls.close(handle);
+    return sources;
 }
 
 bool CScannerLink::openSource()
@@ -203,14 +259,20 @@ bool CScannerLink::openSource()
 bool CScannerLink::configure()
 {
     const DeviceOptions options(m_calls, m_handle);
-    // The feeder when the device has one: then every page in it is taken.
-    const QString feeder = options.pick(SANE_NAME_SCAN_SOURCE, {QStringLiteral("ADF"), QStringLiteral("Automatic Document Feeder"), QStringLiteral("Feeder")});
-    m_feeder = !feeder.isEmpty() && options.setString(SANE_NAME_SCAN_SOURCE, feeder);
+    // The chosen paper source while the device offers it, else the feeder when the device has
+    // one. From a feeder every page in it is taken; from the glass, one.
+    QString source = m_choice.source.isEmpty() ? QString() : options.pick(SANE_NAME_SCAN_SOURCE, {m_choice.source});
+    if (source.compare(m_choice.source, Qt::CaseInsensitive) != 0)
+        source.clear();
+    if (source.isEmpty())
+        source = options.pick(SANE_NAME_SCAN_SOURCE, {QStringLiteral("ADF"), QStringLiteral("Automatic Document Feeder"), QStringLiteral("Feeder")});
+    m_feeder = !source.isEmpty() && options.setString(SANE_NAME_SCAN_SOURCE, source) && isFeederName(source);
     const QString mode = options.pick(SANE_NAME_SCAN_MODE, modeNames(m_choice.mode));
     if (!mode.isEmpty())
         options.setString(SANE_NAME_SCAN_MODE, mode);
     if (m_choice.resolution > 0)
         options.setResolution(m_choice.resolution);
+    m_dpi = options.resolution();
     return true;
 }
 
@@ -222,6 +284,7 @@ bool CScannerLink::acquire()
     m_stop = false;
     const SANE_Handle handle = m_handle;
     const bool feeder = m_feeder;
+    const double dpi = m_dpi;
     ScanBatch::Callbacks callbacks;
     // Called on the worker thread: the signals reach this thread queued.
     callbacks.page = [this](const QImage &page) {
@@ -231,8 +294,8 @@ bool CScannerLink::acquire()
         QMetaObject::invokeMethod(this, [this, page, percent] { Q_EMIT progressed(page, percent); },
                                   Qt::QueuedConnection);
     };
-    m_watcher.setFuture(QtConcurrent::run([calls = m_calls, handle, feeder, callbacks, this] {
-        return ScanBatch::run(calls, handle, feeder, m_stop, callbacks);
+    m_watcher.setFuture(QtConcurrent::run([calls = m_calls, handle, feeder, dpi, callbacks, this] {
+        return ScanBatch::run(calls, handle, feeder, dpi, m_stop, callbacks);
     }));
     return true;
 }

@@ -48,15 +48,23 @@ public:
     // otherwise the first device. Returns the choice with that device (empty when none).
     const ScannerChoice &chooseDefault();
     bool isDefaultChosen() const { return m_defaultChosen; }
-    // The user's choice; an open device that is not the chosen one is closed.
+    // The user's choice; the open device is closed, so that the next acquisition opens the
+    // chosen one afresh (the same one included: after a failure it may need it).
     void selectSource(const ScannerChoice &choice);
+    // The paper sources a device offers, as it names them ("Flatbed", "Automatic Document
+    // Feeder", ...); empty when it has no choice of source. A device that is not the open one
+    // is opened for the question and closed again.
+    QStringList paperSources(const QString &device);
+    // Whether a source is a document feeder (every page in it is taken) rather than the glass.
+    static bool isFeeder(const QString &source);
 
     bool isSourceOpen() const { return m_handle != nullptr; }
     bool isBusy() const { return m_busy; }
 
-    // Opens the chosen source when none is open, sets its feeder, mode and resolution, and
-    // starts taking pages on the worker thread. False when nothing was started (unavailable,
-    // busy, no source, or the source would not open).
+    // Opens the chosen source when none is open, sets its paper source, mode and resolution,
+    // and starts taking pages on the worker thread. False when nothing was started
+    // (unavailable, busy, no source, or the source would not open). A batch that ends with a
+    // failure of the device (not of the paper) closes the device.
     bool acquire();
     // Asks the running acquisition to stop after the data read so far; pages already handed
     // over stay. batchFinished follows.
@@ -81,6 +89,7 @@ private:
     bool m_defaultChosen = false;
     bool m_busy = false;
     bool m_feeder = false;
+    double m_dpi = 0; // the open device's resolution, recorded on every page
     ScannerChoice m_choice;
     SANE_Handle m_handle = nullptr;
     QString m_openName;

@@ -1,5 +1,7 @@
 #include "CSelectSourceDlg.h"
 
+#include "PaperSource.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -8,9 +10,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CSelectSourceDlg::CSelectSourceDlg(const QList<ScanSource> &sources, const ScannerChoice &proposed, QWidget *parent)
+CSelectSourceDlg::CSelectSourceDlg(const QList<ScanSource> &sources, const ScannerChoice &proposed, QWidget *parent,
+                                   PaperSources paperSources)
     : QDialog(parent)
     , m_sources(sources)
+    , m_paperSources(std::move(paperSources))
 {
     setWindowTitle(QStringLiteral("اختيار الماسح الضوئي"));
     setLayoutDirection(Qt::RightToLeft);
@@ -31,6 +35,11 @@ CSelectSourceDlg::CSelectSourceDlg(const QList<ScanSource> &sources, const Scann
         m_list->setCurrentRow(0);
     m_list->setMinimumWidth(m_list->sizeHintForColumn(0) + 40);
 
+    m_paper = new QComboBox(this);
+    m_paper->setObjectName(QStringLiteral("paperSourceCombo"));
+    m_paper->setAccessibleName(QStringLiteral("مصدر الورق"));
+    m_paper->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+
     m_mode = new QComboBox(this);
     m_mode->setObjectName(QStringLiteral("modeCombo"));
     m_mode->setAccessibleName(QStringLiteral("نوع المسح"));
@@ -49,6 +58,9 @@ CSelectSourceDlg::CSelectSourceDlg(const QList<ScanSource> &sources, const Scann
     m_resolution->setCurrentIndex(m_resolution->findData(proposed.resolution));
 
     auto *form = new QFormLayout;
+    auto *paperLabel = new QLabel(QStringLiteral("مصدر الورق:"), this);
+    paperLabel->setBuddy(m_paper);
+    form->addRow(paperLabel, m_paper);
     auto *modeLabel = new QLabel(QStringLiteral("نوع المسح:"), this);
     modeLabel->setBuddy(m_mode);
     auto *resolutionLabel = new QLabel(QStringLiteral("الدقة:"), this);
@@ -67,6 +79,10 @@ CSelectSourceDlg::CSelectSourceDlg(const QList<ScanSource> &sources, const Scann
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    // The sources belong to the scanner: another scanner selected shows its own, keeping the
+    // kind chosen (glass or feeder) where it has it.
+    showPaperSources(proposed.source);
+    connect(m_list, &QListWidget::currentRowChanged, this, [this] { showPaperSources(m_paper->currentData().toString()); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(sourcesLabel);
@@ -80,6 +96,38 @@ CSelectSourceDlg::CSelectSourceDlg(const QList<ScanSource> &sources, const Scann
     layout->addWidget(buttons);
 }
 
+void CSelectSourceDlg::showPaperSources(const QString &wanted)
+{
+    m_paper->clear();
+    const int row = m_list->currentRow();
+    const QStringList offered = row >= 0 && row < m_sources.size() && m_paperSources
+                                    ? m_paperSources(m_sources.at(row).name)
+                                    : QStringList();
+    for (const QString &source : offered)
+        m_paper->addItem(PaperSource::label(source), source);
+    if (offered.isEmpty()) {
+        // The scanner has no choice of source (or cannot be asked now): it takes its own.
+        m_paper->addItem(QStringLiteral("كما يأخذه الماسح"), QString());
+        m_paper->setEnabled(false);
+        return;
+    }
+    m_paper->setEnabled(true);
+    int index = m_paper->findData(wanted);
+    if (index < 0 && !wanted.isEmpty()) {
+        // The same kind of source under this scanner's name for it.
+        for (int i = 0; i < offered.size() && index < 0; ++i)
+            if (PaperSource::label(offered.at(i)) == PaperSource::label(wanted))
+                index = i;
+    }
+    if (index < 0) {
+        // Nothing chosen yet: the feeder when there is one, as scanning did before.
+        for (int i = 0; i < offered.size() && index < 0; ++i)
+            if (CScannerLink::isFeeder(offered.at(i)))
+                index = i;
+    }
+    m_paper->setCurrentIndex(qMax(0, index));
+}
+
 ScannerChoice CSelectSourceDlg::choice() const
 {
     ScannerChoice c;
@@ -88,5 +136,6 @@ ScannerChoice CSelectSourceDlg::choice() const
         c.device = m_sources.at(row).name;
     c.mode = m_mode->currentData().toString();
     c.resolution = m_resolution->currentData().toInt();
+    c.source = m_paper->currentData().toString();
     return c;
 }

@@ -118,7 +118,22 @@ QString failureText(SANE_Status status)
     }
 }
 
-ScanBatchResult run(const SaneCalls &calls, SANE_Handle handle, bool feeder, const std::atomic_bool &stop,
+bool keepsDeviceOpen(SANE_Status failure)
+{
+    switch (failure) {
+    case SANE_STATUS_GOOD:
+    case SANE_STATUS_CANCELLED:
+    case SANE_STATUS_JAMMED:
+    case SANE_STATUS_COVER_OPEN:
+    case SANE_STATUS_NO_DOCS:
+    case SANE_STATUS_DEVICE_BUSY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+ScanBatchResult run(const SaneCalls &calls, SANE_Handle handle, bool feeder, double dpi, const std::atomic_bool &stop,
                     const Callbacks &callbacks)
 {
     ScanBatchResult result;
@@ -127,6 +142,7 @@ ScanBatchResult run(const SaneCalls &calls, SANE_Handle handle, bool feeder, con
             result.cancelled = true;
             return;
         }
+        result.failure = status;
         result.message = failureText(status);
         if (result.pages > 0)
             result.message += QStringLiteral(" الصفحات الممسوحة قبل ذلك باقية (%1).").arg(result.pages);
@@ -215,6 +231,10 @@ ScanBatchResult run(const SaneCalls &calls, SANE_Handle handle, bool feeder, con
             ++result.skipped; // a layout we cannot show: skip it, the next page follows
         } else {
             ++result.pages;
+            if (dpi > 0) {
+                image.setDotsPerMeterX(qRound(dpi / 0.0254));
+                image.setDotsPerMeterY(qRound(dpi / 0.0254));
+            }
             if (callbacks.page)
                 callbacks.page(image);
         }

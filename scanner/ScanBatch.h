@@ -17,6 +17,7 @@ struct ScanBatchResult
     int skipped = 0;    // pages in a layout this program cannot show
     bool cancelled = false;
     QString message;    // for the user: why the batch stopped early; empty when it ended normally
+    SANE_Status failure = SANE_STATUS_GOOD; // the device's status that stopped it early
 };
 
 // One acquisition on an open SANE device: pages until the feeder is empty (one page when
@@ -33,7 +34,9 @@ struct Callbacks
     std::function<void(int page, int percent)> progress; // percent −1: length not known
 };
 
-ScanBatchResult run(const SaneCalls &calls, SANE_Handle handle, bool feeder, const std::atomic_bool &stop,
+// dpi is the resolution the device scans at (0 when it does not say); every page records it,
+// so that it prints at its size and saved files carry it.
+ScanBatchResult run(const SaneCalls &calls, SANE_Handle handle, bool feeder, double dpi, const std::atomic_bool &stop,
                     const Callbacks &callbacks);
 
 // The picture of one frame (gray or RGB, 1, 8 or 16 bits per sample); null for any other
@@ -44,6 +47,12 @@ QImage planesImage(const SANE_Parameters &parameters, const QByteArray planes[3]
 
 // The user's text for a device failure.
 QString failureText(SANE_Status status);
+
+// Whether the device is still usable after a batch stopped with this status: the paper jammed,
+// the cover was opened, the feeder ran empty or the device was busy are put right by the user
+// and the next batch goes on with the same open device; after any other failure (the
+// connection lost, an error inside the device) it is opened anew.
+bool keepsDeviceOpen(SANE_Status failure);
 
 } // namespace ScanBatch
 Q_DECLARE_METATYPE(ScanBatchResult)

@@ -17,7 +17,8 @@ ScannerCommands::ScannerCommands(SaneCalls calls, Services services, QObject *pa
     , m_link(std::move(calls))
 {
     pickSource = [this](const QList<ScanSource> &sources, const ScannerChoice &proposed) -> std::optional<ScannerChoice> {
-        CSelectSourceDlg dialog(sources, proposed, m_s.frame);
+        CSelectSourceDlg dialog(sources, proposed, m_s.frame,
+                                [this](const QString &device) { return m_link.paperSources(device); });
         if (dialog.exec() != QDialog::Accepted || dialog.choice().device.isEmpty())
             return std::nullopt;
         return dialog.choice();

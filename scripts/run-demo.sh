@@ -31,7 +31,7 @@ rm -f "$pwfile"
 bin="$root/build/bin"
 movrel2=movrel2
 [ -x "$bin/movrel2" ] || movrel2=movrel
-for pair in marqelo:marqelo wrindo:wrindo COM/movrel:movrel "COM/movrel2:$movrel2" COM/textpad:textpad; do
+for pair in marqelo:marqelo marqelo-decode:marqelo-decode wrindo:wrindo COM/movrel:movrel "COM/movrel2:$movrel2" COM/textpad:textpad; do
   target="$demo/${pair%%:*}"
   built="$bin/${pair#*:}"
   cp "$built" "$target.new"

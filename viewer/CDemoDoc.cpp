@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 // What the worker shares with the document: progress and cancel flags read by the progress
@@ -178,9 +179,10 @@ void CDemoDoc::setTitle(const QString &title)
 
 bool CDemoDoc::load(const QString &path, std::vector<Magick::Image> *otherFrames, QString *error)
 {
-    ImageFile::Loaded loaded = ImageFile::load(path);
+    ImageFile::Loaded loaded = ImageFile::load(path, 0, otherFrames ? -1 : 1);
     m_lastSeconds = loaded.seconds;
     m_path = path;
+    m_frameCount = std::max(1, loaded.frameCount);
     if (loaded.frames.empty()) {
         if (error)
             *error = loaded.error;

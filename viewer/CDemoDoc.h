@@ -83,8 +83,9 @@ public:
     int jpegQuality() const { return m_jpegQuality; }
     void setJpegQuality(int quality) { m_jpegQuality = quality; }
 
-    // Loads frame 0 of a file; *frameCount gets the number of frames in it, *error the reason
-    // when nothing was loaded (the document then has no image).
+    // Loads frame 0 of a file and counts the frames in it (frameCount()); with otherFrames the
+    // other frames are read into it too. *error gets the reason when nothing was loaded (the
+    // document then has no image).
     bool load(const QString &path, std::vector<Magick::Image> *otherFrames, QString *error);
     // Saves to path in the format of its extension, the duration going to lastSeconds().
     bool save(const QString &path, QString *error);

@@ -6,7 +6,7 @@
 class QListWidget;
 
 // The palette of a picture: its colours as swatches, loaded from or saved to a *.pal file.
-// On OK the shown colours are applied to the picture (which is mapped onto them).
+// On OK the shown colours replace the picture's palette entry by entry.
 class CPaletteDlg final : public QDialog
 {
     Q_OBJECT

@@ -7,12 +7,18 @@
 
 namespace CardHandOver {
 
-Saved save(const Magick::Image &image, const QString &chosenPath, int jpegQuality)
+QString finalPath(const QString &chosenPath)
 {
-    Saved result;
     QString path = QDir::fromNativeSeparators(chosenPath);
     if (!path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
         path += QLatin1String(".jpg");
+    return path;
+}
+
+Saved save(const Magick::Image &image, const QString &chosenPath, int jpegQuality)
+{
+    Saved result;
+    const QString path = finalPath(chosenPath);
     const ImageFile::Saved saved = ImageFile::save(image, path, jpegQuality);
     if (!saved.ok) {
         result.error = saved.error;

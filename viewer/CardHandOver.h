@@ -18,6 +18,10 @@ struct Saved
     QString error;  // for the user; nothing was written
 };
 
+// The file the picture goes to for a chosen name: the name with ".jpg" added unless it ends
+// in .jpg already.
+QString finalPath(const QString &chosenPath);
+
 Saved save(const Magick::Image &image, const QString &chosenPath, int jpegQuality);
 
 } // namespace CardHandOver

@@ -5,9 +5,9 @@
 #include <QString>
 #include <vector>
 
-// Reading and writing picture files for the image viewer. The file is read and written
-// through Qt (any path, written to a temporary file and renamed over the old one) and
-// decoded or encoded by ImageMagick.
+// Reading and writing picture files for the image viewer. The file is read into memory in one
+// go (a regular file only) and written through a temporary file renamed over the old one; it
+// is decoded or encoded by ImageMagick, under the program's policy (MagickSetup).
 namespace ImageFile {
 
 // Sets up ImageMagick once per process; every entry point of the viewer calls it.
@@ -15,15 +15,22 @@ void initialise();
 
 struct Loaded
 {
-    std::vector<Magick::Image> frames; // empty when the file could not be decoded
+    std::vector<Magick::Image> frames; // the frames read; empty when none could be decoded
+    int frameCount = 0;                // frames in the file, counted from the headers
     int format = 0;                    // code from the extension, else from the decoder
-    QString error;                     // for the user, when frames is empty
+    QString error;                     // for the user: why nothing, or not every frame, was read
     double seconds = -1;
 };
 
-// Decodes every frame of path. The extension names the expected format, but the content
-// decides, so a misnamed file still opens.
-Loaded load(const QString &path);
+// Decodes count frames of path from frame first (counted from 0); count −1 reads to the end.
+// The frames are counted from the headers first, and only the frames asked for are decoded,
+// one after the other: a frame that fails leaves the frames before it, with the error. The
+// coder is one of the system's picture formats, chosen by the content's signature (so a
+// misnamed picture still opens) or else by the extension; it is fixed before reading, so an
+// SVG drawing or a script named x.jpg is never rendered. JBIG pictures and JBIG-compressed TIFF
+// files are decoded in a child process (IsolatedDecoder). The frames of an animation are
+// composed into whole pictures.
+Loaded load(const QString &path, int first = 0, int count = -1);
 
 struct Saved
 {

@@ -749,6 +749,19 @@ void applyPalette(Magick::Image &image, const QList<quint32> &colours)
 {
     if (colours.isEmpty())
         return;
+    if (image.classType() == MagickCore::PseudoClass) {
+        // A palette picture keeps its pixels' indexes: entry i takes the i-th new colour, and
+        // entries beyond the new palette keep theirs.
+        const size_t entries = std::min(image.colorMapSize(), size_t(colours.size()));
+        for (size_t i = 0; i < entries; ++i) {
+            const quint32 c = colours[qsizetype(i)];
+            image.colorMap(i, Magick::ColorRGB(((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0));
+        }
+        image.modifyImage();
+        MagickCore::SyncImage(image.image());
+        return;
+    }
+    // A true-colour picture has no indexes: it is mapped onto the nearest of the colours.
     const size_t count = size_t(std::min<qsizetype>(colours.size(), 256));
     std::vector<unsigned char> rgb(count * 3);
     for (size_t i = 0; i < count; ++i) {

@@ -113,7 +113,8 @@ bool hasTransparency(const Magick::Image &image);
 
 // Palette of a palette picture (0xRRGGBB); empty for true-colour pictures.
 QList<quint32> palette(const Magick::Image &image);
-// Maps the picture onto the given colours (at most 256).
+// Replaces a palette picture's colours by index (its pixels keep their entries); maps a
+// true-colour picture onto the given colours (at most 256).
 void applyPalette(Magick::Image &image, const QList<quint32> &colours);
 
 } // namespace ImageOperations

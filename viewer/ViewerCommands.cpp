@@ -141,6 +141,11 @@ std::pair<double, double> dotsPerInch(const Magick::Image &image)
     return {x, y};
 }
 
+QString replaceQuestion(const QString &path)
+{
+    return QStringLiteral("الملف %1 موجود. هل تستبدل به هذه الصورة؟").arg(QDir::toNativeSeparators(path));
+}
+
 } // namespace
 
 ViewerCommands::ViewerCommands(Services services, QObject *parent)
@@ -528,20 +533,26 @@ CDemoView *ViewerCommands::newDocument(const QImage &picture, const QString &tit
 CDemoView *ViewerCommands::openImageDocument(const QString &path)
 {
     auto *doc = new CDemoDoc;
-    std::vector<Magick::Image> others;
     QString error;
-    if (!doc->load(path, &others, &error)) {
+    // Only the first frame is decoded before the question; the others are counted from the
+    // headers, and read only when the user wants them.
+    if (!doc->load(path, nullptr, &error)) {
         delete doc;
         inform(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
         return nullptr;
     }
     doc->setTitle(QFileInfo(path).fileName());
-    doc->setFrameCount(int(others.size()) + 1);
     CDemoView *first = addWindow(doc);
-    if (!others.empty() && ask(ImageFile::framesQuestion(int(others.size()) + 1))) {
-        for (size_t i = 0; i < others.size(); ++i)
-            newDocument(others[i], ImageFile::frameTitle(path, int(i) + 1), doc->format());
+    if (doc->frameCount() > 1 && ask(ImageFile::framesQuestion(doc->frameCount()))) {
+        const ImageFile::Loaded others = ImageFile::load(path, 1, doc->frameCount() - 1);
+        for (size_t i = 0; i < others.frames.size(); ++i)
+            newDocument(others.frames[i], ImageFile::frameTitle(path, int(i) + 1), doc->format());
         m_s.mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(first->parentWidget()));
+        if (!others.error.isEmpty() || int(others.frames.size()) < doc->frameCount() - 1)
+            inform(QStringLiteral("فتحت %1 من %2 صور الملف %3\n%4")
+                       .arg(others.frames.size() + 1)
+                       .arg(doc->frameCount())
+                       .arg(QFileInfo(path).fileName(), others.error));
     }
     return first;
 }
@@ -980,10 +991,23 @@ void ViewerCommands::handOver()
     CDemoDoc *doc = activeDocument();
     if (!doc || !doc->hasImage())
         return;
-    QString selected;
-    const QString path = pickSavePath(QStringLiteral("حفظ الصورة للبطاقة"),
-                                      QStringLiteral("صور JPEG (*.jpg);;كل الملفات (*)"), &selected, QString());
-    if (path.isEmpty() || !prepared(doc))
+    QString path;
+    QString proposed;
+    for (;;) {
+        QString selected;
+        path = pickSavePath(QStringLiteral("حفظ الصورة للبطاقة"), QStringLiteral("صور JPEG (*.jpg);;كل الملفات (*)"),
+                            &selected, proposed);
+        if (path.isEmpty())
+            return;
+        // The picker asked about the name it returned; ".jpg" added to it names another file,
+        // which the user must agree to replace too. Otherwise the picker opens again.
+        const QString written = CardHandOver::finalPath(path);
+        if (written == QDir::fromNativeSeparators(path) || !QFileInfo::exists(written)
+            || ask(replaceQuestion(written)))
+            break;
+        proposed = path;
+    }
+    if (!prepared(doc))
         return;
     const CardHandOver::Saved saved = CardHandOver::save(doc->image(), path, m_s.jpegQuality ? *m_s.jpegQuality : 90);
     if (!saved.error.isEmpty()) {

@@ -35,6 +35,12 @@ QString savePath(QWidget *parent, const QString &title, const QString &filter, Q
     dialog->setNameFilters(filter.split(QStringLiteral(";;")));
     if (selectedFilter && !selectedFilter->isEmpty())
         dialog->selectNameFilter(*selectedFilter);
+    // A name typed without extension gets the chosen entry's extension inside the dialog, so
+    // that the dialog's overwrite question is asked for the name that will be written.
+    QFileDialog *picker = dialog.get();
+    const auto takeSuffixOf = [picker](const QString &entry) { picker->setDefaultSuffix(firstExtension(entry)); };
+    takeSuffixOf(dialog->selectedNameFilter());
+    QObject::connect(picker, &QFileDialog::filterSelected, picker, takeSuffixOf);
     if (!proposedName.isEmpty())
         dialog->selectFile(proposedName);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())

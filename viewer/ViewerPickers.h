@@ -12,7 +12,8 @@ QString openPath(QWidget *parent, const QString &title, const QString &filter);
 
 // A file to write, overwrite confirmed by the picker. *selectedFilter starts as the entry to
 // preselect and returns the chosen one. A name typed without extension gets the first
-// extension of the chosen entry. Empty when cancelled.
+// extension of the chosen entry before the picker asks whether to replace an existing file.
+// Empty when cancelled.
 QString savePath(QWidget *parent, const QString &title, const QString &filter, QString *selectedFilter,
                  const QString &proposedName);
 

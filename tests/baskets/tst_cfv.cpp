@@ -7,6 +7,7 @@
 #include "Cp1256.h"
 #include "Database.h"
 #include "CGridCtrl.h"
+#include "DamagedPictures.h"
 #include "DesktopOpener.h"
 #include "InstallLayout.h"
 #include "ThumbnailMaker.h"
@@ -216,6 +217,31 @@ private Q_SLOTS:
         QTRY_VERIFY(thumbnailsDone(view));
         QCoreApplication::sendPostedEvents();
         QVERIFY2(centre() != QColor(Qt::white), "the picture replaced the empty frame");
+    }
+
+    // A fax picture whose JBIG header asks for 137 GB (the JBIG library aborts on it): the
+    // basket shows its row with the empty frame beside the other pictures, and goes on.
+    void damagedJbigShowsTheEmptyFrame()
+    {
+        BasketFixture basket;
+        basket.writePicture(QStringLiteral("scan0.jpg"));
+        basket.appendRecord(QStringLiteral("scan0.jpg"));
+        basket.writeFile(QStringLiteral("fax1.jbg"), DamagedPictures::hugeJbig());
+        basket.appendRecord(QStringLiteral("fax1.jbg"));
+        basket.writeFile(QStringLiteral("fax2.tif"), DamagedPictures::jbigTiff(DamagedPictures::hugeJbig()));
+        basket.appendRecord(QStringLiteral("fax2.tif"));
+        TestableCFV view({}, {}, {}, basketDoc(basket, CFVDoc::ImageBasket));
+        view.start();
+        QTRY_VERIFY(thumbnailsDone(view));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(shownSequences(view), range(2, 0, -1));
+        const auto centre = [&view](int row) {
+            const QImage shown = view.imageGrid()->item(row, 0)->data(Qt::DecorationRole).value<QPixmap>().toImage();
+            return QColor(shown.pixel(75, 67));
+        };
+        QCOMPARE(centre(0), QColor(Qt::white));
+        QCOMPARE(centre(1), QColor(Qt::white));
+        QVERIFY(centre(2) != QColor(Qt::white));
     }
 
     void pagingButtons()

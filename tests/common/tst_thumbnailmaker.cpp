@@ -1,3 +1,4 @@
+#include "DamagedPictures.h"
 #include "ThumbnailMaker.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QtTest>
 
 #include <array>
+#include <sys/stat.h>
 
 namespace {
 
@@ -69,7 +71,14 @@ class tst_ThumbnailMaker final : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(m_samples.isValid());
+        QStringList missing;
+        m_damaged = DamagedPictures::cases(m_samples.path(), &missing);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+    }
 
     void drawnRect_data()
     {
@@ -129,6 +138,11 @@ private slots:
         QTest::newRow("pgx tall") << "pgx" << plain << tall << small << D::Magick;
         // Found by its signature whatever the name says.
         QTest::newRow("pcx named .dat") << "PCX:dat" << plain << tall << small << D::Magick;
+        // JBIG, whose library may end its process, is decoded in a child process.
+        const QStringList bilevel{QStringLiteral("-monochrome")};
+        QTest::newRow("jbg wide") << "jbg" << bilevel << wide << small << D::Isolated;
+        QTest::newRow("jbg tall large") << "jbg" << bilevel << tall << large << D::Isolated;
+        QTest::newRow("JBIG-compressed tif") << "jbig-tif:tif" << bilevel << tall << small << D::Isolated;
     }
     void makeFromFile()
     {
@@ -148,9 +162,19 @@ private slots:
         } else {
             const QString source = path + QStringLiteral(".png");
             QVERIFY(darkPicture(picture).save(source));
-            const QString target = coder.isEmpty() ? path : coder + QLatin1Char(':') + path;
+            const bool jbigTiff = coder == QLatin1String("jbig-tif");
+            const QString target = jbigTiff ? path + QStringLiteral(".jbg")
+                                   : coder.isEmpty() ? path
+                                                     : coder + QLatin1Char(':') + path;
             QVERIFY2(convertTo(source, target, convertOptions), "ImageMagick's convert could not write the picture");
             QFile::remove(source);
+            if (jbigTiff) { // the JBIG stream becomes the one strip of a TIFF page
+                QFile stream(target);
+                QVERIFY(stream.open(QIODevice::ReadOnly));
+                QFile tiff(path);
+                QVERIFY(tiff.open(QIODevice::WriteOnly));
+                tiff.write(DamagedPictures::jbigTiff(stream.readAll(), quint32(picture.width()), quint32(picture.height())));
+            }
         }
         if (suffix == QLatin1String("tga")) // the case exists to reach ImageMagick
             QVERIFY(QImage(path).isNull());
@@ -184,6 +208,45 @@ private slots:
         }
         verifyBitmap(ThumbnailMaker::make(path), ThumbnailMaker::ThumbnailSize, QRect());
         verifyBitmap(ThumbnailMaker::make(path, ThumbnailMaker::LargeSize), ThumbnailMaker::LargeSize, QRect());
+    }
+
+    // Damaged pictures of every format, the ones whose header asks for an enormous picture and
+    // the JBIG ones whose library aborts among them: each gives a framed bitmap, the enormous
+    // ones the empty frame, and the test process lives on.
+    void damagedPicturesGiveAFrame_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("huge");
+        for (const DamagedPictures::Case &c : std::as_const(m_damaged))
+            QTest::newRow(qPrintable(c.name)) << c.suffix << c.bytes << c.huge;
+    }
+    void damagedPicturesGiveAFrame()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, huge);
+        const QString path = m_dir.filePath(QStringLiteral("damaged.") + suffix);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        const QImage bitmap = ThumbnailMaker::make(path, ThumbnailMaker::LargeSize);
+        QCOMPARE(bitmap.size(), ThumbnailMaker::LargeSize);
+        QCOMPARE(bitmap.pixel(0, 0), ThumbnailMaker::FrameColour);
+        QCOMPARE(bitmap.pixel(299, 269), ThumbnailMaker::FrameColour);
+        if (huge)
+            verifyBitmap(bitmap, ThumbnailMaker::LargeSize, QRect());
+    }
+
+    // A named pipe or a device named like a picture is never opened for reading, so nothing
+    // waits on it: the empty frame, at once.
+    void onlyRegularFilesAreRead()
+    {
+        const QString pipe = m_dir.filePath(QStringLiteral("fifo.jpg"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        verifyBitmap(ThumbnailMaker::make(pipe), ThumbnailMaker::ThumbnailSize, QRect());
+        verifyBitmap(ThumbnailMaker::make(QStringLiteral("/dev/zero")), ThumbnailMaker::ThumbnailSize, QRect());
     }
 
     void composeFitsAPictureInMemory()
@@ -232,6 +295,8 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_samples;
+    QList<DamagedPictures::Case> m_damaged;
 };
 
 QTEST_GUILESS_MAIN(tst_ThumbnailMaker)

@@ -1,12 +1,14 @@
 #include "CDemoView.h"
 #include "CSelectSourceDlg.h"
 #include "CommandTable.h"
+#include "ImageFile.h"
 #include "Profile.h"
 #include "SaneTestBackend.h"
 #include "ScannerCommands.h"
 #include "ViewerCommands.h"
 #include "../WidgetFit.h"
 
+#include <QComboBox>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -156,6 +158,33 @@ private Q_SLOTS:
         QCOMPARE(m_opened, QStringList{QStringLiteral("test:0")});
     }
 
+    // A page scanned at 150 dpi says so: on the picture (it prints at its size) and in the
+    // file handed over to the card.
+    void scansKeepTheirResolution()
+    {
+        m_profile->writeScanner({QStringLiteral("test:0"), QStringLiteral("Gray"), 150});
+        makeScanner(m_sane);
+        QVERIFY(acquireToEnd());
+        QTRY_COMPARE(titles().size(), 10);
+        CDemoDoc *doc = m_viewer->activeDocument();
+        QVERIFY(doc);
+        QCOMPARE(doc->pictureSize(), QSize(472, 590)); // 80 x 100 mm
+        QCOMPARE(doc->image().resolutionUnits(), MagickCore::PixelsPerInchResolution);
+        QCOMPARE(qRound(doc->image().xResolution()), 150);
+        QCOMPARE(qRound(doc->image().yResolution()), 150);
+        const QString handedOver = m_home.filePath(QStringLiteral("page.jpg"));
+        m_viewer->pickSavePath = [&handedOver](const QString &, const QString &, QString *, const QString &) {
+            return handedOver;
+        };
+        m_viewer->handOver();
+        const ImageFile::Loaded saved = ImageFile::load(handedOver);
+        QVERIFY2(!saved.frames.empty(), qPrintable(saved.error));
+        const Magick::Image &page = saved.frames.front();
+        QCOMPARE(page.resolutionUnits(), MagickCore::PixelsPerInchResolution);
+        QCOMPARE(qRound(page.xResolution()), 150);
+        QCOMPARE(qRound(page.yResolution()), 150);
+    }
+
     void selectSourceFetchesDefaultFirst_data()
     {
         QTest::addColumn<QString>("remembered");
@@ -244,6 +273,57 @@ private Q_SLOTS:
         QVERIFY(acquireToEnd());
         QTRY_COMPARE(titles().size(), 2);
         QVERIFY(m_informed.isEmpty());
+    }
+
+    // The glass of a flatbed scanner with a feeder, chosen in the dialog, is remembered for
+    // the next run and scans one page.
+    void chosenGlassIsRememberedAndUsed()
+    {
+        makeScanner(recordingOpens());
+        m_answer = ScannerChoice{QStringLiteral("test:0"), QStringLiteral("Gray"), 75, QStringLiteral("Flatbed")};
+        QVERIFY(m_commands.invoke(ScannerCommands::SelectSource));
+        QCOMPARE(m_profile->readScanner().source, QStringLiteral("Flatbed"));
+        QVERIFY(acquireToEnd());
+        QTRY_COMPARE(titles().size(), 1);
+        // The next run takes it from the profile.
+        delete m_scanner;
+        makeScanner(recordingOpens());
+        QVERIFY(acquireToEnd());
+        QTRY_COMPARE(titles().size(), 2);
+        QVERIFY(m_informed.isEmpty());
+    }
+
+    // The dialog offers the paper sources of the selected scanner in Arabic, the remembered one
+    // selected; another scanner shows its own, the feeder first chosen where the glass is not
+    // offered.
+    void sourceDialogOffersThePaperSources()
+    {
+        const QList<ScanSource> sources{{QStringLiteral("test:0"), QStringLiteral("Noname frontend-tester (test:0)")},
+                                        {QStringLiteral("test:1"), QStringLiteral("Noname frontend-tester (test:1)")}};
+        const auto paperSources = [](const QString &device) {
+            return device == QLatin1String("test:1")
+                       ? QStringList{QStringLiteral("Flatbed"), QStringLiteral("Automatic Document Feeder")}
+                       : QStringList{QStringLiteral("ADF Front"), QStringLiteral("ADF Duplex")};
+        };
+        CSelectSourceDlg dialog(sources, {QStringLiteral("test:1"), QStringLiteral("Gray"), 300, QStringLiteral("Flatbed")},
+                                m_frame, paperSources);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *paper = dialog.findChild<QComboBox *>(QStringLiteral("paperSourceCombo"));
+        QVERIFY(paper);
+        QVERIFY(!paper->accessibleName().isEmpty());
+        QCOMPARE(paper->count(), 2);
+        QCOMPARE(paper->currentText(), QStringLiteral("الزجاج (صفحة واحدة)"));
+        QCOMPARE(paper->itemText(1), QStringLiteral("وحدة التغذية (كل الأوراق)"));
+        QCOMPARE(dialog.choice().source, QStringLiteral("Flatbed"));
+        const QStringList cut = WidgetFit::cutTexts(&dialog);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+        dialog.findChild<QListWidget *>(QStringLiteral("sourceList"))->setCurrentRow(0);
+        QCOMPARE(paper->count(), 2);
+        QCOMPARE(paper->itemText(1), QStringLiteral("وحدة التغذية، الوجهان"));
+        QCOMPARE(dialog.choice().source, QStringLiteral("ADF Front"));
+        paper->setCurrentIndex(1);
+        QCOMPARE(dialog.choice().source, QStringLiteral("ADF Duplex"));
     }
 
     void sourceDialogShowsChoiceInArabic()

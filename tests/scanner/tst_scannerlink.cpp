@@ -168,12 +168,107 @@ private Q_SLOTS:
         QCOMPARE(batch.result.message, message);
         QCOMPARE(cancels, 1); // the device is left ready for the next batch
         QVERIFY(!link.isBusy());
-        // ... and the next batch takes the sheets still in the feeder, on the same open device.
+        // ... and the next batch takes the sheets still in the feeder, on the same open device;
+        // after a failure of the device itself (not of the paper) the device is opened anew,
+        // and the simulated one comes back with a full feeder.
+        const bool kept = ScanBatch::keepsDeviceOpen(SANE_Status(status));
+        QCOMPARE(link.isSourceOpen(), kept);
         const int sheetsTaken = onStart ? failingPage - 1 : failingPage;
         started = -100;
         Batch next;
         QVERIFY(runBatch(link, &next));
-        QCOMPARE(next.pages.size(), 10 - sheetsTaken);
+        QCOMPARE(next.pages.size(), kept ? 10 - sheetsTaken : 10);
+    }
+
+    // The scanner's cable is pulled in the middle of a batch and put back: the old handle
+    // answers nothing but I/O errors. The next acquisition works without a restart, and so
+    // does choosing the same scanner again.
+    void lostDeviceWorksAgainWithoutRestart()
+    {
+        SaneCalls calls = m_sane;
+        SANE_Handle dead = nullptr;
+        SANE_Handle lastHandle = nullptr;
+        int started = 0;
+        int opened = 0;
+        bool pullCable = true;
+        calls.open = [&, real = m_sane.open](SANE_String_Const name, SANE_Handle *handle) {
+            ++opened;
+            return real(name, handle);
+        };
+        calls.close = [&, real = m_sane.close](SANE_Handle h) {
+            if (h == dead)
+                dead = nullptr;
+            real(h);
+        };
+        calls.start = [&, real = m_sane.start](SANE_Handle h) {
+            return h == dead ? SANE_STATUS_IO_ERROR : (++started, real(h));
+        };
+        calls.getParameters = [&, real = m_sane.getParameters](SANE_Handle h, SANE_Parameters *p) {
+            return h == dead ? SANE_STATUS_IO_ERROR : real(h, p);
+        };
+        calls.read = [&, real = m_sane.read](SANE_Handle h, SANE_Byte *data, SANE_Int max, SANE_Int *length) {
+            lastHandle = h;
+            if (pullCable && started == 2)
+                dead = h;
+            if (h == dead) {
+                *length = 0;
+                return SANE_STATUS_IO_ERROR;
+            }
+            return real(h, data, max, length);
+        };
+        CScannerLink link(calls);
+        QVERIFY(link.start());
+        const ScannerChoice choice{QStringLiteral("test:0"), QStringLiteral("Gray"), 75};
+        link.setChoice(choice);
+        Batch broken;
+        QVERIFY(runBatch(link, &broken));
+        QCOMPARE(broken.pages.size(), 1);
+        QCOMPARE(broken.result.message, QStringLiteral("انقطع الاتصال بالماسح. الصفحات الممسوحة قبل ذلك باقية (1)."));
+        pullCable = false;
+
+        Batch again;
+        QVERIFY(runBatch(link, &again));
+        QVERIFY2(again.result.message.isEmpty(), qPrintable(again.result.message));
+        QCOMPARE(again.pages.size(), 10);
+        QCOMPARE(opened, 2);
+
+        // Pulled and put back between two batches, and the same scanner chosen again: the
+        // choice opens it anew.
+        QVERIFY(link.isSourceOpen());
+        dead = lastHandle;
+        link.selectSource(choice);
+        Batch chosen;
+        QVERIFY(runBatch(link, &chosen));
+        QVERIFY2(chosen.result.message.isEmpty(), qPrintable(chosen.result.message));
+        QCOMPARE(chosen.pages.size(), 10);
+        QCOMPARE(opened, 3);
+    }
+
+    // A flatbed scanner with a feeder scans from the source chosen: one page from the glass,
+    // every page from the feeder. The device reports the sources it offers.
+    void chosenPaperSourceIsUsed_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("glass") << QStringLiteral("Flatbed") << 1;
+        QTest::newRow("feeder") << QStringLiteral("Automatic Document Feeder") << 10;
+        QTest::newRow("none chosen: the feeder") << QString() << 10;
+        QTest::newRow("one this scanner lacks: the feeder") << QStringLiteral("ADF Duplex") << 10;
+    }
+    void chosenPaperSourceIsUsed()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, pages);
+        CScannerLink link(m_sane);
+        QVERIFY(link.start());
+        QCOMPARE(link.paperSources(QStringLiteral("test:0")),
+                 (QStringList{QStringLiteral("Flatbed"), QStringLiteral("Automatic Document Feeder")}));
+        QVERIFY(!link.isSourceOpen()); // asked and closed again
+        link.setChoice({QStringLiteral("test:0"), QStringLiteral("Gray"), 75, source});
+        Batch batch;
+        QVERIFY(runBatch(link, &batch));
+        QCOMPARE(batch.pages.size(), pages);
+        QVERIFY(batch.result.message.isEmpty());
     }
 
     void cancelStopsAfterPagesAlreadyTaken()

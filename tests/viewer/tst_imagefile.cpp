@@ -1,8 +1,10 @@
 #include "CDemoDoc.h"
+#include "DamagedPictures.h"
 #include "ImageFile.h"
 #include "ImageFixture.h"
 #include "ImageFormats.h"
 #include "ImageStatus.h"
+#include "MagickSetup.h"
 #include "PressProfile.h"
 #include "SaveCheck.h"
 
@@ -11,6 +13,8 @@
 #include <QTest>
 
 #include <list>
+#include <sys/stat.h>
+#include <utility>
 
 // Opening and saving picture files: the format chosen by the extension, frames of a
 // multi-picture file, and the saves that are refused or warned about.
@@ -28,7 +32,25 @@ class TestImageFile : public QObject
         });
     }
 
+    static void writeFile(const QString &file, const QByteArray &bytes)
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+
+    QTemporaryDir m_samples;
+    QList<DamagedPictures::Case> m_damaged;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        ImageFile::initialise();
+        QStringList missing;
+        m_damaged = DamagedPictures::cases(m_samples.path(), &missing);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+    }
+
     void formatCodes_data()
     {
         QTest::addColumn<QString>("name");
@@ -225,6 +247,11 @@ private Q_SLOTS:
         QVERIFY(!doc.hasImage());
         QVERIFY(!error.isEmpty());
         QVERIFY(!doc.load(path(QStringLiteral("missing.png")), nullptr, &error));
+        // A named pipe is refused at once, never waited on.
+        const QString pipe = path(QStringLiteral("fifo.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(!doc.load(pipe, nullptr, &error));
+        QVERIFY(!error.isEmpty());
     }
 
     void jpegSavesWithTheApplicationQuality()
@@ -235,6 +262,186 @@ private Q_SLOTS:
         QVERIFY(ImageFile::save(image, path(QStringLiteral("q10.jpg")), 10).ok);
         QVERIFY(ImageFile::save(image, path(QStringLiteral("q95.jpg")), 95).ok);
         QVERIFY(QFileInfo(path(QStringLiteral("q10.jpg"))).size() < QFileInfo(path(QStringLiteral("q95.jpg"))).size());
+    }
+
+    // Damaged pictures of every format, among them the JBIG ones on which the JBIG library
+    // aborts: each gives a message or a picture, never both missing, and the process lives on.
+    // A header asking for an enormous picture gives a message and nothing is decoded.
+    void damagedPicturesGiveAMessage_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("huge");
+        for (const DamagedPictures::Case &c : std::as_const(m_damaged))
+            QTest::newRow(qPrintable(c.name)) << c.suffix << c.bytes << c.huge;
+    }
+    void damagedPicturesGiveAMessage()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, huge);
+        const QString file = path(QStringLiteral("damaged.") + suffix);
+        writeFile(file, bytes);
+        const ImageFile::Loaded loaded = ImageFile::load(file);
+        QVERIFY(!loaded.frames.empty() || !loaded.error.isEmpty());
+        if (huge) {
+            QVERIFY(loaded.frames.empty());
+            QVERIFY(!loaded.error.isEmpty());
+        }
+    }
+
+    // JBIG pictures, sound or damaged, are decoded in a child process; a sound one opens as a
+    // bilevel picture.
+    void jbigOpensThroughTheChildProcess()
+    {
+        const QByteArray sound = DamagedPictures::sample(m_samples.path(), QStringLiteral("jbg"), {QStringLiteral("-monochrome")});
+        QVERIFY(!sound.isEmpty());
+        writeFile(path(QStringLiteral("fax.jbg")), sound);
+        const ImageFile::Loaded loaded = ImageFile::load(path(QStringLiteral("fax.jbg")));
+        QVERIFY2(loaded.frames.size() == 1, qPrintable(loaded.error));
+        QCOMPARE(loaded.frameCount, 1);
+        QCOMPARE(int(loaded.frames.front().columns()), 40);
+        QCOMPARE(int(loaded.frames.front().rows()), 30);
+        QCOMPARE(ImageFile::bitsPerPixel(loaded.frames.front()), 1);
+        QCOMPARE(loaded.format, 0); // jbg has no format code of its own
+
+        writeFile(path(QStringLiteral("bomb.jbg")), DamagedPictures::hugeJbig());
+        CDemoDoc doc;
+        QString error;
+        QVERIFY(!doc.load(path(QStringLiteral("bomb.jbg")), nullptr, &error));
+        QVERIFY(!doc.hasImage());
+        QVERIFY(!error.isEmpty());
+    }
+
+    // An SVG drawing named x.jpg is handed to the JPEG coder, which refuses it: the drawing is
+    // not rendered and the local picture it names is not read.
+    void svgNamedJpgIsNotRendered()
+    {
+        const QString secret = path(QStringLiteral("secret.png"));
+        QVERIFY(ImageFile::save(ImageFixture::solid(4, 4, {255, 0, 0}), secret, 90).ok);
+        const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                               "width=\"20\" height=\"20\"><image xlink:href=\""
+                               + secret.toUtf8() + "\" width=\"20\" height=\"20\"/></svg>\n";
+        writeFile(path(QStringLiteral("x.jpg")), svg);
+        const ImageFile::Loaded loaded = ImageFile::load(path(QStringLiteral("x.jpg")));
+        QVERIFY(loaded.frames.empty());
+        QVERIFY(!loaded.error.isEmpty());
+    }
+
+    // Even a read that names a coder outright cannot use the coders that read other files,
+    // run scripts or render text: the program's policy refuses them.
+    void scriptAndFileCodersAreRefused_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("file");    // written before the read, with content
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"><rect width=\"9\" height=\"9\"/></svg>";
+        QTest::newRow("SVG") << "SVG:%1" << "d.svg" << svg;
+        QTest::newRow("MVG") << "MVG:%1" << "d.mvg" << QByteArray("viewbox 0 0 9 9 fill red rectangle 0,0 9,9\n");
+        QTest::newRow("MSL") << "MSL:%1" << "d.msl"
+                             << QByteArray("<?xml version=\"1.0\"?>\n<image>\n<read filename=\"secret.png\"/>\n</image>\n");
+        QTest::newRow("TEXT") << "TEXT:%1" << "words.txt" << QByteArray("a letter\n");
+        QTest::newRow("LABEL") << "LABEL:marqelo" << "" << QByteArray();
+        QTest::newRow("CAPTION") << "CAPTION:marqelo" << "" << QByteArray();
+        QTest::newRow("VID") << "VID:%1" << "v.png" << QByteArray();
+        QTest::newRow("EPHEMERAL") << "EPHEMERAL:%1" << "e.png" << QByteArray();
+        QTest::newRow("URL") << "URL:file://%1" << "u.png" << QByteArray();
+        QTest::newRow("file list") << "@%1" << "list.txt" << QByteArray();
+    }
+    void scriptAndFileCodersAreRefused()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        const QString picture = path(QStringLiteral("secret.png"));
+        QVERIFY(ImageFile::save(ImageFixture::solid(4, 4, {255, 0, 0}), picture, 90).ok);
+        if (!file.isEmpty()) {
+            if (file.endsWith(QLatin1String(".png")))
+                QVERIFY(QFile::copy(picture, path(file)) || QFileInfo::exists(path(file)));
+            else
+                writeFile(path(file), file == QLatin1String("list.txt") ? picture.toUtf8() + '\n' : content);
+            source = source.arg(path(file));
+        }
+        QVERIFY(MagickSetup::policyInForce());
+        Magick::Image image;
+        bool refused = false;
+        try {
+            image.read(source.toStdString());
+        } catch (const Magick::Exception &) {
+            refused = true;
+        }
+        QVERIFY2(refused, qPrintable(source));
+        if (!file.isEmpty())
+            QVERIFY(QFileInfo::exists(path(file))); // EPHEMERAL would have removed it
+    }
+
+    // A 20-page TIFF opens although all its pages do not fit in the image library's memory:
+    // the pages are counted from the headers and only the first is decoded before the
+    // question; the others are read afterwards, one by one, when asked for.
+    void manyPagesAreCountedBeforeTheyAreRead()
+    {
+        std::list<Magick::Image> pages;
+        for (int i = 0; i < 20; ++i) {
+            Magick::Image page = ImageFixture::solid(1000, 1000, {i * 10, 0, 0});
+            page.compressType(MagickCore::LZWCompression);
+            pages.push_back(page);
+        }
+        const QString file = path(QStringLiteral("twenty.tif"));
+        Magick::writeImages(pages.begin(), pages.end(), file.toStdString());
+        pages.clear();
+
+        // Room for a few pages, not for twenty.
+        const auto memory = Magick::ResourceLimits::memory();
+        const auto map = Magick::ResourceLimits::map();
+        const auto disk = Magick::ResourceLimits::disk();
+        Magick::ResourceLimits::memory(30 * 1024 * 1024);
+        Magick::ResourceLimits::map(0);
+        Magick::ResourceLimits::disk(0);
+        CDemoDoc doc;
+        QString error;
+        const bool opened = doc.load(file, nullptr, &error);
+        Magick::ResourceLimits::memory(memory);
+        Magick::ResourceLimits::map(map);
+        Magick::ResourceLimits::disk(disk);
+        QVERIFY2(opened, qPrintable(error));
+        QCOMPARE(doc.frameCount(), 20);
+        QCOMPARE(int(doc.image().columns()), 1000);
+
+        const ImageFile::Loaded rest = ImageFile::load(file, 1, 19);
+        QCOMPARE(rest.frames.size(), size_t(19));
+        QCOMPARE(rest.frameCount, 20);
+        QCOMPARE(ImageFixture::at(rest.frames.back(), 0, 0).r, 190);
+        QVERIFY(ImageFile::load(file, 20, 1).frames.empty());
+    }
+
+    // An optimised animation stores frames 2..n as the patches that change: each frame opens
+    // as the whole picture, composed on the frames before it, and stays a palette picture.
+    void animationFramesOpenWhole()
+    {
+        Magick::Image first = ImageFixture::solid(10, 8, {255, 0, 0});
+        first.animationDelay(10);
+        Magick::Image patch = ImageFixture::solid(3, 2, {0, 0, 255});
+        patch.page(Magick::Geometry(3, 2, 4, 5));
+        patch.animationDelay(10);
+        patch.gifDisposeMethod(MagickCore::NoneDispose);
+        std::list<Magick::Image> frames{first, patch};
+        const QString file = path(QStringLiteral("optimised.gif"));
+        Magick::writeImages(frames.begin(), frames.end(), file.toStdString());
+
+        const ImageFile::Loaded loaded = ImageFile::load(file);
+        QCOMPARE(loaded.frameCount, 2);
+        QCOMPARE(loaded.frames.size(), size_t(2));
+        const Magick::Image &second = loaded.frames[1];
+        QCOMPARE(int(second.columns()), 10);
+        QCOMPARE(int(second.rows()), 8);
+        QCOMPARE(ImageFixture::at(second, 0, 0), (ImageFixture::Rgb{255, 0, 0}));
+        QCOMPARE(ImageFixture::at(second, 5, 6), (ImageFixture::Rgb{0, 0, 255}));
+        QCOMPARE(second.classType(), MagickCore::PseudoClass);
+        // The second frame alone, as the viewer reads it after the question, is whole too.
+        const ImageFile::Loaded alone = ImageFile::load(file, 1, 1);
+        QCOMPARE(alone.frames.size(), size_t(1));
+        QCOMPARE(int(alone.frames.front().columns()), 10);
+        QCOMPARE(ImageFixture::at(alone.frames.front(), 5, 6), (ImageFixture::Rgb{0, 0, 255}));
     }
 
     void statusTexts()

@@ -327,6 +327,29 @@ private Q_SLOTS:
         QVERIFY2(white > 96 && white < 160, qPrintable(QString::number(white)));
     }
 
+    // The palette command replaces a palette picture's colours entry by entry: a pixel keeps
+    // its index and takes the new colour there, even where another new colour is nearer.
+    void paletteIsReplacedByIndex()
+    {
+        Magick::Image image = ImageFixture::make(3, 1, [](int x, int) {
+            return x == 0 ? Rgb{0, 0, 0} : x == 1 ? Rgb{255, 255, 255} : Rgb{200, 0, 0};
+        });
+        image.type(MagickCore::PaletteType);
+        QCOMPARE(image.classType(), MagickCore::PseudoClass);
+        const QList<quint32> before = Ops::palette(image);
+        QCOMPARE(before.size(), 3);
+        QList<quint32> swapped = before;
+        const qsizetype black = before.indexOf(0x000000), white = before.indexOf(0xFFFFFF);
+        QVERIFY(black >= 0 && white >= 0);
+        swapped[black] = 0xFFFFFF;
+        swapped[white] = 0x000000;
+        Ops::applyPalette(image, swapped);
+        QCOMPARE(ImageFixture::at(image, 0, 0), (Rgb{255, 255, 255}));
+        QCOMPARE(ImageFixture::at(image, 1, 0), (Rgb{0, 0, 0}));
+        QCOMPARE(ImageFixture::at(image, 2, 0), (Rgb{200, 0, 0}));
+        QCOMPARE(Ops::palette(image), swapped);
+    }
+
     void meanLevelStartsTheThresholdDialog()
     {
         QCOMPARE(Ops::meanLevel(speck()), 111);

@@ -11,11 +11,15 @@
 #include "ImageOperations.h"
 #include "MemoryBudget.h"
 #include "ViewerCommands.h"
+#include "ViewerPickers.h"
 #include "../WidgetFit.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -482,6 +486,78 @@ private Q_SLOTS:
         const QString stored = path(QStringLiteral("scan.jpg"));
         QCOMPARE(m_handedOver[0].size, QFileInfo(stored).size());
         QCOMPARE(ImageFile::load(stored).frames.front().magick(), std::string("JPEG"));
+    }
+
+    // The name typed is "scan" and "scan.jpg" exists: the user is asked before it is
+    // replaced; answering no opens the picker again, and the old file stays as it was.
+    void handOverAsksBeforeReplacingTheJpeg()
+    {
+        picture();
+        const QString existing = path(QStringLiteral("scan.jpg"));
+        {
+            QFile old(existing);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the first scan");
+        }
+        QStringList names{path(QStringLiteral("scan")), path(QStringLiteral("scan2"))};
+        QStringList proposed;
+        m_viewer->pickSavePath = [&](const QString &, const QString &, QString *, const QString &name) {
+            proposed << name;
+            return names.isEmpty() ? QString() : names.takeFirst();
+        };
+        m_answers = {false};
+        QVERIFY(m_commands.invoke(HandOver));
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY2(m_asked.first().contains(QStringLiteral("scan.jpg")), qPrintable(m_asked.first()));
+        QCOMPARE(proposed, (QStringList{QString(), path(QStringLiteral("scan"))}));
+        QFile old(existing);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("the first scan"));
+        QCOMPARE(m_handedOver.size(), 1);
+        QCOMPARE(m_handedOver[0].name, QStringLiteral("scan2.jpg"));
+        // Answering yes replaces it.
+        names = {path(QStringLiteral("scan"))};
+        m_answers = {true};
+        QVERIFY(m_commands.invoke(HandOver));
+        QCOMPARE(m_handedOver.size(), 2);
+        QCOMPARE(ImageFile::load(existing).frames.size(), size_t(1));
+    }
+
+    // In the save picker, "scan" typed with the PNG entry chosen is scan.png: the picker asks
+    // before replacing an existing scan.png, not after the extension has been added.
+    void savePickerAsksForTheFinalName()
+    {
+        const QString existing = path(QStringLiteral("scan.png"));
+        {
+            QFile old(existing);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the first scan");
+        }
+        QString question;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->setDirectory(m_dir.path());
+            dialog->selectFile(QStringLiteral("scan"));
+            // The dialog's question, if it asks one, is answered no; then the dialog is left.
+            QTimer::singleShot(0, this, [&question, dialog] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    question = box->text();
+                    box->button(QMessageBox::No)->click();
+                    QTimer::singleShot(0, dialog, &QDialog::reject);
+                }
+            });
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        QString selected = QStringLiteral("PNG files (*.png)");
+        const QString chosen = ViewerPickers::savePath(m_frame, QStringLiteral("حفظ ملف الصورة"),
+                                                       QStringLiteral("PNG files (*.png);;JPG files (*.jpg *.jpeg)"),
+                                                       &selected, QString());
+        QVERIFY2(question.contains(QStringLiteral("scan.png")), qPrintable(question));
+        QVERIFY(chosen.isEmpty());
+        QFile old(existing);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("the first scan"));
     }
 
     void pasteTitlesByTheNewImageCounter()
