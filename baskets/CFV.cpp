@@ -766,6 +766,7 @@ void CFV::archiveImages()
         attachment.size = file.size();
         attachment.sourceFolder = file.absolutePath() + QLatin1Char('/');
         attachment.name = file.fileName();
+        attachment.fromOutside = true;
         handed.append(attachment);
     }
     QStringList problems;

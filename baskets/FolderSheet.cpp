@@ -148,7 +148,9 @@ FolderSheet::CardRows FolderSheet::cardRows(const QStringList &names) const
             result.missing.append(name);
             continue;
         }
-        result.rows.append(AttachmentPicking::fileRow(file.path));
+        AttachmentRow row = AttachmentPicking::fileRow(file.path);
+        row.fromOutside = true;
+        result.rows.append(row);
     }
     return result;
 }

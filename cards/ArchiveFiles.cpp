@@ -1,6 +1,7 @@
 #include "ArchiveFiles.h"
 
 #include "ArchiveItemRules.h"
+#include "ContainedFile.h"
 #include "CDFSet.h"
 #include "CardFiles.h"
 #include "ClassMarks.h"
@@ -139,6 +140,7 @@ QString planArchive(const ArchiveContext &ctx, int cardNumber, int firstItem, co
     ArchivePlan &plan = *out;
     plan.startVolume = *startVolume;
     QStringList unfit;
+    QStringList exchanged;
     quint32 volume = *startVolume;
     quint64 total = used;
     int item = firstItem;
@@ -162,6 +164,13 @@ QString planArchive(const ArchiveContext &ctx, int cardNumber, int firstItem, co
         planned.extension = CardFiles::extensionOf(row.name);
         if (planned.source.isEmpty())
             return QStringLiteral("لا يعرف مسار الملف %1 كاملا").arg(row.sourceFolder + row.name);
+        // A file that is gone is said as such below; one that is there must still be the
+        // file that was handed over.
+        const QFileInfo present(planned.source);
+        if (row.fromOutside && (present.exists() || present.isSymLink())) {
+            if (const QString changed = ContainedFile::recheck(planned.source); !changed.isEmpty())
+                exchanged.append(changed);
+        }
         const QString key = QString::number(cardNumber) + QLatin1Char('&') + QString::number(planned.item)
             + QLatin1Char('&');
         FileCopyRecord order{1, key, planned.source, planned.destination};
@@ -170,7 +179,12 @@ QString planArchive(const ArchiveContext &ctx, int cardNumber, int firstItem, co
         plan.orders.append(order);
         if (planned.extension == QLatin1String("html") || planned.extension == QLatin1String("htm")) {
             const QString files = planned.source.chopped(planned.extension.size() + 1) + QStringLiteral("_files");
-            if (QFileInfo(files).isDir()) {
+            // A page from outside takes only a folder of its own place along, never one that a
+            // link leads to.
+            const bool ownFolder = !row.fromOutside
+                || !ContainedFile::resolve(row.sourceFolder, QFileInfo(files).fileName(), ContainedFile::Kind::Folder)
+                        .isRefused();
+            if (ownFolder && QFileInfo(files).isDir()) {
                 planned.companion = files;
                 // Under the item's key, as the page: two cards' pages of one name do not share
                 // one folder in a volume. The copy program leads the stored page's links there.
@@ -184,6 +198,11 @@ QString planArchive(const ArchiveContext &ctx, int cardNumber, int firstItem, co
     }
     plan.volume = volume;
     plan.nextItem = item;
+    if (!exchanged.isEmpty()) {
+        return QStringLiteral("لا يمكن أرشفة البطاقة: تغيرت الملفات التالية بعد تسليمها للبطاقة، فلم يحفظ شيء. "
+                              "احذفها من البطاقة ثم سلمها من جديد:\n%1")
+            .arg(exchanged.join(QLatin1Char('\n')));
+    }
     if (!unfit.isEmpty()) {
         return QStringLiteral("لا يمكن أرشفة البطاقة: مسارات الملفات التالية أطول مما تتسع له قائمة النسخ "
                               "(%1 بايت للمصدر و%2 للمجلد الهدف) أو فيها حروف لا تكتب بترميز 1256، "

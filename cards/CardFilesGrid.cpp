@@ -31,6 +31,8 @@ enum Column {
 
 // The image number of a cell, next to the picture that shows it.
 constexpr int ImageRole = Qt::UserRole + 1;
+// On the name cell: the row's path came from outside (a basket, a received or listed folder).
+constexpr int OutsideRole = Qt::UserRole + 2;
 
 struct ColumnSpec
 {
@@ -170,6 +172,8 @@ void CardFilesGrid::appendRow(const AttachmentRow &source)
     m_grid->setCellText(row, SizeColumn, QString::number(source.size));
     m_grid->setCellText(row, SourceFolderColumn, source.sourceFolder);
     m_grid->setCellText(row, NameColumn, source.name);
+    if (source.fromOutside)
+        m_grid->item(row, NameColumn)->setData(OutsideRole, true);
     if (source.withIcon)
         setImage(row, NumberColumn, source.folderRow ? FolderImage : IconImage);
     if (source.folderRow)
@@ -254,6 +258,8 @@ AttachmentRow CardFilesGrid::rowAt(int row) const
     result.archived = imageAt(row, MarksColumn) == ArchivedImage;
     result.withIcon = imageAt(row, NumberColumn) >= 0;
     result.folderRow = m_grid->cellBackground(row, NumberColumn) == CardPalette::folderRow();
+    const QTableWidgetItem *name = m_grid->item(row, NameColumn);
+    result.fromOutside = name && name->data(OutsideRole).toBool();
     return result;
 }
 

@@ -31,6 +31,11 @@ struct AttachmentRow
     bool archived = false;  // column 1 carries image 0
     bool withIcon = false;  // column 0 carries an image: a folder, or an item handed over with an icon
     bool folderRow = false; // added by the folder command (grey row-number cell)
+    // Handed over from a basket or a received or listed folder, whose names come from outside:
+    // the path was resolved inside that folder to a regular file reached without links, and
+    // it must still be so when the card is stored (a link put in its place meanwhile would
+    // hand the archive a file from elsewhere).
+    bool fromOutside = false;
 
     // The file or folder the row stands for: the picked path before archiving, the stored
     // name (folder + "/" + card + "&" + item + "&" + name) after.

@@ -837,6 +837,7 @@ private Q_SLOTS:
             const int i = int(newNames.indexOf(row.name));
             QVERIFY2(row.keywords.startsWith(newAnnotation(i)), qPrintable(row.keywords));
             QCOMPARE(row.description, row.keywords);
+            QVERIFY(row.fromOutside); // checked again when the card is stored
         }
     }
 

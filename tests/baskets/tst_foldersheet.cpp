@@ -176,6 +176,7 @@ private slots:
         QCOMPARE(card.rows[1].name, QStringLiteral("ب.pdf"));
         QCOMPARE(card.rows[1].size, 7);
         QVERIFY(!card.rows[0].archived);
+        QVERIFY(card.rows[0].fromOutside && card.rows[1].fromOutside); // checked again when stored
         // A file deleted since the sheet was listed is not handed to the card.
         QCOMPARE(card.missing, QStringList{"gone.jpg"});
     }

@@ -282,6 +282,65 @@ private Q_SLOTS:
                         }));
     }
 
+    // A row handed over from a basket or a received folder must still be the file that was
+    // handed over when the card is stored: exchanged for a link to a file elsewhere, the card
+    // is refused before a row is written; a page from there takes along only a folder of its
+    // own place. A file the user picked himself goes as it is, link or not.
+    void rowsFromOutsideAreCheckedAgain_data()
+    {
+        QTest::addColumn<QString>("change"); // what happens to in/a.htm after the hand-over
+        QTest::addColumn<bool>("fromOutside");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<int>("copyOrders");
+        QTest::newRow("unchanged") << "" << true << true << 2;
+        QTest::newRow("exchanged for a link out") << "link" << true << false << 0;
+        QTest::newRow("its files folder a link out") << "folderLink" << true << true << 1;
+        QTest::newRow("picked by the user, a link") << "link" << false << true << 2;
+    }
+    void rowsFromOutsideAreCheckedAgain()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, fromOutside);
+        QFETCH(bool, stored);
+        QFETCH(int, copyOrders);
+        ArchiveSandbox box;
+        QVERIFY(box.isValid());
+        const QString page = box.path(QStringLiteral("in/a.htm"));
+        QVERIFY(ArchiveSandbox::write(page, QByteArray(100, 'h')));
+        QVERIFY(ArchiveSandbox::write(box.path(QStringLiteral("in/a_files/style.css")), QByteArray(50, 'c')));
+        QVERIFY(ArchiveSandbox::write(box.path(QStringLiteral("elsewhere/secret.htm")), "secret"));
+        QVERIFY(ArchiveSandbox::write(box.path(QStringLiteral("elsewhere/secret_files/key.txt")), "key"));
+        AttachmentRow row = box.row(QStringLiteral("a.htm"), 150);
+        row.fromOutside = fromOutside;
+        if (change == QLatin1String("link")) {
+            QVERIFY(QFile::remove(page));
+            QVERIFY(QFile::link(box.path(QStringLiteral("elsewhere/secret.htm")), page));
+            if (!fromOutside) // the user picked the link with its files folder beside it
+                QVERIFY(QDir(box.path(QStringLiteral("in/a_files"))).exists());
+        } else if (change == QLatin1String("folderLink")) {
+            QVERIFY(QDir(box.path(QStringLiteral("in/a_files"))).removeRecursively());
+            QVERIFY(QFile::link(box.path(QStringLiteral("elsewhere/secret_files")), box.path(QStringLiteral("in/a_files"))));
+        }
+        QList<AttachmentRow> rows{row};
+
+        const QString refusal = checkArchivable(box.context(), rows);
+        const int before = box.rowCount();
+        const ArchiveResult result = ArchiveFiles(box.context(), card(6), 1, rows);
+        QCOMPARE(result.ok, stored);
+        if (!stored) {
+            QVERIFY2(refusal.contains(QStringLiteral("تغيرت الملفات التالية")), qPrintable(refusal));
+            QCOMPARE(result.rowsWritten, 0);
+            QCOMPARE(box.rowCount(), before);
+            return;
+        }
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+        QCOMPARE(result.copyOrders, copyOrders);
+        const auto list = box.copyList();
+        QVERIFY(list);
+        for (const FileCopyRecord &order : *list)
+            QVERIFY2(!order.source.contains(QStringLiteral("secret_files")) || !fromOutside, qPrintable(order.source));
+    }
+
     // A Save with no new rows writes "0" and an empty list, and adds nothing.
     void noNewRows()
     {

@@ -310,6 +310,22 @@ private Q_SLOTS:
         QTRY_COMPARE(files().rows().at(0).description, QStringLiteral("عقد ايجار"));
     }
 
+    // A row handed over from outside is still marked so when the card reads its rows back
+    // (the store checks such rows again); a picked one is not.
+    void handedOverRowsKeepTheirOrigin()
+    {
+        AttachmentRow handed;
+        handed.name = QStringLiteral("scan.jpg");
+        handed.sourceFolder = path(QStringLiteral("basket")) + '/';
+        handed.fromOutside = true;
+        files().appendRow(handed);
+        files().files = {write(QStringLiteral("in/a.pdf"), "pdf")};
+        files().pickFiles();
+        QCOMPARE(files().rows().size(), 2);
+        QVERIFY(files().rows().at(0).fromOutside);
+        QVERIFY(!files().rows().at(1).fromOutside);
+    }
+
     // Delete and enter-text act on the focused row only while the card is being edited.
     void rowCommandsFollowEditing()
     {
