@@ -132,8 +132,9 @@ QString planArchive(const ArchiveContext &ctx, int cardNumber, int firstItem, co
         return QStringLiteral("ملف حجم المجلد %1 غير موجود أو تالف").arg(nativePath(limitPath));
     const quint64 limit = *limitValue;
 
-    const quint64 used =
-        quint64(CardFiles::FolderSize(InstallLayout::join(ctx.serverDir, volumeFolderName(*startVolume))));
+    const quint64 used = ctx.volumeUse && ctx.volumeUse->first == *startVolume
+        ? ctx.volumeUse->second
+        : quint64(CardFiles::FolderSize(InstallLayout::join(ctx.serverDir, volumeFolderName(*startVolume))));
 
     // Both passes of the volume rule, on the same sizes in the same order: an item that
     // does not fit into what is left of the current volume opens the next one.
@@ -215,6 +216,16 @@ QString planArchive(const ArchiveContext &ctx, int cardNumber, int firstItem, co
 }
 
 } // namespace
+
+std::optional<std::pair<quint32, quint64>> measureVolumeUse(const ArchiveContext &ctx)
+{
+    const std::optional<quint32> volume =
+        DataFiles::readNumber(InstallLayout::join(ctx.dataDir, QLatin1String(DataFiles::CurrentVolumeFile)));
+    if (!volume)
+        return std::nullopt;
+    return std::pair{*volume,
+                     quint64(CardFiles::FolderSize(InstallLayout::join(ctx.serverDir, volumeFolderName(*volume))))};
+}
 
 QString checkArchivable(const ArchiveContext &ctx, const QList<AttachmentRow> &rows, int firstItem)
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,7 +29,15 @@ struct ArchiveContext
     // How long to wait for a copy program that was started earlier to read its list before
     // the list is replaced (see FileCopyRecord for the hand-off protocol).
     int handOffWaitMs = 10000;
+    // The current volume's size as measured just before (volume number, bytes), or none: the
+    // walk through a volume's files can take seconds on a share, and must not run while the
+    // card's write transaction keeps every other workstation from writing.
+    std::optional<std::pair<quint32, quint64>> volumeUse;
 };
+
+// The current volume's number and size now, for ArchiveContext::volumeUse; none when the
+// volume number cannot be read (ArchiveFiles then says why).
+std::optional<std::pair<quint32, quint64>> measureVolumeUse(const ArchiveContext &ctx);
 
 struct ArchiveResult
 {

@@ -34,6 +34,10 @@ ArchiveContext CardWriter::handOffContext() const
         MovrelLauncher::waitUntilListTaken(comDir, MovrelLauncher::List::Archive, m_ctx.handOffWaitMs);
     ArchiveContext inner = m_ctx;
     inner.handOffWaitMs = 0;
+    // Measured here, under the card lock but before the write transaction: no other card can
+    // be stored meanwhile, so the volume grows only by copies already under way, as it could
+    // while the rows are written too.
+    inner.volumeUse = measureVolumeUse(m_ctx);
     return inner;
 }
 
@@ -43,10 +47,10 @@ CardWriteResult CardWriter::add(const CardFields &fields, const QList<Attachment
     CardWriteResult result;
     result.files = files;
     result.texts = texts;
-    // Again inside the lock: the current volume may have moved on while waiting for it.
-    if (const QString refusal = checkArchivable(m_ctx, files); !refusal.isEmpty())
-        return failed(result, refusal);
     const ArchiveContext ctx = handOffContext();
+    // Again inside the lock: the current volume may have moved on while waiting for it.
+    if (const QString refusal = checkArchivable(ctx, files); !refusal.isEmpty())
+        return failed(result, refusal);
 
     WriteTransaction transaction(m_ctx.dataDir, DbFile::Arch);
     if (!transaction.isActive())

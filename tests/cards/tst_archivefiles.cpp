@@ -127,13 +127,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("used");
         QTest::addColumn<QList<qint64>>("sizes");
         QTest::addColumn<QList<int>>("volumes");
+        // The volume measured before the rows are written (as the card does, outside its write
+        // transaction): the measure decides, not a walk at writing time.
+        QTest::addColumn<bool>("measuredBefore");
 
-        QTest::newRow("900 stays, 1100 opens the next") << 1000u << 600 << QList<qint64>{300, 200} << QList<int>{1, 2};
-        QTest::newRow("exactly full stays") << 1000u << 600 << QList<qint64>{400} << QList<int>{1};
+        QTest::newRow("900 stays, 1100 opens the next") << 1000u << 600 << QList<qint64>{300, 200} << QList<int>{1, 2} << false;
+        QTest::newRow("exactly full stays") << 1000u << 600 << QList<qint64>{400} << QList<int>{1} << false;
         QTest::newRow("larger than the limit fills a volume alone")
-            << 1000u << 0 << QList<qint64>{1500, 10, 990} << QList<int>{2, 3, 3};
+            << 1000u << 0 << QList<qint64>{1500, 10, 990} << QList<int>{2, 3, 3} << false;
         // A limit above 2^31 is a large unsigned number, not a negative one.
-        QTest::newRow("limit above 2^31") << 0xF0000000u << 600 << QList<qint64>{qint64(1) << 31} << QList<int>{1};
+        QTest::newRow("limit above 2^31") << 0xF0000000u << 600 << QList<qint64>{qint64(1) << 31} << QList<int>{1} << false;
+        QTest::newRow("measured before: 1100 opens the next") << 1000u << 600 << QList<qint64>{300, 200}
+                                                              << QList<int>{1, 2} << true;
     }
 
     void volumeRule()
@@ -142,10 +147,17 @@ private Q_SLOTS:
         QFETCH(int, used);
         QFETCH(QList<qint64>, sizes);
         QFETCH(QList<int>, volumes);
+        QFETCH(bool, measuredBefore);
 
         ArchiveSandbox box(limit);
         QVERIFY(box.isValid());
-        QVERIFY(ArchiveSandbox::write(box.path(QStringLiteral("FileServer/Ser1/5&1&old.bin")), QByteArray(used, 'o')));
+        const QString old = box.path(QStringLiteral("FileServer/Ser1/5&1&old.bin"));
+        QVERIFY(ArchiveSandbox::write(old, QByteArray(used, 'o')));
+        if (measuredBefore) {
+            box.context().volumeUse = measureVolumeUse(box.context());
+            QCOMPARE(box.context().volumeUse, (std::optional<std::pair<quint32, quint64>>{{1u, quint64(used)}}));
+            QVERIFY(QFile::remove(old)); // a walk now would find the volume empty
+        }
         QList<AttachmentRow> rows;
         for (qsizetype i = 0; i < sizes.size(); ++i)
             rows.append(box.row(QStringLiteral("f%1.bin").arg(i), sizes.at(i)));
