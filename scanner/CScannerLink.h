@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Profile.h"
 #include "SaneCalls.h"
 #include "ScanBatch.h"
+#include "ScannerChoice.h"
 
 #include <QFutureWatcher>
 #include <QImage>

@@ -1,46 +1,13 @@
 #pragma once
 
+#include "FramePlacement.h"
+#include "ScannerChoice.h"
+#include "TextToolSettings.h"
+
 #include <QByteArray>
 #include <QRect>
-#include <QSize>
 #include <QString>
 #include <optional>
-
-// The image viewer's text-tool settings, kept between runs.
-struct TextToolSettings
-{
-    QString faceName = QStringLiteral("Arial");
-    int charSet = 238;
-    int weight = 0;
-    int italic = 0;
-    int underline = 0;
-    quint32 textColour = 0xA0FFFF;       // 0x00BBGGRR: pale yellow
-    quint32 backgroundColour = 0x6020;   // 0x00BBGGRR: dark green
-    int opaque = 1;
-    double opacity = 0.0;                // fraction 0..1
-    int cornerRadius = 25;
-};
-
-// What the main window looked like when it closed.
-struct FramePlacement
-{
-    bool maximized = false;
-    bool minimized = false;
-    QRect rect;       // the window's frame rectangle in screen pixels
-    QSize screenSize; // the screen it was on
-};
-
-// The scanner chosen last and how it scans: SANE device name, scan mode ("Color", "Gray",
-// "Lineart"), resolution in dots per inch and paper source as the device names it ("Flatbed",
-// "Automatic Document Feeder", ...). An empty device means none was chosen yet; an empty
-// source, the device's document feeder when it has one.
-struct ScannerChoice
-{
-    QString device;
-    QString mode = QStringLiteral("Color");
-    int resolution = 200;
-    QString source;
-};
 
 // The per-user profile: an INI file with the groups "TextTool", "Options", "Screen" and the
 // frame layout under "Settings". Reads give the documented defaults for missing keys.
