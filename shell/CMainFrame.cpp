@@ -11,7 +11,6 @@
 #include "FrameDialogs.h"
 #include "FrameWindowState.h"
 #include "LoginUser.h"
-#include "Profile.h"
 #include "ScannerCommands.h"
 #include "TextOnlyButtonsStyle.h"
 #include "ViewerCommands.h"
@@ -63,34 +62,9 @@ bool CMainFrame::create()
     createMdiArea();
     m_actions = new FrameActions(m_commands, this);
     registerCommands();
-    FrameDialogs::Services dialogs;
-    dialogs.frame = this;
-    dialogs.commands = &m_commands;
-    dialogs.actions = m_actions;
-    dialogs.appDir = m_appDir;
-    dialogs.dataDir = m_dataDir;
-    dialogs.serverDir = m_serverDir;
-    dialogs.currentUser = &m_currentUser;
-    dialogs.profile = &m_profile;
-    dialogs.classPicker = m_classPicker;
-    m_dialogs = new FrameDialogs(std::move(dialogs), this);
-    m_dialogs->registerCommands();
+    createFrameDialogs();
     createImageViewer();
-    DocumentWindows::Services documents;
-    documents.frame = this;
-    documents.mdiArea = m_mdiArea;
-    documents.commands = &m_commands;
-    documents.actions = m_actions;
-    documents.appDir = m_appDir;
-    documents.dataDir = m_dataDir;
-    documents.serverDir = m_serverDir;
-    documents.currentUser = &m_currentUser;
-    documents.cardDialog = [this] { return m_dialogs->cardDialog(); };
-    documents.fileInfoDialog = m_fileInfoDlg;
-    documents.viewer = m_viewer;
-    documents.browserWindows = m_browserWindows;
-    m_documents = new DocumentWindows(std::move(documents), this);
-    m_documents->registerCommands();
+    createDocumentWindows();
     connect(m_dialogs, &FrameDialogs::reportRequested, m_documents, &DocumentWindows::openReport);
 
     setMenuStyle(QStringLiteral("Fusion")); // the XP-like look is the default
@@ -143,6 +117,41 @@ void CMainFrame::registerCommands()
     m_commands.add({CommandId::Exit, QStringLiteral("خروج"), {}, [this] { close(); }, {}});
     m_commands.add({CommandId::WorkspaceBar, QStringLiteral("مساحة العمل"), QStringLiteral("مساحة العمل"),
                     [this] { m_workspaceBar->setVisible(m_workspaceBar->isHidden()); }, {}});
+}
+
+void CMainFrame::createFrameDialogs()
+{
+    FrameDialogs::Services dialogs;
+    dialogs.frame = this;
+    dialogs.commands = &m_commands;
+    dialogs.actions = m_actions;
+    dialogs.appDir = m_appDir;
+    dialogs.dataDir = m_dataDir;
+    dialogs.serverDir = m_serverDir;
+    dialogs.currentUser = &m_currentUser;
+    dialogs.profile = &m_profile;
+    dialogs.classPicker = m_classPicker;
+    m_dialogs = new FrameDialogs(std::move(dialogs), this);
+    m_dialogs->registerCommands();
+}
+
+void CMainFrame::createDocumentWindows()
+{
+    DocumentWindows::Services documents;
+    documents.frame = this;
+    documents.mdiArea = m_mdiArea;
+    documents.commands = &m_commands;
+    documents.actions = m_actions;
+    documents.appDir = m_appDir;
+    documents.dataDir = m_dataDir;
+    documents.serverDir = m_serverDir;
+    documents.currentUser = &m_currentUser;
+    documents.cardDialog = [this] { return m_dialogs->cardDialog(); };
+    documents.fileInfoDialog = m_fileInfoDlg;
+    documents.viewer = m_viewer;
+    documents.browserWindows = m_browserWindows;
+    m_documents = new DocumentWindows(std::move(documents), this);
+    m_documents->registerCommands();
 }
 
 void CMainFrame::createImageViewer()

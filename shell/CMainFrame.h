@@ -122,7 +122,10 @@ protected:
 private:
     void createMdiArea();
     void registerCommands();
+    // The dialogs and their commands; the dialogs themselves are made after the bars.
+    void createFrameDialogs();
     void createImageViewer();
+    void createDocumentWindows();
     void createWorkspaceBar();
     // The scanner commands 32824 and 32825: the File menu, toolbar 128 and the card's files menu.
     void createScanner();

@@ -24,9 +24,7 @@ struct LoginUser;
 struct ReportRequest;
 struct SourceOpenRequest;
 
-// Opens the frame's document windows as maximized tabs of its MDI area (reports, baskets,
-// folder sheets, browser windows, pictures), wires them to the card, the file-information
-// window and the viewer, and registers the commands that open or act on them.
+// Opens the frame's document windows (reports, baskets, sheets, browser, pictures) as its tabs.
 class DocumentWindows final : public QObject
 {
     Q_OBJECT
@@ -56,6 +54,8 @@ public:
         BrowserWindows browserWindows; // without them the web-page commands are absent
     };
 
+    // Each window opens maximized and is wired to the card, the file-information window and
+    // the viewer as its kind needs.
     DocumentWindows(Services services, QObject *parent);
 
     // Print preview of the active report (32941), the received files (32954) and, with browser

@@ -9,8 +9,7 @@ class QAction;
 class QPoint;
 class QWidget;
 
-// The frame's actions for the commands of its command table: one QAction per command, made on
-// first use, that invokes the command and follows its enabling and check rules.
+// One QAction per command of the frame's table, invoking it and following its enabling rules.
 class FrameActions final : public QObject
 {
     Q_OBJECT
@@ -21,7 +20,7 @@ public:
     // table must outlive the actions' use.
     FrameActions(CommandTable &commands, QWidget *frame);
 
-    // The command's action, made now when needed; null while no owner registered the command.
+    // The command's action, made on first use; null while no owner registered the command.
     QAction *action(int id);
     // The action made so far for the command, or null.
     QAction *existing(int id) const { return m_actions.value(id); }

@@ -11,9 +11,7 @@ class QMainWindow;
 class QToolBar;
 class ViewerCommands;
 
-// Builds the frame's menus, toolbars and status panes from its command actions, each in its
-// fixed order, and holds them for the frame: full screen hides the bars, the viewer writes
-// the panes.
+// Builds and holds the frame's menus, toolbars and status panes, in fixed order, from its actions.
 class FrameBars final : public QObject
 {
     Q_OBJECT

@@ -14,9 +14,7 @@ class QWidget;
 struct LoginUser;
 struct ReportRequest;
 
-// The dialogs that the frame's commands open: it registers those commands (classification,
-// users, archive search, the card and its row commands, print jobs, search in the computer),
-// owns the long-lived classification and card dialogs and opens the others when asked.
+// The dialogs the frame's commands open, with those commands; owns the class and card dialogs.
 class FrameDialogs final : public QObject
 {
     Q_OBJECT
@@ -38,7 +36,9 @@ public:
 
     FrameDialogs(Services services, QObject *parent);
 
-    // The commands' handlers reach the dialogs only when invoked, so this may come first.
+    // Classification, users, archive search, the card and its row commands, print jobs and
+    // search in the computer. The handlers reach the dialogs only when invoked, so this may
+    // come before createDialogs().
     void registerCommands();
     // The classification and card dialogs, created hidden and only shown and hidden afterwards.
     void createDialogs();
@@ -60,7 +60,8 @@ private:
     void showSearchDialog();
     // Modal; the selection it hands over becomes new rows of the card, which is then shown.
     void openFileFinder(QWidget *parent);
-    // Memos and print jobs are recorded under the name as stored.
+    // The user's name as his row stores it (the login name when none), which memos and print
+    // jobs go by.
     QString storedUserName() const;
 
     Services m_s;

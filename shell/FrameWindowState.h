@@ -9,9 +9,7 @@ class QMainWindow;
 class QMdiArea;
 class QWidget;
 
-// The frame's placement and layout across runs: taken from the profile at start (most of the
-// screen when nothing is stored), set aside while full screen is on, and stored at close as
-// the user last saw the frame normally.
+// The frame's placement and layout: restored at start, kept aside in full screen, stored at close.
 class FrameWindowState final : public QObject
 {
     Q_OBJECT
@@ -20,7 +18,7 @@ class FrameWindowState final : public QObject
 public:
     FrameWindowState(QMainWindow *frame, Profile &profile);
 
-    // Places the frame as stored and restores the stored layout of its toolbars and of the
+    // Places the frame as stored (most of the screen, centred, when nothing is) and restores the stored layout of its toolbars and of the
     // workspace bar, whose stored visibility is kept for showAtStart(). Call once they exist.
     void restore(const QWidget *workspaceBar);
     // Shows the frame maximized (asked, or nothing stored) or as placed, then the workspace
