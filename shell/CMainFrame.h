@@ -3,38 +3,39 @@
 #include <QMainWindow>
 #include <QString>
 
-#include <functional>
-
 #include "CFVDoc.h"
 #include "CommandTable.h"
-#include "Profile.h"
+#include "DocumentWindows.h"
 
-class CArchiveSearchDlg;
 class CCardDlg;
-class CFileInfoDlg;
+class CClassDlg;
+class CClassPickerDlg;
+class CDemoView;
 class CFReport;
 class CFT;
 class CFV;
-class CClassPickerDlg;
-class CClassDlg;
+class CFileInfoDlg;
+class CLoginDlg;
 class CWorkspaceBar;
-class CDemoView;
-class ViewerCommands;
+class FrameActions;
+class FrameBars;
+class FrameDialogs;
+class FrameWindowState;
+class Profile;
+class QMdiArea;
 class ScannerCommands;
-class QLabel;
-struct TextToolSettings;
+class ViewerCommands;
+struct LoginUser;
 struct ReportRequest;
 struct SourceOpenRequest;
-class CLoginDlg;
-class QMdiArea;
-class QToolBar;
-struct LoginUser;
+struct TextToolSettings;
 
 // The single top-level window: a tabbed MDI frame with the archive toolbar and a status bar,
 // owning the classification dialog for the whole run. Its creation runs the login first;
-// nothing else is built unless the login succeeds. It
-// routes numbered commands through its command table; the owners of commands (the
-// application object, later views and dialogs) register them before create().
+// nothing else is built unless the login succeeds. It routes numbered commands through its
+// command table; the owners of commands (the application object, later views and dialogs)
+// register them before create(). The frame itself only wires its parts together: the
+// actions, bars, dialogs, document windows and window state are classes of their own.
 class CMainFrame final : public QMainWindow
 {
     Q_OBJECT
@@ -66,11 +67,7 @@ public:
 
     // Browser windows (commands 32934 and 32935) are made by the application object, which
     // alone links the web engine. Set before create(); without them the commands are absent.
-    struct BrowserWindows
-    {
-        std::function<QWidget *(const QString &address)> create; // a new window on the address
-        std::function<void(QWidget *window)> savePage;           // 32935 on that window
-    };
+    using BrowserWindows = DocumentWindows::BrowserWindows;
     void setBrowserWindows(BrowserWindows windows) { m_browserWindows = std::move(windows); }
     // Opens a browser window on address as a new tab, maximized and titled with the address
     // (read left to right). Null when the maker refused it (it tells the user why).
@@ -89,16 +86,16 @@ public:
     bool create();
 
     CommandTable &commands() { return m_commands; }
-    CClassDlg *classDialog() const { return m_classDlg; }
+    CClassDlg *classDialog() const;
     CWorkspaceBar *workspaceBar() const { return m_workspaceBar; }
-    CCardDlg *cardDialog() const { return m_cardDlg; }
+    CCardDlg *cardDialog() const;
     QMdiArea *mdiArea() const { return m_mdiArea; }
     QAction *commandAction(int id) const;
     ViewerCommands *imageViewer() const { return m_viewer; }
     ScannerCommands *scanner() const { return m_scanner; }
     // Text of status pane 1 … 4 (after the message pane).
     QString statusPaneText(int pane) const;
-    bool isFullScreenOn() const { return m_bFullScreen; }
+    bool isFullScreenOn() const;
     const QString &menuStyle() const { return m_menuStyle; }
 
     // Shows the frame once it is created (maximized or normal), then the workspace bar as the
@@ -123,64 +120,40 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void createMdiArea();
     void registerCommands();
-    void wireFolderSheets();
-    void registerWorkflowCommand();
-    void createToolbars();
-    void createStatusBar();
-    void createWorkspaceBar();
-    void createMenus();
-    void placeByDefault();
-    void toggleFullScreen();
-    FramePlacement currentPlacement() const;
-    void setMenuStyle(const QString &styleName);
-    void openMemo(int rowKey);
-    void showSearchDialog();
-    CFReport *activeReport() const;
-    void registerBrowserCommands();
-    QWidget *activeBrowser() const;
-    void createCardDialog();
-    // Search in the computer: command 32936 on the archive toolbar and the card's files menu.
-    void addFileFinder();
+    // The dialogs and their commands; the dialogs themselves are made after the bars.
+    void createFrameDialogs();
     void createImageViewer();
+    void createDocumentWindows();
+    void createWorkspaceBar();
     // The scanner commands 32824 and 32825: the File menu, toolbar 128 and the card's files menu.
     void createScanner();
-    void showGridMenu(const QList<int> &commands, const QPoint &globalPos);
-    QAction *actionFor(int id);
+    void toggleFullScreen();
+    void setMenuStyle(const QString &styleName);
 
     QString m_appDir;
     QString m_dataDir;
     QString m_serverDir;
     CClassPickerDlg *m_classPicker = nullptr;
     CFileInfoDlg *m_fileInfoDlg = nullptr;
-    CCardDlg *m_cardDlg = nullptr;
     Profile &m_profile;
     LoginUser &m_currentUser;
     CommandTable m_commands;
-    CLoginDlg *m_loginDlg = nullptr;
-    CClassDlg *m_classDlg = nullptr;
-    QMdiArea *m_mdiArea = nullptr;
-    QToolBar *m_archiveToolbar = nullptr;
-    QToolBar *m_mainToolbar = nullptr;
-    CWorkspaceBar *m_workspaceBar = nullptr;
-    // The last basket or folder sheet request: a folder view whose folder picker was
-    // cancelled opens on its title and folder again.
-    CFVDoc m_lastBasketRequest;
-    bool m_bFullScreen = false;
-    // The layout and placement the frame had before full screen, stored at close instead of
-    // the full-screen ones, so the next start comes up as the user last saw it normally.
-    QByteArray m_layoutBeforeFullScreen;
-    FramePlacement m_placementBeforeFullScreen;
-    bool m_bWorkspaceBarStored = true; // the bar's state in the stored layout
-    bool m_placementStored = false;    // the profile held a window placement at start
-    QString m_menuStyle;
-    CArchiveSearchDlg *m_searchDlg = nullptr; // created on first use
-    QHash<int, QAction *> m_actions;
     BrowserWindows m_browserWindows;
-    QList<QLabel *> m_statusPanes;
-    QLabel *m_ocrStatus = nullptr;
-    ViewerCommands *m_viewer = nullptr;
-    ScannerCommands *m_scanner = nullptr;
     TextToolSettings *m_textTool = nullptr;
     const int *m_jpegQuality = nullptr;
+    QString m_menuStyle;
+
+    // Made by create() once the login succeeded; the helpers are children of the frame.
+    CLoginDlg *m_loginDlg = nullptr;
+    QMdiArea *m_mdiArea = nullptr;
+    CWorkspaceBar *m_workspaceBar = nullptr;
+    FrameActions *m_actions = nullptr;
+    FrameBars *m_bars = nullptr;
+    FrameWindowState *m_windowState = nullptr;
+    FrameDialogs *m_dialogs = nullptr;
+    DocumentWindows *m_documents = nullptr;
+    ViewerCommands *m_viewer = nullptr;
+    ScannerCommands *m_scanner = nullptr;
 };
