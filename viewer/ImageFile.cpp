@@ -332,7 +332,10 @@ QString frameTitle(const QString &path, int frame)
 
 QString framesOpenedMessage(const QString &path, int opened, int frameCount, const QString &error)
 {
-    return QStringLiteral("فتحت %1 من %2 صور الملف %3\n%4").arg(opened).arg(frameCount).arg(QFileInfo(path).fileName(), error);
+    return QStringLiteral("فتحت %1 من %2 صور الملف %3\n%4")
+        .arg(opened)
+        .arg(frameCount)
+        .arg(QFileInfo(path).fileName(), error);
 }
 
 } // namespace ImageFile

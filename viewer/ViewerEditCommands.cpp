@@ -30,9 +30,9 @@ void ViewerEditCommands::registerCommands()
 {
     const auto ready = [this] { return m_viewer.imageCommandEnabled(); };
     m_viewer.add(Undo, ImageCommands::undoText(0), [this] { m_viewer.activeDocument()->undo(); },
-          [this] { return m_viewer.activeDocument() && m_viewer.activeDocument()->canUndo(); });
+                 [this] { return m_viewer.activeDocument() && m_viewer.activeDocument()->canUndo(); });
     m_viewer.add(Redo, QStringLiteral("إعادة"), [this] { m_viewer.activeDocument()->redo(); },
-          [this] { return m_viewer.activeDocument() && m_viewer.activeDocument()->canRedo(); });
+                 [this] { return m_viewer.activeDocument() && m_viewer.activeDocument()->canRedo(); });
     m_viewer.add(Copy, QStringLiteral("نسخ الصورة"), [this] { copyToClipboard(); }, [this] { return m_viewer.imageReady(); });
     const auto clipboardChanged = [this] {
         const QMimeData *data = QGuiApplication::clipboard()->mimeData();
@@ -47,7 +47,7 @@ void ViewerEditCommands::registerCommands()
     m_viewer.add(Capture, QStringLiteral("التقاط..."), [this] { capture(); });
     m_viewer.add(Duplicate, QStringLiteral("نسخة مكررة"), [this] { duplicate(); }, ready);
     m_viewer.add(Crop, QStringLiteral("قص"), [this] { crop(); },
-          [this, ready] { return ready() && m_viewer.activeView()->hasSelection(); });
+                 [this, ready] { return ready() && m_viewer.activeView()->hasSelection(); });
 }
 
 void ViewerEditCommands::crop()

@@ -34,12 +34,12 @@ void ViewerFileCommands::registerCommands()
     m_viewer.add(Save, QStringLiteral("حفظ الصورة"), [this] { save(m_viewer.activeDocument()); }, ready);
     m_viewer.add(SaveAs, QStringLiteral("حفظ الصورة باسم..."), [this] { saveAs(m_viewer.activeDocument()); }, ready);
     m_viewer.add(Print, QStringLiteral("طباعة الصورة..."), [this] { print(false); },
-          [this, ready] { return ready() && (!m_viewer.m_s.canPrint || m_viewer.m_s.canPrint()); });
+                 [this, ready] { return ready() && (!m_viewer.m_s.canPrint || m_viewer.m_s.canPrint()); });
     m_viewer.add(PrintPreview, QStringLiteral("معاينة طباعة الصورة"), [this] { print(true); }, ready);
     m_viewer.add(PrintSetup, QStringLiteral("إعداد الطابعة..."), [this] { printSetup(); });
     // Its text is an arrow; buttons and screen readers name it by what it does.
     m_viewer.m_s.commands->add({HandOver, QStringLiteral(">>>>>"), QStringLiteral("إضافة الصورة إلى البطاقة"),
-                         [this] { handOver(); }, ready, {}});
+                                [this] { handOver(); }, ready, {}});
 }
 
 int ViewerFileCommands::jpegQuality() const

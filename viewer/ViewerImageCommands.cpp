@@ -90,9 +90,9 @@ void ViewerImageCommands::mix()
 {
     CDemoDoc *doc = m_viewer.activeDocument();
     const QList<CDemoView *> all = m_viewer.views();
+    const int active = int(all.indexOf(m_viewer.activeView()));
     QList<double> values;
-    if (!m_viewer.askValues(QStringLiteral("مزج"), ImageCommands::mixParams(titlesOf(all), int(all.indexOf(m_viewer.activeView()))),
-                            &values))
+    if (!m_viewer.askValues(QStringLiteral("مزج"), ImageCommands::mixParams(titlesOf(all), active), &values))
         return;
     const CDemoView *sourceView = all.value(int(values.value(0)));
     if (!sourceView || !sourceView->document()->hasImage() || !m_viewer.prepared(sourceView->document()))
@@ -104,9 +104,9 @@ void ViewerImageCommands::combine()
 {
     CDemoDoc *doc = m_viewer.activeDocument();
     const QList<CDemoView *> all = m_viewer.views();
+    const int active = int(all.indexOf(m_viewer.activeView()));
     QList<double> values;
-    if (!m_viewer.askValues(QStringLiteral("دمج القنوات"),
-                            ImageCommands::combineParams(titlesOf(all), int(all.indexOf(m_viewer.activeView()))), &values))
+    if (!m_viewer.askValues(QStringLiteral("دمج القنوات"), ImageCommands::combineParams(titlesOf(all), active), &values))
         return;
     std::vector<Magick::Image> channels;
     for (int k = 0; k < ImageCommands::combineChannelCount(values); ++k) {
