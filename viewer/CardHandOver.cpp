@@ -15,6 +15,11 @@ QString finalPath(const QString &chosenPath)
     return path;
 }
 
+QString replaceQuestion(const QString &path)
+{
+    return QStringLiteral("الملف %1 موجود. هل تستبدل به هذه الصورة؟").arg(QDir::toNativeSeparators(path));
+}
+
 Saved save(const Magick::Image &image, const QString &chosenPath, int jpegQuality)
 {
     Saved result;

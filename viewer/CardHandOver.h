@@ -21,6 +21,8 @@ struct Saved
 // The file the picture goes to for a chosen name: the name with ".jpg" added unless it ends
 // in .jpg already.
 QString finalPath(const QString &chosenPath);
+// The question asked before that file replaces one of the same name.
+QString replaceQuestion(const QString &path);
 
 Saved save(const Magick::Image &image, const QString &chosenPath, int jpegQuality);
 

@@ -2,6 +2,10 @@
 
 #include "ImageOperations.h"
 
+#include <QPolygon>
+
+#include <algorithm>
+
 namespace ImageCommands {
 
 namespace {
@@ -293,6 +297,81 @@ const ImageCommand *find(int id)
 QString undoText(int steps)
 {
     return QStringLiteral("تراجع (%1)").arg(steps);
+}
+
+namespace {
+
+bool isAxisAlignedRectangle(const QList<QPoint> &points)
+{
+    if (points.size() != 5 || points.constFirst() != points.constLast())
+        return false;
+    return points[0].y() == points[1].y() && points[1].x() == points[2].x() && points[2].y() == points[3].y()
+           && points[3].x() == points[0].x();
+}
+
+ImageOperations::Split combineModel(const QList<double> &values)
+{
+    static constexpr Split models[] = {Split::Rgb, Split::Hsl, Split::Yuv, Split::Yiq, Split::Xyz, Split::Cmyk};
+    return models[std::clamp(int(values.value(0)), 0, 5)];
+}
+
+} // namespace
+
+CDemoDoc::Operation crop(const QList<QPoint> &selection)
+{
+    if (selection.size() == 5 && selection.constFirst() == selection.constLast() && !isAxisAlignedRectangle(selection)) {
+        return [selection](Magick::Image &image, std::vector<NewImage> &) {
+            ImageOperations::cropRotated(image, selection.mid(0, 4));
+        };
+    }
+    const QRect box = QPolygon(selection).boundingRect();
+    const QRect area(box.topLeft(), isAxisAlignedRectangle(selection) ? box.size() - QSize(1, 1) : box.size());
+    return [area](Magick::Image &image, std::vector<NewImage> &) { ImageOperations::crop(image, area); };
+}
+
+QList<ParamSpec> mixParams(const QStringList &titles, int active)
+{
+    return {
+        {QStringLiteral("الصورة المضافة"), ParamSpec::Choice, 0, 0, double(std::max(0, active)), titles},
+        {QStringLiteral("العملية"), ParamSpec::Choice, 0, 0, 0, mixNames()},
+        {QStringLiteral("الإزاحة الأفقية"), ParamSpec::Int, -16000, 16000, 0, {}},
+        {QStringLiteral("الإزاحة الرأسية"), ParamSpec::Int, -16000, 16000, 0, {}},
+    };
+}
+
+CDemoDoc::Operation mix(const Magick::Image &source, const QList<double> &values, int number)
+{
+    const auto operation = Mix(int(values.value(1)));
+    const int x = int(values.value(2)), y = int(values.value(3));
+    return [=](Magick::Image &image, std::vector<NewImage> &created) {
+        Magick::Image result = image;
+        ImageOperations::mix(result, source, operation, x, y);
+        created.push_back({result, QStringLiteral("Mix %1").arg(number)});
+    };
+}
+
+QList<ParamSpec> combineParams(const QStringList &titles, int active)
+{
+    QList<ParamSpec> params = {{QStringLiteral("نظام الألوان"), ParamSpec::Choice, 0, 0, 0,
+                                {QStringLiteral("RGB"), QStringLiteral("HSL"), QStringLiteral("YUV"), QStringLiteral("YIQ"),
+                                 QStringLiteral("XYZ"), QStringLiteral("CMYK")}}};
+    for (int k = 0; k < 4; ++k)
+        params.append({QStringLiteral("القناة %1").arg(k + 1), ParamSpec::Choice, 0, 0,
+                       std::min(double(std::max(0, active) + k), double(titles.size() - 1)), titles});
+    return params;
+}
+
+int combineChannelCount(const QList<double> &values)
+{
+    return combineModel(values) == Split::Cmyk ? 4 : 3;
+}
+
+CDemoDoc::Operation combine(std::vector<Magick::Image> channels, const QList<double> &values, int number)
+{
+    const Split model = combineModel(values);
+    return [channels = std::move(channels), model, number](Magick::Image &, std::vector<NewImage> &created) {
+        created.push_back({ImageOperations::combine(channels, model), QStringLiteral("NewImage%1").arg(number)});
+    };
 }
 
 } // namespace ImageCommands

@@ -83,4 +83,22 @@ const QList<ImageCommand> &all();
 const ImageCommand *find(int id);
 // The undo command's menu text, with the steps left (the menu adds the shortcut Ctrl+Z).
 QString undoText(int steps);
+
+// Crop keeps what the selection holds. The tracker's rectangle (closed, sides along the axes)
+// keeps the pixels inside its outline; a turned rectangle (closed, four corners) comes out
+// upright; any other outline keeps its bounding box.
+CDemoDoc::Operation crop(const QList<QPoint> &selection);
+
+// Mix and Combine take other open pictures besides the active one: their dialogs choose them
+// by title (titles: every picture window in order, active: the active one's index there).
+// Mix puts the chosen picture onto a copy of the active one, the new document "Mix number".
+QList<ParamSpec> mixParams(const QStringList &titles, int active);
+CDemoDoc::Operation mix(const Magick::Image &source, const QList<double> &values, int number);
+// Combine makes "NewImage number" of one picture per channel of the chosen colour model; the
+// channels are offered from the active picture on.
+QList<ParamSpec> combineParams(const QStringList &titles, int active);
+// How many channel pictures Combine takes for its chosen values (four for CMYK, else three);
+// channel k is the picture of index values[k + 1].
+int combineChannelCount(const QList<double> &values);
+CDemoDoc::Operation combine(std::vector<Magick::Image> channels, const QList<double> &values, int number);
 } // namespace ImageCommands

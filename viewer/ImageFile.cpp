@@ -330,4 +330,12 @@ QString frameTitle(const QString &path, int frame)
     return QStringLiteral("%1 (%2)").arg(QFileInfo(path).fileName()).arg(frame + 1);
 }
 
+QString framesOpenedMessage(const QString &path, int opened, int frameCount, const QString &error)
+{
+    return QStringLiteral("فتحت %1 من %2 صور الملف %3\n%4")
+        .arg(opened)
+        .arg(frameCount)
+        .arg(QFileInfo(path).fileName(), error);
+}
+
 } // namespace ImageFile

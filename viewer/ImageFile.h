@@ -56,5 +56,8 @@ int bitsPerPixel(const Magick::Image &image);
 QString framesQuestion(int frameCount);
 // Title of the document that holds frame (counted from 0) of the file at path.
 QString frameTitle(const QString &path, int frame);
+// What the user is told when only opened of the frameCount pictures of the file at path
+// could be read, with the reason.
+QString framesOpenedMessage(const QString &path, int opened, int frameCount, const QString &error);
 
 } // namespace ImageFile

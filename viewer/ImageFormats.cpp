@@ -1,6 +1,7 @@
 #include "ImageFormats.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace ImageFormats {
 
@@ -70,6 +71,14 @@ QString extensionOf(int code)
 {
     const Format *format = byCode(code);
     return format ? format->extensions.constFirst() : QString();
+}
+
+QString proposedName(const QString &title, int code)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[#%;/\\\\]"));
+    const QString extension = extensionOf(code);
+    return (title.contains(unsafe) ? QStringLiteral("UntitledImage") : title) + QLatin1Char('.')
+           + (extension.isEmpty() ? QStringLiteral("png") : extension);
 }
 
 namespace {

@@ -32,6 +32,10 @@ bool isPicturePath(const QString &path);
 
 // The first extension of a format, for a proposed file name ("" for 0).
 QString extensionOf(int code);
+// The file name Save As proposes for a picture that has no file yet: its title with the
+// format's extension (png for none); "UntitledImage" when the title holds a character that
+// cannot stand in a file name here (# % ; / \).
+QString proposedName(const QString &title, int code);
 
 // Filter of the open dialog: "Supported files" with every extension (plus jbg), then one
 // entry per format.

@@ -74,4 +74,11 @@ QString question(const QString &fileName, const QStringList &losses)
         .arg(fileName, item + losses.join(item));
 }
 
+QString otherFramesQuestion(const QString &fileName, int frameCount)
+{
+    return QStringLiteral("الملف %1 يحوي %2 صور، والحفظ يكتب فيه هذه الصورة وحدها فتضيع الصور الأخرى منه. هل تتابع؟")
+        .arg(fileName)
+        .arg(frameCount);
+}
+
 } // namespace SaveCheck

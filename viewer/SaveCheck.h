@@ -27,5 +27,7 @@ Traits ofWritten(const Magick::Image &image, int format);
 QStringList losses(const Traits &original, const Magick::Image &image, int format);
 // The question asked before such a save, naming the file.
 QString question(const QString &fileName, const QStringList &losses);
+// The question asked before one picture is saved over a file that holds frameCount of them.
+QString otherFramesQuestion(const QString &fileName, int frameCount);
 
 } // namespace SaveCheck

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class CDemoView;
 class CHistogramBar;
@@ -19,12 +20,22 @@ class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
 class QPrinter;
+class ViewerEditCommands;
+class ViewerFileCommands;
+class ViewerImageCommands;
+class ViewerMenus;
+class ViewerViewCommands;
 
 // The image viewer inside the main frame: opens pictures as document windows of the frame's
 // MDI area, registers and carries out the image commands (files, undo, zoom, tools, the
 // operations, clipboard, capture, printing, the histogram bar, the hand-over to the card),
 // and keeps the status panes up to date. The frame gives it what it owns (status bar, menus,
 // card) as callbacks, so the viewer never reaches into the frame.
+//
+// This class is the core: the services, the document windows and which one is active, the
+// status panes and the histogram bar. The commands are carried out by one class per group
+// (ViewerFileCommands, ViewerEditCommands, ViewerImageCommands, ViewerViewCommands), the menus
+// are laid out by ViewerMenus.
 class ViewerCommands final : public QObject
 {
     Q_OBJECT
@@ -99,29 +110,28 @@ public:
     int takeNewImageNumber();
 
 private:
+    // The command groups and the menus are parts of this viewer: they share its services,
+    // its questions and the helpers below.
+    friend class ViewerEditCommands;
+    friend class ViewerFileCommands;
+    friend class ViewerImageCommands;
+    friend class ViewerMenus;
+    friend class ViewerViewCommands;
+
     CDemoView *addWindow(CDemoDoc *doc);
     bool imageReady() const;
     bool imageCommandEnabled() const;
+    // Registers a command whose button and screen-reader name is its text without shortcut
+    // or trailing dots.
     void add(int id, const QString &text, std::function<void()> handler, std::function<bool()> enabled = {},
              std::function<bool()> checked = {});
     void activeChanged(QMdiSubWindow *window);
     void showStatus(CDemoDoc *doc);
     void updateHistogram();
-    void setTool(ImageTool tool);
-    void crop();
-    void duplicate();
-    void copyToClipboard();
-    void capture();
-    void closeAll();
-    void mix();
-    void combine();
-    void editPalette();
-    void print(bool preview);
-    void about();
-    void open();
-    void textAt(CDemoView *view, const QPoint &pos);
-    void showContextMenu(const QPoint &globalPos);
-    OperationContext contextFor(CDemoDoc *doc);
+    // The number for the title of the next document an operation makes ("Copy %d of …",
+    // "Mix %d", …): the one a command would take now, and taking it.
+    int documentNumber() const { return m_documentCounter; }
+    int takeDocumentNumber() { return m_documentCounter++; }
     // Makes the document's image for a command that needs it; false when the user was told
     // there is no memory left for it.
     bool prepared(CDemoDoc *doc);
@@ -130,14 +140,11 @@ private:
 
     Services m_s;
     CHistogramBar *m_histogramBar = nullptr;
-    QMenu *m_imageMenu = nullptr;
-    QMenu *m_editMenu = nullptr;
-    int m_newImageCounter = 1;   // paste, capture, scan: "Clipboard Image %d", …
-    int m_documentCounter = 1;   // documents made by operations
-    QString m_text;              // the text tool's text of this run
-    int m_textSize = 24;
-    // Whether the clipboard holds a picture, kept from its change signal: asking the clipboard
-    // is a round trip to the program that owns it (on X11), far too slow for a command state
-    // that is evaluated after every change of the windows.
-    bool m_clipboardHasImage = false;
+    int m_newImageCounter = 1; // paste, capture, scan: "Clipboard Image %d", …
+    int m_documentCounter = 1; // documents made by operations
+    std::unique_ptr<ViewerFileCommands> m_files;
+    std::unique_ptr<ViewerEditCommands> m_edit;
+    std::unique_ptr<ViewerImageCommands> m_image;
+    std::unique_ptr<ViewerViewCommands> m_view;
+    std::unique_ptr<ViewerMenus> m_menus;
 };

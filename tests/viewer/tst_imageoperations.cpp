@@ -497,6 +497,51 @@ private Q_SLOTS:
         QCOMPARE(ImageFixture::at(removed, 0, 0), (Rgb{9, 9, 9}));
     }
 
+    // What the crop command keeps depends on the selection's shape.
+    void cropKeepsWhatTheSelectionHolds_data()
+    {
+        QTest::addColumn<QList<QPoint>>("selection");
+        QTest::addColumn<QSize>("kept");
+        QTest::addColumn<QPoint>("corner"); // the pixel of the picture that comes out at (0, 0)
+        QTest::newRow("tracker rectangle: the pixels inside its outline")
+            << QList<QPoint>{{1, 1}, {4, 1}, {4, 3}, {1, 3}, {1, 1}} << QSize(3, 2) << QPoint(1, 1);
+        QTest::newRow("free outline: its bounding box")
+            << QList<QPoint>{{2, 1}, {5, 2}, {3, 6}} << QSize(4, 6) << QPoint(2, 1);
+        QTest::newRow("turned rectangle: upright")
+            << QList<QPoint>{{5, 1}, {5, 5}, {3, 5}, {3, 1}, {5, 1}} << QSize(4, 2) << QPoint(-1, -1);
+    }
+    void cropKeepsWhatTheSelectionHolds()
+    {
+        QFETCH(QList<QPoint>, selection);
+        QFETCH(QSize, kept);
+        QFETCH(QPoint, corner);
+        const auto colour = [](int x, int y) { return Rgb{x * 20, y * 20, 90}; };
+        Magick::Image image = ImageFixture::make(10, 10, colour);
+        std::vector<NewImage> created;
+        ImageCommands::crop(selection)(image, created);
+        QVERIFY(created.empty());
+        QCOMPARE(QSize(int(image.columns()), int(image.rows())), kept);
+        if (corner.x() >= 0)
+            QCOMPARE(ImageFixture::at(image, 0, 0), colour(corner.x(), corner.y()));
+    }
+
+    // Mix and Combine offer the open pictures by title, starting at the active one.
+    void mixAndCombineOfferThePicturesFromTheActiveOne()
+    {
+        const QStringList titles{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        const QList<ParamSpec> mix = ImageCommands::mixParams(titles, 1);
+        QCOMPARE(mix.value(0).choices, titles);
+        QCOMPARE(mix.value(0).value, 1.0);
+        const QList<ParamSpec> combine = ImageCommands::combineParams(titles, 1);
+        QCOMPARE(combine.size(), 5); // the colour model, then up to four channels
+        QList<double> channels;
+        for (qsizetype k = 1; k < combine.size(); ++k)
+            channels << combine[k].value;
+        QCOMPARE(channels, (QList<double>{1, 2, 2, 2})); // the last picture stands in for the rest
+        QCOMPARE(ImageCommands::combineChannelCount({0}), 3);                               // RGB
+        QCOMPARE(ImageCommands::combineChannelCount({double(combine[0].choices.size() - 1)}), 4); // CMYK
+    }
+
     void jpegPreviewTitleCarriesQualityAndSize()
     {
         const ImageCommand *entry = ImageCommands::find(32918);
