@@ -10,9 +10,10 @@
 class BasketTexts;
 class BasketThumbnailCache;
 
-// What the basket window's menu commands hand on and what they say, as values and without
-// widgets: the files and texts for the card, the file of a one-row command, the text for the
-// editor and the files to print. Every file is checked again right before it is handed on:
+// What the basket window's menu commands hand on and what they say, as values (no widgets).
+//
+// The files and texts for the card, the file of a one-row command, the text for the editor
+// and the files to print. Every file is checked again right before it is handed on:
 // the capture program's side of the share may have exchanged it since it was listed.
 namespace BasketCommands {
 

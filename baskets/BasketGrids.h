@@ -15,9 +15,9 @@ class CGridCtrl;
 class QImage;
 class QWidget;
 
-// The two grids of the basket window, grid 91 of the image basket and grid 920 of the text
-// basket: their columns, their rows of index records and the records read back from the rows.
+// The basket window's two grids (91: pictures, 920: texts): their columns and rows of records.
 //
+// Rows are made of index records, and the records are read back from them for the commands.
 // Column 1 of each row keeps its record (position, path, refusal, the name as written) and,
 // in the image grid, the version of the file that the row's thumbnail belongs to. Which row
 // shows a position is the pager's answer, checked against the row's own record.

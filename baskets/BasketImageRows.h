@@ -11,10 +11,11 @@ class BasketPager;
 class BasketThumbnailer;
 struct BasketThumbnail;
 
-// The rows of the basket window's image grid with their thumbnails: each row's thumbnail is
-// made in the background and shown when it arrives for the version of the file the row is
-// for; at a tick, the rows whose picture could not be decoded yet or whose file changed since
-// are asked for again.
+// The rows of the basket window's image grid with their thumbnails, kept in step with the files.
+//
+// Each row's thumbnail is made in the background and shown when it arrives for the version
+// of the file the row is for; at a tick, the rows whose picture could not be decoded yet or
+// whose file changed since are asked for again.
 //
 // Threads: everything here belongs to the window's thread; the thumbnails come from the
 // thumbnailer's workers by queued signals.

@@ -9,15 +9,16 @@
 #include "BasketPager.h"
 #include "BasketReader.h"
 
-// Follows a basket's index for its window, without widgets: the record count, the page on
-// show, the records each live-update tick adds and the status line that says so.
+// Follows a basket's index for its window (no widgets): what each look shows, adds or says.
 //
-// Every look reads the index anew: the capture program appends to it at any time. An index
-// that cannot be read leaves the rows as they are, says why in statusText() and is read again
-// at the next look. The new records of a tick are read before the pager takes notice of
-// them, so a read that fails leaves them new for the next tick; the record at the last
-// position seen is read with them, and when it is another record now the capture program has
-// started a new index, which is then shown as at opening.
+// It keeps the record count, the page on show (BasketPager) and the record at the last
+// position seen, and composes the status line. Every look reads the index anew: the capture
+// program appends to it at any time. An index that cannot be read leaves the rows as they
+// are, says why in statusText() and is read again at the next look. The new records of a
+// tick are read before the pager takes notice of them, so a read that fails leaves them new
+// for the next tick; the record at the last position seen is read with them, and when it is
+// another record now the capture program has started a new index, which is then shown as at
+// opening.
 class BasketLiveUpdate final
 {
 public:

@@ -18,9 +18,9 @@ struct BasketChoice
     QList<BasketEntry> chosen() const;
 };
 
-// Keeps the rows chosen when a basket's context menu opens for the command chosen in it, so
-// that it acts on those whatever the live update has done to the grid meanwhile; no widgets.
+// Keeps the rows a basket context menu was opened on for the command chosen in it (no widgets).
 //
+// The command acts on those rows whatever the live update has done to the grid meanwhile.
 // The command is triggered right after its menu hides: when the menu hides, the window takes
 // lastTicket() and, once the command has had its turn, hands it to drop(); the choice goes
 // then unless another menu has been opened meanwhile.

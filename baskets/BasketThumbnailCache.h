@@ -10,10 +10,10 @@
 
 struct BasketThumbnail;
 
-// What the basket window has made of its pictures, by file version and within a budget:
-// thumbnails and annotations, the tries at pictures that could not be decoded yet, and the
-// rows owed another look at the next tick; no widgets.
+// What the basket window has made of its pictures, by file version and within a budget (no widgets).
 //
+// Thumbnails and annotations, the tries at pictures that could not be decoded yet, and the
+// rows owed another look at the next tick.
 // What was made of one version of a file is never given for another: the capture program may
 // write a picture after its record, rewrite it, or start a new index that names other files
 // (or the same names again) at the old positions.

@@ -121,8 +121,10 @@ void CFV::buildButtons()
         return button;
     };
     // The template's captions, kept as they are; the accessible names say what they do.
-    m_newestButton = makeButton("button1036", QStringLiteral("<< Newst"), QStringLiteral("أحدث الملفات"), &CFV::showNewest);
-    m_oldestButton = makeButton("button1035", QStringLiteral("Oldest >>"), QStringLiteral("أقدم الملفات"), &CFV::showOldest);
+    m_newestButton =
+        makeButton("button1036", QStringLiteral("<< Newst"), QStringLiteral("أحدث الملفات"), &CFV::showNewest);
+    m_oldestButton =
+        makeButton("button1035", QStringLiteral("Oldest >>"), QStringLiteral("أقدم الملفات"), &CFV::showOldest);
     m_olderButton = makeButton("button1033", QStringLiteral(">"), QStringLiteral("الصفحة الأقدم"), &CFV::showOlder);
     m_newerButton = makeButton("button1034", QStringLiteral("<"), QStringLiteral("الصفحة الأحدث"), &CFV::showNewer);
     m_strip = new QWidget(this);
@@ -232,7 +234,6 @@ void CFV::showNewer()
 
 void CFV::apply(const std::optional<BasketLiveUpdate::Change> &change)
 {
-    // A page move applies to the image grid only: a text basket has no pages.
     const bool image = isImageBasket();
     if (change && change->replaced) {
         if (image) {
@@ -241,23 +242,19 @@ void CFV::apply(const std::optional<BasketLiveUpdate::Change> &change)
             textGrid()->setRowCount(0);
             m_texts->clear();
         }
+    }
+    if (change && !change->isEmpty()) {
+        // New rows are laid out top down; a tick's records go to the top of the image grid
+        // (the newest ends at the top) and to the bottom of the text grid (in file order).
         for (const BasketEntry &entry : change->entries) {
             if (image)
-                m_imageRows->addRow(imageGrid()->rowCount(), entry);
-            else
-                addTextRow(textGrid()->rowCount(), entry);
-        }
-        if (image)
-            m_imageRows->trim();
-    } else if (change && !change->isEmpty()) {
-        for (const BasketEntry &entry : change->entries) {
-            if (image)
-                m_imageRows->addRow(0, entry);
+                m_imageRows->addRow(change->replaced ? imageGrid()->rowCount() : 0, entry);
             else
                 addTextRow(textGrid()->rowCount(), entry);
         }
         m_imageRows->removeFromBottom(change->removedFromBottom);
-        m_imageRows->trim();
+        if (image)
+            m_imageRows->trim();
     }
     updateButtons();
     updateStatus();
