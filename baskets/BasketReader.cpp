@@ -16,6 +16,11 @@ QString BasketEntry::shownName() const
     return fileName.mid(slash + 1);
 }
 
+QString BasketEntry::refusalText() const
+{
+    return QStringLiteral("سجل مرفوض، لم يفتح ملفه: ") + refusal;
+}
+
 BasketReader::BasketReader(const QString &folder, const QString &indexName)
     : m_folder(folder)
     , m_indexPath(QDir(folder).filePath(indexName))

@@ -23,6 +23,8 @@ struct BasketEntry
     bool isRefused() const { return path.isEmpty(); }
     // The part of the record's name after its last "\" (or "/").
     QString shownName() const;
+    // What a row shows and a command says in place of a refused record's file.
+    QString refusalText() const;
 };
 
 // Reads a basket's index file and the text files it names, for the basket view and without

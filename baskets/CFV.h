@@ -1,20 +1,20 @@
 #pragma once
 
-#include <QHash>
-#include <QPixmap>
 #include <QPointer>
-#include <QSet>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
-#include "BasketFileStamp.h"
+#include "BasketGrids.h"
+#include "BasketImageRows.h"
+#include "BasketLiveUpdate.h"
+#include "BasketMenuChoice.h"
 #include "BasketPager.h"
 #include "BasketReader.h"
 #include "BasketTextReader.h"
 #include "BasketTexts.h"
+#include "BasketThumbnailCache.h"
 #include "BasketThumbnailer.h"
 #include "CFVDoc.h"
 #include "LoginUser.h"
@@ -51,36 +51,47 @@ class QTimer;
 // the focused row. Opened from the menu, they act on the rows chosen when the menu opened,
 // whatever the live update has done to the grid meanwhile. The card dialog is handed in,
 // the file-information window and the image viewer are asked for by signals.
+//
+// The window wires its parts together: BasketLiveUpdate follows the index and says which rows
+// come and go, BasketGrids builds and reads the rows, BasketImageRows keeps the thumbnails of
+// the image rows in step with their files, BasketTexts the texts of the text rows,
+// BasketMenuChoice the rows a menu was opened on, and BasketCommands says what each command
+// hands on.
 class CFV : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CFV)
 
 public:
-    static constexpr int ImageGridId = 91;
-    static constexpr int TextGridId = 920;
-    static constexpr int ImageRowHeight = 147;
-    static constexpr int TextRowHeight = 110;
+    static constexpr int ImageGridId = BasketGrids::ImageGridId;
+    static constexpr int TextGridId = BasketGrids::TextGridId;
+    static constexpr int ImageRowHeight = BasketGrids::ImageRowHeight;
+    static constexpr int TextRowHeight = BasketGrids::TextRowHeight;
     static constexpr int LiveUpdateMs = 1000;
     static constexpr int StopWaitMs = 2000;
     // Tries at making a thumbnail that could not be decoded (a picture still being written),
     // one per tick, and at reading a text file that could not be opened.
-    static constexpr int ThumbnailAttempts = 5;
+    static constexpr int ThumbnailAttempts = BasketThumbnailCache::Attempts;
     static constexpr int TextAttempts = BasketTexts::ReadAttempts;
     // Ticks that a text read is checked for changes after it was last found changed.
     static constexpr int TextWatchTicks = BasketTexts::WatchChecks;
     // Thumbnails kept besides those of the page on show.
-    static constexpr int ThumbnailCacheSize = 2000;
+    static constexpr int ThumbnailCacheSize = BasketThumbnailCache::Budget;
     // Data roles of column 1 of both grids.
-    static constexpr int PositionRole = Qt::UserRole + 1; // qsizetype as qlonglong
-    static constexpr int PathRole = Qt::UserRole + 2;     // empty for a refused record
-    static constexpr int RefusalRole = Qt::UserRole + 3;
-    static constexpr int FileNameRole = Qt::UserRole + 4; // the record's name as written
-    static constexpr int StampRole = Qt::UserRole + 5;    // image rows: the version shown
+    static constexpr int PositionRole = BasketGrids::PositionRole; // qsizetype as qlonglong
+    static constexpr int PathRole = BasketGrids::PathRole;         // empty for a refused record
+    static constexpr int RefusalRole = BasketGrids::RefusalRole;
+    static constexpr int FileNameRole = BasketGrids::FileNameRole; // the record's name as written
+    static constexpr int StampRole = BasketGrids::StampRole;       // image rows: the version shown
 
     // Image grid columns and text grid columns.
-    enum ImageColumn { ThumbnailColumn = 0, SequenceColumn = 1, AnnotationColumn = 2 };
-    enum TextColumn { TextNameColumn = 1, TextContentsColumn = 3 };
+    using ImageColumn = BasketGrids::ImageColumn;
+    using TextColumn = BasketGrids::TextColumn;
+    static constexpr ImageColumn ThumbnailColumn = BasketGrids::ThumbnailColumn;
+    static constexpr ImageColumn SequenceColumn = BasketGrids::SequenceColumn;
+    static constexpr ImageColumn AnnotationColumn = BasketGrids::AnnotationColumn;
+    static constexpr TextColumn TextNameColumn = BasketGrids::TextNameColumn;
+    static constexpr TextColumn TextContentsColumn = BasketGrids::TextContentsColumn;
 
     CFV(const QString &appDir, const QString &dataDir, const LoginUser &currentUser, const CFVDoc &doc,
         QWidget *parent = nullptr);
@@ -92,13 +103,13 @@ public:
 
     bool isImageBasket() const { return m_doc.m_nBasketKind != CFVDoc::TextBasket; }
     const CFVDoc &document() const { return m_doc; }
-    CGridCtrl *imageGrid() const { return m_imageGrid; }
-    CGridCtrl *textGrid() const { return m_textGrid; }
+    CGridCtrl *imageGrid() const { return m_grids->imageGrid(); }
+    CGridCtrl *textGrid() const { return m_grids->textGrid(); }
     QMenu *imageMenu() const { return m_imageMenu; } // 183
     QMenu *textMenu() const { return m_textMenu; }   // 195
-    const BasketPager &pager() const { return m_pager; }
+    const BasketPager &pager() const { return m_live.pager(); }
     BasketReader &reader() { return m_reader; }
-    BasketThumbnailer *thumbnailer() const { return m_thumbnailer; }
+    BasketThumbnailer *thumbnailer() const { return m_imageRows->thumbnailer(); }
     BasketTextReader *textReader() const { return m_texts->backgroundReader(); }
     QString statusText() const;
     QTimer *liveUpdateTimer() const { return m_timer; }
@@ -156,76 +167,38 @@ protected:
     virtual void openPrintPreview(const QStringList &files);
 
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The rows a command acts on: the selected ones in row order and the focused one.
-    struct Choice
-    {
-        const CGridCtrl *grid = nullptr;
-        QList<BasketEntry> selected;
-        std::optional<BasketEntry> focused;
-        // The selected entries, or the focused one when none is selected.
-        QList<BasketEntry> chosen() const;
-    };
-    // Reads the record count and lets move place the page by it (true: show the new page); an
-    // index that cannot be read leaves the page as it is and says why in the status line.
-    void movePage(const std::function<bool(qsizetype)> &move);
-    // The index's record count, kept as m_recordCount; when the index cannot be read, nothing,
-    // and the status line says why.
-    std::optional<qsizetype> readRecordCount();
-    // The choice of the menu just used when it was opened on grid, otherwise the rows chosen
-    // now.
-    Choice takeChoice(const CGridCtrl *grid);
-    Choice choiceNow(const CGridCtrl *grid) const;
-    void popUpMenu(CGridCtrl *grid, QMenu *menu, QPoint globalPos);
-    // The choice's focused entry; nothing when no row was focused or the row is refused
-    // (which is then said).
-    std::optional<BasketEntry> focusedEntry(const Choice &choice);
-    void setUpImageGrid();
-    void setUpTextGrid();
+    void buildButtons();
     void buildMenus();
-    void fitTextColumns();
-    // Shows the index of recordCount records as at opening; also when the capture program
-    // has started a new index.
-    void reopen(qsizetype recordCount);
-    // Whether the records read from the last seen position on are not those seen any more:
-    // the capture program started a new index.
-    bool indexWasReplaced(const QList<BasketEntry> &fromLastSeen) const;
-    // Reads the records of the pager's page and shows them.
-    void showPage();
-    // Reads every record and lists it (text basket).
-    void showTexts();
-    void addImageRow(int row, const BasketEntry &entry);
+    void popUpMenu(CGridCtrl *grid, QMenu *menu, QPoint globalPos);
+    // The rows a command acts on: those of the menu just used when it was opened on grid,
+    // otherwise those chosen now.
+    BasketChoice takeChoice(const CGridCtrl *grid);
+    // Shows what the live update or a page move changed; nothing is a look that failed.
+    void apply(const std::optional<BasketLiveUpdate::Change> &change);
     void addTextRow(int row, const BasketEntry &entry);
-    // Shows the thumbnail of the row's file at stamp when made already, else asks for it.
-    void requestThumbnail(int row, const BasketFileStamp &stamp);
-    BasketFileStamp rowStamp(int row) const;
-    void onThumbnail(const BasketThumbnail &thumbnail);
-    void retryOwed();
-    void trimCache();
-    // The annotation of the file's current version: as shown when its thumbnail was made,
-    // otherwise read now.
-    QString annotationOf(const BasketEntry &entry) const;
     void showText(qsizetype position);
-    // The row of the grid that shows position, or -1.
-    int rowOf(const CGridCtrl *grid, qsizetype position) const;
-    BasketEntry entryAt(const CGridCtrl *grid, int row) const;
-    int focusedRow(const CGridCtrl *grid) const;
-    void setProblem(const QString &problem);
+    void onImageDoubleClicked(int row);
     void updateStatus();
     void updateButtons();
     void openWithDesktop(const QString &path);
+    // The one-row commands: the choice's file, or what keeps it from being handed on, said.
+    std::optional<QString> fileOf(const BasketChoice &choice);
+    // Shows the card after rows were handed to it, or that it refused them.
+    void handedToCard(bool accepted, const QString &done);
     void printSelected(const QStringList &paths);
-    void refusedByCard();
+    void stopWork();
 
     QString m_appDir;
     QString m_dataDir;
     LoginUser m_currentUser;
     CFVDoc m_doc;
     BasketReader m_reader;
-    BasketPager m_pager;
-    BasketThumbnailer *m_thumbnailer = nullptr;
+    BasketLiveUpdate m_live; // reads through m_reader
+    BasketMenuChoice m_menuChoice;
+    BasketGrids *m_grids = nullptr;
+    BasketImageRows *m_imageRows = nullptr;
     BasketTexts *m_texts = nullptr;
     QTimer *m_timer = nullptr;
     QPointer<CCardDlg> m_cardDlg;
@@ -237,25 +210,8 @@ private:
     QPushButton *m_olderButton = nullptr;  // 1033
     QPushButton *m_newerButton = nullptr;  // 1034
     QWidget *m_strip = nullptr;
-    CGridCtrl *m_imageGrid = nullptr;
-    CGridCtrl *m_textGrid = nullptr;
     QMenu *m_imageMenu = nullptr;
     QMenu *m_textMenu = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_statusLabel = nullptr;
-
-    struct Loaded
-    {
-        QPixmap thumbnail;
-        QString annotation;
-    };
-    QHash<BasketFileStamp, Loaded> m_loaded;      // made thumbnails by file version
-    QHash<BasketFileStamp, int> m_thumbnailTries; // versions that could not be decoded
-    QSet<qsizetype> m_thumbnailsOwed;             // positions to look at again at the next tick
-    std::optional<Choice> m_menuChoice;           // taken when a menu opens
-    quint64 m_menuGeneration = 0;                 // menus opened so far
-    std::optional<BasketEntry> m_lastSeen;        // the record at the last seen position
-    QPixmap m_emptyFrame;
-    QString m_problem;                            // the index could not be read
-    qsizetype m_recordCount = 0;                  // whole records at the last look
 };

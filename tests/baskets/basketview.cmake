@@ -1,2 +1,5 @@
 marqelo_add_test(tst_basketreader SOURCES tst_basketreader.cpp BasketFixture.h LIBS marqelo_baskets)
 marqelo_add_test(tst_cfv SOURCES tst_cfv.cpp BasketFixture.h LIBS marqelo_baskets_widgets WIDGETS OFFICE_SCREEN)
+marqelo_add_test(tst_basketliveupdate SOURCES tst_basketliveupdate.cpp BasketFixture.h LIBS marqelo_baskets)
+marqelo_add_test(tst_basketthumbnailcache SOURCES tst_basketthumbnailcache.cpp BasketFixture.h LIBS marqelo_baskets)
+marqelo_add_test(tst_basketmenuchoice SOURCES tst_basketmenuchoice.cpp LIBS marqelo_baskets)
