@@ -99,9 +99,7 @@ CCardDlg::CCardDlg(const QString &appDir, const QString &dataDir, const QString 
 
     if (m_picker) {
         connect(m_picker, &CClassPickerDlg::classPicked, this, [this](const QString &code, const QString &name) {
-            if (m_busy)
-                refuseWhileBusy();
-            else
+            if (!refuseIfBusy())
                 m_form.classList->pickClass(code, name);
         });
         connect(m_form.classList, &CardClassList::pickerRequested, m_picker, &CClassPickerDlg::refreshAndShow);
@@ -166,16 +164,15 @@ void CCardDlg::setCommandsEnabled(bool enabled)
     m_form.dateEdit->setReadOnly(!enabled);
     if (enabled) {
         setState(m_state);
-    } else {
-        m_form.addButton->setEnabled(false);
-        m_form.editButton->setEnabled(false);
-        m_form.deleteButton->setEnabled(false);
-        m_form.numberEdit->setReadOnly(true);
-        m_form.filesGrid->setEditable(false);
-        m_form.textsGrid->setEditable(false);
-        m_form.classList->updateActions();
-        updateMemoButton();
+        return;
     }
+    for (QPushButton *button : {m_form.addButton, m_form.editButton, m_form.deleteButton})
+        button->setEnabled(false);
+    m_form.numberEdit->setReadOnly(true);
+    m_form.filesGrid->setEditable(false);
+    m_form.textsGrid->setEditable(false);
+    m_form.classList->updateActions();
+    updateMemoButton();
 }
 
 void CCardDlg::updateMemoButton()
@@ -253,10 +250,13 @@ void CCardDlg::newCard()
     setState(State::Composing);
 }
 
-void CCardDlg::refuseWhileBusy()
+bool CCardDlg::refuseIfBusy()
 {
+    if (!m_busy)
+        return false;
     m_refusedWhileBusy = true;
     setNote(BusyMessage);
+    return true;
 }
 
 QStringList CCardDlg::endBusy()
@@ -458,10 +458,8 @@ void CCardDlg::showTyped()
 
 void CCardDlg::ShowCard(int number)
 {
-    if (m_busy) {
-        refuseWhileBusy();
+    if (refuseIfBusy())
         return;
-    }
     const QString message = showCard(number);
     if (!message.isEmpty())
         showMessage(message);
@@ -501,10 +499,8 @@ QString CCardDlg::showCard(int number)
 
 bool CCardDlg::appendAttachments(const QList<AttachmentRow> &rows)
 {
-    if (m_busy) {
-        refuseWhileBusy();
+    if (refuseIfBusy())
         return false;
-    }
     for (const AttachmentRow &row : rows)
         m_form.filesGrid->appendRow(row);
     return true;
@@ -512,10 +508,8 @@ bool CCardDlg::appendAttachments(const QList<AttachmentRow> &rows)
 
 bool CCardDlg::appendTexts(const QList<TextRow> &rows)
 {
-    if (m_busy) {
-        refuseWhileBusy();
+    if (refuseIfBusy())
         return false;
-    }
     for (const TextRow &row : rows)
         m_form.textsGrid->appendTextRow(row.title, row.text);
     if (!rows.isEmpty())
@@ -525,10 +519,8 @@ bool CCardDlg::appendTexts(const QList<TextRow> &rows)
 
 bool CCardDlg::appendFiles(const QStringList &paths)
 {
-    if (m_busy) {
-        refuseWhileBusy();
+    if (refuseIfBusy())
         return false;
-    }
     for (const QString &path : paths) {
         if (QFileInfo(path).isDir())
             m_form.filesGrid->addFolder(path);
@@ -537,36 +529,6 @@ bool CCardDlg::appendFiles(const QStringList &paths)
     }
     m_form.filesGrid->renumber();
     return true;
-}
-
-void CCardDlg::viewAttachment()
-{
-    m_form.filesGrid->viewFocused();
-}
-
-void CCardDlg::deleteAttachment()
-{
-    m_form.filesGrid->deleteFocused();
-}
-
-void CCardDlg::enterAttachmentText()
-{
-    m_form.filesGrid->enterTextFocused();
-}
-
-void CCardDlg::viewText()
-{
-    m_form.textsGrid->viewText();
-}
-
-void CCardDlg::deleteText()
-{
-    m_form.textsGrid->deleteRow();
-}
-
-void CCardDlg::editText()
-{
-    m_form.textsGrid->editText();
 }
 
 void CCardDlg::onExtracted(const QString &text)

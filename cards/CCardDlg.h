@@ -8,13 +8,14 @@
 
 #include "CFileOps.h"
 #include "CardActions.h"
+#include "CardFilesGrid.h"
 #include "CardForm.h"
 #include "CardStore.h"
+#include "CardTextsGrid.h"
 #include "CardTypes.h"
 #include "LoginUser.h"
 
 class CClassPickerDlg;
-class CardCounterLock;
 class MovrelLauncher;
 class TextExtraction;
 
@@ -26,10 +27,10 @@ class TextExtraction;
 // (composing, viewing, editing, and g_bCardEditing), shows and edits the values, and shows the
 // messages.
 //
-// Add and Save take the card-counter lock for their whole work and hand the copy list to
-// COM/movrel before letting it go; while they wait for the lock, every command of the dialog
-// is refused, so neither can start twice. No box is open while the lock is held: Save asks
-// its read-only questions before taking it, and messages are shown after letting it go.
+// Add and Save (CardActions) take the card-counter lock for their whole work and hand the
+// copy list to COM/movrel before letting it go; while they wait for the lock, every command of
+// the dialog is refused, so neither can start twice. No box is open while the lock is held:
+// Save asks its questions before taking it, and messages are shown after letting it go.
 // The wait lets other windows run, so whatever they ask of the card meanwhile (a card to
 // show, a class picked, files handed over) is refused too: the card stored is the one the
 // user had when pressing Add or Save. The refusal is noted in the status line at once and
@@ -104,13 +105,13 @@ public Q_SLOTS:
     void showLast();     // 1044
     void showTyped();    // 1048
 
-    // Row commands forwarded by the main frame.
-    void viewAttachment();      // 32928
-    void deleteAttachment();    // 32929
-    void enterAttachmentText(); // 32964
-    void viewText();            // 32937
-    void deleteText();          // 32938
-    void editText();            // 32939
+    // Row commands forwarded by the main frame to the grids, which decide what they may do.
+    void viewAttachment() { m_form.filesGrid->viewFocused(); }          // 32928
+    void deleteAttachment() { m_form.filesGrid->deleteFocused(); }      // 32929
+    void enterAttachmentText() { m_form.filesGrid->enterTextFocused(); } // 32964
+    void viewText() { m_form.textsGrid->viewText(); }                   // 32937
+    void deleteText() { m_form.textsGrid->deleteRow(); }                // 32938
+    void editText() { m_form.textsGrid->editText(); }                   // 32939
 
 Q_SIGNALS:
     // The memo of an archived item of the card on show: column 0 of its row was
@@ -152,8 +153,9 @@ private:
     // ShowCard without showing its message: the text to show, empty when there is none.
     QString showCard(int number);
     void navigate(const CardNavigation &step);
-    // A request from outside while busy: noted now, BusyMessage once the store has ended.
-    void refuseWhileBusy();
+    // A request from outside while Add or Save is busy is refused: noted now, BusyMessage
+    // once the store has ended. True when refused.
+    bool refuseIfBusy();
     // Leaves the busy state; returns the messages owed for what was refused meanwhile and
     // hands an extracted text that arrived meanwhile to its row.
     QStringList endBusy();
