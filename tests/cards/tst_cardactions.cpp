@@ -23,14 +23,14 @@ class TestCardActions : public QObject
     Q_OBJECT
 
     // An installation ready for Add: volume 1 with room, a free lock, the copy program in COM.
-    static void prepare(const CardFixture &fx)
+    static bool prepare(const CardFixture &fx)
     {
-        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
-        QVERIFY(DataFiles::writeNumber(InstallLayout::join(fx.dataDir(), QString::fromLatin1(DataFiles::CurrentVolumeFile)), 1));
-        QVERIFY(DataFiles::writeNumber(InstallLayout::join(fx.dataDir(), QString::fromLatin1(DataFiles::VolumeSizeFile)),
-                                       100'000'000));
-        QVERIFY(DataFiles::writeLockByte(CardCounterLock::lockFilePath(fx.dataDir()), 'A'));
-        QVERIFY(QFile::copy(qEnvironmentVariable("MARQELO_BIN_DIR") + QStringLiteral("/movrel"), movrel(fx)));
+        return fx.isValid()
+            && DataFiles::writeNumber(InstallLayout::join(fx.dataDir(), QString::fromLatin1(DataFiles::CurrentVolumeFile)), 1)
+            && DataFiles::writeNumber(InstallLayout::join(fx.dataDir(), QString::fromLatin1(DataFiles::VolumeSizeFile)),
+                                      100'000'000)
+            && DataFiles::writeLockByte(CardCounterLock::lockFilePath(fx.dataDir()), 'A')
+            && QFile::copy(qEnvironmentVariable("MARQELO_BIN_DIR") + QStringLiteral("/movrel"), movrel(fx));
     }
 
     static QString movrel(const CardFixture &fx) { return fx.appDir() + QStringLiteral("/COM/movrel"); }
@@ -117,7 +117,7 @@ private Q_SLOTS:
         QFETCH(QStringList, asked);
         QFETCH(bool, deleted);
         CardFixture fx;
-        prepare(fx);
+        QVERIFY2(prepare(fx), qPrintable(fx.error()));
         QVERIFY(fx.addClass(QStringLiteral("7"), QStringLiteral("عقود")));
         QVERIFY(fx.addItem(5, 1, 3, QStringLiteral("@7@"), QStringLiteral("scans")));
         QVERIFY(fx.addItem(5, 2, 1, QStringLiteral("@7@"), QStringLiteral("b.txt")));
@@ -166,7 +166,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, copier);
         CardFixture fx;
-        prepare(fx);
+        QVERIFY2(prepare(fx), qPrintable(fx.error()));
         if (!copier)
             QVERIFY(QFile::remove(movrel(fx)));
         AttachmentRow picture;
