@@ -41,6 +41,7 @@ class CCardDlg : public QDialog
     Q_DISABLE_COPY_MOVE(CCardDlg)
 
 public:
+    // Add's and Save's own texts, named here too for those who drive the dialog.
     static constexpr const QString &ChooseClassMessage = CardActions::ChooseClassMessage;
     static constexpr const QString &ConfirmSaveQuestion = CardActions::ConfirmSaveQuestion;
     static const QString ConfirmDeleteQuestion; // "متأكد من حذف البطاقة", then " رقم " and the number
