@@ -1,46 +1,36 @@
 #pragma once
 
 #include <QDialog>
-#include <QHash>
 #include <QMessageBox>
 #include <QPersistentModelIndex>
-#include <QSet>
 
 #include <optional>
 
 #include "CFileOps.h"
+#include "CardActions.h"
+#include "CardFilesGrid.h"
+#include "CardForm.h"
 #include "CardStore.h"
+#include "CardTextsGrid.h"
 #include "CardTypes.h"
 #include "LoginUser.h"
 
 class CClassPickerDlg;
-class CardCounterLock;
-class CardClassList;
-class CardFilesGrid;
-class CardTextsGrid;
-struct CardWriteResult;
 class MovrelLauncher;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QRadioButton;
-class QStackedWidget;
 class TextExtraction;
 
 // Card dialog (dialog 170): composes, shows, edits and deletes document cards. Modeless and
 // long-lived: the main frame creates it hidden and shows it on command; Escape and the close
 // box only hide it, so a card being composed waits there. The card-level rules live in
-// CardStore, the storing of a whole card (Add, Save) in CardWriter, numbering and the lock in
-// CardCounter/CardCounterLock, the stored copies in ArchiveFiles and the texts in CardTexts;
-// this class keeps the state (composing, viewing, editing, and g_bCardEditing), the fields
-// and the three grids, and shows the messages.
+// CardStore, Add and Save from their checks to the release of the lock in CardActions (which
+// stores through CardWriter), the widgets are built by CardForm; this class keeps the state
+// (composing, viewing, editing, and g_bCardEditing), shows and edits the values, and shows the
+// messages.
 //
-// Add and Save take the card-counter lock for their whole work and hand the copy list to
-// COM/movrel before letting it go; while they wait for the lock, every command of the dialog
-// is refused, so neither can start twice. No box is open while the lock is held: Save asks
-// its read-only questions before taking it, and messages are shown after letting it go.
+// Add and Save (CardActions) take the card-counter lock for their whole work and hand the
+// copy list to COM/movrel before letting it go; while they wait for the lock, every command of
+// the dialog is refused, so neither can start twice. No box is open while the lock is held:
+// Save asks its questions before taking it, and messages are shown after letting it go.
 // The wait lets other windows run, so whatever they ask of the card meanwhile (a card to
 // show, a class picked, files handed over) is refused too: the card stored is the one the
 // user had when pressing Add or Save. The refusal is noted in the status line at once and
@@ -51,8 +41,9 @@ class CCardDlg : public QDialog
     Q_DISABLE_COPY_MOVE(CCardDlg)
 
 public:
-    static const QString ChooseClassMessage;   // "اختر تصنيف واحد على الاقل"
-    static const QString ConfirmSaveQuestion;  // "متأكد من حفظ التعديلات"
+    // Add's and Save's own texts, named here too for those who drive the dialog.
+    static constexpr const QString &ChooseClassMessage = CardActions::ChooseClassMessage;
+    static constexpr const QString &ConfirmSaveQuestion = CardActions::ConfirmSaveQuestion;
     static const QString ConfirmDeleteQuestion; // "متأكد من حذف البطاقة", then " رقم " and the number
     static const QString DeletedMessage;       // "تم الحذف"
     static const QString ConfirmCaption;       // "تأكيد"
@@ -100,9 +91,9 @@ public:
     // cards and items still waiting to be copied.
     QString handOverLeftCopies();
 
-    CardClassList *classList() const { return m_classList; }
-    CardFilesGrid *filesGrid() const { return m_filesGrid; }
-    CardTextsGrid *textsGrid() const { return m_textsGrid; }
+    CardClassList *classList() const { return m_form.classList; }
+    CardFilesGrid *filesGrid() const { return m_form.filesGrid; }
+    CardTextsGrid *textsGrid() const { return m_form.textsGrid; }
 
 public Q_SLOTS:
     void newCard();      // 1043
@@ -115,13 +106,13 @@ public Q_SLOTS:
     void showLast();     // 1044
     void showTyped();    // 1048
 
-    // Row commands forwarded by the main frame.
-    void viewAttachment();      // 32928
-    void deleteAttachment();    // 32929
-    void enterAttachmentText(); // 32964
-    void viewText();            // 32937
-    void deleteText();          // 32938
-    void editText();            // 32939
+    // Row commands forwarded by the main frame to the grids, which decide what they may do.
+    void viewAttachment() { m_form.filesGrid->viewFocused(); }          // 32928
+    void deleteAttachment() { m_form.filesGrid->deleteFocused(); }      // 32929
+    void enterAttachmentText() { m_form.filesGrid->enterTextFocused(); } // 32964
+    void viewText() { m_form.textsGrid->viewText(); }                   // 32937
+    void deleteText() { m_form.textsGrid->deleteRow(); }                // 32938
+    void editText() { m_form.textsGrid->editText(); }                   // 32939
 
 Q_SIGNALS:
     // The memo of an archived item of the card on show: column 0 of its row was
@@ -145,10 +136,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QLineEdit *addEdit(const char *objectName);
-    QPushButton *addButton(const char *objectName, const QString &text);
-    void buildMenu();
-
     void setState(State state);
     // Off while Add or Save waits for or holds the lock; on restores the state's buttons.
     void setCommandsEnabled(bool enabled);
@@ -157,38 +144,37 @@ private:
     // The card whose stored items the attachment grid lists: the card being edited, else the
     // card on show (0 while composing). Never the number typed since.
     int cardOnShow() const;
-    // The classes of the class list this user may not file the card under (Add, Save).
-    QStringList foreignClasses() const;
     // The memo button follows the focused attachment row.
     void updateMemoButton();
-    CardFields fieldsOf(int number) const;
+    // The card on screen, for Add (number 0) and Save.
+    CardDraft draftOf(int number) const;
     // New's clearing: proposed number (unless propose is false), empty fields and lists, one
     // empty text row.
     void clearCard(bool propose = true);
     // ShowCard without showing its message: the text to show, empty when there is none.
     QString showCard(int number);
     void navigate(const CardNavigation &step);
-    bool takeLock(CardCounterLock &lock);
-    // A request from outside while busy: noted now, BusyMessage once the store has ended.
-    void refuseWhileBusy();
+    // A request from outside while Add or Save is busy is refused: noted now, BusyMessage
+    // once the store has ended. True when refused.
+    bool refuseIfBusy();
     // Leaves the busy state; returns the messages owed for what was refused meanwhile and
     // hands an extracted text that arrived meanwhile to its row.
     QStringList endBusy();
     // The status line: notes that need no answer. An empty text clears it.
     void setNote(const QString &text);
-    void releaseLock(CardCounterLock &lock, QStringList messages);
-    // After an Add or Save stored the card: its pictures queued for reading, the copy program
-    // started for its files. Texts for the user are appended to *messages.
-    void afterStoring(const CardWriteResult &stored, QStringList *messages);
+    ArchiveContext archiveContext() const;
+    // What Add and Save ask of this window: its questions, the busy state, the wait for the
+    // lock and the showing of the stored card.
+    CardActions::Hooks storingHooks();
+    // The state after an Add or Save and its messages, shown once the lock is free.
+    void endStoring(const CardActionResult &result);
+    void showMessages(const QStringList &texts);
     // Shows the card just stored, in the viewing state; when it cannot be shown, its number
     // stays in the sequence field and the message says that it was stored.
     void showStoredCard(int number, QStringList *messages);
     // Edit: the shown card becomes the card that Save writes; what it shows now is what its
     // user may change and remove.
     void startEditing(int number);
-    // The read-only question for every stored copy Save is about to delete, asked before the
-    // lock is taken so that an open box stops no other workstation.
-    QHash<QString, CFileOps::Answer> askAboutReadOnlyCopies(const QList<AttachmentRow> &grid);
     void onExtracted(const QString &text);
     // The text goes to the row the extraction was started for, wherever it now is; when that
     // row has left the grid (deleted, or another card, New, Add or Save emptied the grid) it
@@ -220,29 +206,7 @@ private:
     std::optional<QString> m_pendingText; // extracted while busy, placed when the store ends
     QString m_deferredMessage;    // a failure while hidden, shown when the dialog is shown
 
-    QLineEdit *m_numberEdit = nullptr; // 1000
-    QPushButton *m_showButton = nullptr; // 1048
-    QDateEdit *m_dateEdit = nullptr;   // 1037
-    QLineEdit *m_nameEdit = nullptr;   // 1001
-    QLineEdit *m_notesEdit = nullptr;  // 1002
-    QLineEdit *m_editorEdit = nullptr; // 1003
-    QRadioButton *m_filesRadio = nullptr; // 1005
-    QRadioButton *m_textsRadio = nullptr; // 1006
-    QPushButton *m_filesButton = nullptr; // 1039
-    QPushButton *m_memoButton = nullptr;
-    QMenu *m_filesMenu = nullptr;         // 174
-    QPushButton *m_newButton = nullptr;    // 1043
-    QPushButton *m_addButton = nullptr;    // 1040
-    QPushButton *m_editButton = nullptr;   // 1042
-    QPushButton *m_deleteButton = nullptr; // 1041
-    QList<QPushButton *> m_navigationButtons; // 1045, 1047, 1046, 1044
-
-    CardClassList *m_classList = nullptr;
-    CardFilesGrid *m_filesGrid = nullptr;
-    CardTextsGrid *m_textsGrid = nullptr;
-    QStackedWidget *m_pages = nullptr;
-    QLabel *m_statusLine = nullptr;
-
+    CardForm m_form;
     MovrelLauncher *m_movrel = nullptr;
     TextExtraction *m_extraction = nullptr;
 };
