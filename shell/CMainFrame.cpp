@@ -530,12 +530,12 @@ CFReport *CMainFrame::openReport(const ReportRequest &request)
         m_cardDlg->ShowCard(number);
     });
     connect(report, &CFReport::fileInfoRequested, this,
-            [this](const QString &path, const QString &title, const QString &text) {
+            [this](const QString &path, const QString &title, const QString &text, const TextSpans &found) {
                 if (!m_fileInfoDlg)
                     return;
                 m_fileInfoDlg->show();
                 m_fileInfoDlg->raise();
-                m_fileInfoDlg->showPicture(path, title, CFileInfoDlg::GivenTextMode, text);
+                m_fileInfoDlg->showPicture(path, title, CFileInfoDlg::GivenTextMode, text, found);
             });
     QMdiSubWindow *window = m_mdiArea->addSubWindow(report);
     window->setWindowTitle(report->windowTitle()); // the request's title, or a name for an untitled one
