@@ -65,7 +65,7 @@ QString pageTextTip(const PageTextPassage &passage)
 {
     if (passage.text.isEmpty())
         return PageTextOnlyTip;
-    QString html = QStringLiteral("<p dir=\"rtl\">") + PageTextOnlyTip.toHtmlEscaped() + QStringLiteral(":<br>");
+    QString html = QStringLiteral("<p dir=\"rtl\">") + PageTextOnlyTip.toHtmlEscaped() + QStringLiteral(":</p><p dir=\"rtl\">");
     qsizetype at = 0;
     for (const TextSpan &span : passage.found) {
         html += passage.text.mid(at, span.start - at).toHtmlEscaped();

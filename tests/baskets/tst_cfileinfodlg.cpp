@@ -162,6 +162,8 @@ private slots:
         cursor.setPosition(int(found.start));
         QVERIFY(edit->viewport()->rect().contains(edit->cursorRect(cursor)));
         QVERIFY(edit->verticalScrollBar()->value() > 0);
+        if (const QString shot = qEnvironmentVariable("MARQELO_SCREENSHOT"); !shot.isEmpty())
+            QVERIFY(m_dialog->grab().save(shot));
 
         // A stretch past the text is left out; the next picture shows none.
         m_dialog->showPicture(path, QStringLiteral("صورة"), CFileInfoDlg::GivenTextMode, QStringLiteral("قصير"),

@@ -22,6 +22,8 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
+#include <QToolTip>
 #include <QSqlQuery>
 #include <QMenu>
 #include <QScrollBar>
@@ -628,6 +630,18 @@ private Q_SLOTS:
         QVERIFY2(tip.contains(QStringLiteral("&lt;b&gt;المحترم&lt;/b&gt;")), qPrintable(tip));
         const QString description = report->itemGrid()->item(0, 1)->data(Qt::AccessibleDescriptionRole).toString();
         QVERIFY2(description.contains(marked) && !description.contains(QStringLiteral("<span")), qPrintable(description));
+
+        if (const QString path = qEnvironmentVariable("MARQELO_SCREENSHOT"); !path.isEmpty()) {
+            QVERIFY(QTest::qWaitForWindowExposed(report.get()));
+            const QRect cell = report->itemGrid()->visualItemRect(report->itemGrid()->item(0, 1));
+            QToolTip::showText(report->itemGrid()->viewport()->mapToGlobal(cell.center()), tip, report->itemGrid());
+            QTRY_VERIFY(QToolTip::isVisible());
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (widget->inherits("QTipLabel"))
+                    QVERIFY(QTest::qWaitForWindowExposed(widget));
+            }
+            QVERIFY(report->screen()->grabWindow(0).save(path));
+        }
 
         emit report->itemGrid()->cellDoubleClicked(0, 0);
         QCOMPARE(info.size(), 1);
