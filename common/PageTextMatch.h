@@ -17,20 +17,26 @@ using TextSpans = QList<TextSpan>;
 struct PageTextRules
 {
     // A word of the phrase with at least this many letters (folded) may stand on the page with
-    // one letter read wrong. Measured by bench/forgiving_search_bench.cpp on pages read by the
-    // OCR: at 7, words the reading broke are found again and a word is not found through
-    // another word one letter apart, which shorter words often are.
+    // one letter read wrong. Measured by bench/forgiving_search_bench.cpp on 36 generated
+    // pages read by the OCR (2,121 printed words, 121 of them missed by the folded search):
+    // from 7 letters 23 of the missed words are found again and no more pages are found for
+    // words they do not carry than without; from 6 letters 26, with one such page more; from
+    // 5 letters 30, with 16 more.
     int slipWordLetters = 7;
     // A phrase of at least this many letters (folded, spaces between Arabic letters left out)
     // is found whatever spaces the reading put in or left out between its letters; a shorter
-    // one only as it is. Measured with the above: a short word is often the end of one word
-    // and the start of the next.
+    // one only as it is. Measured with the above: 3,000 words of the word list searched on
+    // every page find 4 pages that do not carry them from 5 letters (as many as without the
+    // rule), 55 from 4 letters, 190 from 3: a short word is often the end of one word and the
+    // start of the next.
     int squeezeLetters = 5;
-    // Whether the wrong letter may be a word's first or last one.
+    // Whether the wrong letter may be a word's first or last one (measured: no more words
+    // found again, two more pages found for words they do not carry).
     bool slipAtWordEdge = false;
     // A letter is forgiven only where the word of the page that holds it is no word of the
     // Arabic word list (ArabicWordList): a misreading, not another word one letter apart
-    // («الاستعمار» is not «الاستثمار» misread). Without the list no letter is forgiven.
+    // («الاستعمار» is not «الاستثمار» misread). Without the list no letter is forgiven
+    // (measured without it, from 7 letters: 11 more pages found for words they do not carry).
     bool checkWordList = true;
 };
 
