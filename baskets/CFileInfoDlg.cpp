@@ -4,7 +4,9 @@
 #include "CGridCtrl.h"
 #include "ThumbnailMaker.h"
 
+#include <QColor>
 #include <QHeaderView>
+#include <QTextCursor>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -65,13 +67,47 @@ CFileInfoDlg::CFileInfoDlg(QWidget *parent)
     setFixedSize(WindowWidth, WindowHeight);
 }
 
-void CFileInfoDlg::showPicture(const QString &path, const QString &title, int mode, const QString &text)
+void CFileInfoDlg::showPicture(const QString &path, const QString &title, int mode, const QString &text,
+                               const TextSpans &found)
 {
     m_picture = ThumbnailMaker::make(path, ThumbnailMaker::LargeSize);
     m_grid->setCellImage(0, 0, QPixmap::fromImage(m_picture));
     m_grid->viewport()->update();
     setWindowTitle(title);
     m_edit->setPlainText(mode == BasketAnnotationMode ? BasketAnnotation::read(path) : text);
+    highlight(mode == BasketAnnotationMode ? TextSpans() : found);
+}
+
+void CFileInfoDlg::highlight(const TextSpans &found)
+{
+    QList<QTextEdit::ExtraSelection> selections;
+    QTextCharFormat marked;
+    marked.setBackground(QColor(0xff, 0xe6, 0x80));
+    marked.setFontWeight(QFont::Bold);
+    const int length = m_edit->document()->characterCount() - 1;
+    for (const TextSpan &span : found) {
+        if (span.start < 0 || span.length <= 0 || span.start + span.length > length)
+            continue;
+        QTextCursor cursor(m_edit->document());
+        cursor.setPosition(int(span.start));
+        cursor.setPosition(int(span.start + span.length), QTextCursor::KeepAnchor);
+        selections.append({cursor, marked});
+    }
+    m_edit->setExtraSelections(selections);
+    if (!selections.isEmpty()) {
+        QTextCursor first = selections.constFirst().cursor;
+        first.clearSelection();
+        m_edit->setTextCursor(first);
+        m_edit->ensureCursorVisible();
+    }
+}
+
+TextSpans CFileInfoDlg::highlighted() const
+{
+    TextSpans spans;
+    for (const QTextEdit::ExtraSelection &selection : m_edit->extraSelections())
+        spans.append({selection.cursor.selectionStart(), selection.cursor.selectionEnd() - selection.cursor.selectionStart()});
+    return spans;
 }
 
 QString CFileInfoDlg::text() const

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QImage>
 
+#include "PageTextMatch.h"
+
 class CGridCtrl;
 class QPlainTextEdit;
 
@@ -26,12 +28,18 @@ public:
 
     // Draws the picture at path into the cell, sets the window title and the text. Called by
     // the views after they have shown the window. Decoding happens on the calling thread.
-    void showPicture(const QString &path, const QString &title, int mode, const QString &text);
+    // found: stretches of the text to highlight (what a search found there); the first is
+    // scrolled into view.
+    void showPicture(const QString &path, const QString &title, int mode, const QString &text,
+                     const TextSpans &found = {});
 
     QImage picture() const { return m_picture; } // the image of slot 0 (null before a first call)
     QString text() const;
+    TextSpans highlighted() const; // the stretches of the text shown highlighted
 
 private:
+    void highlight(const TextSpans &found);
+
     CGridCtrl *m_grid = nullptr;
     QPlainTextEdit *m_edit = nullptr;
     QImage m_picture;

@@ -337,6 +337,50 @@ SchemaMigrations::Step archVersion9()
     };
 }
 
+// Version 10: the folding changed (invisible marks, no-break spaces and Arabic presentation
+// forms fold away, the small high signs U+0610 to U+061A are dropped), so the two indexes of
+// folded texts hold the old folding. Both are contentless: a row is removed by handing the
+// index the values it was given, which the new folding no longer gives, so every row goes at
+// once ('delete-all') and comes back folded anew: the page texts here, FILESERVER's rows in
+// batches afterwards (completeTextIndex), as when that index was first made.
+SchemaMigrations::Step archVersion10()
+{
+    const QString cards = quote(SchemaMigrations::foldedIndexTable());
+    const QString fill = quote(foldedIndexFillTable);
+    const QString pages = quote(SchemaMigrations::foldedPictureTextIndexTable());
+    return {
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('delete-all')").arg(cards),
+        QStringLiteral("DELETE FROM %1").arg(fill),
+        QStringLiteral("INSERT INTO %1 (done, last) SELECT 0, IFNULL(MAX(sn), 0) FROM \"FILESERVER\"").arg(fill),
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('delete-all')").arg(pages),
+        QStringLiteral("INSERT INTO %1 (rowid, text) SELECT id, %2(text) FROM \"OCRTEXT\"").arg(pages, FoldSqlFunction::name()),
+    };
+}
+
+// Version 11: the index of the forgiving page-text search: the text read off pictures folded,
+// without the spaces between Arabic letters (marqelo_fold_squeezed), as a trigram index over
+// OCRTEXT.id. Contentless and kept by triggers like OCRTEXT_fold; the texts already read are
+// indexed here at once.
+SchemaMigrations::Step archVersion11()
+{
+    const QString index = quote(SchemaMigrations::squeezedPictureTextIndexTable());
+    const QString f = FoldSqlFunction::squeezedName();
+    const QString insertNew = QStringLiteral("INSERT INTO %1 (rowid, text) VALUES (new.id, %2(new.text))").arg(index, f);
+    const QString deleteOld =
+        QStringLiteral("INSERT INTO %1 (%1, rowid, text) VALUES ('delete', old.id, %2(old.text))").arg(index, f);
+    return {
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(text, content='', tokenize='trigram case_sensitive 0', "
+                       "detail='none', columnsize=0)")
+            .arg(index),
+        QStringLiteral("INSERT INTO %1 (rowid, text) SELECT id, %2(text) FROM \"OCRTEXT\"").arg(index, f),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_squeezed_insert\" AFTER INSERT ON \"OCRTEXT\" BEGIN %1; END").arg(insertNew),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_squeezed_delete\" AFTER DELETE ON \"OCRTEXT\" BEGIN %1; END").arg(deleteOld),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_squeezed_update\" AFTER UPDATE OF id, text ON \"OCRTEXT\" "
+                       "WHEN old.id IS NOT new.id OR old.text IS NOT new.text BEGIN %1; %2; END")
+            .arg(deleteOld, insertNew),
+    };
+}
+
 SchemaMigrations::Step usersVersion1()
 {
     const TableColumns columns = CUserSet::tableColumns().first(30);
@@ -382,7 +426,8 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
         return {classesVersion1()};
     case DbFile::Arch:
         return {archVersion1(), archVersion2(), archVersion3(), archVersion4(), archVersion5(),
-                archVersion6(), archVersion7(), archVersion8(), archVersion9()};
+                archVersion6(), archVersion7(), archVersion8(), archVersion9(), archVersion10(),
+                archVersion11()};
     case DbFile::Users:
         return {usersVersion1()};
     }

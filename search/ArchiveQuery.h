@@ -57,7 +57,8 @@ struct ArchiveQueryResult
 // Phrase and keywords follow SQLite's LIKE: ASCII letters match in either case, others
 // exactly. With flexibleArabic, the folded phrase and keywords are matched the same way against
 // the folded fields (marqelo_fold, FoldSqlFunction), so a phrase that folds to nothing (only
-// harakat) counts as empty. Class marks are compared as exact text (ClassMarks::markCondition).
+// harakat) counts as empty; the text read off pictures is matched as PageTextPattern forgives
+// it (the spaces the reading put in or left out, a misread letter in a long word). Class marks are compared as exact text (ClassMarks::markCondition).
 //
 // The user's permitted classes bound every search: a search over all classes with an empty
 // permitted list finds nothing, and a chosen class that is not permitted finds only the rows

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QtTest>
@@ -138,6 +139,38 @@ private slots:
         const int lineStart = edit->cursorRect(start).center().x();
         QVERIFY2(lineStart > edit->viewport()->width() * 3 / 4,
                  qPrintable(QStringLiteral("line starts at x=%1 of %2").arg(lineStart).arg(edit->viewport()->width())));
+    }
+
+    // What a search found in the text is highlighted and scrolled into view; the next picture's
+    // text starts without it.
+    void highlightsWhatWasFound()
+    {
+        const QString path = writePicture(m_dir, QStringLiteral("page.png"), QSize(600, 800), Qt::white);
+        QString text = QStringLiteral("ملاحظات\n\nنص الصورة:\n");
+        for (int line = 0; line < 40; ++line)
+            text += QStringLiteral("سطر %1 من نص الصورة\n").arg(line);
+        const qsizetype at = text.size();
+        text += QStringLiteral("السيد مدير الم ست شفى المحترم");
+        m_dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+        const TextSpan found{at + 11, 10};
+        m_dialog->showPicture(path, QStringLiteral("صورة"), CFileInfoDlg::GivenTextMode, text, {found});
+        QCOMPARE(m_dialog->highlighted(), TextSpans{found});
+        QCOMPARE(text.mid(found.start, found.length), QStringLiteral("الم ست شفى"));
+        auto *edit = m_dialog->findChild<QPlainTextEdit *>(QStringLiteral("edit1000"));
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(int(found.start));
+        QVERIFY(edit->viewport()->rect().contains(edit->cursorRect(cursor)));
+        QVERIFY(edit->verticalScrollBar()->value() > 0);
+        if (const QString shot = qEnvironmentVariable("MARQELO_SCREENSHOT"); !shot.isEmpty())
+            QVERIFY(m_dialog->grab().save(shot));
+
+        // A stretch past the text is left out; the next picture shows none.
+        m_dialog->showPicture(path, QStringLiteral("صورة"), CFileInfoDlg::GivenTextMode, QStringLiteral("قصير"),
+                              {{2, 40}});
+        QVERIFY(m_dialog->highlighted().isEmpty());
+        m_dialog->showPicture(path, QStringLiteral("صورة"), CFileInfoDlg::GivenTextMode, text);
+        QVERIFY(m_dialog->highlighted().isEmpty());
     }
 
 private:

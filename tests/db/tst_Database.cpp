@@ -45,6 +45,7 @@ private slots:
     void missingFoldedIndexIsMadeAndFilled();
     void firstOpenWhileAnotherWorkstationWrites();
     void pageTextsOfVersion7BelongToTheirPictures();
+    void version9ArchiveIsFoldedAnew();
     void writeWithoutFoldingFunctionIsRefused();
     void connectionPerThread();
 };
@@ -762,6 +763,84 @@ void tst_Database::pageTextsOfVersion7BelongToTheirPictures()
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM OCRTEXT WHERE n1 = 4 AND n2 = 1")), 0);
         QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET n3 = 1 WHERE n1 = 5")));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM OCRTEXT WHERE n1 = 5")), 0);
+        QVERIFY(indexIntact(db));
+    });
+}
+
+// An archive of version 9 holds its texts folded the old way (no-break spaces, direction
+// marks and presentation forms kept) in both contentless indexes. The upgrade removes every
+// row of the old folding and indexes the rows folded anew (the page texts at once, the items
+// in batches), so that the new phrase finds them, the old folding finds nothing, and a row
+// removed later leaves nothing behind; the page texts get the index without spaces too.
+void tst_Database::version9ArchiveIsFoldedAnew()
+{
+    QTemporaryDir dir;
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    QVERIFY(writeOlderArchive(path, 0, false));
+    const QString notes = QStringLiteral("طلب\u00A0إجازة \u200Fمستشفى");
+    const QString notesFoldedBefore = QStringLiteral("طلب\u00A0اجازه \u200Fمستشفي");
+    const QString page = QStringLiteral("تقرير \uFEE3\uFEAE\uFEA3\uFE92\uFE8E الم ست شفى");
+    const QString pageFoldedBefore = QStringLiteral("تقرير \uFEE3\uFEAE\uFEA3\uFE92\uFE8E الم ست شفي");
+    withRawConnection(path, [&](QSqlDatabase &db) {
+        const auto value = [&db](const QString &sql) {
+            QSqlQuery query(db);
+            return query.exec(sql) && query.next() ? query.value(0).toInt() : -1;
+        };
+        QString error;
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch).first(9), &error), qPrintable(error));
+        QSqlQuery query(db);
+        // The rows, then their index entries replaced by what the old folding wrote.
+        query.prepare(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s5, m3) VALUES (1, 1, 2, 'a.png', ?)"));
+        query.addBindValue(notes);
+        QVERIFY(query.exec());
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, item_sn, state, text) "
+                                          "SELECT 1, 1, sn, 1, '' FROM FILESERVER WHERE n1 = 1")));
+        query.prepare(QStringLiteral("UPDATE OCRTEXT SET text = ? WHERE n1 = 1"));
+        query.addBindValue(page);
+        QVERIFY(query.exec());
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO FILESERVER_fold (FILESERVER_fold, rowid, s5, s6, m3, m1) "
+                                          "SELECT 'delete', sn, marqelo_fold(s5), marqelo_fold(s6), marqelo_fold(m3), "
+                                          "marqelo_fold(m1) FROM FILESERVER WHERE n1 = 1")));
+        query.prepare(QStringLiteral("INSERT INTO FILESERVER_fold (rowid, s5, s6, m3, m1) "
+                                     "SELECT sn, 'a.png', '', ?, '' FROM FILESERVER WHERE n1 = 1"));
+        query.addBindValue(notesFoldedBefore);
+        QVERIFY(query.exec());
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO OCRTEXT_fold (OCRTEXT_fold, rowid, text) "
+                                          "SELECT 'delete', id, marqelo_fold(text) FROM OCRTEXT")));
+        query.prepare(QStringLiteral("INSERT INTO OCRTEXT_fold (rowid, text) SELECT id, ? FROM OCRTEXT"));
+        query.addBindValue(pageFoldedBefore);
+        QVERIFY(query.exec());
+        const QString cards = SchemaMigrations::foldedIndexTable();
+        const QString pages = SchemaMigrations::foldedPictureTextIndexTable();
+        const int item = value(QStringLiteral("SELECT sn FROM FILESERVER WHERE n1 = 1"));
+        const int text = value(QStringLiteral("SELECT id FROM OCRTEXT"));
+        QCOMPARE(indexedRows(db, QStringLiteral("طلب اجازه"), cards), QList<int>{});
+        QCOMPARE(indexedRows(db, QStringLiteral("\uFEE3\uFEAE\uFEA3"), pages), QList<int>{text});
+
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error), qPrintable(error));
+        QCOMPARE(SchemaMigrations::version(db), SchemaMigrations::latestVersion(DbFile::Arch));
+        // The page texts are indexed anew at once, the items wait for the fill.
+        QCOMPARE(indexedRows(db, QStringLiteral("تقرير مرحبا"), pages), QList<int>{text});
+        QCOMPARE(indexedRows(db, QStringLiteral("\uFEE3\uFEAE\uFEA3"), pages), QList<int>{});
+        QCOMPARE(indexedRows(db, QStringLiteral("\u00A0اج"), cards), QList<int>{});
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 1000, &error), qPrintable(error));
+        QCOMPARE(indexedRows(db, QStringLiteral("طلب اجازه مستشفي"), cards), QList<int>{item});
+        QCOMPARE(indexedRows(db, QStringLiteral("\u00A0اج"), cards), QList<int>{});
+        const QString squeezed = SchemaMigrations::squeezedPictureTextIndexTable();
+        QCOMPARE(indexedRows(db, QStringLiteral("مرحباالمستشفي"), squeezed), QList<int>{text});
+
+        // Written and removed after the upgrade: nothing of either folding stays behind.
+        QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET m3 = 'عيادة' WHERE n1 = 1")));
+        QCOMPARE(indexedRows(db, QStringLiteral("طلب اجازه"), cards), QList<int>{});
+        QCOMPARE(indexedRows(db, QStringLiteral("عياده"), cards), QList<int>{item});
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM FILESERVER WHERE n1 = 1")));
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM OCRTEXT")), 0);
+        for (const QString &table : {cards, pages, squeezed}) {
+            QSqlQuery rows(db);
+            QVERIFY(rows.exec(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH '\"a.p\" OR \"عيا\" OR \"تقر\" OR \"مرح\" OR \"شفي\" OR \"\uFEE3\uFEAE\uFEA3\"'")
+                                  .arg(table)));
+            QVERIFY2(!rows.next(), qPrintable(table));
+        }
         QVERIFY(indexIntact(db));
     });
 }
