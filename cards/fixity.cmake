@@ -8,3 +8,6 @@ add_library(marqelo_fixity STATIC
 target_include_directories(marqelo_fixity PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(marqelo_fixity PUBLIC marqelo_common marqelo_db Qt6::Core Qt6::Sql)
 target_link_libraries(marqelo_cards PUBLIC marqelo_fixity)
+
+# The administrators' audit window.
+target_sources(marqelo_cards_widgets PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CArchiveAuditDlg.cpp)

@@ -8,3 +8,5 @@ marqelo_add_test(tst_itemcopier SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_itemcopier
   ${PROJECT_SOURCE_DIR}/tools/movrel/ItemCopier.cpp ${PROJECT_SOURCE_DIR}/tools/movrel/RunTemporaries.cpp
   LIBS marqelo_common)
 target_include_directories(tst_itemcopier PRIVATE ${PROJECT_SOURCE_DIR}/tools/movrel)
+
+marqelo_add_test(tst_carchiveauditdlg SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_carchiveauditdlg.cpp LIBS marqelo_cards_widgets WIDGETS)
