@@ -36,7 +36,8 @@ struct Timing
     double rowsMs = 0;
     double finishedMs = 0;
     double cpMs = 0;
-    double cpDiffMs = 0; // cp -r and then diff -r
+    double cpDiffMs = 0;     // cp -r and then diff -r
+    double cpSyncDiffMs = 0; // cp -r, sync (the copies on the disk, as movrel's are), diff -r
 };
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -165,6 +166,11 @@ public:
             return false;
         }
         timing->cpMs = clock.nsecsElapsed() / 1e6;
+        QElapsedTimer syncClock;
+        syncClock.start();
+        QProcess::execute(QStringLiteral("sync"), {});
+        const double syncMs = syncClock.nsecsElapsed() / 1e6;
+        // diff reads what cp left in the page cache: a check of memory, not of the disk.
         QProcess diff;
         diff.setProcessChannelMode(QProcess::ForwardedChannels);
         diff.start(QStringLiteral("diff"), {QStringLiteral("-r"), diffSource,
@@ -173,7 +179,8 @@ public:
             *error = QStringLiteral("diff -r failed or found a difference");
             return false;
         }
-        timing->cpDiffMs = clock.nsecsElapsed() / 1e6;
+        timing->cpSyncDiffMs = clock.nsecsElapsed() / 1e6;
+        timing->cpDiffMs = timing->cpSyncDiffMs - syncMs;
         ++m_cpRuns;
         return true;
     }
@@ -261,10 +268,10 @@ int main(int argc, char *argv[])
         {"1 folder of 2000 files of 2 KB", bench.folderRows(), {bench.path(QStringLiteral("src/tree/Folder"))},
          bench.path(QStringLiteral("src/tree/Folder")), QStringLiteral("Folder")},
     };
-    std::printf("%-32s %9s %14s %10s %8s %14s %8s\n", "case (median of runs)", "rows ms", "copied ms", "cp -r ms",
-                "ratio", "cp+diff ms", "ratio");
+    std::printf("%-32s %9s %14s %10s %8s %14s %8s %18s %8s\n", "case (median of runs)", "rows ms", "copied ms", "cp -r ms",
+                "ratio", "cp+diff ms", "ratio", "cp+sync+diff ms", "ratio");
     for (const auto &c : cases) {
-        QList<double> rows, finished, cp, cpDiff;
+        QList<double> rows, finished, cp, cpDiff, cpSyncDiff;
         // Run 0 warms up: the first writes into memory the system has not used yet are
         // slow in a virtual machine, whichever program makes them.
         for (int i = 0; i <= runs; ++i) {
@@ -280,12 +287,15 @@ int main(int argc, char *argv[])
             finished.append(timing->finishedMs);
             cp.append(timing->cpMs);
             cpDiff.append(timing->cpDiffMs);
+            cpSyncDiff.append(timing->cpSyncDiffMs);
         }
-        std::printf("%-32s %9.1f %14.1f %10.1f %8.2f %14.1f %8.2f\n", c.name, median(rows), median(finished),
-                    median(cp), median(finished) / median(cp), median(cpDiff), median(finished) / median(cpDiff));
+        std::printf("%-32s %9.1f %14.1f %10.1f %8.2f %14.1f %8.2f %18.1f %8.2f\n", c.name, median(rows), median(finished),
+                    median(cp), median(finished) / median(cp), median(cpDiff), median(finished) / median(cpDiff),
+                    median(cpSyncDiff), median(finished) / median(cpSyncDiff));
     }
     std::printf("copied ms: from the start of ArchiveFiles until movrel has finished; ratio = copied / cp -r,\n"
-                "then copied / (cp -r followed by diff -r of the copy against its sources)\n"
+                "then copied / (cp -r followed by diff -r of the copy against its sources),\n"
+                "then copied / (cp -r, sync, diff -r): movrel's copies are flushed and read back from the disk\n"
                 "each run archives into a new, empty volume\n");
     return 0;
 }
