@@ -57,8 +57,12 @@ void setObserver(Observer o)
     observer() = std::move(o);
 }
 
-bool flushData(int fd, const QString &pathForObserver)
+bool flushData(int fd, const QString &pathForObserver, bool alreadyWritten)
 {
+    if (alreadyWritten) {
+        notify(Step::DataFlushed, pathForObserver);
+        return true;
+    }
     int rc;
     do {
         rc = ::fdatasync(fd);
