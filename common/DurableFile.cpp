@@ -57,12 +57,8 @@ void setObserver(Observer o)
     observer() = std::move(o);
 }
 
-bool flushData(int fd, const QString &pathForObserver, bool alreadyWritten)
+bool flushData(int fd, const QString &pathForObserver)
 {
-    if (alreadyWritten) {
-        notify(Step::DataFlushed, pathForObserver);
-        return true;
-    }
     int rc;
     do {
         rc = ::fdatasync(fd);

@@ -32,9 +32,7 @@ using Observer = std::function<void(Step step, const QString &path)>;
 void setObserver(Observer observer);
 
 // The steps one at a time; each returns false with errno set when the call failed.
-// alreadyWritten: the file system was flushed as a whole (syncfs) since the file was written,
-// which wrote its data back; then nothing is called, and the step is reported all the same.
-bool flushData(int fd, const QString &pathForObserver, bool alreadyWritten = false);
+bool flushData(int fd, const QString &pathForObserver);
 bool dropCache(int fd, const QString &pathForObserver);
 bool flushFolder(const QString &folder);
 

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -187,24 +186,6 @@ ItemCopier::Item ItemCopier::write(const QString &source, const QString &target)
     return item;
 }
 
-void ItemCopier::flush(QList<Item> &items)
-{
-    QHash<QString, bool> done;
-    for (Item &item : items) {
-        if (!item.error.isEmpty() || item.alreadyThere)
-            continue;
-        const QString folder = QFileInfo(item.target).path();
-        auto it = done.find(folder);
-        if (it == done.end()) {
-            const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            it = done.insert(folder, fd >= 0 && ::syncfs(fd) == 0);
-            if (fd >= 0)
-                ::close(fd);
-        }
-        item.flushed = it.value();
-    }
-}
-
 void ItemCopier::verify(Item &item)
 {
     if (!item.error.isEmpty())
@@ -221,8 +202,7 @@ void ItemCopier::verify(Item &item)
         return;
     }
     for (const Item::Copied &copied : std::as_const(item.copied)) {
-        if (const QString error = checkFile(copied.source, copied.copy, copied.path, item.flushed, &item.files);
-            !error.isEmpty()) {
+        if (const QString error = checkFile(copied.source, copied.copy, copied.path, &item.files); !error.isEmpty()) {
             discard(item, error);
             return;
         }
@@ -370,7 +350,7 @@ QString ItemCopier::copyFile(const QString &source, const QString &target)
     return QString();
 }
 
-QString ItemCopier::checkFile(const QString &source, const QString &copy, const QString &path, bool flushed,
+QString ItemCopier::checkFile(const QString &source, const QString &copy, const QString &path,
                               QList<StoredFile> *files)
 {
     const QString changed = QStringLiteral("تغير الملف المصدر %1 أثناء النسخ").arg(native(source));
@@ -393,8 +373,7 @@ QString ItemCopier::checkFile(const QString &source, const QString &copy, const 
         return changed;
     // On the medium first, then out of the cache: the comparison below reads what the disk
     // or the share holds, not what this process handed to the kernel.
-    // flush() wrote the whole batch back already; the flush of the file then only confirms it.
-    if (!(flushed ? DurableFile::flushData(out.get(), copy, true) : DurableFile::flushData(out.get(), copy)))
+    if (!DurableFile::flushData(out.get(), copy))
         return QStringLiteral("تعذرت الكتابة في %1: %2").arg(native(copy), systemError());
     DurableFile::dropCache(out.get(), copy); // a file system that keeps no cache has nothing to drop
     ::posix_fadvise(out.get(), 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -60,7 +60,6 @@ public:
         friend class ItemCopier;
         QString temporary;
         bool alreadyThere = false; // the target existed: only compared, never written
-        bool flushed = false;      // its file system was flushed after it was written
         struct Copied
         {
             QString source;
@@ -74,10 +73,6 @@ public:
     ItemCopier();
 
     Item write(const QString &source, const QString &target);
-    // Flushes the file systems of the items' folders once each (syncfs): one write-back of the
-    // whole batch instead of one flush per file. verify() then only checks; an item whose file
-    // system could not be flushed this way is flushed file by file in verify().
-    void flush(QList<Item> &items);
     void verify(Item &item);
     void commit(QList<Item> &items);
 
@@ -96,8 +91,7 @@ private:
     QString copyFile(const QString &source, const QString &target);
     Transfer copyBytes(int in, int out, off_t size);
     QString copyLink(const QString &source, const QString &target);
-    QString checkFile(const QString &source, const QString &copy, const QString &path, bool flushed,
-                      QList<StoredFile> *files);
+    QString checkFile(const QString &source, const QString &copy, const QString &path, QList<StoredFile> *files);
     bool sameContent(const QString &source, const QString &target, const QString &path, QList<StoredFile> *files);
     void discard(Item &item, const QString &error);
 

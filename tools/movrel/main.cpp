@@ -110,7 +110,6 @@ int main(int argc, char *argv[])
     QList<const FileCopyRecord *> batchRecords;
     qint64 batchBytes = 0;
     const auto settle = [&] {
-        copier.flush(batch);
         for (ItemCopier::Item &item : batch)
             copier.verify(item);
         copier.commit(batch);
