@@ -1,7 +1,7 @@
 // marqelo-archive-bench: how long archiving takes beside a plain `cp -r` of the same files.
 //
 // Builds a temporary installation (databases, data files, COM/movrel from beside this
-// program), then archives two cards: one with 200 attachments of 1 MB, one with a folder of
+// program, a paths file naming the databases), then archives two cards: one with 200 attachments of 1 MB, one with a folder of
 // 2,000 small files. For each it times ArchiveFiles (until the rows are written) and the
 // copy program started by MovrelLauncher (until it has finished), and `cp -r` of the same
 // sources in the same run, alone and followed by `diff -r` of the copy against its sources
@@ -14,6 +14,7 @@
 #include "DataFiles.h"
 #include "Database.h"
 #include "MovrelLauncher.h"
+#include "PathsRecord.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -81,6 +82,13 @@ public:
         if (!Database::create(dataDir(), error)
             || !DataFiles::writeNumber(dataDir() + QStringLiteral("/CDSer.da"), 1, error)
             || !DataFiles::writeNumber(dataDir() + QStringLiteral("/CDSize.da~"), 0xFFFFFFFFu, error))
+            return false;
+        // The paths file names the database, so that movrel records the digests of what it
+        // stores (and seals the volume each run leaves behind) as in an installation.
+        PathsRecord paths;
+        paths.setField(PathsRecord::DataDir, dataDir());
+        paths.setField(PathsRecord::ServerDir, path(QStringLiteral("FileServer")));
+        if (!paths.write(path(QStringLiteral("COM/pathes.txt")), error))
             return false;
         for (int i = 0; i < 200; ++i) {
             if (!writeFile(path(QStringLiteral("src/files/doc%1.bin").arg(i)), randomBytes(1 << 20)))

@@ -250,8 +250,12 @@ ArchiveAudit::Report ArchiveAudit::run(const Options &options, const Progress &p
     {
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        query.prepare(QStringLiteral("SELECT n1, n2, s5, s7, d2 FROM FILESERVER WHERE sn <> 1 AND n3 <> ?"));
+        // One volume's items only, when the audit is of one volume.
+        query.prepare(QStringLiteral("SELECT n1, n2, s5, s7, d2 FROM FILESERVER WHERE sn <> 1 AND n3 <> ?%1")
+                          .arg(options.volume ? QStringLiteral(" AND s7 = ?") : QString()));
         query.addBindValue(TextItem);
+        if (options.volume)
+            query.addBindValue(QStringLiteral("Ser%1").arg(*options.volume));
         if (!query.exec()) {
             report.error = SqlDialect::current().errorMessage(query.lastError(), db.databaseName());
             return report;
@@ -266,7 +270,8 @@ ArchiveAudit::Report ArchiveAudit::run(const Options &options, const Progress &p
                 items[volume].append(row);
         }
     }
-    const std::optional<QList<Entry>> allDigests = ItemDigests::ofVolume(m_dataDir, QString(), &error);
+    const std::optional<QList<Entry>> allDigests = ItemDigests::ofVolume(
+        m_dataDir, options.volume ? QStringLiteral("Ser%1").arg(*options.volume) : QString(), &error);
     if (!allDigests) {
         report.error = error;
         return report;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -21,10 +22,19 @@ Observer &observer()
     return instance;
 }
 
+// The copy program checks files on several threads: one step is told at a time.
+QMutex &observerMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 void notify(Step step, const QString &path)
 {
-    if (observer())
-        observer()(step, path);
+    if (!observer())
+        return;
+    const QMutexLocker lock(&observerMutex());
+    observer()(step, path);
 }
 
 bool writeAll(int fd, const char *data, qsizetype size)

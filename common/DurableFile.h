@@ -26,8 +26,8 @@ enum class Step {
     FolderFlushed, // fsync of a folder (path: the folder)
 };
 
-// Called after each step that succeeded, on the thread that made it. Set by tests only; not
-// thread-safe to change while writes run. An empty function removes the observer.
+// Called after each step that succeeded, on the thread that made it, one call at a time. Set by
+// tests only; not thread-safe to change while writes run. An empty function removes the observer.
 using Observer = std::function<void(Step step, const QString &path)>;
 void setObserver(Observer observer);
 

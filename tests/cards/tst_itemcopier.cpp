@@ -73,13 +73,12 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(volume));
 
         ItemCopier copier;
-        QList<ItemCopier::Item> batch{copier.write(in + QStringLiteral("/a.pdf"), volume + QStringLiteral("/1&1&a.pdf")),
-                                      copier.write(in + QStringLiteral("/b.jpg"), volume + QStringLiteral("/1&2&b.jpg")),
-                                      copier.write(in + QStringLiteral("/Folder"), volume + QStringLiteral("/1&3&Folder"))};
-        // Nothing is on the disk or under a final name before verify() and commit().
+        QList<ItemCopier::Item> batch{copier.prepare(in + QStringLiteral("/a.pdf"), volume + QStringLiteral("/1&1&a.pdf")),
+                                      copier.prepare(in + QStringLiteral("/b.jpg"), volume + QStringLiteral("/1&2&b.jpg")),
+                                      copier.prepare(in + QStringLiteral("/Folder"), volume + QStringLiteral("/1&3&Folder"))};
+        // Nothing is copied or under a final name before transfer() and commit().
         QCOMPARE(m_events.size(), 0);
-        for (ItemCopier::Item &item : batch)
-            copier.verify(item);
+        copier.transfer(batch);
         QVERIFY(QDir(volume).entryList({QStringLiteral("1&*")}, QDir::AllEntries).isEmpty());
         copier.commit(batch);
         for (const ItemCopier::Item &item : batch) {

@@ -7,8 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +26,9 @@ namespace {
 // between the reads and the comparison; 1 MiB blocks made the comparison of 1 MB files about
 // a fifth slower.
 constexpr qsizetype BufferSize = 64 << 10;
+
+// Threads of transfer(); see there.
+constexpr size_t TransferThreads = 16;
 
 QString systemError(int error = errno)
 {
@@ -118,8 +125,8 @@ ItemCopier::ItemCopier()
 
 QString ItemCopier::copy(const QString &source, const QString &target, QList<StoredFile> *files)
 {
-    QList<Item> items{write(source, target)};
-    verify(items.first());
+    QList<Item> items{prepare(source, target)};
+    transfer(items);
     commit(items);
     if (files)
         *files = items.first().files;
@@ -141,7 +148,7 @@ void ItemCopier::discard(Item &item, const QString &error)
     item.copied.clear();
 }
 
-ItemCopier::Item ItemCopier::write(const QString &source, const QString &target)
+ItemCopier::Item ItemCopier::prepare(const QString &source, const QString &target)
 {
     Item item;
     item.source = source;
@@ -174,45 +181,96 @@ ItemCopier::Item ItemCopier::write(const QString &source, const QString &target)
     }
     m_madeFolders.clear();
     const QString name = QFileInfo(target).fileName();
-    if (src.isDir()) {
+    if (src.isDir())
         error = copyTree(item, source, item.temporary, name);
-    } else {
-        error = copyFile(source, item.temporary);
-        if (error.isEmpty())
-            item.copied.append({source, item.temporary, name});
-    }
+    else
+        item.copied.append({source, item.temporary, name});
     if (!error.isEmpty())
         discard(item, error);
     return item;
 }
 
-void ItemCopier::verify(Item &item)
+void ItemCopier::transfer(QList<Item> &items)
 {
-    if (!item.error.isEmpty())
-        return;
-    const QString name = QFileInfo(item.target).fileName();
-    if (item.alreadyThere) {
-        // An earlier run stored it (and was stopped before it said so): the same bytes count
-        // as stored, and they are what the digests are taken of.
-        QList<StoredFile> files;
-        if (!sameContent(item.source, item.target, name, &files))
-            item.error = QStringLiteral("يوجد في الهدف عنصر آخر بالاسم نفسه، ولم يستبدل");
-        else
-            item.files = files;
-        return;
-    }
-    for (const Item::Copied &copied : std::as_const(item.copied)) {
-        if (const QString error = checkFile(copied.source, copied.copy, copied.path, &item.files); !error.isEmpty()) {
-            discard(item, error);
-            return;
+    struct Task
+    {
+        qsizetype item;
+        qsizetype copied;
+        QString error;
+        StoredFile file;
+    };
+    std::vector<Task> tasks;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        Item &item = items[i];
+        if (!item.error.isEmpty())
+            continue;
+        if (item.alreadyThere) {
+            // An earlier run stored it (and was stopped before it said so): the same bytes
+            // count as stored, and they are what the digests are taken of.
+            QList<StoredFile> files;
+            if (!sameContent(item.source, item.target, QFileInfo(item.target).fileName(), &files))
+                item.error = QStringLiteral("يوجد في الهدف عنصر آخر بالاسم نفسه، ولم يستبدل");
+            else
+                item.files = files;
+            continue;
         }
+        for (qsizetype c = 0; c < item.copied.size(); ++c)
+            tasks.push_back({i, c, QString(), StoredFile()});
     }
-    // The entries of every folder made for the copy, deepest first, so that the whole tree is
-    // on the medium before it takes its name.
-    for (auto it = item.folders.crbegin(); it != item.folders.crend(); ++it) {
-        if (!DurableFile::flushFolder(*it)) {
-            discard(item, QStringLiteral("تعذر حفظ المجلد %1 على القرص: %2").arg(native(*it), systemError()));
-            return;
+
+    // The files are copied, then flushed and checked, each step on several threads: the
+    // waits for the medium (most of the time for small files, whose flushes the file system
+    // then puts in one journal commit) overlap, and so do the digests of large files. The
+    // threads wait for the disk or the share more than they compute, so their number does
+    // not follow the processor's cores.
+    const int threads = int(std::min<size_t>(tasks.size(), TransferThreads));
+    const auto inParallel = [&](auto &&step) {
+        std::atomic<size_t> next{0};
+        const auto work = [&](QByteArray &buffer, QByteArray &check) {
+            for (size_t t = next++; t < tasks.size(); t = next++) {
+                Task &task = tasks[t];
+                if (task.error.isEmpty())
+                    task.error = step(items.at(task.item).copied.at(task.copied), buffer, check, &task.file);
+            }
+        };
+        std::vector<std::thread> workers;
+        for (int t = 1; t < threads; ++t) {
+            workers.emplace_back([&work] {
+                QByteArray buffer(BufferSize, Qt::Uninitialized);
+                QByteArray check(BufferSize, Qt::Uninitialized);
+                work(buffer, check);
+            });
+        }
+        work(m_buffer, m_check);
+        for (std::thread &worker : workers)
+            worker.join();
+    };
+    inParallel([this](const Item::Copied &copied, QByteArray &buffer, QByteArray &, StoredFile *) {
+        return copyFile(copied.source, copied.copy, buffer);
+    });
+    inParallel([](const Item::Copied &copied, QByteArray &buffer, QByteArray &check, StoredFile *file) {
+        return checkFile(copied.source, copied.copy, copied.path, buffer, check, file);
+    });
+
+    for (const Task &task : tasks) {
+        Item &item = items[task.item];
+        if (!item.error.isEmpty())
+            continue;
+        if (!task.error.isEmpty())
+            discard(item, task.error);
+        else
+            item.files.append(task.file);
+    }
+    for (Item &item : items) {
+        if (!item.error.isEmpty() || item.alreadyThere)
+            continue;
+        // The entries of every folder made for the copy, deepest first, so that the whole tree
+        // is on the medium before it takes its name.
+        for (auto it = item.folders.crbegin(); it != item.folders.crend(); ++it) {
+            if (!DurableFile::flushFolder(*it)) {
+                discard(item, QStringLiteral("تعذر حفظ المجلد %1 على القرص: %2").arg(native(*it), systemError()));
+                break;
+            }
         }
     }
 }
@@ -289,9 +347,7 @@ QString ItemCopier::copyTree(Item &item, const QString &source, const QString &t
         } else if (entry.isDir()) {
             error = copyTree(item, entry.filePath(), into, below);
         } else if (entry.isFile()) {
-            error = copyFile(entry.filePath(), into);
-            if (error.isEmpty())
-                item.copied.append({entry.filePath(), into, below});
+            item.copied.append({entry.filePath(), into, below}); // copied by transfer()
         }
         // Sockets, pipes and devices hold no document: they are left out.
         if (!error.isEmpty())
@@ -312,7 +368,7 @@ QString ItemCopier::copyLink(const QString &source, const QString &target)
     return QString();
 }
 
-QString ItemCopier::copyFile(const QString &source, const QString &target)
+QString ItemCopier::copyFile(const QString &source, const QString &target, QByteArray &buffer)
 {
     // Only a regular file is opened: a source exchanged for a pipe since it was listed would
     // otherwise hold the copy forever.
@@ -331,7 +387,7 @@ QString ItemCopier::copyFile(const QString &source, const QString &target)
     if (!out.isValid())
         return QStringLiteral("تعذر إنشاء الملف %1: %2").arg(native(target), systemError());
 
-    switch (copyBytes(in.get(), out.get(), st.st_size)) {
+    switch (copyBytes(in.get(), out.get(), st.st_size, buffer)) {
     case Transfer::Done:
         break;
     case Transfer::SourceShorter:
@@ -343,15 +399,15 @@ QString ItemCopier::copyFile(const QString &source, const QString &target)
     case Transfer::CopyFailed:
         return QStringLiteral("تعذر نسخ %1 إلى %2: %3").arg(native(source), native(target), systemError());
     }
-    // The write-back starts now, while the next files are copied; verify() waits for it.
+    // The write-back starts now, while the next files are copied; checkFile() waits for it.
     ::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     if (out.close() != 0)
         return QStringLiteral("تعذرت الكتابة في %1: %2").arg(native(target), systemError());
     return QString();
 }
 
-QString ItemCopier::checkFile(const QString &source, const QString &copy, const QString &path,
-                              QList<StoredFile> *files)
+QString ItemCopier::checkFile(const QString &source, const QString &copy, const QString &path, QByteArray &buffer,
+                              QByteArray &check, StoredFile *file)
 {
     const QString changed = QStringLiteral("تغير الملف المصدر %1 أثناء النسخ").arg(native(source));
     int openError = 0;
@@ -383,18 +439,18 @@ QString ItemCopier::checkFile(const QString &source, const QString &copy, const 
     Sha256 hash;
     off_t offset = 0;
     while (offset < st.st_size) {
-        const size_t wanted = size_t(std::min<off_t>(st.st_size - offset, off_t(m_buffer.size())));
-        const ssize_t a = preadFull(in.get(), m_buffer.data(), wanted, offset);
+        const size_t wanted = size_t(std::min<off_t>(st.st_size - offset, off_t(buffer.size())));
+        const ssize_t a = preadFull(in.get(), buffer.data(), wanted, offset);
         if (a < 0)
             return QStringLiteral("تعذر قراءة الملف المصدر %1: %2").arg(native(source), systemError());
         if (size_t(a) != wanted)
             return changed;
-        const ssize_t b = preadFull(out.get(), m_check.data(), wanted, offset);
+        const ssize_t b = preadFull(out.get(), check.data(), wanted, offset);
         if (b < 0)
             return QStringLiteral("تعذرت قراءة النسخة %1: %2").arg(native(copy), systemError());
-        if (size_t(b) != wanted || std::memcmp(m_buffer.constData(), m_check.constData(), wanted) != 0)
+        if (size_t(b) != wanted || std::memcmp(buffer.constData(), check.constData(), wanted) != 0)
             return QStringLiteral("النسخة %1 لا تطابق مصدرها").arg(native(copy));
-        hash.add(m_buffer.constData(), qsizetype(wanted));
+        hash.add(buffer.constData(), qsizetype(wanted));
         offset += off_t(wanted);
     }
     // A source that grew after it was copied would otherwise pass as a copy cut short.
@@ -406,11 +462,11 @@ QString ItemCopier::checkFile(const QString &source, const QString &copy, const 
         return changed;
     // The pages just read back are not needed again.
     ::posix_fadvise(out.get(), 0, 0, POSIX_FADV_DONTNEED);
-    files->append({path, hash.hex(), qint64(st.st_size)});
+    *file = {path, hash.hex(), qint64(st.st_size)};
     return QString();
 }
 
-ItemCopier::Transfer ItemCopier::copyBytes(int in, int out, off_t size)
+ItemCopier::Transfer ItemCopier::copyBytes(int in, int out, off_t size, QByteArray &buffer)
 {
     // Explicit offsets leave both file positions alone, so the buffer copy can take over at
     // any point where the kernel copy stops.
@@ -432,12 +488,12 @@ ItemCopier::Transfer ItemCopier::copyBytes(int in, int out, off_t size)
             inKernel = false;
             continue;
         }
-        const ssize_t n = preadFull(in, m_buffer.data(), std::min(wanted, size_t(m_buffer.size())), inOffset);
+        const ssize_t n = preadFull(in, buffer.data(), std::min(wanted, size_t(buffer.size())), inOffset);
         if (n < 0)
             return Transfer::ReadFailed;
         if (n == 0)
             return Transfer::SourceShorter;
-        if (!pwriteAll(out, m_buffer.constData(), size_t(n), outOffset))
+        if (!pwriteAll(out, buffer.constData(), size_t(n), outOffset))
             return Transfer::WriteFailed;
         inOffset += n;
         outOffset += n;

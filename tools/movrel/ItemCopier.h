@@ -21,12 +21,12 @@
 // killed are removed by the next run that copies into the same folder.
 //
 // The work is split in three calls so that the copy program can flush many items at once:
-// write() copies into the temporary name and starts the write-back, verify() waits until the
-// copy is on the medium (fdatasync), drops its cached pages (POSIX_FADV_DONTNEED) and compares
-// what the medium gives back with the source, block by block, computing the SHA-256 of each
-// file as it goes; commit() renames the verified copies of a batch to their targets and then
-// flushes each target folder once. Calling them for a batch of items, each step for all of them
-// before the next, lets the file system put the flushes of the batch in one journal commit.
+// prepare() takes the temporary name (and makes a folder's tree of folders and links), transfer()
+// copies every file of a batch of items and starts its write-back, then waits until each copy is
+// on the medium (fdatasync), drops its cached pages (POSIX_FADV_DONTNEED) and compares what the
+// medium gives back with the source, block by block, computing the SHA-256 of each file as it
+// goes (each step for all the files, several at once on threads of its own); commit() renames
+// the checked copies of the batch to their targets and then flushes each target folder once.
 //
 // A folder that holds the target (the installation folder when the volumes lie inside it) is
 // copied without the copy itself: the folders made for the copy are never entered as sources.
@@ -45,7 +45,7 @@ public:
         qint64 size = 0;
     };
 
-    // One item on its way: filled by write(), verify() and commit() in turn. error stays empty
+    // One item on its way: filled by prepare(), transfer() and commit() in turn. error stays empty
     // while the item goes well; once it is set the item is not stored and nothing of it is
     // left under a temporary name.
     struct Item
@@ -53,7 +53,7 @@ public:
         QString source;
         QString target;
         QString error;
-        QList<StoredFile> files; // after verify(): what the stored copy holds
+        QList<StoredFile> files; // after transfer(): what the stored copy holds
         bool committed = false;  // after commit(): the copy is under its target name, on the disk
 
     private:
@@ -72,8 +72,8 @@ public:
 
     ItemCopier();
 
-    Item write(const QString &source, const QString &target);
-    void verify(Item &item);
+    Item prepare(const QString &source, const QString &target);
+    void transfer(QList<Item> &items);
     void commit(QList<Item> &items);
 
     // The three steps for one item; empty on success, else the reason (Arabic, with the
@@ -88,10 +88,11 @@ private:
     enum class Transfer { Done, SourceShorter, ReadFailed, WriteFailed, CopyFailed };
 
     QString copyTree(Item &item, const QString &source, const QString &target, const QString &path);
-    QString copyFile(const QString &source, const QString &target);
-    Transfer copyBytes(int in, int out, off_t size);
+    static QString copyFile(const QString &source, const QString &target, QByteArray &buffer);
+    static Transfer copyBytes(int in, int out, off_t size, QByteArray &buffer);
     QString copyLink(const QString &source, const QString &target);
-    QString checkFile(const QString &source, const QString &copy, const QString &path, QList<StoredFile> *files);
+    static QString checkFile(const QString &source, const QString &copy, const QString &path, QByteArray &buffer,
+                             QByteArray &check, StoredFile *file);
     bool sameContent(const QString &source, const QString &target, const QString &path, QList<StoredFile> *files);
     void discard(Item &item, const QString &error);
 

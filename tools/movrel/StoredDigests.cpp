@@ -1,6 +1,8 @@
 #include "StoredDigests.h"
 
 #include "ArchiveAudit.h"
+#include "DataFiles.h"
+#include "VolumeSeal.h"
 #include "InstallLayout.h"
 #include "ItemDigests.h"
 #include "PathsRecord.h"
@@ -101,8 +103,13 @@ void StoredDigests::seal(const QByteArray &ownRun)
         if (v > 1)
             candidates.insert(v - 1);
     }
+    // Only a full volume (archiving has moved past it) without a seal is looked at.
+    const std::optional<quint32> current =
+        DataFiles::readNumber(InstallLayout::join(m_dataDir, QLatin1String(DataFiles::CurrentVolumeFile)));
     const ArchiveAudit audit(m_dataDir, m_serverDir);
     for (const quint32 v : std::as_const(candidates)) {
+        if (!current || v >= *current || VolumeSeal::isSealed(InstallLayout::join(m_serverDir, QStringLiteral("Ser%1").arg(v))))
+            continue;
         ArchiveAudit::Options options;
         options.volume = v;
         options.rehash = false; // the run has just checked what it stored

@@ -101,7 +101,7 @@ int main(int argc, char *argv[])
     ItemCopier copier;
     StoredDigests digests(com);
     QList<Failure> failures;
-    // Items are written a batch at a time and flushed together: one journal commit of the file
+    // Items are copied a batch at a time and flushed together: one journal commit of the file
     // system for the batch instead of one per item. Nothing counts as stored before its batch
     // is on the disk.
     constexpr qsizetype BatchItems = 32;
@@ -110,8 +110,7 @@ int main(int argc, char *argv[])
     QList<const FileCopyRecord *> batchRecords;
     qint64 batchBytes = 0;
     const auto settle = [&] {
-        for (ItemCopier::Item &item : batch)
-            copier.verify(item);
+        copier.transfer(batch);
         copier.commit(batch);
         for (qsizetype i = 0; i < batch.size(); ++i) {
             const ItemCopier::Item &item = batch.at(i);
@@ -152,7 +151,7 @@ int main(int argc, char *argv[])
             const bool folder = QFileInfo(record.source).isDir();
             if (folder)
                 settle();
-            batch.append(copier.write(record.source, target));
+            batch.append(copier.prepare(record.source, target));
             batchRecords.append(&record);
             batchBytes += QFileInfo(record.source).size();
             if (folder || batch.size() >= BatchItems || batchBytes >= BatchBytes)
