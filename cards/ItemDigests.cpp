@@ -5,6 +5,9 @@
 #include "WriteTransaction.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -65,16 +68,23 @@ bool ItemDigests::record(const QString &dataDir, const QList<Entry> &entries, QS
                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     int written = 0;
+    // A folder's files are entries of one item: its row is looked up once.
+    QHash<QString, qint64> rows;
     for (const Entry &entry : entries) {
-        item.addBindValue(entry.card);
-        item.addBindValue(entry.item);
-        item.addBindValue(entry.volume);
-        if (!item.exec())
-            return rollback(item);
-        if (!item.next())
+        const QString key = QStringLiteral("%1&%2&%3").arg(entry.card).arg(entry.item).arg(entry.volume);
+        auto found = rows.constFind(key);
+        if (found == rows.cend()) {
+            item.addBindValue(entry.card);
+            item.addBindValue(entry.item);
+            item.addBindValue(entry.volume);
+            if (!item.exec())
+                return rollback(item);
+            found = rows.insert(key, item.next() ? item.value(0).toLongLong() : 0);
+            item.finish();
+        }
+        const qint64 sn = found.value();
+        if (sn == 0)
             continue;
-        const qint64 sn = item.value(0).toLongLong();
-        item.finish();
         for (const QVariant &value : {QVariant(entry.card), QVariant(entry.item), QVariant(entry.path),
                                       QVariant(entry.volume), QVariant(QString::fromLatin1(entry.sha256)),
                                       QVariant(entry.size), QVariant(sn), QVariant(now)})
@@ -152,23 +162,31 @@ QList<int> ItemDigests::cardsHolding(const QString &dataDir, const QByteArray &s
 
 QString ItemDigests::duplicatesNote(const QString &dataDir, int card, const QList<int> &items)
 {
+    const QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
+    if (!db.isValid())
+        return QString();
+    // One query for the whole card: this runs on the interface thread when a copy ends.
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT d.n2, d.path, o.n1 FROM ITEMDIGEST d JOIN ITEMDIGEST o "
+                                 "ON o.sha256 = d.sha256 AND o.size = d.size AND o.n1 <> d.n1 "
+                                 "WHERE d.n1 = ? GROUP BY d.n2, d.path, o.n1 ORDER BY d.path, o.n1"));
+    query.addBindValue(card);
+    if (!query.exec())
+        return QString();
+    const QSet<int> wanted(items.cbegin(), items.cend());
+    QMap<QString, QStringList> cards; // stored name -> the other cards that hold its bytes
+    while (query.next()) {
+        if (wanted.contains(query.value(0).toInt()))
+            cards[query.value(1).toString()].append(query.value(2).toString());
+    }
     QStringList lines;
-    for (const int item : items) {
-        const std::optional<QList<Entry>> entries = ofItem(dataDir, card, item);
-        if (!entries)
-            continue;
-        for (const Entry &entry : *entries) {
-            const QList<int> cards = cardsHolding(dataDir, entry.sha256, entry.size, card);
-            if (cards.isEmpty())
-                continue;
-            QStringList numbers;
-            for (const int other : cards)
-                numbers.append(QString::number(other));
-            // The stored name without its key, isolated as left-to-right text.
-            const QString name = entry.path.mid(entry.path.indexOf(QLatin1Char('&'), entry.path.indexOf(QLatin1Char('&')) + 1) + 1);
-            lines.append(QChar(0x2066) + name + QChar(0x2069) + QStringLiteral(": ")
-                         + QStringLiteral("هذا الملف مؤرشف في البطاقة رقم %1").arg(numbers.join(QStringLiteral("، "))));
-        }
+    for (auto it = cards.cbegin(); it != cards.cend(); ++it) {
+        const QString &path = it.key();
+        // The stored name without its key, isolated as left-to-right text.
+        const QString name = path.mid(path.indexOf(QLatin1Char('&'), path.indexOf(QLatin1Char('&')) + 1) + 1);
+        lines.append(QChar(0x2066) + name + QChar(0x2069) + QStringLiteral(": ")
+                     + QStringLiteral("هذا الملف مؤرشف في البطاقة رقم %1").arg(it.value().join(QStringLiteral("، "))));
     }
     return lines.join(QLatin1Char('\n'));
 }
