@@ -28,7 +28,7 @@ namespace {
 constexpr qsizetype BufferSize = 64 << 10;
 
 // Threads of transfer(); see there.
-constexpr size_t TransferThreads = 16;
+constexpr size_t TransferThreads = 32;
 
 QString systemError(int error = errno)
 {
