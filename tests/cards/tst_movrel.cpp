@@ -874,6 +874,7 @@ private Q_SLOTS:
 
         int killed = 0;
         int runs = 0;
+        QMap<int, int> storedAtKill; // items stored when the run ended -> runs
         for (card.number = 2; killed < 20 && runs < 60; ++card.number, ++runs) {
             rows = rowsOf(in, names);
             QVERIFY(ArchiveFiles(context(install), card, 1, rows).ok);
@@ -894,6 +895,7 @@ private Q_SLOTS:
 
             QStringList stored;
             checkWholeOrAbsent(*orders, &stored);
+            ++storedAtKill[int(stored.size())];
             QStringList all;
             for (const FileCopyRecord &order : *orders)
                 all.append(order.targetPath(List::Archive));
@@ -914,7 +916,10 @@ private Q_SLOTS:
             QCOMPARE(leftovers(install.volume()), QStringList());
             QCOMPARE(recordedOf(data, card.number).size(), 8 + 40);
         }
-        qInfo("%d of %d runs killed (list of %d ms)", killed, runs, span);
+        QStringList spread;
+        for (auto it = storedAtKill.cbegin(); it != storedAtKill.cend(); ++it)
+            spread.append(QStringLiteral("%1 stored: %2 runs").arg(it.key()).arg(it.value()));
+        qInfo("%d of %d runs killed (list of %d ms); %s", killed, runs, span, qPrintable(spread.join(QStringLiteral(", "))));
         QVERIFY(killed >= 20);
     }
 
