@@ -381,6 +381,34 @@ SchemaMigrations::Step archVersion11()
     };
 }
 
+// Version 12: the SHA-256 and size of every stored file, so that an archive can show that what
+// it holds is what was stored. One row per file: a file item has one, a folder item one per file
+// inside it, a web page one for the page and one per file of its folder. path is the stored
+// name below the volume folder ("12&3&scan.jpg", "12&4&Folder/a.txt"), as a manifest names it.
+// The copy program records the rows as it stores the copies; items stored before have none
+// until an audit hashes them. An item's rows go with the item: when its row is deleted (with
+// its card, or removed from it) or stops naming the same stored copy.
+SchemaMigrations::Step archVersion12()
+{
+    const QString removeDigests = QStringLiteral("DELETE FROM \"ITEMDIGEST\" WHERE n1 = old.n1 AND n2 = old.n2");
+    return {
+        QStringLiteral("CREATE TABLE \"ITEMDIGEST\" (\"n1\" INTEGER NOT NULL, \"n2\" INTEGER NOT NULL, "
+                       "\"path\" TEXT NOT NULL, \"volume\" TEXT NOT NULL, \"sha256\" TEXT NOT NULL, "
+                       "\"size\" INTEGER NOT NULL, \"item_sn\" INTEGER NOT NULL, \"recorded\" TEXT NOT NULL, "
+                       "PRIMARY KEY (\"n1\", \"n2\", \"path\"))"),
+        QStringLiteral("CREATE INDEX \"ITEMDIGEST_sha256\" ON \"ITEMDIGEST\" (\"sha256\")"),
+        QStringLiteral("CREATE INDEX \"ITEMDIGEST_volume\" ON \"ITEMDIGEST\" (\"volume\")"),
+        QStringLiteral("CREATE TRIGGER \"ITEMDIGEST_item_delete\" AFTER DELETE ON \"FILESERVER\" "
+                       "WHEN old.sn <> 1 AND old.n3 <> 55 BEGIN %1; END")
+            .arg(removeDigests),
+        QStringLiteral("CREATE TRIGGER \"ITEMDIGEST_item_update\" AFTER UPDATE OF sn, n1, n2, n3, s5, s7 ON \"FILESERVER\" "
+                       "WHEN old.sn <> 1 AND old.n3 <> 55 AND (old.sn IS NOT new.sn OR old.n1 IS NOT new.n1 "
+                       "OR old.n2 IS NOT new.n2 OR old.n3 IS NOT new.n3 OR old.s5 IS NOT new.s5 "
+                       "OR old.s7 IS NOT new.s7) BEGIN %1; END")
+            .arg(removeDigests),
+    };
+}
+
 SchemaMigrations::Step usersVersion1()
 {
     const TableColumns columns = CUserSet::tableColumns().first(30);
@@ -427,7 +455,7 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
     case DbFile::Arch:
         return {archVersion1(), archVersion2(), archVersion3(), archVersion4(), archVersion5(),
                 archVersion6(), archVersion7(), archVersion8(), archVersion9(), archVersion10(),
-                archVersion11()};
+                archVersion11(), archVersion12()};
     case DbFile::Users:
         return {usersVersion1()};
     }

@@ -40,6 +40,8 @@ constexpr SetupInstaller::Copy CopyTable[] = {
     {"Disk1/30", "wrindo", true},
     // Decodes, in a process of its own, the pictures whose library may end its process.
     {"Disk1/31", "marqelo-decode", true},
+    // The administrators' command-line program (the audit of the stored files).
+    {"Disk1/32", "marqelo-admin", true},
     {"Disk2/1", "COM/movrel", true},
     {"Disk2/2", "COM/movrel2", true},
     {"Disk2/4", "COM/num.txt", false},

@@ -37,6 +37,7 @@ void FrameBars::createMenus(ViewerCommands *viewer)
     QMenu *file = bar->addMenu(QStringLiteral("&ملف"));
     file->setObjectName(QStringLiteral("menuFile"));
     file->addAction(m_actions.action(CommandId::PrintPreview));
+    file->addAction(m_actions.action(CommandId::ArchiveAudit));
     file->addSeparator();
     QAction *exit = m_actions.action(CommandId::Exit);
     exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

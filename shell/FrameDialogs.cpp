@@ -1,5 +1,6 @@
 #include "FrameDialogs.h"
 
+#include "CArchiveAuditDlg.h"
 #include "CArchiveSearchDlg.h"
 #include "CCardDlg.h"
 #include "CClassDlg.h"
@@ -42,6 +43,13 @@ void FrameDialogs::registerCommands()
                       dialog.exec();
                   },
                   [&user] { return user.isGranted(Permission::Users); }});
+    // The audit of the stored files belongs to whoever keeps the system's constants.
+    commands.add({CommandId::ArchiveAudit, QStringLiteral("تدقيق الأرشيف"), QStringLiteral("تدقيق ملفات الأرشيف"),
+                  [this] {
+                      CArchiveAuditDlg dialog(m_s.dataDir, m_s.serverDir, m_s.frame);
+                      dialog.exec();
+                  },
+                  [&user] { return user.isGranted(Permission::Constant); }});
     commands.add({CommandId::Search, QStringLiteral("بحث"), QStringLiteral("البحث في الارشيف"),
                   [this] { showSearchDialog(); }, [&user] { return user.isGranted(Permission::Search); }});
     // The card dialog exists from the frame's creation on; its commands reach it through here.

@@ -1,6 +1,7 @@
 #include "PaletteFile.h"
 
-#include <QSaveFile>
+#include "DurableFile.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -76,9 +77,9 @@ QString write(const QString &path, const QList<quint32> &colours)
         bytes.append(char(c));
         bytes.append(char(0));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("تعذر كتابة ملف الألوان: %1").arg(file.errorString());
+    QString error;
+    if (!DurableFile::replace(path, bytes, &error))
+        return QStringLiteral("تعذر كتابة ملف الألوان: %1").arg(error);
     return {};
 }
 

@@ -27,6 +27,9 @@
 // TextsWritten, Committed), store and save stop there: CARD_ADDER_STOP=abort ends the
 // process at once as a crash would; otherwise it prints "at <step>" and waits for a line on
 // standard input before it goes on.
+// With CARD_ADDER_KILL_AFTER_US set, store and save kill themselves with SIGKILL that many
+// microseconds after they took the lock (a moment the test draws at random), and print
+// "released" on standard error once they let the lock go, should they get that far.
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -37,7 +40,11 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
+#include <unistd.h>
 
 #include "CDFSet.h"
 #include "CFileOps.h"
@@ -185,6 +192,12 @@ int storeCard(const ArchiveContext &ctx, const std::function<CardWriteResult(Car
         err << error << Qt::endl;
         return 1;
     }
+    if (const QByteArray after = qgetenv("CARD_ADDER_KILL_AFTER_US"); !after.isEmpty()) {
+        std::thread([us = after.toLongLong()] {
+            std::this_thread::sleep_for(std::chrono::microseconds(us));
+            ::kill(::getpid(), SIGKILL);
+        }).detach();
+    }
     const CardWriteResult stored = write(writer);
     if (!stored.ok) {
         lock.release();
@@ -193,6 +206,8 @@ int storeCard(const ArchiveContext &ctx, const std::function<CardWriteResult(Car
     }
     const bool started = stored.copyOrders > 0 && launcher.start(MovrelLauncher::List::Archive, &error);
     lock.release();
+    if (qEnvironmentVariableIsSet("CARD_ADDER_KILL_AFTER_US"))
+        err << "released" << Qt::endl;
     if (stored.copyOrders > 0 && !started)
         err << error << Qt::endl;
     if (const QString message = runCopies(launcher, started); !message.isEmpty())

@@ -1,4 +1,5 @@
 #include "CDemoDoc.h"
+#include "DurableFile.h"
 #include "DamagedPictures.h"
 #include "ImageFile.h"
 #include "ImageFixture.h"
@@ -103,6 +104,27 @@ private Q_SLOTS:
         QCOMPARE(int(loaded.frames.front().columns()), 8);
         QCOMPARE(int(loaded.frames.front().rows()), 6);
         QCOMPARE(loaded.format, ImageFormats::codeForExtension(extension));
+    }
+
+    // A saved picture is on the disk under its name before the save reports success: flushed,
+    // renamed over the old file, the folder flushed.
+    void savedDurably()
+    {
+        const QString file = path(QStringLiteral("durable.png"));
+        QVERIFY(ImageFile::save(colourful(), file, 90).ok);
+        QList<DurableFile::Step> steps;
+        QString renamed;
+        DurableFile::setObserver([&](DurableFile::Step step, const QString &name) {
+            steps.append(step);
+            if (step == DurableFile::Step::Renamed)
+                renamed = name;
+        });
+        const bool ok = ImageFile::save(colourful(), file, 90).ok;
+        DurableFile::setObserver({});
+        QVERIFY(ok);
+        QCOMPARE(steps, (QList<DurableFile::Step>{DurableFile::Step::DataFlushed, DurableFile::Step::Renamed,
+                                                  DurableFile::Step::FolderFlushed}));
+        QCOMPARE(renamed, file);
     }
 
     void codestreamExtensionsWriteACodestream()

@@ -1,5 +1,7 @@
 #include "PaletteFile.h"
 
+#include "DurableFile.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +80,24 @@ private Q_SLOTS:
         QCOMPARE(read.error, error);
         QCOMPARE(read.warning, warning);
         QCOMPARE(read.colours.size(), colours);
+    }
+
+    // A palette replaces its file durably: flushed under a temporary name, renamed, the folder
+    // flushed, in that order.
+    void writtenDurably()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("durable.pal"));
+        QStringList steps;
+        DurableFile::setObserver([&](DurableFile::Step step, const QString &file) {
+            steps.append(QString::number(int(step)) + QLatin1Char(' ') + file);
+        });
+        const QString error = PaletteFile::write(path, {0x123456});
+        DurableFile::setObserver({});
+        QVERIFY(error.isEmpty());
+        QCOMPARE(steps.size(), 3);
+        QVERIFY(steps.at(0).startsWith(QStringLiteral("%1 %2/.durable.pal.").arg(int(DurableFile::Step::DataFlushed)).arg(m_dir.path())));
+        QCOMPARE(steps.at(1), QStringLiteral("%1 %2").arg(int(DurableFile::Step::Renamed)).arg(path));
+        QCOMPARE(steps.at(2), QStringLiteral("%1 %2").arg(int(DurableFile::Step::FolderFlushed)).arg(m_dir.path()));
     }
 
     void tooManyColoursAreNotWritten()
