@@ -142,6 +142,19 @@ int main(int argc, char *argv[])
         return 1;
     print(QStringLiteral("register of %1 jobs written in %2 ms").arg(jobs).arg(timer.elapsed()));
 
+    // The query the window opens with, run plainly: every key in order, nothing kept.
+    const double plain = median(runs, [] {}, [&] {
+        QSqlQuery select(Database::connection(dataDir, DbFile::Arch));
+        select.setForwardOnly(true);
+        select.exec(QStringLiteral("SELECT sn FROM FLOW WHERE sn > 1 ORDER BY n2, sn"));
+        qint64 sum = 0;
+        while (select.next())
+            sum += select.value(0).toLongLong();
+        if (sum == 0)
+            print(QStringLiteral("no jobs read"));
+    });
+    print(QStringLiteral("plain SQL of the window's query (every key, in order): %1 ms").arg(plain, 0, 'f', 1));
+
     const double read = median(runs, [] {}, [&] {
         JobRegister reg(dataDir, QStringLiteral("MASTER"));
         reg.open();
@@ -176,7 +189,10 @@ int main(int argc, char *argv[])
         QTest::qWaitForWindowExposed(dialog.get());
         QApplication::processEvents();
     });
-    print(QStringLiteral("open the window filled: %1 ms (%2 rows)").arg(open, 0, 'f', 1).arg(dialog->grid()->model()->rowCount()));
+    print(QStringLiteral("open the window filled: %1 ms (%2 rows), %3 x the plain SQL")
+              .arg(open, 0, 'f', 1)
+              .arg(dialog->grid()->model()->rowCount())
+              .arg(open / plain, 0, 'f', 2));
 
     auto *useDates = dialog->findChild<QCheckBox *>(QStringLiteral("check1008"));
     auto *fromDate = dialog->findChild<QDateEdit *>(QStringLiteral("date1058"));

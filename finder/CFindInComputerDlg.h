@@ -86,6 +86,7 @@ private:
     FoundFilesList *m_results = nullptr;
     bool m_searching = false;
     FoundFilesList::ListMode m_runMode = FoundFilesList::ListMode::Replace; // of the running search
+    int m_runChanged = 0; // rows the running search added or removed
     QString m_status;
 
     QLineEdit *m_folderEdit = nullptr;  // 1002

@@ -88,6 +88,12 @@ private slots:
         QTest::newRow("a typed wildcard pattern also matches inside names")
             << "*.doc" << true << QStringList{"ABC.doc"};
         QTest::newRow("? stands for one character") << "x?bc" << true << QStringList{"xabcx.txt"};
+        // The finder searches "*%s*": a typed "*.*" becomes "**.**", which still means every name.
+        QTest::newRow("*.* is every name, with a dot or without")
+            << "*.*" << true << QStringList{"ABC.doc", "other.txt", "sub/deeper/abc", "sub/note", "xabcx.txt"};
+        QTest::newRow("a lone star is every name")
+            << "*" << true << QStringList{"ABC.doc", "other.txt", "sub/deeper/abc", "sub/note", "xabcx.txt"};
+        QTest::newRow("a dot inside stars still needs a dot") << "c.*" << true << QStringList{"ABC.doc"};
     }
     void names()
     {
