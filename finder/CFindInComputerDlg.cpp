@@ -245,6 +245,11 @@ void CFindInComputerDlg::setDesktopOpener(std::unique_ptr<DesktopOpener> opener)
     m_opener = std::move(opener);
 }
 
+void CFindInComputerDlg::setTextExtractor(const QString &program)
+{
+    m_run->setTextExtractor(program);
+}
+
 std::optional<FileSearchCriteria> CFindInComputerDlg::readCriteria()
 {
     FileSearchCriteria criteria;

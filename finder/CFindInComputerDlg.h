@@ -45,6 +45,9 @@ public:
 
     // Replaces the desktop service that opens a file with its program (tests).
     void setDesktopOpener(std::unique_ptr<DesktopOpener> opener);
+    // The text extractor (wrindo of the installation) through which "تحوي النص" looks inside
+    // Word and OpenDocument files; without one their bytes are searched.
+    void setTextExtractor(const QString &program);
 
     FoundFilesList *results() const { return m_results; }
     bool isSearching() const { return m_searching; }

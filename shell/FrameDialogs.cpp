@@ -16,6 +16,7 @@
 #include "LoginUser.h"
 #include "Profile.h"
 #include "ReportRequest.h"
+#include "TextExtraction.h"
 
 #include <QMessageBox>
 
@@ -120,6 +121,7 @@ void FrameDialogs::openFileFinder(QWidget *parent)
             return true;
         },
         parent);
+    finder.setTextExtractor(TextExtraction::wrindoPath(m_s.appDir));
     finder.exec();
 }
 

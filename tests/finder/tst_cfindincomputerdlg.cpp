@@ -291,6 +291,27 @@ private slots:
         QCOMPARE(rowPaths(dlg), (QStringList{m_dir->filePath("plain.txt"), m_dir->filePath("wide.txt")}));
     }
 
+    // «تحوي النص» looks inside Word and OpenDocument files through the installation's text
+    // extractor; the window stays live meanwhile (the extractor runs on the search's thread).
+    void containedTextInsideDocuments()
+    {
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("letters"))));
+        const QList<std::pair<const char *, const char *>> documents = {
+            {"arabic.docx", "contract.docx"}, {"arabic.odt", "letter.odt"}, {"arabic.doc", "old.doc"}};
+        for (const auto &[fixture, name] : documents)
+            QVERIFY(QFile::copy(QStringLiteral(DOCUMENTS_DIR "/") + QLatin1String(fixture),
+                                m_dir->filePath(QStringLiteral("letters/") + QLatin1String(name))));
+        writeFile(m_dir->filePath(QStringLiteral("letters/other.docx")), "PK\x03\x04 not a document");
+        TestableFinder dlg(handOver());
+        dlg.setTextExtractor(qEnvironmentVariable("MARQELO_BIN_DIR") + QStringLiteral("/wrindo"));
+        dlg.show();
+        child<QLineEdit>(&dlg, "edit1003")->setText(QStringLiteral("بالعالم"));
+        QVERIFY(search(dlg, m_dir->filePath(QStringLiteral("letters")), QString()));
+        QCOMPARE(rowPaths(dlg), (QStringList{m_dir->filePath("letters/contract.docx"), m_dir->filePath("letters/letter.odt"),
+                                             m_dir->filePath("letters/old.doc")}));
+        QCOMPARE(statusOf(&dlg), FinderTexts::foundStatus(3));
+    }
+
     // Cancel, Escape and the close box stop a running search; the rows found so far stay and
     // the status counts them. Only then do Escape and the close box close the window.
     void stoppingKeepsTheRowsFound_data()
