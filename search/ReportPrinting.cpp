@@ -67,10 +67,28 @@ Plan plan(const QStringList &paths)
     return result;
 }
 
+QString noPicturesNote()
+{
+    return QStringLiteral("لا صور بين ما حددته، فلا صفحات تعرض هنا.\n"
+                          "النصوص لا تطبع من التقرير، والملفات الأخرى تطبعها برامجها كما هي عند الطباعة.");
+}
+
 void drawPages(QPainter &painter, QPagedPaintDevice &device, const QStringList &pictures, QStringList *failed)
 {
     const QSize page(device.width(), device.height());
     const QSizeF deviceDpi(device.logicalDpiX(), device.logicalDpiY());
+    if (pictures.isEmpty()) {
+        // A preview of a choice without pictures says so instead of showing a blank page.
+        QFont font = painter.font();
+        font.setPointSizeF(14);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.setLayoutDirection(Qt::RightToLeft);
+        const int margin = int(deviceDpi.width()); // an inch
+        painter.drawText(QRect(margin, margin, qMax(1, page.width() - 2 * margin), qMax(1, page.height() - 2 * margin)),
+                         Qt::AlignTop | Qt::AlignRight | Qt::TextWordWrap, noPicturesNote());
+        return;
+    }
     for (qsizetype index = 0; index < pictures.size(); ++index) {
         if (index > 0)
             device.newPage();
