@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QStyle>
@@ -24,6 +23,7 @@
 #include "JobColumns.h"
 #include "JobGridPrinter.h"
 #include "JobTableModel.h"
+#include "PrintTarget.h"
 
 namespace {
 
@@ -468,6 +468,5 @@ bool CWorkflowDlg::confirm(const QString &question, const QString &caption)
 
 bool CWorkflowDlg::choosePrinter(QPrinter *printer)
 {
-    QPrintDialog dialog(printer, this);
-    return dialog.exec() == QDialog::Accepted;
+    return PrintTarget::choose(printer, this) != PrintTarget::Choice::Cancelled;
 }
