@@ -188,12 +188,17 @@ int main(int argc, char *argv[])
     });
     print(QStringLiteral("read the register (no window): %1 ms").arg(read, 0, 'f', 1));
     {
-        // What the register holds once open, before any page is painted: heap bytes in use.
-        const size_t before = mallinfo2().uordblks;
+        // What the register holds once open with its first page read: heap bytes in use, the
+        // large blocks the allocator maps on their own included.
+        const auto inUse = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return info.uordblks + info.hblkhd;
+        };
+        const size_t before = inUse();
         JobRegister reg(dataDir, QStringLiteral("MASTER"));
         reg.open();
         reg.sheet().text(0, JobColumns::Title); // the first page, as the grid shows it
-        const size_t after = mallinfo2().uordblks;
+        const size_t after = inUse();
         print(QStringLiteral("the open register holds %1 MB").arg(double(after - before) / 1e6, 0, 'f', 1));
     }
 

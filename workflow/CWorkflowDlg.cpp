@@ -528,7 +528,9 @@ void CWorkflowDlg::search()
         return;
 
     m_model->beginRefill();
-    const JobRegister::Result result = m_register.search(criteria, JobRegister::Reading::FirstPage);
+    // Whole: a search's first page would cost its query a second time for the rest, more
+    // than the keys of a result ever cost.
+    const JobRegister::Result result = m_register.search(criteria);
     m_model->endRefill();
     report(result);
     focusCell(0, JobColumns::Number);

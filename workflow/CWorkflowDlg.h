@@ -20,8 +20,7 @@ class QToolButton;
 // Modal; built anew for every opening, titled with the logged-in user's name.
 //
 // The grid shows the first page of jobs at once and reads the keys of the others right after
-// it is first painted (and after each search), so a register of a hundred thousand jobs opens
-// as fast as a small one. Cells typed over and not stored are tinted and their rows marked;
+// it is first painted, so a register of a hundred thousand jobs opens as fast as a small one. Cells typed over and not stored are tinted and their rows marked;
 // Search and closing the window ask before they drop them.
 class CWorkflowDlg : public QDialog
 {
