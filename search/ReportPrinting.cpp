@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QProcess>
 #include <QSet>
+#include <QTextLayout>
+#include <QTextOption>
 
 namespace ReportPrinting {
 
@@ -78,15 +80,32 @@ void drawPages(QPainter &painter, QPagedPaintDevice &device, const QStringList &
     const QSize page(device.width(), device.height());
     const QSizeF deviceDpi(device.logicalDpiX(), device.logicalDpiY());
     if (pictures.isEmpty()) {
-        // A preview of a choice without pictures says so instead of showing a blank page.
+        // A preview of a choice without pictures says so instead of showing a blank page. Laid
+        // out here, line by line: a preview records the page and replays its texts later with a
+        // left-to-right painter, so the lines are placed now and a right-to-left mark after each
+        // full stop keeps it at the end of its right-to-left sentence.
         QFont font = painter.font();
         font.setPointSizeF(14);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.setLayoutDirection(Qt::RightToLeft);
+        QString text = noPicturesNote();
+        text.replace(QLatin1Char('.'), QStringLiteral(".\u200F"));
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(text, font, &device);
+        QTextOption option(Qt::AlignRight | Qt::AlignAbsolute);
+        option.setTextDirection(Qt::RightToLeft);
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
         const int margin = int(deviceDpi.width()); // an inch
-        painter.drawText(QRect(margin, margin, qMax(1, page.width() - 2 * margin), qMax(1, page.height() - 2 * margin)),
-                         Qt::AlignTop | Qt::AlignRight | Qt::TextWordWrap, noPicturesNote());
+        const qreal width = qMax(1, page.width() - 2 * margin);
+        qreal y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        painter.setPen(Qt::black);
+        layout.draw(&painter, QPointF(margin, margin));
         return;
     }
     for (qsizetype index = 0; index < pictures.size(); ++index) {
