@@ -4,6 +4,7 @@
 #include "CTransferDlg.h"
 #include "DesktopOpener.h"
 #include "FolderSheetLoader.h"
+#include "PrintTarget.h"
 #include "ReportPrinting.h"
 #include "ThumbnailDelegate.h"
 #include "ThumbnailMaker.h"
@@ -17,7 +18,6 @@
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -399,9 +399,7 @@ void CFT::printChosen()
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(windowTitle());
-    QPrintDialog dialog(&printer, this);
-    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
-    if (dialog.exec() != QDialog::Accepted)
+    if (PrintTarget::choose(&printer, this, QAbstractPrintDialog::PrintShowPageSize) == PrintTarget::Choice::Cancelled)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString problems = printTo(&printer, paths);

@@ -6,6 +6,7 @@
 #include "CGridCtrl.h"
 #include "CTransferDlg.h"
 #include "CViewPrintPreview.h"
+#include "PrintTarget.h"
 #include "ContainedFile.h"
 #include "DesktopOpener.h"
 #include "ReportPrinting.h"
@@ -19,7 +20,6 @@
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -429,9 +429,7 @@ void CFV::printSelected(const QStringList &paths)
         return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QGuiApplication::applicationDisplayName());
-    QPrintDialog dialog(&printer, this);
-    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
-    if (dialog.exec() != QDialog::Accepted)
+    if (PrintTarget::choose(&printer, this, QAbstractPrintDialog::PrintShowPageSize) == PrintTarget::Choice::Cancelled)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString problems = printTo(&printer, paths);

@@ -245,6 +245,11 @@ void CFindInComputerDlg::setDesktopOpener(std::unique_ptr<DesktopOpener> opener)
     m_opener = std::move(opener);
 }
 
+void CFindInComputerDlg::setTextExtractor(const QString &program)
+{
+    m_run->setTextExtractor(program);
+}
+
 std::optional<FileSearchCriteria> CFindInComputerDlg::readCriteria()
 {
     FileSearchCriteria criteria;
@@ -286,6 +291,7 @@ void CFindInComputerDlg::searchOrStop()
     if (!criteria)
         return;
     m_runMode = static_cast<FoundFilesList::ListMode>(m_listMode->checkedId());
+    m_runChanged = 0;
     if (m_runMode == FoundFilesList::ListMode::Replace) {
         m_results->clear();
         setStatus(FinderTexts::foundStatus(0));
@@ -298,7 +304,9 @@ void CFindInComputerDlg::searchOrStop()
 
 void CFindInComputerDlg::onFilesMatched(const QList<FoundFile> &files, int found, const QString &folder)
 {
+    const int before = m_results->rowCount();
     m_results->apply(m_runMode, files);
+    m_runChanged += qAbs(m_results->rowCount() - before);
     setStatus(FinderTexts::progressStatus(found, folder));
 }
 
@@ -307,7 +315,18 @@ void CFindInComputerDlg::onFinished(int found)
     m_searching = false;
     m_searchButton->setText(SearchText);
     m_okButton->setEnabled(true);
-    setStatus(FinderTexts::foundStatus(found));
+    // What the list holds now, and in Add and Remove mode what this search did to it.
+    switch (m_runMode) {
+    case FoundFilesList::ListMode::Replace:
+        setStatus(FinderTexts::foundStatus(m_results->rowCount()));
+        break;
+    case FoundFilesList::ListMode::Add:
+        setStatus(FinderTexts::addedStatus(m_results->rowCount(), found, m_runChanged));
+        break;
+    case FoundFilesList::ListMode::Remove:
+        setStatus(FinderTexts::removedStatus(m_results->rowCount(), found, m_runChanged));
+        break;
+    }
     Q_EMIT searchFinished(found);
 }
 

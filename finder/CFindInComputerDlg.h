@@ -45,6 +45,9 @@ public:
 
     // Replaces the desktop service that opens a file with its program (tests).
     void setDesktopOpener(std::unique_ptr<DesktopOpener> opener);
+    // The text extractor (wrindo of the installation) through which "تحوي النص" looks inside
+    // Word and OpenDocument files; without one their bytes are searched.
+    void setTextExtractor(const QString &program);
 
     FoundFilesList *results() const { return m_results; }
     bool isSearching() const { return m_searching; }
@@ -86,6 +89,7 @@ private:
     FoundFilesList *m_results = nullptr;
     bool m_searching = false;
     FoundFilesList::ListMode m_runMode = FoundFilesList::ListMode::Replace; // of the running search
+    int m_runChanged = 0; // rows the running search added or removed
     QString m_status;
 
     QLineEdit *m_folderEdit = nullptr;  // 1002

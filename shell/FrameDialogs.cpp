@@ -17,6 +17,7 @@
 #include "LoginUser.h"
 #include "Profile.h"
 #include "ReportRequest.h"
+#include "TextExtraction.h"
 
 #include <QMessageBox>
 
@@ -128,6 +129,7 @@ void FrameDialogs::openFileFinder(QWidget *parent)
             return true;
         },
         parent);
+    finder.setTextExtractor(TextExtraction::wrindoPath(m_s.appDir));
     finder.exec();
 }
 

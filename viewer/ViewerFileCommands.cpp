@@ -7,6 +7,7 @@
 #include "ImageFile.h"
 #include "ImageFormats.h"
 #include "PrintLayout.h"
+#include "PrintTarget.h"
 #include "SaveCheck.h"
 #include "ViewerCommands.h"
 
@@ -16,7 +17,6 @@
 #include <QMdiSubWindow>
 #include <QPageSetupDialog>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
@@ -197,8 +197,7 @@ void ViewerFileCommands::print(bool preview)
         dialog.exec();
         return;
     }
-    QPrintDialog dialog(&printer, m_viewer.m_s.frame);
-    if (dialog.exec() == QDialog::Accepted)
+    if (PrintTarget::choose(&printer, m_viewer.m_s.frame) != PrintTarget::Choice::Cancelled)
         printOn(&printer, image);
 }
 

@@ -214,7 +214,8 @@ private slots:
     }
 
     // Replace twice shows the hits once; Add with the same criteria changes nothing; Remove takes
-    // them out again. The status tells what this search found, not what the list holds.
+    // them out again. The status counts the rows of the list, and after Add or Remove also what
+    // the search found and how many of those it added or removed.
     void listModes()
     {
         writeFile(m_dir->filePath(QStringLiteral("a/abc1.txt")), "x");
@@ -227,15 +228,32 @@ private slots:
         QVERIFY(search(dlg, m_dir->path(), QStringLiteral("abc")));
         QCOMPARE(dlg.results()->rowCount(), 2);
         const QStringList two = rowPaths(dlg);
+        QCOMPARE(statusOf(&dlg), FinderTexts::foundStatus(2));
         child<QRadioButton>(&dlg, "radio1014")->click();
         QVERIFY(search(dlg, m_dir->path(), QStringLiteral("abc")));
         QCOMPARE(rowPaths(dlg), two);
-        QVERIFY(search(dlg, m_dir->path(), QStringLiteral("other")));
+        QCOMPARE(statusOf(&dlg), QStringLiteral("عدد النتائج: 2 (وجد البحث 2، أضيف منها 0)"));
+        QVERIFY(search(dlg, m_dir->path(), QString()));
         QCOMPARE(dlg.results()->rowCount(), 3);
+        QCOMPARE(statusOf(&dlg), QStringLiteral("عدد النتائج: 3 (وجد البحث 3، أضيف منها 1)"));
         child<QRadioButton>(&dlg, "radio1015")->click();
         QVERIFY(search(dlg, m_dir->path(), QStringLiteral("abc")));
         QCOMPARE(rowPaths(dlg), QStringList{m_dir->filePath(QStringLiteral("other.txt"))});
-        QCOMPARE(statusOf(&dlg), FinderTexts::foundStatus(2));
+        QCOMPARE(statusOf(&dlg), QStringLiteral("عدد النتائج: 1 (وجد البحث 2، حذف منها 2)"));
+    }
+
+    // The finder wraps the typed name in stars; "*.*" still finds every name, those without a
+    // dot too.
+    void starDotStarFindsEveryName()
+    {
+        for (const char *name : {"README", "Makefile", "report.docx", "sub/notes"})
+            writeFile(m_dir->filePath(QString::fromLatin1(name)), "x");
+        TestableFinder dlg(handOver());
+        dlg.show();
+        QVERIFY(search(dlg, m_dir->path(), QStringLiteral("*.*")));
+        QCOMPARE(rowPaths(dlg), (QStringList{m_dir->filePath("Makefile"), m_dir->filePath("README"),
+                                             m_dir->filePath("report.docx"), m_dir->filePath("sub/notes")}));
+        QCOMPARE(statusOf(&dlg), FinderTexts::foundStatus(4));
     }
 
     void sizeBoundsInKilobytes()
@@ -271,6 +289,27 @@ private slots:
         child<QLineEdit>(&dlg, "edit1003")->setText(QStringLiteral("invoice 2024"));
         QVERIFY(search(dlg, m_dir->path(), QString()));
         QCOMPARE(rowPaths(dlg), (QStringList{m_dir->filePath("plain.txt"), m_dir->filePath("wide.txt")}));
+    }
+
+    // «تحوي النص» looks inside Word and OpenDocument files through the installation's text
+    // extractor; the window stays live meanwhile (the extractor runs on the search's thread).
+    void containedTextInsideDocuments()
+    {
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("letters"))));
+        const QList<std::pair<const char *, const char *>> documents = {
+            {"arabic.docx", "contract.docx"}, {"arabic.odt", "letter.odt"}, {"arabic.doc", "old.doc"}};
+        for (const auto &[fixture, name] : documents)
+            QVERIFY(QFile::copy(QStringLiteral(DOCUMENTS_DIR "/") + QLatin1String(fixture),
+                                m_dir->filePath(QStringLiteral("letters/") + QLatin1String(name))));
+        writeFile(m_dir->filePath(QStringLiteral("letters/other.docx")), "PK\x03\x04 not a document");
+        TestableFinder dlg(handOver());
+        dlg.setTextExtractor(qEnvironmentVariable("MARQELO_BIN_DIR") + QStringLiteral("/wrindo"));
+        dlg.show();
+        child<QLineEdit>(&dlg, "edit1003")->setText(QStringLiteral("بالعالم"));
+        QVERIFY(search(dlg, m_dir->filePath(QStringLiteral("letters")), QString()));
+        QCOMPARE(rowPaths(dlg), (QStringList{m_dir->filePath("letters/contract.docx"), m_dir->filePath("letters/letter.odt"),
+                                             m_dir->filePath("letters/old.doc")}));
+        QCOMPARE(statusOf(&dlg), FinderTexts::foundStatus(3));
     }
 
     // Cancel, Escape and the close box stop a running search; the rows found so far stay and

@@ -510,6 +510,37 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(root() + QStringLiteral("/out")).isDir());
     }
 
+    // A folder whose parents are missing is made with them; one that cannot be made (a file
+    // stands where a parent should be) keeps the dialog open with a message.
+    void copyToFolderDialogMakesMissingParents()
+    {
+        QStringList messages;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&messages] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                messages << box->text();
+                box->close();
+            }
+        });
+        closer.start(20);
+        CCopyToFolderDlg dialog;
+        dialog.folderEdit()->setText(root() + QStringLiteral("/2026/March/reports"));
+        dialog.accept();
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(QFileInfo(root() + QStringLiteral("/2026/March/reports")).isDir());
+
+        QFile blocker(root() + QStringLiteral("/taken"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        CCopyToFolderDlg refused;
+        refused.folderEdit()->setText(root() + QStringLiteral("/taken/reports"));
+        refused.accept();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.constFirst().startsWith(QStringLiteral("تعذر إنشاء المجلد")), qPrintable(messages.constFirst()));
+        QCOMPARE(refused.result(), int(QDialog::Rejected));
+    }
+
     // The copy-to-folder dialog reads whole right to left, at its opening size and at the
     // smallest size it allows.
     void copyToFolderDialogIsWhole()
