@@ -891,7 +891,8 @@ private Q_SLOTS:
             QTest::qWait(delay);
             if (process->state() == QProcess::Running && ::kill(pid_t(process->processId()), SIGKILL) == 0)
                 ++killed;
-            QVERIFY(finished.wait(60000));
+            // A run that ended by itself during the delay has reported already.
+            QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
 
             QStringList stored;
             checkWholeOrAbsent(*orders, &stored);
