@@ -848,7 +848,8 @@ private Q_SLOTS:
     {
         Install install;
         makeInstall(install);
-        configure(install);
+        // A volume that holds every run's copies: the digests are read back from Ser1.
+        configure(install, 1, 4000000000u);
         const QString data = install.path(QStringLiteral("DataBase"));
         const QString in = install.path(QStringLiteral("in"));
         QStringList names;
