@@ -2,22 +2,19 @@
 
 #include <omp.h>
 
+#include "OcrPicture.h"
 #include "OcrText.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
-namespace {
+#include <cmath>
 
-struct PixDeleter
-{
-    void operator()(PIX *pix) const { pixDestroy(&pix); }
-};
+namespace {
 
 OcrResult unreadable(const QString &reason)
 {
@@ -53,77 +50,58 @@ bool cancelRequested(void *state, int /*words*/)
     return cancel->cancelled;
 }
 
-// Leptonica reports every failed decode on stderr; the result already says it.
-void quietLeptonica()
+// Tesseract's notes ("Detected 12 diacritics", "Estimating resolution as ...") go to its
+// debug file instead of the terminal, where they broke marqelo-ocr's progress bar.
+void quietTesseract(tesseract::TessBaseAPI &api)
 {
-    static const bool once = [] {
-        setMsgSeverity(L_SEVERITY_NONE);
-        return true;
-    }();
-    Q_UNUSED(once);
+    api.SetVariable("debug_file", "/dev/null");
 }
 
 } // namespace
 
-OcrEngine::OcrEngine(const QString &languages, const QString &dataPath)
-    : m_api(std::make_unique<tesseract::TessBaseAPI>())
+struct OcrEngine::PageText
 {
-    quietLeptonica();
+    bool stopped = false;
+    bool failed = false;
+    QList<OcrWord> words;
+    int confidence = 0;
+};
+
+qint64 OcrEngine::maxPixels()
+{
+    return OcrPicture::maxPixels;
+}
+
+OcrEngine::OcrEngine(OcrSettings settings, const QString &dataPath)
+    : m_settings(std::move(settings)), m_dataPath(dataPath), m_api(std::make_unique<tesseract::TessBaseAPI>())
+{
     const QByteArray path = QFile::encodeName(dataPath);
-    const QByteArray langs = languages.toUtf8();
-    if (m_api->Init(dataPath.isEmpty() ? nullptr : path.constData(), langs.constData(),
-                    tesseract::OEM_LSTM_ONLY) != 0) {
-        m_initError = QStringLiteral("تعذر تحميل نموذج قراءة الصور (%1)").arg(languages);
+    const QByteArray langs = m_settings.languages.toUtf8();
+    quietTesseract(*m_api);
+    if (m_api->Init(dataPath.isEmpty() ? nullptr : path.constData(), langs.constData(), tesseract::OEM_LSTM_ONLY) != 0) {
+        m_initError = QStringLiteral("تعذر تحميل نموذج قراءة الصور (%1)").arg(m_settings.languages);
         return;
     }
+    quietTesseract(*m_api);
     m_api->SetPageSegMode(tesseract::PSM_AUTO);
+    m_api->SetVariable("thresholding_method", QByteArray::number(m_settings.thresholding).constData());
     m_ready = true;
 }
 
 OcrEngine::~OcrEngine()
 {
-    if (m_api)
-        m_api->End();
+    for (auto *api : {m_api.get(), m_osd.get(), m_digits.get()}) {
+        if (api)
+            api->End();
+    }
 }
 
 OcrResult OcrEngine::read(const QString &path, const std::atomic<bool> *stop)
-{
-    return recognise(path, stop, nullptr);
-}
-
-QStringList OcrEngine::rawLines(const QString &path)
-{
-    QStringList lines;
-    recognise(path, nullptr, &lines);
-    return lines;
-}
-
-OcrResult OcrEngine::recognise(const QString &path, const std::atomic<bool> *stop, QStringList *rawLines)
 {
     if (stopRequested(stop))
         return stoppedResult();
     if (!m_ready)
         return unreadable(m_initError);
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return unreadable(QStringLiteral("الملف غير موجود"));
-    if (info.size() == 0)
-        return unreadable(QStringLiteral("الملف فارغ"));
-
-    const QByteArray name = QFile::encodeName(path);
-    l_int32 format = 0, width = 0, height = 0, bps = 0, spp = 0, colormap = 0;
-    if (pixReadHeader(name.constData(), &format, &width, &height, &bps, &spp, &colormap) != 0
-        || width <= 0 || height <= 0)
-        return unreadable(QStringLiteral("صيغة الصورة غير مقروءة"));
-    if (qint64(width) * qint64(height) > maxPixels)
-        return unreadable(QStringLiteral("الصورة أكبر من الحد المقروء (%1 × %2 نقطة)").arg(width).arg(height));
-
-    std::unique_ptr<PIX, PixDeleter> pix(pixRead(name.constData()));
-    if (!pix)
-        return unreadable(QStringLiteral("تعذر فك الصورة"));
-
-    if (stopRequested(stop))
-        return stoppedResult();
     // Tesseract splits parts of a reading over four OpenMP threads, whatever the number of
     // cores. On two cores they handed work to each other so often that a page took five
     // times as long as on one thread, and they competed with the interface thread and the
@@ -131,9 +109,115 @@ OcrResult OcrEngine::recognise(const QString &path, const std::atomic<bool> *sto
     // thread alone; readings on two workers use both cores. The setting is this thread's own:
     // ImageMagick's operations on other threads keep their parallel loops.
     omp_set_max_active_levels(0);
-    m_api->SetImage(pix.get());
-    if (pixGetXRes(pix.get()) < 70)
-        m_api->SetSourceResolution(300); // scans without a stored resolution are usually 300 dpi
+
+    const OcrPicture picture(path);
+    if (!picture.ok())
+        return unreadable(picture.error());
+
+    OcrResult result;
+    QStringList texts;
+    for (int n = 0; n < picture.pageCount(); ++n) {
+        if (stopRequested(stop))
+            return stoppedResult();
+        OcrPicture::Page page = picture.page(n, m_settings.pixelBudget);
+        OcrPageInfo info;
+        info.scale = page.scale;
+        if (!page.pix) {
+            info.error = page.error;
+            result.pages.append(info);
+            texts.append(QString());
+            continue;
+        }
+        PageText text = readPage(page.pix.get(), page.resolution, stop, &info);
+        if (text.stopped)
+            return stoppedResult();
+        info.confidence = text.confidence;
+        if (text.failed)
+            info.error = QStringLiteral("تعذرت قراءة النص في الصورة");
+        result.pages.append(info);
+        texts.append(OcrText::lines(text.words).join(QLatin1Char('\n')));
+    }
+    for (const OcrPageInfo &page : std::as_const(result.pages))
+        result.readable = result.readable || page.error.isEmpty();
+    if (!result.readable) {
+        result.reason = result.pages.isEmpty() ? QStringLiteral("صيغة الصورة غير مقروءة") : result.pages.first().error;
+        return result;
+    }
+    result.text = texts.join(OcrText::pageMark);
+    return result;
+}
+
+OcrEngine::PageText OcrEngine::readPage(Pix *source, int resolution, const std::atomic<bool> *stop, OcrPageInfo *info)
+{
+    PixPtr pix(pixClone(source));
+    const auto stopped = [] {
+        PageText page;
+        page.stopped = true;
+        return page;
+    };
+    // Low-resolution pages (faxes, 200-dpi scans) scaled up: the models were trained on
+    // larger letters than a 200-dpi page gives them.
+    const auto upscale = [&] {
+    if (m_settings.lowResolution > 0 && resolution > 0 && resolution <= m_settings.lowResolution
+        && m_settings.targetResolution > resolution) {
+        const float factor = float(m_settings.targetResolution) / float(resolution);
+        if (PixPtr larger(pixScaleGrayLI(pix.get(), factor, factor)); larger) {
+            pix = std::move(larger);
+            resolution = m_settings.targetResolution;
+            info->scale *= factor;
+        }
+    }
+    };
+    if (!m_settings.lateUpscale)
+        upscale();
+    if (m_settings.median) {
+        if (PixPtr smooth(pixRankFilterGray(pix.get(), 3, 3, 0.5f)); smooth)
+            pix = std::move(smooth);
+    }
+    if (stopRequested(stop))
+        return stopped();
+    // Uneven light and grey paper (a photograph, a yellowed page) made even, so that one
+    // threshold separates ink from paper everywhere.
+    if (m_settings.normaliseBackground) {
+        if (PixPtr even(pixBackgroundNormSimple(pix.get(), nullptr, nullptr)); even)
+            pix = std::move(even);
+    }
+    if (stopRequested(stop))
+        return stopped();
+    // A page turned by a few degrees loses whole paragraphs: Tesseract finds its lines
+    // across the text. Leptonica finds the angle of the text lines (within 10 degrees) and
+    // turns the page back.
+    if (m_settings.deskew) {
+        l_float32 angle = 0, confidence = 0;
+        if (PixPtr straight(pixDeskewGeneral(pix.get(), 0, 10.0f, 0.0f, 0, 0, &angle, &confidence)); straight) {
+            pix = std::move(straight);
+            if (confidence >= 3.0f && std::abs(angle) >= 0.1f)
+                info->skew = angle;
+        }
+    }
+    if (m_settings.lateUpscale)
+        upscale();
+    if (stopRequested(stop))
+        return stopped();
+    return recognise(pix.get(), resolution, stop);
+}
+
+OcrEngine::PageText OcrEngine::recognise(Pix *pix, int resolution, const std::atomic<bool> *stop)
+{
+    PageText page;
+    m_api->SetImage(pix);
+    // Scans without a stored resolution are usually 300 dpi.
+    m_api->SetSourceResolution(resolution >= 70 ? resolution : 300);
+    // The layout first, on its own: it cannot be stopped inside, but a stop that came during
+    // it ends the reading before the recognition starts.
+    {
+        std::unique_ptr<tesseract::PageIterator> layout(m_api->AnalyseLayout());
+    }
+    if (stopRequested(stop)) {
+        m_api->Clear();
+        page.stopped = true;
+        return page;
+    }
     CancelState cancel{stop};
     tesseract::ETEXT_DESC monitor;
     monitor.cancel = &cancelRequested;
@@ -141,32 +225,47 @@ OcrResult OcrEngine::recognise(const QString &path, const std::atomic<bool> *sto
     const int recognised = m_api->Recognize(&monitor);
     if (cancel.cancelled) {
         m_api->Clear();
-        return stoppedResult();
+        page.stopped = true;
+        return page;
     }
     if (recognised != 0) {
         m_api->Clear();
-        return unreadable(QStringLiteral("تعذرت قراءة النص في الصورة"));
+        page.failed = true;
+        return page;
     }
-
-    QStringList lines;
     std::unique_ptr<tesseract::ResultIterator> it(m_api->GetIterator());
-    if (it) {
+    if (it && !it->Empty(tesseract::RIL_WORD)) {
         do {
-            std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
             if (!utf8)
                 continue;
-            const QString visual = QString::fromUtf8(utf8.get()).trimmed();
-            if (visual.isEmpty())
-                continue;
-            if (rawLines)
-                rawLines->append(visual);
-            lines.append(OcrText::readingLine(visual));
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+            OcrWord word;
+            word.text = QString::fromUtf8(utf8.get());
+            word.confidence = it->Confidence(tesseract::RIL_WORD);
+            int left = 0, top = 0, right = 0, bottom = 0;
+            it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
+            word.box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+            word.lineStart = it->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
+            page.words.append(word);
+        } while (it->Next(tesseract::RIL_WORD));
     }
+    page.confidence = m_api->MeanTextConf();
     m_api->Clear();
+    if (m_settings.dropLatinJunk)
+        OcrText::dropLatinJunk(page.words);
+    return page;
+}
 
-    OcrResult result;
-    result.readable = true;
-    result.text = lines.join(QLatin1Char('\n'));
-    return result;
+int OcrEngine::orientationOf(Pix *, int)
+{
+    return 0;
+}
+
+void OcrEngine::rereadDigits(Pix *, int, QList<OcrWord> &)
+{
+}
+
+tesseract::TessBaseAPI *OcrEngine::digitApi()
+{
+    return nullptr;
 }
