@@ -25,7 +25,8 @@
 // a temporary folder (4 letters, 120 pages; the fonts: see marqelo-ocr-corpus). --cli names
 // the command line's models, comma-separated (default Arabic,ara,Arabic+eng,ara+eng).
 // --configs names library readings separated by ";", each the chosen settings changed by
-// words: -orientation -deskew -background -upscale -digits -junk, lang=L, budget=N
+// words: -orientation -denoise -background -deskew -upscale -threshold -digits -junk,
+// ink=N noisyink=N (thresholds), lang=L, budget=N, or plain (every step off)
 // (default: "chosen" and each step off in turn). --only keeps the pages whose file name holds
 // TEXT. --jobs: pages read at once (default: the cores, at most 12).
 #include <QCommandLineParser>
@@ -196,26 +197,28 @@ OcrSettings settingsFrom(const QString &spec)
     for (const QString &word : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (word == QLatin1String("-orientation"))
             settings.orientation = false;
-        else if (word == QLatin1String("-deskew"))
-            settings.deskew = false;
+        else if (word == QLatin1String("-denoise"))
+            settings.denoise = false;
         else if (word == QLatin1String("-background"))
             settings.normaliseBackground = false;
+        else if (word == QLatin1String("-deskew"))
+            settings.deskew = false;
         else if (word == QLatin1String("-upscale"))
             settings.lowResolution = 0;
+        else if (word == QLatin1String("-threshold"))
+            settings.inkThreshold = 0;
         else if (word == QLatin1String("-digits"))
             settings.digitPass = false;
         else if (word == QLatin1String("-junk"))
             settings.dropLatinJunk = false;
         else if (word == QLatin1String("plain")) {
-            settings.orientation = settings.deskew = settings.normaliseBackground = false;
-            settings.lowResolution = 0;
+            settings.orientation = settings.denoise = settings.normaliseBackground = settings.deskew = false;
+            settings.lowResolution = settings.inkThreshold = 0;
             settings.digitPass = settings.dropLatinJunk = false;
-        } else if (word == QLatin1String("median"))
-            settings.median = true;
-        else if (word == QLatin1String("late"))
-            settings.lateUpscale = true;
-        else if (word.startsWith(QLatin1String("thresh=")))
-            settings.thresholding = word.mid(7).toInt();
+        } else if (word.startsWith(QLatin1String("ink=")))
+            settings.inkThreshold = word.mid(4).toInt();
+        else if (word.startsWith(QLatin1String("noisyink=")))
+            settings.noisyInkThreshold = word.mid(9).toInt();
         else if (word.startsWith(QLatin1String("lang=")))
             settings.languages = word.mid(5);
         else if (word.startsWith(QLatin1String("budget=")))
@@ -241,6 +244,7 @@ Reading readWithLibrary(const QString &spec, const QList<OcrCorpus::Page> &pages
     runParallel(int(pages.size()), jobs, [&](int w, int i) {
         const OcrResult result = engines[size_t(w)]->read(dir.filePath(pages[i].file));
         reading.texts[i] = result.readable ? result.text : QString();
+
     });
     reading.seconds = double(timer.elapsed()) / 1000;
     return reading;
@@ -479,8 +483,10 @@ int main(int argc, char **argv)
     const QCommandLineOption cliOption(QStringLiteral("cli"), QStringLiteral("command line models"), QStringLiteral("MODELS"),
                                        QStringLiteral("Arabic,ara,Arabic+eng,ara+eng"));
     const QCommandLineOption configsOption(QStringLiteral("configs"), QStringLiteral("library readings"), QStringLiteral("LIST"),
-                                           QStringLiteral("chosen;chosen -orientation;chosen -deskew;chosen -background;"
-                                                          "chosen -upscale;chosen -digits;chosen -junk;plain"));
+                                           QStringLiteral("chosen;chosen -orientation;chosen -denoise;chosen -background;"
+                                                          "chosen -deskew;chosen -upscale;chosen -threshold;chosen -digits;"
+                                                          "chosen -junk;chosen lang=ara;chosen lang=Arabic+eng;"
+                                                          "chosen lang=ara+eng;plain"));
     const QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("pages whose name holds TEXT"), QStringLiteral("TEXT"));
     const QCommandLineOption showOption(QStringLiteral("show"), QStringLiteral("print the texts of N pages"), QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption throughputOption(QStringLiteral("throughput"), QStringLiteral("pages per minute"));

@@ -84,7 +84,6 @@ OcrEngine::OcrEngine(OcrSettings settings, const QString &dataPath)
     }
     quietTesseract(*m_api);
     m_api->SetPageSegMode(tesseract::PSM_AUTO);
-    m_api->SetVariable("thresholding_method", QByteArray::number(m_settings.thresholding).constData());
     m_ready = true;
 }
 
@@ -150,40 +149,33 @@ OcrResult OcrEngine::read(const QString &path, const std::atomic<bool> *stop)
 OcrEngine::PageText OcrEngine::readPage(Pix *source, int resolution, const std::atomic<bool> *stop, OcrPageInfo *info)
 {
     PixPtr pix(pixClone(source));
-    const auto stopped = [] {
-        PageText page;
-        page.stopped = true;
-        return page;
-    };
-    // Low-resolution pages (faxes, 200-dpi scans) scaled up: the models were trained on
-    // larger letters than a 200-dpi page gives them.
-    const auto upscale = [&] {
-    if (m_settings.lowResolution > 0 && resolution > 0 && resolution <= m_settings.lowResolution
-        && m_settings.targetResolution > resolution) {
-        const float factor = float(m_settings.targetResolution) / float(resolution);
-        if (PixPtr larger(pixScaleGrayLI(pix.get(), factor, factor)); larger) {
-            pix = std::move(larger);
-            resolution = m_settings.targetResolution;
-            info->scale *= factor;
+    PageText stopped;
+    stopped.stopped = true;
+    // Grain and specks: a 3 x 3 median takes them off and keeps strokes (even thin ones keep
+    // their middle). How far the page was from its median says how noisy it is.
+    double noise = 0;
+    if (m_settings.denoise) {
+        if (PixPtr smooth(pixRankFilterGray(pix.get(), 3, 3, 0.5f)); smooth) {
+            if (PixPtr difference(pixAbsDifference(pix.get(), smooth.get())); difference) {
+                l_float32 mean = 0;
+                if (pixGetAverageMasked(difference.get(), nullptr, 0, 0, 1, L_MEAN_ABSVAL, &mean) == 0)
+                    noise = mean;
+            }
+            pix = std::move(smooth);
         }
     }
-    };
-    if (!m_settings.lateUpscale)
-        upscale();
-    if (m_settings.median) {
-        if (PixPtr smooth(pixRankFilterGray(pix.get(), 3, 3, 0.5f)); smooth)
-            pix = std::move(smooth);
+    info->noise = noise;
+    if (stopRequested(stop))
+        return stopped;
+    // Uneven light and grey paper (a photograph, a yellowed page) made even: the paper comes
+    // out at grey 200 everywhere, so one threshold separates ink from paper.
+    const bool even = m_settings.normaliseBackground;
+    if (even) {
+        if (PixPtr normalised(pixBackgroundNormSimple(pix.get(), nullptr, nullptr)); normalised)
+            pix = std::move(normalised);
     }
     if (stopRequested(stop))
-        return stopped();
-    // Uneven light and grey paper (a photograph, a yellowed page) made even, so that one
-    // threshold separates ink from paper everywhere.
-    if (m_settings.normaliseBackground) {
-        if (PixPtr even(pixBackgroundNormSimple(pix.get(), nullptr, nullptr)); even)
-            pix = std::move(even);
-    }
-    if (stopRequested(stop))
-        return stopped();
+        return stopped;
     // A page turned by a few degrees loses whole paragraphs: Tesseract finds its lines
     // across the text. Leptonica finds the angle of the text lines (within 10 degrees) and
     // turns the page back.
@@ -195,11 +187,79 @@ OcrEngine::PageText OcrEngine::readPage(Pix *source, int resolution, const std::
                 info->skew = angle;
         }
     }
-    if (m_settings.lateUpscale)
-        upscale();
     if (stopRequested(stop))
-        return stopped();
-    return recognise(pix.get(), resolution, stop);
+        return stopped;
+    // Low-resolution pages (faxes, 200-dpi scans) scaled up: the models were trained on
+    // larger letters than a 200-dpi page gives them. After the turn, which then works on
+    // fewer pixels.
+    if (m_settings.lowResolution > 0 && resolution > 0 && resolution <= m_settings.lowResolution
+        && m_settings.targetResolution > resolution) {
+        const float factor = float(m_settings.targetResolution) / float(resolution);
+        if (PixPtr larger(pixScaleGrayLI(pix.get(), factor, factor)); larger) {
+            pix = std::move(larger);
+            resolution = m_settings.targetResolution;
+            info->scale *= factor;
+        }
+    }
+    if (stopRequested(stop))
+        return stopped;
+    // Ink is what is darker than 85 % of the evened paper; on a noisy page 75 %, below the
+    // grain that is left. The recogniser then sees clean strokes instead of grey, which read
+    // better than Tesseract's own threshold on every kind of page measured.
+    if (even && m_settings.inkThreshold > 0) {
+        const int threshold = noise > m_settings.noisyLevel ? m_settings.noisyInkThreshold : m_settings.inkThreshold;
+        if (PixPtr ink(pixThresholdToBinary(pix.get(), threshold)); ink)
+            pix = std::move(ink);
+    }
+    if (stopRequested(stop))
+        return stopped;
+    PageText page = recognise(pix.get(), resolution, stop);
+    if (page.stopped || page.failed || !m_settings.orientation || page.confidence >= uprightConfidence)
+        return page;
+    // Read poorly: perhaps upside down or on its side. Tesseract's orientation detection
+    // is asked only then, so that upright pages do not pay for it.
+    const int turn = orientationOf(pix.get(), resolution);
+    if (turn == 0 || stopRequested(stop))
+        return page;
+    PixPtr upright(pixRotateOrth(pix.get(), turn / 90));
+    if (!upright)
+        return page;
+    PageText turned = recognise(upright.get(), resolution, stop);
+    if (turned.stopped || (!turned.failed && turned.confidence > page.confidence)) {
+        info->rotation = turn;
+        return turned;
+    }
+    return page;
+}
+
+int OcrEngine::orientationOf(Pix *pix, int resolution)
+{
+    if (m_osdFailed)
+        return 0;
+    if (!m_osd) {
+        m_osd = std::make_unique<tesseract::TessBaseAPI>();
+        const QByteArray path = QFile::encodeName(m_dataPath);
+        quietTesseract(*m_osd);
+        if (m_osd->Init(m_dataPath.isEmpty() ? nullptr : path.constData(), "osd", tesseract::OEM_TESSERACT_ONLY) != 0) {
+            m_osd.reset();
+            m_osdFailed = true;
+            return 0;
+        }
+        quietTesseract(*m_osd);
+        m_osd->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    }
+    m_osd->SetImage(pix);
+    m_osd->SetSourceResolution(resolution >= 70 ? resolution : 300);
+    int degrees = 0;
+    float confidence = 0;
+    const char *script = nullptr;
+    float scriptConfidence = 0;
+    const bool found = m_osd->DetectOrientationScript(&degrees, &confidence, &script, &scriptConfidence);
+    m_osd->Clear();
+    // degrees is how far the page is turned counter-clockwise... it is turned back clockwise.
+    if (!found || confidence < 2.0f || degrees % 90 != 0)
+        return 0;
+    return (360 - degrees) % 360;
 }
 
 OcrEngine::PageText OcrEngine::recognise(Pix *pix, int resolution, const std::atomic<bool> *stop)
@@ -254,11 +314,6 @@ OcrEngine::PageText OcrEngine::recognise(Pix *pix, int resolution, const std::at
     if (m_settings.dropLatinJunk)
         OcrText::dropLatinJunk(page.words);
     return page;
-}
-
-int OcrEngine::orientationOf(Pix *, int)
-{
-    return 0;
 }
 
 void OcrEngine::rereadDigits(Pix *, int, QList<OcrWord> &)

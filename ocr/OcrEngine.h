@@ -18,6 +18,7 @@ struct OcrPageInfo
     double skew = 0;      // degrees the page was found turned by, and turned back
     double scale = 1;     // read size / stored size
     int confidence = 0;   // Tesseract's mean word confidence, 0..100
+    double noise = 0;     // mean grey-level distance of the page from its 3 x 3 median
     QString error;        // why this page could not be read; empty when it was
 };
 
@@ -45,15 +46,19 @@ struct OcrSettings
     // adding "eng" made it turn short Arabic words into Latin junk.
     QString languages = QStringLiteral("Arabic");
     bool orientation = true;         // pages upside down or on their side are turned upright
+    bool denoise = true;             // grain and specks taken off (a 3 x 3 median)
+    bool normaliseBackground = true; // uneven light and grey paper evened out
     bool deskew = true;              // pages turned by up to 10 degrees are turned back
-    bool normaliseBackground = true; // uneven light and grey paper evened out before thresholding
     int lowResolution = 200;         // pages of this resolution or less are scaled up ...
     int targetResolution = 300;      // ... to this one, which the models read best
-    bool median = false;            // EXPERIMENT
-    int thresholding = 0;           // EXPERIMENT
-    bool lateUpscale = false;       // EXPERIMENT
-    bool digitPass = true;           // number-like words read again for their digits
-    bool dropLatinJunk = true;       // stray Latin words inside Arabic lines dropped
+    // The grey level below which the evened page (paper at 200) is ink; 0 leaves the
+    // threshold to Tesseract. Noisy pages (mean distance from their median above noisyLevel
+    // grey levels) get the lower one.
+    int inkThreshold = 170;
+    int noisyInkThreshold = 150;
+    double noisyLevel = 4.0;
+    bool digitPass = true;     // number-like words read again for their digits
+    bool dropLatinJunk = true; // stray Latin words inside Arabic lines dropped
     // Pages with more pixels are shrunk to this before anything else, which bounds the memory
     // of a reading (an A3 page at 400 dpi has 31 million).
     qint64 pixelBudget = 32'000'000;
@@ -68,6 +73,8 @@ public:
     static QString defaultLanguages() { return OcrSettings().languages; }
     // Pictures whose pages have more pixels than this are refused before they are decoded.
     static qint64 maxPixels();
+    // A page read with less mean confidence than this is looked at for its orientation.
+    static constexpr int uprightConfidence = 60;
 
     explicit OcrEngine(OcrSettings settings = {}, const QString &dataPath = {});
     ~OcrEngine();
@@ -103,6 +110,7 @@ private:
     std::unique_ptr<tesseract::TessBaseAPI> m_osd;    // loaded on first use
     std::unique_ptr<tesseract::TessBaseAPI> m_digits; // loaded on first use
     bool m_osdFailed = false;
+
     bool m_ready = false;
     QString m_initError;
 };
