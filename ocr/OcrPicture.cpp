@@ -12,6 +12,9 @@
 #include <Magick++.h>
 #include <leptonica/allheaders.h>
 
+#include <QSize>
+
+#include <climits>
 #include <cmath>
 
 void PixDeleter::operator()(Pix *pix) const
@@ -160,6 +163,31 @@ bool magickFrame(Magick::Image &image, const QByteArray &bytes, const QString &c
     }
 }
 
+// The frames of the picture (pinged: headers only, as far as the coder allows) with the
+// coder fixed: their sizes, in order; empty when the coder cannot read it.
+QList<QSize> magickFrames(const QByteArray &bytes, const QString &coder)
+{
+    QList<QSize> sizes;
+    try {
+        Magick::Image settings;
+        settings.quiet(true);
+        settings.magick(coder.toStdString());
+        if (coder == QLatin1String("WMF"))
+            settings.density(Magick::Geometry(300, 300));
+        MagickCore::ExceptionInfo *exception = MagickCore::AcquireExceptionInfo();
+        MagickCore::Image *list = MagickCore::PingBlob(settings.imageInfo(), bytes.constData(), size_t(bytes.size()), exception);
+        MagickCore::DestroyExceptionInfo(exception);
+        for (MagickCore::Image *frame = list; frame && sizes.size() < OcrPicture::maxPages; frame = frame->next)
+            sizes.append(QSize(int(std::min<size_t>(frame->columns, INT_MAX)), int(std::min<size_t>(frame->rows, INT_MAX))));
+        if (list)
+            MagickCore::DestroyImageList(list);
+    } catch (const std::exception &) {
+        return {};
+    }
+    sizes.removeIf([](QSize size) { return size.isEmpty(); });
+    return sizes;
+}
+
 } // namespace
 
 OcrPicture::OcrPicture(const QString &path)
@@ -232,23 +260,19 @@ OcrPicture::OcrPicture(const QString &path)
     }
     MagickSetup::initialise();
     m_decoder = Decoder::Magick;
+    const QList<QSize> frames = magickFrames(m_bytes, m_coder);
     if (m_coder == QLatin1String("ICO") || m_coder == QLatin1String("CUR")) {
         // An icon holds one picture in several sizes: the largest is read.
         qint64 largest = 0;
-        for (int n = 0; n < 64; ++n) {
-            Magick::Image frame;
-            if (!magickFrame(frame, m_bytes, m_coder, n, false))
-                break;
-            if (qint64(frame.columns()) * qint64(frame.rows()) > largest) {
-                largest = qint64(frame.columns()) * qint64(frame.rows());
-                m_magickFirst = n;
+        for (qsizetype n = 0; n < frames.size(); ++n) {
+            if (qint64(frames.at(n).width()) * frames.at(n).height() > largest) {
+                largest = qint64(frames.at(n).width()) * frames.at(n).height();
+                m_magickFirst = int(n);
             }
-            m_pageCount = 1;
         }
+        m_pageCount = frames.isEmpty() ? 0 : 1;
     } else {
-        Magick::Image frame;
-        while (m_pageCount < maxPages && magickFrame(frame, m_bytes, m_coder, m_pageCount, false))
-            ++m_pageCount;
+        m_pageCount = int(frames.size());
     }
     if (m_pageCount == 0)
         m_error = unreadableFormat();
