@@ -49,8 +49,12 @@ struct OcrSettings
     bool denoise = true;             // grain and specks taken off (a 3 x 3 median)
     bool normaliseBackground = true; // uneven light and grey paper evened out
     bool deskew = true;              // pages turned by up to 10 degrees are turned back
-    int lowResolution = 200;         // pages of this resolution or less are scaled up ...
-    int targetResolution = 300;      // ... to this one, which the models read best
+    // Pages of this resolution or less scaled up to targetResolution first. Measured on the
+    // 200-dpi pages (and on a set at 150 dpi) it lost more than it gained: Tesseract brings
+    // every line to its model's height by itself, and the thresholded strokes of a page
+    // scaled up read worse. Off (0) by default; the benchmark can turn it on.
+    int lowResolution = 0;
+    int targetResolution = 300;
     // The grey level below which the evened page (paper at 200) is ink; 0 leaves the
     // threshold to Tesseract. Noisy pages (mean distance from their median above noisyLevel
     // grey levels) get the lower one.

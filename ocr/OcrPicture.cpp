@@ -387,6 +387,19 @@ OcrPicture::Page OcrPicture::page(int n, qint64 pixelBudget) const
     if (!page.pix)
         return refuse(QStringLiteral("تعذر فك الصورة"));
     page.pix = toGrey(std::move(page.pix));
+    // A fax in its standard mode has half the resolution across the lines (204 x 98 dpi):
+    // its letters are made square again, as the models know them.
+    if (page.pix) {
+        const int xres = pixGetXRes(page.pix.get()), yres = pixGetYRes(page.pix.get());
+        if (xres > 0 && yres > 0 && (xres > yres * 5 / 4 || yres > xres * 5 / 4)) {
+            const float sx = xres < yres ? float(yres) / float(xres) : 1.0f;
+            const float sy = yres < xres ? float(xres) / float(yres) : 1.0f;
+            if (PixPtr square(pixScaleGrayLI(page.pix.get(), sx, sy)); square) {
+                pixSetResolution(square.get(), std::max(xres, yres), std::max(xres, yres));
+                page.pix = std::move(square);
+            }
+        }
+    }
     page.pix = withinBudget(std::move(page.pix), pixelBudget, &page.scale);
     if (!page.pix)
         return refuse(QStringLiteral("لا تكفي الذاكرة لقراءة الصورة"));
