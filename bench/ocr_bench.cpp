@@ -25,7 +25,7 @@
 // a temporary folder (4 letters, 120 pages; the fonts: see marqelo-ocr-corpus). --cli names
 // the command line's models, comma-separated (default Arabic,ara,Arabic+eng,ara+eng).
 // --configs names library readings separated by ";", each the chosen settings changed by
-// words: -orientation -denoise -background -deskew +upscale -threshold -digits -junk,
+// words: -orientation -denoise -background -deskew +upscale -threshold -junk,
 // ink=N noisyink=N (thresholds), lang=L, budget=N, or plain (every step off)
 // (default: "chosen" and each step off in turn). --only keeps the pages whose file name holds
 // TEXT. --jobs: pages read at once (default: the cores, at most 12).
@@ -207,14 +207,12 @@ OcrSettings settingsFrom(const QString &spec)
             settings.lowResolution = 200;
         else if (word == QLatin1String("-threshold"))
             settings.inkThreshold = 0;
-        else if (word == QLatin1String("-digits"))
-            settings.digitPass = false;
         else if (word == QLatin1String("-junk"))
             settings.dropLatinJunk = false;
         else if (word == QLatin1String("plain")) {
             settings.orientation = settings.denoise = settings.normaliseBackground = settings.deskew = false;
             settings.lowResolution = settings.inkThreshold = 0;
-            settings.digitPass = settings.dropLatinJunk = false;
+            settings.dropLatinJunk = false;
         } else if (word.startsWith(QLatin1String("ink=")))
             settings.inkThreshold = word.mid(4).toInt();
         else if (word.startsWith(QLatin1String("noisyink=")))
@@ -484,7 +482,7 @@ int main(int argc, char **argv)
                                        QStringLiteral("Arabic,ara,Arabic+eng,ara+eng"));
     const QCommandLineOption configsOption(QStringLiteral("configs"), QStringLiteral("library readings"), QStringLiteral("LIST"),
                                            QStringLiteral("chosen;chosen -orientation;chosen -denoise;chosen -background;"
-                                                          "chosen -deskew;chosen +upscale;chosen -threshold;chosen -digits;"
+                                                          "chosen -deskew;chosen +upscale;chosen -threshold;"
                                                           "chosen -junk;chosen lang=ara;chosen lang=Arabic+eng;"
                                                           "chosen lang=ara+eng;plain"));
     const QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("pages whose name holds TEXT"), QStringLiteral("TEXT"));

@@ -89,7 +89,7 @@ OcrEngine::OcrEngine(OcrSettings settings, const QString &dataPath)
 
 OcrEngine::~OcrEngine()
 {
-    for (auto *api : {m_api.get(), m_osd.get(), m_digits.get()}) {
+    for (auto *api : {m_api.get(), m_osd.get()}) {
         if (api)
             api->End();
     }
@@ -316,11 +316,3 @@ OcrEngine::PageText OcrEngine::recognise(Pix *pix, int resolution, const std::at
     return page;
 }
 
-void OcrEngine::rereadDigits(Pix *, int, QList<OcrWord> &)
-{
-}
-
-tesseract::TessBaseAPI *OcrEngine::digitApi()
-{
-    return nullptr;
-}

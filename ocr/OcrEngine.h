@@ -61,7 +61,6 @@ struct OcrSettings
     int inkThreshold = 170;
     int noisyInkThreshold = 150;
     double noisyLevel = 4.0;
-    bool digitPass = true;     // number-like words read again for their digits
     bool dropLatinJunk = true; // stray Latin words inside Arabic lines dropped
     // Pages with more pixels are shrunk to this before anything else, which bounds the memory
     // of a reading (an A3 page at 400 dpi has 31 million).
@@ -105,14 +104,11 @@ private:
     PageText readPage(Pix *pix, int resolution, const std::atomic<bool> *stop, OcrPageInfo *info);
     PageText recognise(Pix *pix, int resolution, const std::atomic<bool> *stop);
     int orientationOf(Pix *pix, int resolution);
-    void rereadDigits(Pix *pix, int resolution, QList<struct OcrWord> &words);
-    tesseract::TessBaseAPI *digitApi();
 
     OcrSettings m_settings;
     QString m_dataPath;
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
     std::unique_ptr<tesseract::TessBaseAPI> m_osd;    // loaded on first use
-    std::unique_ptr<tesseract::TessBaseAPI> m_digits; // loaded on first use
     bool m_osdFailed = false;
 
     bool m_ready = false;

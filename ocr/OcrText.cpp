@@ -176,15 +176,6 @@ bool OcrText::isLatinJunk(const OcrWord &word, int arabicWordsInLine, int latinW
     return latin && arabicWordsInLine > 2 * latinWordsInLine && word.confidence < 75;
 }
 
-bool OcrText::looksNumeric(const QString &word)
-{
-    for (const QChar c : word) {
-        if (c.isDigit())
-            return true;
-    }
-    return false;
-}
-
 void OcrText::dropLatinJunk(QList<OcrWord> &words)
 {
     qsizetype start = 0;

@@ -35,10 +35,6 @@ bool isLatinJunk(const OcrWord &word, int arabicWordsInLine, int latinWordsInLin
 // Removes the Latin junk (isLatinJunk) of every line.
 void dropLatinJunk(QList<OcrWord> &words);
 
-// Whether a word holds digits of any script (a number, a date, a reference), the words read
-// again for their digits.
-bool looksNumeric(const QString &word);
-
 // The lines of a page from its words (the first word of each line marked), joined by spaces.
 QStringList lines(const QList<OcrWord> &words);
 

@@ -9,6 +9,7 @@
 
 #include "ArchiveQuery.h"
 #include "Database.h"
+#include "OcrCorpus.h"
 #include "InstallLayout.h"
 #include "OcrPage.h"
 #include "OcrQueue.h"
@@ -232,7 +233,10 @@ private slots:
         QString dataDir, serverDir;
         install(home.path(), &dataDir, &serverDir);
         QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
-        QVERIFY(OcrPage::render(OcrPage::lines(), true).save(serverDir + QStringLiteral("/Ser1/7&1&noisy.png")));
+        // A letter of the benchmark's corpus, in DejaVu Sans, spoilt by a worn scanner.
+        OcrCorpus::Page letter = OcrCorpus::plan({OcrCorpus::defaultFonts().at(2)}, 1, {300}).at(2);
+        QCOMPARE(letter.variant, OcrCorpus::Variant::Noisy);
+        QVERIFY(OcrCorpus::render(letter, OcrCorpus::defaultFonts().at(2)).save(serverDir + QStringLiteral("/Ser1/7&1&noisy.png")));
         QVERIFY(QSqlQuery(db).exec(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s5, s7) VALUES "
                                                   "(7, 1, 2, 'noisy.png', 'Ser1'), (7, 2, 2, 'other.png', 'Ser1')")));
         OcrQueue queue(db, serverDir);
