@@ -19,13 +19,14 @@
 // reading of that picture.
 //
 //   marqelo-ocr-bench [--corpus DIR] [--letters N] [--jobs N] [--cli MODELS] [--configs LIST]
-//                     [--only TEXT] [--show N] [--throughput] [--stop] [--memory]
+//                     [--only TEXT] [--show N] [--throughput [--rounds N]] [--stop] [--memory] [--dump DIR]
 //
 // --corpus reads pages made before (marqelo-ocr-corpus DIR); without it the corpus is made in
 // a temporary folder (4 letters, 120 pages; the fonts: see marqelo-ocr-corpus). --cli names
 // the command line's models, comma-separated (default Arabic,ara,Arabic+eng,ara+eng).
 // --configs names library readings separated by ";", each the chosen settings changed by
-// words: -orientation -denoise -background -deskew +upscale -threshold -junk,
+// words: -orientation -denoise -background -deskew +upscale -threshold -junk +invert,
+// grain=N (noise level from which pages are denoised),
 // ink=N noisyink=N (thresholds), lang=L, budget=N, or plain (every step off)
 // (default: "chosen" and each step off in turn). --only keeps the pages whose file name holds
 // TEXT. --jobs: pages read at once (default: the cores, at most 12).
@@ -35,6 +36,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -207,6 +209,10 @@ OcrSettings settingsFrom(const QString &spec)
             settings.lowResolution = 200;
         else if (word == QLatin1String("-threshold"))
             settings.inkThreshold = 0;
+        else if (word == QLatin1String("+invert"))
+            settings.invertedRetry = true;
+        else if (word.startsWith(QLatin1String("grain=")))
+            settings.grainLevel = word.mid(6).toDouble();
         else if (word == QLatin1String("-junk"))
             settings.dropLatinJunk = false;
         else if (word == QLatin1String("plain")) {
@@ -350,38 +356,54 @@ void printTable(const Summary &ours, const Summary &theirs, const QString &their
 
 // Pages per minute: the library with one engine per slot beside the command line with one
 // process per slot, each process reading a list file of its share of the pages with its
-// model loaded once.
-void throughput(const QList<OcrCorpus::Page> &pages, const QDir &dir, int jobs, const QString &cliModel)
+// model loaded once. The two take turns, rounds times, and the medians are compared: the
+// machine's other work comes and goes and would favour whichever ran alone.
+void throughput(const QList<OcrCorpus::Page> &pages, const QDir &dir, int jobs, const QString &cliModel, int rounds)
 {
-    const Reading library = readWithLibrary(QStringLiteral("chosen"), pages, dir, jobs);
     QTemporaryDir lists;
-    QElapsedTimer timer;
-    timer.start();
-    std::vector<std::unique_ptr<QProcess>> processes;
+    QStringList listFiles;
     for (int w = 0; w < jobs; ++w) {
         QFile list(lists.filePath(QStringLiteral("list%1.txt").arg(w)));
         if (!list.open(QIODevice::WriteOnly))
             return;
         for (qsizetype i = w; i < pages.size(); i += jobs)
             list.write(QFile::encodeName(dir.filePath(pages[i].file)) + '\n');
-        list.close();
-        auto process = std::make_unique<QProcess>();
-        process->start(QStringLiteral("tesseract"), {list.fileName(), lists.filePath(QStringLiteral("out%1").arg(w)),
-                                                     QStringLiteral("-l"), cliModel});
-        processes.push_back(std::move(process));
+        listFiles.append(list.fileName());
     }
-    for (auto &process : processes)
-        process->waitForFinished(-1);
-    const double cliSeconds = double(timer.elapsed()) / 1000;
-    const double ours = pages.size() * 60.0 / library.seconds, theirs = pages.size() * 60.0 / cliSeconds;
-    out << QStringLiteral("Throughput, %1 pages, %2 at a time: library (pre-processing on) %3 pages/min, "
-                          "tesseract -l %4 with list files %5 pages/min: %6x\n")
+    QList<double> ours, theirs;
+    for (int round = 0; round < rounds; ++round) {
+        const Reading library = readWithLibrary(QStringLiteral("chosen"), pages, dir, jobs);
+        ours.append(pages.size() * 60.0 / library.seconds);
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int w = 0; w < jobs; ++w) {
+            auto process = std::make_unique<QProcess>();
+            process->start(QStringLiteral("tesseract"), {listFiles.at(w), lists.filePath(QStringLiteral("out%1").arg(w)),
+                                                         QStringLiteral("-l"), cliModel});
+            processes.push_back(std::move(process));
+        }
+        for (auto &process : processes)
+            process->waitForFinished(-1);
+        theirs.append(pages.size() * 60.0 / (double(timer.elapsed()) / 1000));
+        out << QStringLiteral("  round %1: library %2 pages/min, command line %3 pages/min\n")
+                   .arg(round + 1)
+                   .arg(ours.last(), 0, 'f', 1)
+                   .arg(theirs.last(), 0, 'f', 1);
+        out.flush();
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    const double a = ours.at(ours.size() / 2), b = theirs.at(theirs.size() / 2);
+    out << QStringLiteral("Throughput, %1 pages, %2 at a time, median of %3 rounds: library (pre-processing on) %4 pages/min, "
+                          "tesseract -l %5 with list files %6 pages/min: %7x\n")
                .arg(pages.size())
                .arg(jobs)
-               .arg(ours, 0, 'f', 1)
+               .arg(rounds)
+               .arg(a, 0, 'f', 1)
                .arg(cliModel)
-               .arg(theirs, 0, 'f', 1)
-               .arg(ours / theirs, 0, 'f', 2);
+               .arg(b, 0, 'f', 1)
+               .arg(a / b, 0, 'f', 2);
     out.flush();
 }
 
@@ -393,7 +415,7 @@ QString bigPicture(const QDir &dir)
     if (QFileInfo::exists(path))
         return path;
     const QImage tall = OcrPage::tall(3);
-    QImage big(3 * tall.width() - 200, tall.height(), QImage::Format_Grayscale8);
+    QImage big(3 * tall.width() - 200, tall.height() + 388, QImage::Format_Grayscale8); // 7240 x 10912
     big.fill(255);
     for (int i = 0; i < 3; ++i)
         for (int y = 0; y < tall.height(); ++y)
@@ -416,11 +438,11 @@ QString bigPicture(const QDir &dir)
 void stopLatency(const QDir &dir)
 {
     const QString path = bigPicture(dir);
-    const QImage probe(path);
+    const QSize size = QImageReader(path).size();
     out << QStringLiteral("Stop on a %1 x %2 noisy picture (%3 Mpixel):\n")
-               .arg(probe.width())
-               .arg(probe.height())
-               .arg(double(probe.width()) * probe.height() / 1e6, 0, 'f', 1);
+               .arg(size.width())
+               .arg(size.height())
+               .arg(double(size.width()) * size.height() / 1e6, 0, 'f', 1);
     OcrEngine engine;
     for (const int after : {200, 1000, 3000, 6000, 12000}) {
         std::atomic<bool> stop{false};
@@ -483,17 +505,19 @@ int main(int argc, char **argv)
     const QCommandLineOption configsOption(QStringLiteral("configs"), QStringLiteral("library readings"), QStringLiteral("LIST"),
                                            QStringLiteral("chosen;chosen -orientation;chosen -denoise;chosen -background;"
                                                           "chosen -deskew;chosen +upscale;chosen -threshold;"
-                                                          "chosen -junk;chosen lang=ara;chosen lang=Arabic+eng;"
+                                                          "chosen -junk;chosen +invert;chosen lang=ara;chosen lang=Arabic+eng;"
                                                           "chosen lang=ara+eng;plain"));
     const QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("pages whose name holds TEXT"), QStringLiteral("TEXT"));
     const QCommandLineOption showOption(QStringLiteral("show"), QStringLiteral("print the texts of N pages"), QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption throughputOption(QStringLiteral("throughput"), QStringLiteral("pages per minute"));
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("throughput rounds"), QStringLiteral("N"), QStringLiteral("3"));
     const QCommandLineOption stopOption(QStringLiteral("stop"), QStringLiteral("stop latency"));
     const QCommandLineOption memoryOption(QStringLiteral("memory"), QStringLiteral("peak memory of a reading"));
     const QCommandLineOption readOneOption(QStringLiteral("read-one"), QStringLiteral("(internal) read one picture"), QStringLiteral("FILE"));
     const QCommandLineOption qualityOption(QStringLiteral("no-quality"), QStringLiteral("skip the error rates"));
+    const QCommandLineOption dumpOption(QStringLiteral("dump"), QStringLiteral("write the first reading's texts into DIR"), QStringLiteral("DIR"));
     for (const auto *option : {&corpusOption, &lettersOption, &jobsOption, &cliOption, &configsOption, &onlyOption, &showOption,
-                               &throughputOption, &stopOption, &memoryOption, &readOneOption, &qualityOption})
+                               &throughputOption, &roundsOption, &stopOption, &memoryOption, &readOneOption, &qualityOption, &dumpOption})
         parser.addOption(*option);
     parser.addHelpOption();
     parser.process(app);
@@ -544,6 +568,15 @@ int main(int argc, char **argv)
             if (!chosen)
                 chosen.emplace(reading, summary);
         }
+        if (chosen && parser.isSet(dumpOption)) {
+            const QDir dumps(parser.value(dumpOption));
+            QDir().mkpath(dumps.path());
+            for (qsizetype i = 0; i < pages.size(); ++i) {
+                QFile dump(dumps.filePath(pages[i].file + QStringLiteral(".txt")));
+                if (dump.open(QIODevice::WriteOnly))
+                    dump.write(chosen->first.texts[i].toUtf8());
+            }
+        }
         const int show = parser.value(showOption).toInt();
         for (int i = 0; chosen && i < std::min<int>(show, int(pages.size())); ++i)
             out << "--- " << pages[i].file << "\n" << chosen->first.texts[i] << "\n--- reference\n"
@@ -557,7 +590,7 @@ int main(int argc, char **argv)
         }
     }
     if (parser.isSet(throughputOption))
-        throughput(pages, dir, jobs, bestCli);
+        throughput(pages, dir, jobs, bestCli, std::max(1, parser.value(roundsOption).toInt()));
     if (parser.isSet(stopOption))
         stopLatency(dir);
     if (parser.isSet(memoryOption))

@@ -57,6 +57,67 @@ void quietTesseract(tesseract::TessBaseAPI &api)
     api.SetVariable("debug_file", "/dev/null");
 }
 
+// The 3 x 3 median of an 8-bit picture (edges repeated). Leptonica's rank filter counts
+// histograms, made for large windows, and took a fifth of a noisy page's reading. Here every
+// column of three is sorted once, and the median of the nine is the median of the largest
+// of the three smallest, the middle of the middles and the smallest of the largest.
+PixPtr median3(Pix *pix)
+{
+    const int width = pixGetWidth(pix), height = pixGetHeight(pix);
+    PixPtr out(pixCreateTemplate(pix));
+    if (!out || width < 1 || height < 1)
+        return {};
+    const l_uint32 *data = pixGetData(pix);
+    const int wpl = pixGetWpl(pix);
+    l_uint32 *outData = pixGetData(out.get());
+    const int outWpl = pixGetWpl(out.get());
+    // Rows unpacked to plain bytes, with the edge pixel repeated on both sides.
+    // Leptonica keeps four pixels in a 32-bit word, the first in its highest byte.
+    const auto unpack = [&](int y, std::vector<uchar> &row) {
+        const l_uint32 *line = data + qsizetype(std::clamp(y, 0, height - 1)) * wpl;
+        uchar *bytes = row.data() + 1;
+        const int words = width / 4;
+        for (int i = 0; i < words; ++i) {
+            const l_uint32 word = line[i];
+            bytes[4 * i] = uchar(word >> 24);
+            bytes[4 * i + 1] = uchar(word >> 16);
+            bytes[4 * i + 2] = uchar(word >> 8);
+            bytes[4 * i + 3] = uchar(word);
+        }
+        for (int x = 4 * words; x < width; ++x)
+            bytes[x] = uchar(GET_DATA_BYTE(line, x));
+        row[0] = row[1];
+        row[size_t(width) + 1] = row[size_t(width)];
+    };
+    std::vector<uchar> above(size_t(width) + 2), here(size_t(width) + 2), below(size_t(width) + 2);
+    std::vector<uchar> low(size_t(width) + 2), middle(size_t(width) + 2), high(size_t(width) + 2);
+    unpack(-1, above);
+    unpack(0, here);
+    for (int y = 0; y < height; ++y) {
+        unpack(y + 1, below);
+        for (size_t x = 0; x < size_t(width) + 2; ++x) {
+            const uchar a = above[x], b = here[x], c = below[x];
+            const uchar lo = std::min(a, b), hi = std::max(a, b);
+            low[x] = std::min(lo, c);
+            high[x] = std::max(hi, c);
+            middle[x] = std::max(lo, std::min(hi, c));
+        }
+        l_uint32 *target = outData + qsizetype(y) * outWpl;
+        for (int x = 0; x < width; ++x) {
+            const size_t i = size_t(x) + 1;
+            const uchar l = std::max({low[i - 1], low[i], low[i + 1]});
+            const uchar h = std::min({high[i - 1], high[i], high[i + 1]});
+            const uchar m1 = middle[i - 1], m2 = middle[i], m3 = middle[i + 1];
+            const uchar m = std::max(std::min(m1, m2), std::min(std::max(m1, m2), m3));
+            const uchar lo = std::min(l, m), hi = std::max(l, m);
+            SET_DATA_BYTE(target, x, std::max(lo, std::min(hi, h)));
+        }
+        std::swap(above, here);
+        std::swap(here, below);
+    }
+    return out;
+}
+
 } // namespace
 
 struct OcrEngine::PageText
@@ -84,6 +145,8 @@ OcrEngine::OcrEngine(OcrSettings settings, const QString &dataPath)
     }
     quietTesseract(*m_api);
     m_api->SetPageSegMode(tesseract::PSM_AUTO);
+    if (!m_settings.invertedRetry)
+        m_api->SetVariable("tessedit_do_invert", "0");
     m_ready = true;
 }
 
@@ -152,16 +215,25 @@ OcrEngine::PageText OcrEngine::readPage(Pix *source, int resolution, const std::
     PageText stopped;
     stopped.stopped = true;
     // Grain and specks: a 3 x 3 median takes them off and keeps strokes (even thin ones keep
-    // their middle). How far the page was from its median says how noisy it is.
+    // their middle). How far the page is from its median says how noisy it is; that is
+    // measured on a band of 160 rows across the middle of the page, and only a page with grain is
+    // filtered whole (a clean page gains nothing from it, and it costs a tenth of a reading).
     double noise = 0;
     if (m_settings.denoise) {
-        if (PixPtr smooth(pixRankFilterGray(pix.get(), 3, 3, 0.5f)); smooth) {
-            if (PixPtr difference(pixAbsDifference(pix.get(), smooth.get())); difference) {
-                l_float32 mean = 0;
-                if (pixGetAverageMasked(difference.get(), nullptr, 0, 0, 1, L_MEAN_ABSVAL, &mean) == 0)
-                    noise = mean;
-            }
-            pix = std::move(smooth);
+        const int width = pixGetWidth(pix.get()), height = pixGetHeight(pix.get());
+        BOX *band = boxCreate(0, height * 2 / 5, width, std::clamp(height / 5, 1, 160));
+        PixPtr sample(pixClipRectangle(pix.get(), band, nullptr));
+        boxDestroy(&band);
+        if (sample) {
+            PixPtr smooth(median3(sample.get()));
+            PixPtr difference(smooth ? pixAbsDifference(sample.get(), smooth.get()) : nullptr);
+            l_float32 mean = 0;
+            if (difference && pixGetAverageMasked(difference.get(), nullptr, 0, 0, 1, L_MEAN_ABSVAL, &mean) == 0)
+                noise = mean;
+        }
+        if (noise > m_settings.grainLevel) {
+            if (PixPtr smooth(median3(pix.get())); smooth)
+                pix = std::move(smooth);
         }
     }
     info->noise = noise;

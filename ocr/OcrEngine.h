@@ -46,7 +46,8 @@ struct OcrSettings
     // adding "eng" made it turn short Arabic words into Latin junk.
     QString languages = QStringLiteral("Arabic");
     bool orientation = true;         // pages upside down or on their side are turned upright
-    bool denoise = true;             // grain and specks taken off (a 3 x 3 median)
+    bool denoise = true;             // grain and specks taken off (a 3 x 3 median) ...
+    double grainLevel = 1.0;         // ... from pages whose mean distance from it is above this
     bool normaliseBackground = true; // uneven light and grey paper evened out
     bool deskew = true;              // pages turned by up to 10 degrees are turned back
     // Pages of this resolution or less scaled up to targetResolution first. Measured on the
@@ -62,6 +63,9 @@ struct OcrSettings
     int noisyInkThreshold = 150;
     double noisyLevel = 4.0;
     bool dropLatinJunk = true; // stray Latin words inside Arabic lines dropped
+    // Tesseract reads every word of low confidence again as white on black; office letters
+    // have none, and on noisy pages it took a sixth of the time (measured: no error more).
+    bool invertedRetry = false;
     // Pages with more pixels are shrunk to this before anything else, which bounds the memory
     // of a reading (an A3 page at 400 dpi has 31 million).
     qint64 pixelBudget = 32'000'000;
