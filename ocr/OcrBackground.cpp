@@ -70,6 +70,8 @@ void OcrBackground::loop()
                 engine, m_stop,
                 [this](const OcrWorker::Progress &p) { Q_EMIT progressChanged(statusText(p.done, p.total)); },
                 sweep, &error);
+            if (m_stop.load())
+                break;
             // What stopped the reading stays on the status bar until the next look.
             Q_EMIT progressChanged(!ok ? stoppedText(error) : worker.notice());
             if (!ok) {

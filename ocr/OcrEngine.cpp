@@ -216,8 +216,8 @@ OcrEngine::PageText OcrEngine::readPage(Pix *source, int resolution, const std::
     stopped.stopped = true;
     // Grain and specks: a 3 x 3 median takes them off and keeps strokes (even thin ones keep
     // their middle). How far the page is from its median says how noisy it is; that is
-    // measured on a band of 160 rows across the middle of the page, and only a page with grain is
-    // filtered whole (a clean page gains nothing from it, and it costs a tenth of a reading).
+    // measured on a band of 160 rows across the middle of the page, and the page is filtered
+    // whole when it is noisier than the settings' grain level.
     double noise = 0;
     if (m_settings.denoise) {
         const int width = pixGetWidth(pix.get()), height = pixGetHeight(pix.get());

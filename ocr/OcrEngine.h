@@ -46,8 +46,12 @@ struct OcrSettings
     // adding "eng" made it turn short Arabic words into Latin junk.
     QString languages = QStringLiteral("Arabic");
     bool orientation = true;         // pages upside down or on their side are turned upright
-    bool denoise = true;             // grain and specks taken off (a 3 x 3 median) ...
-    double grainLevel = 1.0;         // ... from pages whose mean distance from it is above this
+    // Grain and specks taken off (a 3 x 3 median) from pages whose mean distance from their
+    // median is above grainLevel. 0 filters every page: measured, a clean page loses nothing
+    // by it, and a page turned back by the deskew read worse without it (6.9 points more
+    // errors on one page than its unturned twin, 1.6 with it).
+    bool denoise = true;
+    double grainLevel = 0.0;
     bool normaliseBackground = true; // uneven light and grey paper evened out
     bool deskew = true;              // pages turned by up to 10 degrees are turned back
     // Pages of this resolution or less scaled up to targetResolution first. Measured on the

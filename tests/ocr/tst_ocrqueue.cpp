@@ -297,7 +297,7 @@ private slots:
 
         OcrBackground background(m_dataDir, m_serverDir);
         QStringList texts;
-        connect(&background, &OcrBackground::progressChanged, this, [&](const QString &t) { texts.append(t); });
+        connect(&background, &OcrBackground::progressChanged, &background, [&](const QString &t) { texts.append(t); });
         background.start();
         OcrQueue queue(db(), m_serverDir);
         QTRY_COMPARE_WITH_TIMEOUT(queue.entry(5, 1) ? int(queue.entry(5, 1)->state) : -1, int(OcrQueue::Done), 120000);
@@ -399,7 +399,7 @@ private slots:
     {
         OcrBackground background(m_dataDir, m_serverDir);
         QStringList texts;
-        connect(&background, &OcrBackground::progressChanged, this, [&](const QString &t) { texts.append(t); });
+        connect(&background, &OcrBackground::progressChanged, &background, [&](const QString &t) { texts.append(t); });
         background.start();
         // The first look finds nothing and the reader goes idle.
         QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), 30000);
@@ -423,7 +423,7 @@ private slots:
         QVERIFY(noModels.isValid());
         OcrBackground background(m_dataDir, m_serverDir, nullptr, noModels.path());
         QStringList texts;
-        connect(&background, &OcrBackground::progressChanged, this, [&](const QString &t) { texts.append(t); });
+        connect(&background, &OcrBackground::progressChanged, &background, [&](const QString &t) { texts.append(t); });
         background.start();
         QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), 30000);
         QVERIFY2(texts.last().startsWith(OcrBackground::stoppedText(QString())), qPrintable(texts.last()));
