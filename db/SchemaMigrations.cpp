@@ -409,6 +409,19 @@ SchemaMigrations::Step archVersion12()
     };
 }
 
+// Version 13: why a picture of the reading queue waits or was given up (OCRTEXT.fault):
+// 0 nothing, 1 its stored copy was not there after the tries (state 2), 2 its volume folder or
+// the file server could not be reached (still pending, no try counted: an outage of the file
+// server is no sign that the copy is missing). The rows given up before for a missing copy are
+// marked 1, so that a sweep finds them once their copy is there.
+SchemaMigrations::Step archVersion13()
+{
+    return {
+        QStringLiteral("ALTER TABLE \"OCRTEXT\" ADD COLUMN \"fault\" INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("UPDATE \"OCRTEXT\" SET fault = 1 WHERE state = 2 AND reason = 'الملف غير موجود'"),
+    };
+}
+
 SchemaMigrations::Step usersVersion1()
 {
     const TableColumns columns = CUserSet::tableColumns().first(30);
@@ -455,7 +468,7 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
     case DbFile::Arch:
         return {archVersion1(), archVersion2(), archVersion3(), archVersion4(), archVersion5(),
                 archVersion6(), archVersion7(), archVersion8(), archVersion9(), archVersion10(),
-                archVersion11(), archVersion12()};
+                archVersion11(), archVersion12(), archVersion13()};
     case DbFile::Users:
         return {usersVersion1()};
     }

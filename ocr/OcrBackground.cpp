@@ -2,12 +2,14 @@
 
 #include "Database.h"
 #include "OcrEngine.h"
+#include "OcrQueue.h"
 #include "OcrWorker.h"
 
 #include <QThread>
 
-OcrBackground::OcrBackground(QString dataDir, QString serverDir, QObject *parent)
-    : QObject(parent), m_dataDir(std::move(dataDir)), m_serverDir(std::move(serverDir))
+OcrBackground::OcrBackground(QString dataDir, QString serverDir, QObject *parent, QString tessdataPath)
+    : QObject(parent), m_dataDir(std::move(dataDir)), m_serverDir(std::move(serverDir)),
+      m_tessdataPath(std::move(tessdataPath))
 {
 }
 
@@ -23,12 +25,18 @@ QString OcrBackground::statusText(int done, int total)
     return QStringLiteral("قراءة الصور: %1 من %2").arg(done).arg(total);
 }
 
+QString OcrBackground::stoppedText(const QString &reason)
+{
+    return QStringLiteral("قراءة الصور متوقفة: %1").arg(reason);
+}
+
 void OcrBackground::start()
 {
     if (m_thread)
         return;
     m_stop.store(false);
     m_thread.reset(QThread::create([this] { loop(); }));
+    OcrQueue::setQueuedListener([this] { wake(); });
     m_thread->start(QThread::LowPriority);
 }
 
@@ -36,6 +44,7 @@ void OcrBackground::stop()
 {
     if (!m_thread)
         return;
+    OcrQueue::setQueuedListener({});
     m_stop.store(true);
     wake();
     m_thread->wait();
@@ -52,7 +61,7 @@ void OcrBackground::wake()
 void OcrBackground::loop()
 {
     {
-        OcrEngine engine;
+        OcrEngine engine({}, m_tessdataPath);
         OcrWorker worker(m_dataDir, m_serverDir);
         bool sweep = true; // pictures archived before the queue existed, once per start
         while (!m_stop.load()) {
@@ -61,13 +70,16 @@ void OcrBackground::loop()
                 engine, m_stop,
                 [this](const OcrWorker::Progress &p) { Q_EMIT progressChanged(statusText(p.done, p.total)); },
                 sweep, &error);
-            Q_EMIT progressChanged(QString());
+            if (m_stop.load())
+                break;
+            // What stopped the reading stays on the status bar until the next look.
+            Q_EMIT progressChanged(!ok ? stoppedText(error) : worker.notice());
             if (!ok) {
                 Q_EMIT failed(error);
                 if (!engine.ready())
                     break; // no model: nothing to retry
             }
-            sweep = false;
+            sweep = sweep && !ok;
             QMutexLocker locker(&m_mutex);
             if (!m_woken && !m_stop.load())
                 m_wakeUp.wait(&m_mutex, idleSeconds * 1000);

@@ -12,7 +12,10 @@ class QThread;
 
 // Reads the archive's queued pictures on a thread of its own while the application runs:
 // works the queue through, then looks again every idleSeconds (other workstations queue
-// pictures too) or at once after wake(). Progress reaches the owner's thread as a signal.
+// pictures too), or at once after wake(), which a card stored in this process calls through
+// OcrQueue's listener. Progress reaches the owner's thread as a signal, and so does what
+// stops the reading: a model that cannot be loaded (the reading stops for good, and the
+// status text says so) or a file server out of reach (said until the next look works).
 class OcrBackground final : public QObject
 {
     Q_OBJECT
@@ -20,7 +23,8 @@ class OcrBackground final : public QObject
 public:
     static constexpr int idleSeconds = 60;
 
-    OcrBackground(QString dataDir, QString serverDir, QObject *parent = nullptr);
+    // tessdataPath: where the models are; empty for Tesseract's own folder.
+    OcrBackground(QString dataDir, QString serverDir, QObject *parent = nullptr, QString tessdataPath = {});
     ~OcrBackground() override; // stops; the picture being read goes back to the queue
 
     void start();
@@ -29,6 +33,8 @@ public:
 
     // "قراءة الصور: 3 من 40" while pictures wait; empty when none does.
     static QString statusText(int done, int total);
+    // The status text while no picture can be read at all.
+    static QString stoppedText(const QString &reason);
 
 Q_SIGNALS:
     void progressChanged(const QString &statusText);
@@ -39,6 +45,7 @@ private:
 
     QString m_dataDir;
     QString m_serverDir;
+    QString m_tessdataPath;
     std::unique_ptr<QThread> m_thread;
     std::atomic<bool> m_stop{false};
     QMutex m_mutex;

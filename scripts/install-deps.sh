@@ -12,7 +12,7 @@ packages=(
   fonts-dejavu-core fonts-noto-core tzdata
   libzip-dev catdoc antiword
   libtesseract-dev libleptonica-dev libicu-dev tesseract-ocr tesseract-ocr-ara tesseract-ocr-eng
-  tesseract-ocr-script-arab
+  tesseract-ocr-script-arab tesseract-ocr-osd
   libhunspell-dev hunspell-ar
   libvips-dev libvips-tools libmagick++-6.q16-dev liblcms2-dev libtiff-dev
   qt6-webengine-dev libqt6webenginecore6-bin
