@@ -337,6 +337,16 @@ SchemaMigrations::Step archVersion9()
     };
 }
 
+// Version 10: items are looked up by the path of the file they were archived from (`s9`,
+// kept with the file's size and time in `s12`), so that a basket marks the files it still
+// holds that are archived already.
+SchemaMigrations::Step archVersion10()
+{
+    return {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"FILESERVER_source\" ON \"FILESERVER\" (\"s9\")"),
+    };
+}
+
 SchemaMigrations::Step usersVersion1()
 {
     const TableColumns columns = CUserSet::tableColumns().first(30);
@@ -382,7 +392,7 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
         return {classesVersion1()};
     case DbFile::Arch:
         return {archVersion1(), archVersion2(), archVersion3(), archVersion4(), archVersion5(),
-                archVersion6(), archVersion7(), archVersion8(), archVersion9()};
+                archVersion6(), archVersion7(), archVersion8(), archVersion9(), archVersion10()};
     case DbFile::Users:
         return {usersVersion1()};
     }
