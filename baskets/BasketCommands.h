@@ -17,8 +17,9 @@ class BasketThumbnailCache;
 // the capture program's side of the share may have exchanged it since it was listed.
 namespace BasketCommands {
 
-// Archive in an image basket: the rows for the card's attachments, and what to say of the
-// records that were not handed over (empty when all were).
+// Archive in an image basket: the rows for the card's attachments, in the order of their
+// records (oldest first, whatever the grid's order), and what to say of the records that were
+// not handed over (empty when all were).
 struct Attachments
 {
     QList<AttachmentRow> rows;
@@ -26,8 +27,9 @@ struct Attachments
 };
 Attachments attachments(const QList<BasketEntry> &chosen, const BasketThumbnailCache &made);
 
-// Archive in a text basket: the rows for the card's texts, each titled with its file name and
-// the basket's title, as their files hold them now; what to say of the rest.
+// Archive in a text basket: the rows for the card's texts in the order of their records, each
+// titled with its file name and the basket's title, as their files hold them now; what to say
+// of the rest.
 struct Texts
 {
     QList<TextRow> rows;

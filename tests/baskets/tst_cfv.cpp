@@ -414,10 +414,39 @@ private Q_SLOTS:
         QList<TextRow> texts = card.textsGrid()->rows();
         texts.removeIf([](const TextRow &row) { return row.text.isEmpty(); }); // the new card's empty row
         const QString spaces(12, QLatin1Char(' '));
+        // In the order of their records, though the grid lists the newest first.
         QCOMPARE(texts.size(), 2);
-        QCOMPARE(texts.at(0).title, QStringLiteral("fax1.txt") + spaces + QStringLiteral("الماسح الضوئي"));
-        QCOMPARE(texts.at(0).text, QStringLiteral("نص الفاكس الثاني"));
-        QCOMPARE(texts.at(1).title, QStringLiteral("fax0.txt") + spaces + QStringLiteral("الماسح الضوئي"));
+        QCOMPARE(texts.at(0).title, QStringLiteral("fax0.txt") + spaces + QStringLiteral("الماسح الضوئي"));
+        QCOMPARE(texts.at(0).text, QStringLiteral("نص الفاكس الأول"));
+        QCOMPARE(texts.at(1).title, QStringLiteral("fax1.txt") + spaces + QStringLiteral("الماسح الضوئي"));
+    }
+
+    // The pages of one document reach the card in the order the capture program wrote them
+    // (oldest first), though the grid shows the newest at the top and the clerk selected them
+    // from the bottom up, one by one.
+    void pagesReachTheCardInRecordOrder()
+    {
+        BasketFixture basket;
+        for (int i = 0; i < 5; ++i) {
+            basket.writePicture(QStringLiteral("page%1.jpg").arg(i));
+            basket.appendRecord(QStringLiteral("page%1.jpg").arg(i));
+        }
+        CardFixture card(basket);
+        QVERIFY(card.created);
+        TestableCFV view(basket.root(), card.dataDir, card.user, basketDoc(basket, CFVDoc::ImageBasket));
+        view.setCardDialog(card.card.get());
+        view.start();
+        CGridCtrl *grid = view.imageGrid();
+        QCOMPARE(shownSequences(view), range(4, 0, -1));
+        for (const int row : {3, 1, 2}) // pages 1, 3 and 2
+            grid->setRangeSelected(QTableWidgetSelectionRange(row, 0, row, 2), true);
+        view.archiveImages();
+        QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(u'\n')));
+        QStringList names;
+        for (const AttachmentRow &row : card.files())
+            names.append(row.name);
+        QCOMPARE(names, (QStringList{QStringLiteral("page1.jpg"), QStringLiteral("page2.jpg"),
+                                     QStringLiteral("page3.jpg")}));
     }
 
     // Records whose names lead out of the basket are listed as refused and never read.
