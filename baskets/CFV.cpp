@@ -344,10 +344,17 @@ void CFV::handedToCard(bool accepted, const QString &done)
         m_cardDlg->raise();
         if (!done.isEmpty())
             m_statusBar->showMessage(done, StatusMessageMs);
-    } else {
-        // The card dialog repeats the refusal in a box once its store has ended; here it shows
-        // at once, without a second box.
-        m_statusBar->showMessage(CCardDlg::BusyMessage, StatusMessageMs);
+        return;
+    }
+    const QString refusal = m_cardDlg ? m_cardDlg->handOverRefusal() : CCardDlg::BusyMessage;
+    m_statusBar->showMessage(refusal, StatusMessageMs);
+    // The card dialog repeats a refusal for a card being stored in a box once its store has
+    // ended; any other refusal is said here, where the files stay, and the card is brought
+    // up for its "تعديل" or "جديد".
+    if (refusal != CCardDlg::BusyMessage && m_cardDlg) {
+        showMessage(refusal);
+        m_cardDlg->show();
+        m_cardDlg->raise();
     }
 }
 

@@ -28,6 +28,8 @@ const QString CCardDlg::ConfirmCaption = QStringLiteral("تأكيد");
 const QString CCardDlg::EditText = QStringLiteral("تعديل");
 const QString CCardDlg::SaveText = QStringLiteral("حفظ");
 const QString CCardDlg::BusyMessage = QStringLiteral("البطاقة مشغولة بحفظ بطاقة، أعد الطلب بعد انتهاء الحفظ");
+const QString CCardDlg::OnShowMessage =
+    QStringLiteral("البطاقة رقم %1 معروضة فقط، فلم يضف اليها شيء.\nاضغط %2، ثم أعد تسليم الملفات للبطاقة.");
 
 namespace {
 
@@ -69,11 +71,30 @@ CCardDlg::CCardDlg(const QString &appDir, const QString &dataDir, const QString 
     connect(m_form.navigationButtons.at(1), &QPushButton::clicked, this, &CCardDlg::showPrevious);
     connect(m_form.navigationButtons.at(2), &QPushButton::clicked, this, &CCardDlg::showNext);
     connect(m_form.navigationButtons.at(3), &QPushButton::clicked, this, &CCardDlg::showLast);
-    connect(m_form.browseAction, &QAction::triggered, m_form.filesGrid, &CardFilesGrid::pickFiles);
+    connect(m_form.browseAction, &QAction::triggered, this, [this] {
+        if (mayAddFiles())
+            m_form.filesGrid->pickFiles();
+    });
     // The frame scans: its pages open in the image viewer, from where they come to the card.
     connect(m_form.scannerAction, &QAction::triggered, this, &CCardDlg::scannerRequested);
-    connect(m_form.folderAction, &QAction::triggered, m_form.filesGrid, &CardFilesGrid::pickFolder);
-    connect(m_form.searchAction, &QAction::triggered, this, &CCardDlg::finderRequested);
+    connect(m_form.folderAction, &QAction::triggered, this, [this] {
+        if (mayAddFiles())
+            m_form.filesGrid->pickFolder();
+    });
+    connect(m_form.searchAction, &QAction::triggered, this, [this] {
+        if (mayAddFiles())
+            emit finderRequested();
+    });
+    // Files dropped from the file manager come as the browse command's.
+    // Queued: the boxes it may show are not opened inside the drop, which the file manager
+    // waits for.
+    connect(
+        m_form.filesGrid, &CardFilesGrid::filesDropped, this,
+        [this](const QStringList &paths) {
+            if (mayAddFiles())
+                appendFiles(paths);
+        },
+        Qt::QueuedConnection);
     connect(m_form.filesRadio, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             setPage(CardForm::FilesPage);
@@ -248,6 +269,40 @@ void CCardDlg::newCard()
     g_bCardEditing = true;
     clearCard();
     setState(State::Composing);
+}
+
+QString CCardDlg::handOverRefusal() const
+{
+    if (m_busy)
+        return BusyMessage;
+    if (m_state != State::Viewing)
+        return QString();
+    // "تعديل" only where it is offered for this card.
+    const bool editable = m_form.editButton->isVisibleTo(this) && m_shownNumber > 0 && m_shownPermitted;
+    const QString press = editable ? QStringLiteral("«تعديل» لتضيف الى هذه البطاقة، أو «جديد» لتبدأ بطاقة جديدة")
+                                   : QStringLiteral("«جديد» لتبدأ بطاقة جديدة");
+    const int number = m_shownNumber > 0 ? m_shownNumber : typedNumber();
+    return OnShowMessage.arg(number).arg(press);
+}
+
+bool CCardDlg::refuseHandOver()
+{
+    if (refuseIfBusy())
+        return true;
+    const QString refusal = handOverRefusal();
+    if (refusal.isEmpty())
+        return false;
+    setNote(refusal);
+    return true;
+}
+
+bool CCardDlg::mayAddFiles()
+{
+    const QString refusal = handOverRefusal();
+    if (refusal.isEmpty())
+        return true;
+    showMessage(refusal);
+    return false;
 }
 
 bool CCardDlg::refuseIfBusy()
@@ -499,7 +554,7 @@ QString CCardDlg::showCard(int number)
 
 bool CCardDlg::appendAttachments(const QList<AttachmentRow> &rows)
 {
-    if (refuseIfBusy())
+    if (refuseHandOver())
         return false;
     for (const AttachmentRow &row : rows)
         m_form.filesGrid->appendRow(row);
@@ -508,7 +563,7 @@ bool CCardDlg::appendAttachments(const QList<AttachmentRow> &rows)
 
 bool CCardDlg::appendTexts(const QList<TextRow> &rows)
 {
-    if (refuseIfBusy())
+    if (refuseHandOver())
         return false;
     for (const TextRow &row : rows)
         m_form.textsGrid->appendTextRow(row.title, row.text);
@@ -519,7 +574,7 @@ bool CCardDlg::appendTexts(const QList<TextRow> &rows)
 
 bool CCardDlg::appendFiles(const QStringList &paths)
 {
-    if (refuseIfBusy())
+    if (refuseHandOver())
         return false;
     for (const QString &path : paths) {
         if (QFileInfo(path).isDir())

@@ -352,8 +352,8 @@ void CFindInComputerDlg::accept()
     }
     if (!notText.isEmpty())
         showMessage(FinderTexts::namesNotHandedOver(notText));
-    if (!m_handOver(paths)) {
-        showMessage(FinderTexts::handOverRefused());
+    if (const QString refused = m_handOver(paths); !refused.isEmpty()) {
+        showMessage(FinderTexts::handOverRefused(refused));
         return;
     }
     QDialog::accept();

@@ -85,7 +85,7 @@ private:
 namespace FinderTexts {
 QString foundStatus(int count);                        // after a search: how many it found
 QString progressStatus(int count, const QString &folder); // while searching
-QString handOverRefused();                             // the card is busy storing
+QString handOverRefused(const QString &reason);         // the card did not take the files
 QString namesNotHandedOver(const QStringList &paths);   // names that are not UTF-8
 QString invalidSize();                                 // an emptied size field
 } // namespace FinderTexts

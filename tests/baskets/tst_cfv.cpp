@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 #include <QThread>
 
@@ -447,6 +448,37 @@ private Q_SLOTS:
             names.append(row.name);
         QCOMPARE(names, (QStringList{QStringLiteral("page1.jpg"), QStringLiteral("page2.jpg"),
                                      QStringLiteral("page3.jpg")}));
+    }
+
+    // Archive while the card dialog only shows a stored card: the card takes nothing, the
+    // basket says what to press there and brings the card up; the files stay in the basket.
+    void archiveToACardOnShowSaysWhatToPress()
+    {
+        BasketFixture basket;
+        basket.writePicture(QStringLiteral("page0.jpg"));
+        basket.appendRecord(QStringLiteral("page0.jpg"));
+        CardFixture card(basket);
+        QVERIFY(card.created);
+        card.user.classList = QStringLiteral("@7@");
+        {
+            QSqlQuery insert(Database::connection(card.dataDir, DbFile::Arch));
+            QVERIFY(insert.exec(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s1, s2, s5) "
+                                               "VALUES (4, 1, 1, '@7@', 'عقد', 'old.txt')")));
+        }
+        card.card->ShowCard(4);
+        QCOMPARE(card.card->state(), CCardDlg::State::Viewing);
+        TestableCFV view(basket.root(), card.dataDir, card.user, basketDoc(basket, CFVDoc::ImageBasket));
+        view.setCardDialog(card.card.get());
+        view.start();
+        view.imageGrid()->selectAll();
+        view.archiveImages();
+        QCOMPARE(view.messages, QStringList{card.card->handOverRefusal()});
+        QVERIFY(view.messages.constFirst().contains(QStringLiteral("البطاقة رقم 4 معروضة فقط")));
+        QVERIFY(view.messages.constFirst().contains(QStringLiteral("«جديد»")));
+        QVERIFY(card.card->isVisible());
+        const QList<AttachmentRow> rows = card.card->filesGrid()->rows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.constFirst().name, QStringLiteral("old.txt"));
     }
 
     // Records whose names lead out of the basket are listed as refused and never read.

@@ -23,6 +23,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include "../DropFiles.h"
 #include "../WidgetFit.h"
 #include "CClassPickerDlg.h"
 #include "CDFSet.h"
@@ -1060,6 +1061,97 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1).title, QStringLiteral("fax1.txt            الفاكس"));
         QCOMPARE(rows.at(2).text, QStringLiteral("نص ثان"));
         QVERIFY(!rows.at(1).stored);
+    }
+
+    // Files and texts handed to a card that is only on show are refused with the message that
+    // says what to press, and nothing is put on the card on show (where "تعديل", reading the
+    // card again, would drop it unsaid). The card's own files menu and a drop from the file
+    // manager say it themselves; the other windows say it where the files stay. After "تعديل"
+    // the same hand-over is taken and Save stores it.
+    void handOverToACardOnShow_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("basket or viewer rows") << "rows";
+        QTest::newRow("basket texts") << "texts";
+        QTest::newRow("finder files") << "files";
+        QTest::newRow("drop on the grid") << "drop";
+        QTest::newRow("files menu, browse") << "browse";
+        QTest::newRow("files menu, folder") << "folder";
+        QTest::newRow("files menu, search") << "search";
+    }
+    void handOverToACardOnShow()
+    {
+        QFETCH(QString, route);
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        QVERIFY(s.fx.setCounter(5));
+        QVERIFY(s.fx.addItem(5, 1, 1, QStringLiteral("@7@"), QStringLiteral("mine.txt")));
+        QVERIFY(s.fx.addItem(5, 1, 55, QStringLiteral("@7@"), {}, {}, QStringLiteral("نص")));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.ShowCard(5);
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+        const QString file = writeSource(s.sourceDir, QStringLiteral("handed.txt"), "h");
+        QSignalSpy finder(&dlg, &CCardDlg::finderRequested);
+        const auto hand = [&]() -> bool {
+            AttachmentRow row;
+            row.name = QStringLiteral("handed.txt");
+            row.sourceFolder = s.sourceDir + QLatin1Char('/');
+            row.size = 1;
+            if (route == QLatin1String("rows"))
+                return dlg.appendAttachments({row});
+            if (route == QLatin1String("texts"))
+                return dlg.appendTexts({TextRow{0, QStringLiteral("fax1.txt"), QStringLiteral("نص مسلم")}});
+            if (route == QLatin1String("files"))
+                return dlg.appendFiles({file});
+            if (route == QLatin1String("drop")) {
+                const DropFiles::Taken taken = DropFiles::drop(dlg.filesGrid()->grid()->viewport(), {file});
+                return taken.entered && taken.dropped;
+            }
+            const char *action = route == QLatin1String("browse") ? "action32922"
+                                 : route == QLatin1String("folder") ? "action32923"
+                                                                    : "action32924";
+            QAction *command = dlg.findChild<QAction *>(QString::fromLatin1(action));
+            return command && (command->trigger(), true);
+        };
+        const QString refusal = QStringLiteral("البطاقة رقم 5 معروضة فقط، فلم يضف اليها شيء.\n"
+                                               "اضغط «تعديل» لتضيف الى هذه البطاقة، أو «جديد» لتبدأ بطاقة جديدة، "
+                                               "ثم أعد تسليم الملفات للبطاقة.");
+        QCOMPARE(dlg.handOverRefusal(), refusal);
+        const bool fromOutside = route == QLatin1String("rows") || route == QLatin1String("texts")
+                                 || route == QLatin1String("files");
+        const bool taken = hand();
+        if (fromOutside) {
+            QVERIFY(!taken);
+            QVERIFY(dlg.messages.isEmpty()); // the handing window says it
+            QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text(), refusal);
+        } else {
+            QTRY_COMPARE(dlg.messages, QStringList{refusal});
+        }
+        QCOMPARE(finder.size(), 0);
+        QCOMPARE(dlg.filesGrid()->rowCount(), 1);
+        QCOMPARE(dlg.textsGrid()->rows().size(), 1);
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+        if (!fromOutside && route != QLatin1String("drop"))
+            return; // the picker or the finder would open now
+
+        dlg.messages.clear();
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QCOMPARE(dlg.state(), CCardDlg::State::Editing);
+        QVERIFY(dlg.handOverRefusal().isEmpty());
+        QVERIFY(hand());
+        QTRY_COMPARE(dlg.filesGrid()->rowCount() + dlg.textsGrid()->rows().size(), 3);
+        QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+        QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
+        const QList<StoredRow> rows = rowsOf(s.fx, 5);
+        QCOMPARE(rows.size(), 3);
+        if (route == QLatin1String("texts"))
+            QCOMPARE(rows.constLast().m1, QStringLiteral("نص مسلم"));
+        else
+            QCOMPARE(rows.at(1).s5, QStringLiteral("handed.txt"));
     }
 
     void requestsWhileStoringAreRefused()

@@ -361,7 +361,7 @@ private slots:
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
             QVERIFY(dlg.messages.isEmpty());
         } else {
-            QCOMPARE(dlg.messages, QStringList{FinderTexts::handOverRefused()});
+            QCOMPARE(dlg.messages, QStringList{FinderTexts::handOverRefused(CardRefusal)});
             QCOMPARE(dlg.results()->rowCount(), 3);
             QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
         }
@@ -460,7 +460,9 @@ private slots:
         writeFile(src + QStringLiteral("/doc.txt"), QByteArray(30, 'd'));
         QVERIFY(card.appendFiles({src + QStringLiteral("/doc.txt")}));
 
-        TestableFinder dlg([&card](const QStringList &paths) { return card.appendFiles(paths); });
+        TestableFinder dlg([&card](const QStringList &paths) {
+            return card.appendFiles(paths) ? QString() : card.handOverRefusal();
+        });
         dlg.show();
         child<QCheckBox>(&dlg, "check1000")->setChecked(false);
         QVERIFY(search(dlg, src, QString()));
@@ -496,10 +498,11 @@ private:
     {
         return [this](const QStringList &paths) {
             m_handed << paths;
-            return m_accept;
+            return m_accept ? QString() : CardRefusal;
         };
     }
 
+    inline static const QString CardRefusal = QStringLiteral("البطاقة مشغولة بحفظ بطاقة");
     std::unique_ptr<QTemporaryDir> m_dir;
     QList<QStringList> m_handed;
     bool m_accept = true;

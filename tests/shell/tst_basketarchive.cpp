@@ -140,9 +140,10 @@ private Q_SLOTS:
         CCardDlg *cardDlg = frame.cardDialog();
         QVERIFY(cardDlg->isVisible());
         const QList<AttachmentRow> rows = cardDlg->filesGrid()->rows();
+        // In the order of their records, oldest first, whatever the grid's order.
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows.at(0).name, QStringLiteral("page2.jpg"));
-        QCOMPARE(rows.at(1).name, QStringLiteral("page0.jpg"));
+        QCOMPARE(rows.at(0).name, QStringLiteral("page0.jpg"));
+        QCOMPARE(rows.at(1).name, QStringLiteral("page2.jpg"));
         for (const AttachmentRow &row : rows) {
             const QString annotation = BasketAnnotation::read(m_basketDir + u'/' + row.name);
             QVERIFY2(annotation.startsWith(QStringLiteral("FAX FROM")), qPrintable(annotation));
