@@ -1,6 +1,7 @@
 #include "CFV.h"
 
 #include "BasketCommands.h"
+#include "BasketDrop.h"
 #include "BasketPrinting.h"
 #include "CCardDlg.h"
 #include "CGridCtrl.h"
@@ -8,10 +9,12 @@
 #include "CViewPrintPreview.h"
 #include "ContainedFile.h"
 #include "DesktopOpener.h"
+#include "DroppedFiles.h"
 #include "ReportPrinting.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,6 +88,11 @@ CFV::CFV(const QString &appDir, const QString &dataDir, const LoginUser &current
             [this](int, QPoint globalPos) { popUpMenu(imageGrid(), m_imageMenu, globalPos); });
     connect(textGrid(), &CGridCtrl::contextMenuRequested, this,
             [this](int, QPoint globalPos) { popUpMenu(textGrid(), m_textMenu, globalPos); });
+    // Drops from the file manager on either grid; their own drag and drop stays off.
+    for (CGridCtrl *grid : {imageGrid(), textGrid()}) {
+        grid->viewport()->setAcceptDrops(true);
+        grid->viewport()->installEventFilter(this);
+    }
     updateButtons();
     updateStatus();
 }
@@ -105,6 +113,40 @@ void CFV::closeEvent(QCloseEvent *event)
 {
     stopWork();
     event->accept();
+}
+
+bool CFV::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool onGrid = watched == imageGrid()->viewport() || watched == textGrid()->viewport();
+    if (!onGrid || (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove
+                    && event->type() != QEvent::Drop))
+        return QWidget::eventFilter(watched, event);
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QStringList paths = DroppedFiles::localPaths(drop->mimeData());
+    if (paths.isEmpty())
+        return false;
+    // Copied, never moved: the file manager keeps its file.
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop) {
+        // After the drop has returned: the copying and its messages are not the drop's.
+        QMetaObject::invokeMethod(this, [this, paths] { copyDropped(paths); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void CFV::copyDropped(const QStringList &paths)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const BasketDrop::Result result = BasketDrop::copyIn(m_doc.m_strBasketFolder, m_doc.m_strBasketIndex, paths);
+    QApplication::restoreOverrideCursor();
+    if (!result.copied.isEmpty()) {
+        m_statusBar->showMessage(QStringLiteral("نسخت %1 من الملفات الى السلة").arg(result.copied.size()),
+                                 StatusMessageMs);
+        checkIndex();
+    }
+    if (!result.problems.isEmpty())
+        showMessage(result.problems);
 }
 
 void CFV::buildButtons()

@@ -47,6 +47,9 @@ class QTimer;
 // a file belongs to one version of it (path, size, modification time), so a file rewritten
 // or a new index started by the capture program never shows what was made of another file.
 //
+// Files dropped on either grid from the file manager are copied into the basket folder, each
+// with a record appended to the index (BasketDrop), and come in as the next records.
+//
 // The context-menu commands (183 and 195) are public slots acting on the selected rows or
 // the focused row. Opened from the menu, they act on the rows chosen when the menu opened,
 // whatever the live update has done to the grid meanwhile. The card dialog is handed in,
@@ -167,6 +170,7 @@ protected:
     virtual void openPrintPreview(const QStringList &files);
 
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildButtons();
@@ -188,6 +192,9 @@ private:
     // Shows the card after rows were handed to it, or that it refused them.
     void handedToCard(bool accepted, const QString &done);
     void printSelected(const QStringList &paths);
+    // Files dropped from the file manager: copied into the basket and its index (BasketDrop),
+    // then shown by a look at the index.
+    void copyDropped(const QStringList &paths);
     void stopWork();
 
     QString m_appDir;

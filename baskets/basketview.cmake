@@ -2,6 +2,7 @@
 # the menus' choice and commands, printing (logic), and the window with its grids.
 target_sources(marqelo_baskets PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BasketCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BasketDrop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BasketFileStamp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BasketLiveUpdate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BasketMenuChoice.cpp

@@ -1,4 +1,5 @@
 #include "BasketAnnotation.h"
+#include "../DropFiles.h"
 #include "BasketFixture.h"
 #include "CCardDlg.h"
 #include "CFV.h"
@@ -479,6 +480,64 @@ private Q_SLOTS:
         const QList<AttachmentRow> rows = card.card->filesGrid()->rows();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.constFirst().name, QStringLiteral("old.txt"));
+    }
+
+    // Files dragged from the file manager onto a basket come in as a capture program's files:
+    // copied into the basket folder (a taken name gets a free one, nothing is replaced), each
+    // with a record appended to the index, and shown as the newest rows. A folder is refused
+    // with a message; the file manager keeps its files.
+    void filesDroppedFromTheFileManagerComeIn_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("image basket") << int(CFVDoc::ImageBasket);
+        QTest::newRow("text basket") << int(CFVDoc::TextBasket);
+    }
+    void filesDroppedFromTheFileManagerComeIn()
+    {
+        QFETCH(int, kind);
+        BasketFixture basket;
+        basket.writeFile(QStringLiteral("page0.txt"), "first");
+        basket.appendRecord(QStringLiteral("page0.txt"));
+        QTemporaryDir desk;
+        const QString fax = desk.filePath(QStringLiteral("fax.txt"));
+        const QString same = desk.filePath(QStringLiteral("page0.txt"));
+        for (const auto &[path, text] : {std::pair{fax, QByteArray("fax text")}, std::pair{same, QByteArray("second")}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        }
+        QVERIFY(QDir().mkpath(desk.filePath(QStringLiteral("Letters"))));
+        TestableCFV view(basket.root(), {}, {}, basketDoc(basket, kind));
+        view.start();
+        CGridCtrl *grid = kind == CFVDoc::ImageBasket ? view.imageGrid() : view.textGrid();
+        QCOMPARE(grid->rowCount(), 1);
+
+        const DropFiles::Taken taken =
+            DropFiles::drop(grid->viewport(), {fax, desk.filePath(QStringLiteral("Letters")), same});
+        QVERIFY(taken.entered && taken.dropped);
+        QTRY_COMPARE(grid->rowCount(), 3);
+        QCOMPARE(view.messages.size(), 1);
+        QVERIFY2(view.messages.constFirst().contains(QStringLiteral("Letters")), qPrintable(view.messages.constFirst()));
+
+        const QList<BasketIndexRecord> records = BasketIndexRecord::readFrom(basket.indexPath(), 0);
+        QCOMPARE(records.size(), 3);
+        QCOMPARE(records.at(1), (BasketIndexRecord{1, QStringLiteral("fax.txt")}));
+        QCOMPARE(records.at(2), (BasketIndexRecord{2, QStringLiteral("page0 (2).txt")}));
+        const auto contents = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+        };
+        QCOMPARE(contents(basket.pathOf(QStringLiteral("page0.txt"))), QByteArray("first"));
+        QCOMPARE(contents(basket.pathOf(QStringLiteral("page0 (2).txt"))), QByteArray("second"));
+        QCOMPARE(contents(basket.pathOf(QStringLiteral("fax.txt"))), QByteArray("fax text"));
+        QVERIFY(QFile::exists(fax) && QFile::exists(same));
+        QCOMPARE(QDir(basket.folder()).entryList(QDir::Files | QDir::Hidden).size(), 4); // no copy left over
+        if (kind == CFVDoc::ImageBasket) {
+            QCOMPARE(shownSequences(view), (QList<int>{2, 1, 0}));
+        } else {
+            QTRY_VERIFY(textsRead(view));
+            QCOMPARE(grid->cellText(1, CFV::TextNameColumn), QStringLiteral("fax.txt"));
+            QTRY_COMPARE(grid->cellText(2, CFV::TextContentsColumn), QStringLiteral("second"));
+        }
     }
 
     // Records whose names lead out of the basket are listed as refused and never read.

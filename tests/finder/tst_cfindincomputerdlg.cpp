@@ -1,3 +1,4 @@
+#include "../DropFiles.h"
 #include "CFindInComputerDlg.h"
 
 #include "../WidgetFit.h"
@@ -365,6 +366,31 @@ private slots:
             QCOMPARE(dlg.results()->rowCount(), 3);
             QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
         }
+    }
+
+    // Files and folders dragged from the file manager onto the list join it as found ones:
+    // a path the list holds already is not added twice, and the count says how many it holds.
+    void droppedFilesJoinTheList()
+    {
+        writeFile(m_dir->filePath(QStringLiteral("a.txt")), "x");
+        QTemporaryDir desk;
+        writeFile(desk.filePath(QStringLiteral("b.txt")), "bb");
+        QVERIFY(QDir().mkpath(desk.filePath(QStringLiteral("Letters"))));
+        TestableFinder dlg(handOver());
+        dlg.show();
+        QVERIFY(search(dlg, m_dir->path(), QStringLiteral("a.txt")));
+        QCOMPARE(dlg.results()->rowCount(), 1);
+        const DropFiles::Taken taken = DropFiles::drop(
+            list(&dlg)->viewport(),
+            {m_dir->filePath(QStringLiteral("a.txt")), desk.filePath(QStringLiteral("b.txt")), desk.filePath(QStringLiteral("Letters"))});
+        QVERIFY(taken.entered && taken.dropped);
+        QCOMPARE(dlg.results()->rowCount(), 3);
+        QCOMPARE(dlg.results()->fullPath(1), desk.filePath(QStringLiteral("b.txt")));
+        QCOMPARE(dlg.results()->fullPath(2), desk.filePath(QStringLiteral("Letters")) + QLatin1Char('/'));
+        QVERIFY(dlg.results()->data(dlg.results()->index(1, FoundFilesList::SizeColumn), Qt::DisplayRole)
+                    .toString()
+                    .contains(FoundFilesList::sizeText(2)));
+        QCOMPARE(child<QLabel>(&dlg, "static1011")->text(), FinderTexts::foundStatus(3));
     }
 
     void doubleClicksOpenAndShowProperties()
