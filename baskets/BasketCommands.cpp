@@ -86,6 +86,33 @@ Attachments attachments(const QList<BasketEntry> &chosenRows, const BasketThumbn
     return result;
 }
 
+QStringList pathsOf(const QList<AttachmentRow> &rows)
+{
+    QStringList paths;
+    for (const AttachmentRow &row : rows)
+        paths.append(row.sourceFolder + row.name);
+    return paths;
+}
+
+QString archiveAgainQuestion(const QList<AttachmentRow> &rows,
+                             const QHash<QString, QList<ArchivedSources::Item>> &archived)
+{
+    QStringList lines;
+    for (const AttachmentRow &row : rows) {
+        const auto found = archived.constFind(row.sourceFolder + row.name);
+        if (found != archived.cend()) {
+            // The name left to right inside the line, which stays right to left.
+            lines.append(QStringLiteral("%1%2%3 في %4")
+                             .arg(QChar(0x2066), row.name, QChar(0x2069), ArchivedSources::cardsText(*found)));
+        }
+    }
+    if (lines.isEmpty())
+        return QString();
+    return QStringLiteral("هذه الملفات مؤرشفة من قبل:\n%1\n\nهل تؤرشفها مرة أخرى؟ "
+                          "(«لا»: تسلم للبطاقة الملفات الأخرى وحدها)")
+        .arg(lines.join(QLatin1Char('\n')));
+}
+
 Texts texts(const QList<BasketEntry> &chosenRows, BasketTexts &texts, const QString &basketTitle)
 {
     Texts result;

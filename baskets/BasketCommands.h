@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include "ArchivedSources.h"
 #include "BasketMenuChoice.h"
 #include "CardTypes.h"
 
@@ -26,6 +28,14 @@ struct Attachments
     QString problems;
 };
 Attachments attachments(const QList<BasketEntry> &chosen, const BasketThumbnailCache &made);
+
+// The paths of the attachment rows (folder + name), in their order.
+QStringList pathsOf(const QList<AttachmentRow> &rows);
+// Archive of rows whose files are archived already (archived: path -> the items that hold
+// it): the question asked before they go to the card again, naming each file and its cards;
+// Yes hands them over again, No hands over the others only.
+QString archiveAgainQuestion(const QList<AttachmentRow> &rows,
+                             const QHash<QString, QList<ArchivedSources::Item>> &archived);
 
 // Archive in a text basket: the rows for the card's texts in the order of their records, each
 // titled with its file name and the basket's title, as their files hold them now; what to say

@@ -78,6 +78,10 @@ CFV::CFV(const QString &appDir, const QString &dataDir, const LoginUser &current
     // This thread reads the index once per look and never pauses: the next tick is its retry.
     m_texts = new BasketTexts(m_reader, this);
     m_reader.setRetry(1, 0);
+    if (isImageBasket()) {
+        m_marks = new BasketArchivedMarks(dataDir, this);
+        connect(m_marks, &BasketArchivedMarks::found, this, &CFV::showArchived);
+    }
     m_timer = new QTimer(this);
     m_timer->setInterval(LiveUpdateMs);
 
@@ -105,6 +109,8 @@ CFV::~CFV()
 void CFV::stopWork()
 {
     m_timer->stop();
+    if (m_marks)
+        m_marks->stop();
     thumbnailer()->stop(StopWaitMs);
     m_texts->stop(StopWaitMs);
 }
@@ -254,6 +260,25 @@ void CFV::checkIndex()
     m_texts->check();
 }
 
+void CFV::lookForArchived()
+{
+    if (m_marks)
+        m_marks->look(m_grids->imagePaths());
+}
+
+void CFV::showArchived(const QStringList &asked, const BasketArchivedMarks::Found &archived)
+{
+    const QSet<QString> looked(asked.cbegin(), asked.cend());
+    m_archived = archived;
+    for (int row = 0; row < imageGrid()->rowCount(); ++row) {
+        const QString path = m_grids->entryAt(imageGrid(), row).path;
+        if (path.isEmpty() || !looked.contains(path))
+            continue;
+        const auto found = archived.constFind(path);
+        m_grids->showArchived(row, found == archived.cend() ? QString() : ArchivedSources::cardsText(*found));
+    }
+}
+
 void CFV::showNewest()
 {
     apply(m_live.showNewest());
@@ -300,6 +325,7 @@ void CFV::apply(const std::optional<BasketLiveUpdate::Change> &change)
     }
     updateButtons();
     updateStatus();
+    lookForArchived();
 }
 
 void CFV::addTextRow(int row, const BasketEntry &entry)
@@ -357,6 +383,13 @@ void CFV::showMessage(const QString &text)
     box.exec();
 }
 
+bool CFV::confirm(const QString &question)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("تأكيد"), question, QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void CFV::runTransfer(const QStringList &files)
 {
     CTransferDlg dialog(m_dataDir, files, this);
@@ -402,8 +435,27 @@ void CFV::handedToCard(bool accepted, const QString &done)
 
 void CFV::archiveImages()
 {
-    const BasketCommands::Attachments handed =
+    BasketCommands::Attachments handed =
         BasketCommands::attachments(takeChoice(imageGrid()).chosen(), m_imageRows->made());
+    if (!handed.rows.isEmpty() && m_cardDlg && m_marks) {
+        // Asked now; when the database cannot answer at once, the marks on show say it.
+        const QStringList paths = BasketCommands::pathsOf(handed.rows);
+        BasketArchivedMarks::Found archived;
+        if (const std::optional<BasketArchivedMarks::Found> now = m_marks->lookNow(paths)) {
+            archived = *now;
+        } else {
+            for (const QString &path : paths) {
+                if (m_archived.contains(path))
+                    archived.insert(path, m_archived.value(path));
+            }
+        }
+        const QString question = BasketCommands::archiveAgainQuestion(handed.rows, archived);
+        if (!question.isEmpty() && !confirm(question)) {
+            handed.rows.removeIf([&archived](const AttachmentRow &row) {
+                return archived.contains(row.sourceFolder + row.name);
+            });
+        }
+    }
     if (!handed.rows.isEmpty() && m_cardDlg)
         handedToCard(m_cardDlg->appendAttachments(handed.rows),
                      QStringLiteral("سلمت %1 من الملفات لبطاقة الوثيقة").arg(handed.rows.size()));

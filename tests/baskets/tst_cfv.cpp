@@ -1,5 +1,6 @@
 #include "BasketAnnotation.h"
 #include "../DropFiles.h"
+#include "ArchivedSources.h"
 #include "BasketFixture.h"
 #include "CCardDlg.h"
 #include "CFV.h"
@@ -57,11 +58,18 @@ class TestableCFV final : public CFV
 public:
     using CFV::CFV;
     QStringList messages;
+    QStringList questions;
+    QList<bool> answers; // for confirm(), in order; Yes when none is left
     QList<QStringList> transfers;
     QList<QStringList> previews;
 
 protected:
     void showMessage(const QString &text) override { messages.append(text); }
+    bool confirm(const QString &question) override
+    {
+        questions.append(question);
+        return answers.isEmpty() || answers.takeFirst();
+    }
     void runTransfer(const QStringList &files) override { transfers.append(files); }
     void openPrintPreview(const QStringList &files) override { previews.append(files); }
 };
@@ -449,6 +457,68 @@ private Q_SLOTS:
             names.append(row.name);
         QCOMPARE(names, (QStringList{QStringLiteral("page1.jpg"), QStringLiteral("page2.jpg"),
                                      QStringLiteral("page3.jpg")}));
+    }
+
+    // A page whose file is archived already (the same path, size and time as the file of a
+    // stored item) shows the card that holds it; archive asks before handing it over again
+    // (No hands over the others only, Yes all of them). A file rewritten since is a new page.
+    void archivedPagesAreMarkedAndAskedAbout()
+    {
+        BasketFixture basket;
+        for (int i = 0; i < 3; ++i) {
+            basket.writePicture(QStringLiteral("page%1.jpg").arg(i));
+            basket.appendRecord(QStringLiteral("page%1.jpg").arg(i));
+        }
+        CardFixture card(basket);
+        QVERIFY(card.created);
+        const ArchivedSources::Version archived = ArchivedSources::versionOf(basket.pathOf(QStringLiteral("page1.jpg")));
+        {
+            QSqlQuery insert(Database::connection(card.dataDir, DbFile::Arch));
+            insert.prepare(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s1, s5, s9, s12) "
+                                          "VALUES (7, 1, 2, '@7@', 'page1.jpg', ?, ?)"));
+            insert.addBindValue(archived.path);
+            insert.addBindValue(ArchivedSources::versionText(archived));
+            QVERIFY(insert.exec());
+        }
+        TestableCFV view(basket.root(), card.dataDir, card.user, basketDoc(basket, CFVDoc::ImageBasket));
+        view.setCardDialog(card.card.get());
+        view.start();
+        CGridCtrl *grid = view.imageGrid();
+        QCOMPARE(shownSequences(view), range(2, 0, -1));
+        QVERIFY(!grid->isColumnHidden(BasketGrids::ArchivedColumn));
+        QTRY_COMPARE(grid->cellText(1, BasketGrids::ArchivedColumn), QStringLiteral("البطاقة 7"));
+        QCOMPARE(grid->cellText(0, BasketGrids::ArchivedColumn), QString());
+        QCOMPARE(grid->cellText(2, BasketGrids::ArchivedColumn), QString());
+
+        grid->selectAll();
+        view.answers = {false};
+        view.archiveImages();
+        QCOMPARE(view.questions.size(), 1);
+        QVERIFY2(view.questions.constFirst().contains(QStringLiteral("page1.jpg")), qPrintable(view.questions.constFirst()));
+        QVERIFY(view.questions.constFirst().contains(QStringLiteral("البطاقة 7")));
+        QVERIFY(!view.questions.constFirst().contains(QStringLiteral("page0.jpg")));
+        const auto names = [&card] {
+            QStringList list;
+            for (const AttachmentRow &row : card.files())
+                list.append(row.name);
+            return list;
+        };
+        QCOMPARE(names(), (QStringList{QStringLiteral("page0.jpg"), QStringLiteral("page2.jpg")}));
+
+        card.card->newCard();
+        grid->selectAll();
+        view.archiveImages();
+        QCOMPARE(view.questions.size(), 2);
+        QCOMPARE(names(), (QStringList{QStringLiteral("page0.jpg"), QStringLiteral("page1.jpg"), QStringLiteral("page2.jpg")}));
+
+        // The capture program writes page1 again: another file, no longer marked.
+        basket.writePicture(QStringLiteral("page1.jpg"), {}, Qt::red);
+        view.checkIndex();
+        QTRY_COMPARE(grid->cellText(1, BasketGrids::ArchivedColumn), QString());
+        card.card->newCard();
+        grid->selectAll();
+        view.archiveImages();
+        QCOMPARE(view.questions.size(), 2);
     }
 
     // Archive while the card dialog only shows a stored card: the card takes nothing, the

@@ -4,6 +4,7 @@
 #include "CCardDlg.h"
 #include "CClassDlg.h"
 #include "CClassPickerDlg.h"
+#include "BasketGrids.h"
 #include "CFV.h"
 #include "CGridCtrl.h"
 #include "CMainFrame.h"
@@ -169,6 +170,13 @@ private Q_SLOTS:
         QVERIFY(!storedCopyExists(QStringLiteral("page1.jpg")));
         // The basket keeps its files: archiving copies them.
         QVERIFY(QFile::exists(m_basketDir + QStringLiteral("/page2.jpg")));
+
+        // 4. The basket marks the two archived faxes with their card, not the third.
+        const QString card = QStringLiteral("البطاقة %1").arg(child<QLineEdit>(cardDlg, "edit1000")->text());
+        basket->checkIndex();
+        QTRY_COMPARE(grid->cellText(0, BasketGrids::ArchivedColumn), card);
+        QTRY_COMPARE(grid->cellText(2, BasketGrids::ArchivedColumn), card);
+        QCOMPARE(grid->cellText(1, BasketGrids::ArchivedColumn), QString());
     }
 
 private:
