@@ -36,6 +36,8 @@ namespace {
 const QString StoredNotShownMessage =
     QStringLiteral("حفظت البطاقة رقم %1، ولكن تعذر عرضها الآن: %2\nاضغط «عرض» لعرضها فيما بعد.");
 const QString DroppedTextNote = QStringLiteral("أهمل النص المستخرج من %1: لم يعد سطره في البطاقة");
+const QString WaitingForDatabaseNote =
+    QStringLiteral("قاعدة بيانات الأرشيف مشغولة بعمل محطة أخرى: تحفظ البطاقة حين تفرغ، أو اضغط «الغاء» في نافذة الانتظار");
 
 } // namespace
 
@@ -382,6 +384,13 @@ CardActions::Hooks CCardDlg::storingHooks()
     hooks.takeLock = [this](CardCounterLock &lock, QString *error) {
         setCommandsEnabled(false);
         return CardLockWaiter::acquire(lock, this, error);
+    };
+    // A busy database is waited for outside the lock, with its box, and said in the status line.
+    hooks.waitForDatabase = [this](int attempt, QString *error) {
+        setNote(WaitingForDatabaseNote);
+        const bool free = CardLockWaiter::waitForDatabase(m_dataDir, attempt, this, error);
+        setNote({});
+        return free;
     };
     hooks.showStored = [this](int number, QStringList *messages) { showStoredCard(number, messages); };
     return hooks;

@@ -1,8 +1,12 @@
 #include "CardLockWaiter.h"
 
 #include "CardCounterLock.h"
+#include "CardLockTicket.h"
+#include "DatabaseBusyScope.h"
+#include "DatabaseWriteWait.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,18 +15,21 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 // The waiting box: a message and a cancel button; closing it cancels too.
-QDialog *makeWaitBox(QWidget *parent)
+QDialog *makeWaitBox(QWidget *parent, const char *objectName, const QString &title, const QString &text)
 {
     auto *box = new QDialog(parent);
-    box->setObjectName(QStringLiteral("cardLockWaitBox"));
-    box->setWindowTitle(QStringLiteral("قفل ترقيم البطاقات"));
+    box->setObjectName(QLatin1String(objectName));
+    box->setWindowTitle(title);
     box->setModal(false);
     box->setAttribute(Qt::WA_DeleteOnClose, false);
 
-    auto *label = new QLabel(QStringLiteral("بانتظار تحرير قفل ترقيم البطاقات من محطة أخرى ..."), box);
+    auto *label = new QLabel(text, box);
     label->setWordWrap(true);
     auto *cancel = new QPushButton(QStringLiteral("الغاء"), box);
     cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -37,53 +44,94 @@ QDialog *makeWaitBox(QWidget *parent)
     return box;
 }
 
-} // namespace
-
-bool CardLockWaiter::acquire(CardCounterLock &lock, QWidget *parent, QString *error)
+// Runs loop until it is quit, showing the box after delayMs; true when the user cancelled.
+bool runWithBox(QEventLoop &loop, int delayMs, const std::function<QDialog *()> &makeBox)
 {
-    if (error)
-        error->clear();
-    CardCounterLock::TryResult result = lock.tryTake(error);
-    if (result != CardCounterLock::TryResult::Busy)
-        return result == CardCounterLock::TryResult::Taken;
-
-    QEventLoop loop;
     bool cancelled = false;
-
-    QTimer retry;
-    retry.setInterval(RetryMs);
-    QObject::connect(&retry, &QTimer::timeout, &loop, [&] {
-        if (cancelled)
-            return;
-        result = lock.tryTake(error);
-        if (result != CardCounterLock::TryResult::Busy)
-            loop.quit();
-    });
-
     QPointer<QDialog> box;
     QTimer showBox;
     showBox.setSingleShot(true);
-    showBox.setInterval(BoxDelayMs);
     QObject::connect(&showBox, &QTimer::timeout, &loop, [&] {
-        box = makeWaitBox(parent);
+        box = makeBox();
         QObject::connect(box, &QDialog::rejected, &loop, [&] {
             cancelled = true;
             loop.quit();
         });
         box->show();
     });
-
-    retry.start();
-    showBox.start();
+    showBox.start(delayMs);
     loop.exec();
-    retry.stop();
     showBox.stop();
     delete box;
+    return cancelled;
+}
 
-    if (cancelled) {
+} // namespace
+
+bool CardLockWaiter::acquire(CardCounterLock &lock, QWidget *parent, QString *error)
+{
+    if (error)
+        error->clear();
+    const CardCounterLock::TryResult result = lock.tryTake(error);
+    if (result != CardCounterLock::TryResult::Busy)
+        return result == CardCounterLock::TryResult::Taken;
+
+    QEventLoop loop;
+    // The ticket's thread quits the loop once it is served (or fails); cancel() below makes
+    // sure it no longer reaches the loop once this function has returned.
+    const std::shared_ptr<CardLockTicket> ticket = CardLockTicket::start(lock.filePath(), [&loop] {
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    bool cancelled = false;
+    if (ticket->state() == CardLockTicket::State::Waiting) {
+        cancelled = runWithBox(loop, BoxDelayMs, [parent] {
+            return makeWaitBox(parent, "cardLockWaitBox", QStringLiteral("قفل ترقيم البطاقات"),
+                               QStringLiteral("بانتظار تحرير قفل ترقيم البطاقات من محطة أخرى ..."));
+        });
+    }
+    if (cancelled || ticket->state() == CardLockTicket::State::Waiting) {
+        // The box was closed while the last moment granted the lock: given up all the same.
+        ticket->cancel();
         if (error)
             error->clear();
         return false;
     }
-    return result == CardCounterLock::TryResult::Taken;
+    const bool taken = lock.takeFrom(*ticket, error) == CardCounterLock::TryResult::Taken;
+    ticket->cancel(); // its descriptor is the lock's now; nothing is left to let go
+    return taken;
+}
+
+bool CardLockWaiter::waitForDatabase(const QString &dataDir, int attempt, QWidget *parent, QString *error)
+{
+    if (error)
+        error->clear();
+    QEventLoop loop;
+    std::atomic_bool stop{false};
+    std::atomic_bool done{false};
+    DatabaseWriteWait::Result result = DatabaseWriteWait::Result::Failed;
+    QString message;
+    QElapsedTimer paused;
+    paused.start();
+    std::thread waiter([&] {
+        result = DatabaseWriteWait::wait(dataDir, DbFile::Arch, DatabaseBusyScope::Forever, &stop, &message);
+        // The store that found the database busy is tried again after a pause, not at once.
+        while (!stop.load() && paused.elapsed() < PauseMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        done.store(true);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    const bool cancelled = runWithBox(loop, attempt >= 2 ? 0 : BoxDelayMs, [parent] {
+        return makeWaitBox(parent, "databaseWaitBox", QStringLiteral("قاعدة بيانات الأرشيف"),
+                           QStringLiteral("قاعدة بيانات الأرشيف مشغولة بعمل محطة أخرى أو برنامج آخر، "
+                                          "وتحفظ البطاقة حين تفرغ ..."));
+    });
+    stop.store(true);
+    waiter.join();
+    if (cancelled)
+        return false;
+    if (result == DatabaseWriteWait::Result::Free)
+        return true;
+    if (error)
+        *error = message;
+    return false;
 }

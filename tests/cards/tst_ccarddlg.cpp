@@ -466,6 +466,81 @@ private Q_SLOTS:
         QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
     }
 
+    // Another program holds the archive database for writing when Add is pressed: the window
+    // says in its status line and in a box with "الغاء" that it waits for the database, the
+    // card-counter lock is free meanwhile (another workstation can add its card), and the
+    // card is stored once the database is free; giving up stores nothing and keeps the card.
+    void addWaitsForABusyDatabase_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the program ends its write") << false;
+        QTest::newRow("the user gives up") << true;
+    }
+    void addWaitsForABusyDatabase()
+    {
+        QFETCH(bool, cancel);
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.classList()->addClass(QStringLiteral("7"), QStringLiteral("عقود"));
+        dlg.textsGrid()->setRows({TextRow{1, {}, QStringLiteral("waited"), false}});
+        const QString holderName = QStringLiteral("picture reader");
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+            holder.setDatabaseName(Database::filePath(s.fx.dataDir(), DbFile::Arch));
+            QVERIFY(holder.open());
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        }
+        const auto endHolder = qScopeGuard([&holderName] {
+            {
+                QSqlDatabase holder = QSqlDatabase::database(holderName);
+                QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
+                holder.close();
+            }
+            QSqlDatabase::removeDatabase(holderName);
+        });
+        bool boxSeen = false;
+        QString note;
+        bool lockWasFree = false;
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = dlg.findChild<QDialog *>(QStringLiteral("databaseWaitBox"));
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            boxSeen = true;
+            note = dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text();
+            CardCounterLock other(s.fx.dataDir());
+            lockWasFree = other.tryTake() == CardCounterLock::TryResult::Taken;
+            other.release();
+            if (cancel)
+                box->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+            else
+                QSqlQuery(QSqlDatabase::database(holderName)).exec(QStringLiteral("ROLLBACK"));
+        });
+        poll.start();
+        QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
+        poll.stop();
+        QVERIFY(boxSeen);
+        QVERIFY(lockWasFree);
+        QVERIFY2(note.contains(QStringLiteral("قاعدة بيانات الأرشيف مشغولة")), qPrintable(note));
+        QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text(), QString());
+        if (cancel) {
+            QCOMPARE(s.fx.counter(), 0);
+            QCOMPARE(dlg.state(), CCardDlg::State::Composing);
+            QVERIFY(button(&dlg, "button1040")->isEnabled());
+            QCOMPARE(dlg.textsGrid()->rows().constFirst().text, QStringLiteral("waited"));
+            return;
+        }
+        QCOMPARE(s.fx.counter(), 1);
+        QCOMPARE(rowsOf(s.fx, 1).size(), 1);
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+    }
+
     void addCancelledWhileWaiting()
     {
         Setup s;
