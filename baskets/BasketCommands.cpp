@@ -101,8 +101,8 @@ QString archiveAgainQuestion(const QList<AttachmentRow> &rows,
     for (const AttachmentRow &row : rows) {
         const auto found = archived.constFind(row.sourceFolder + row.name);
         if (found != archived.cend()) {
-            // The name left to right inside the line, which stays right to left.
-            lines.append(QStringLiteral("%1%2%3 في %4")
+            // The name left to right inside the line, which an Arabic word keeps right to left.
+            lines.append(QStringLiteral("الملف %1%2%3 في %4")
                              .arg(QChar(0x2066), row.name, QChar(0x2069), ArchivedSources::cardsText(*found)));
         }
     }

@@ -422,7 +422,8 @@ void CFV::handedToCard(bool accepted, const QString &done)
         return;
     }
     const QString refusal = m_cardDlg ? m_cardDlg->handOverRefusal() : CCardDlg::BusyMessage;
-    m_statusBar->showMessage(refusal, StatusMessageMs);
+    // Its first line: what the box below says in full.
+    m_statusBar->showMessage(refusal.section(QLatin1Char('\n'), 0, 0), StatusMessageMs);
     // The card dialog repeats a refusal for a card being stored in a box once its store has
     // ended; any other refusal is said here, where the files stay, and the card is brought
     // up for its "تعديل" or "جديد".

@@ -294,7 +294,8 @@ bool CCardDlg::refuseHandOver()
     const QString refusal = handOverRefusal();
     if (refusal.isEmpty())
         return false;
-    setNote(refusal);
+    // Its first line: the handing window says the rest.
+    setNote(refusal.section(QLatin1Char('\n'), 0, 0));
     return true;
 }
 

@@ -41,6 +41,9 @@ QDialog *makeWaitBox(QWidget *parent, const char *objectName, const QString &tit
     auto *layout = new QVBoxLayout(box);
     layout->addWidget(label);
     layout->addLayout(buttons);
+    // Wide enough for the title beside the frame's buttons, and the text on two lines or so.
+    const QFontMetrics metrics = box->fontMetrics();
+    box->setMinimumWidth(qMax(metrics.horizontalAdvance(text) / 2 + 40, metrics.horizontalAdvance(title) + 160));
     return box;
 }
 

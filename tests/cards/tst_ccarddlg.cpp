@@ -1200,7 +1200,7 @@ private Q_SLOTS:
         if (fromOutside) {
             QVERIFY(!taken);
             QVERIFY(dlg.messages.isEmpty()); // the handing window says it
-            QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text(), refusal);
+            QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text(), refusal.section(u'\n', 0, 0));
         } else {
             QTRY_COMPARE(dlg.messages, QStringList{refusal});
         }
