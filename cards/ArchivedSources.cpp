@@ -105,6 +105,8 @@ bool find(const QString &dataDir, const QList<Version> &versions, QHash<Version,
                 items.append(item);
         }
     }
+    // Here the versions still missing from *found would be checked by content, against the
+    // digests of the stored copies where the archive keeps them (see the header).
     return true;
 }
 

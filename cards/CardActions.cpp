@@ -203,8 +203,13 @@ CardActionResult CardActions::finishStored(CardCounterLock &lock, const CardWrit
     QString error;
     if (stored.copyOrders > 0 && m_copier && !m_copier->start(MovrelLauncher::List::Archive, &error))
         messages.append(error);
-    if (hooks.showStored)
+    // Shown while the lock is held, reading both databases: a card that cannot be read back
+    // within a moment is said to be stored and shown later, rather than holding the lock.
+    if (hooks.showStored) {
+        const DatabaseBusyScope arch(Database::connection(m_ctx.dataDir, DbFile::Arch), LockedBusyWaitMs);
+        const DatabaseBusyScope classes(Database::connection(m_ctx.dataDir, DbFile::Classes), LockedBusyWaitMs);
         hooks.showStored(stored.number, &messages);
+    }
     return released(lock, {Outcome::Stored, stored.number, messages});
 }
 
