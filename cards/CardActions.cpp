@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <chrono>
 #include <thread>
 
 #include "CardCounterLock.h"
@@ -35,13 +36,25 @@ bool takeLock(CardCounterLock &lock, const CardActions::Hooks &hooks, QString *e
     return lock.tryTake(error) == CardCounterLock::TryResult::Taken;
 }
 
-// Without a window: waits on a thread of its own (its connection is its own) as long as a
-// statement would have waited.
-bool waitWithoutWindow(const QString &dataDir, QString *error)
+const QString StillBusyMessage = QStringLiteral("قاعدة بيانات الأرشيف مشغولة بعمل محطة أخرى أو برنامج آخر منذ مدة، "
+                                                "فلم يحفظ شيء من البطاقة. أعد المحاولة بعد قليل.");
+constexpr int WindowlessPauseMs = 100;
+
+// Without a window: waits on a thread of its own (its connection is its own), in all about as
+// long as a statement would have waited, then gives up.
+bool waitWithoutWindow(const QString &dataDir, int attempt, QString *error)
 {
+    if (qint64(attempt) * (CardActions::LockedBusyWaitMs + WindowlessPauseMs) > Database::busyTimeout()) {
+        *error = StillBusyMessage;
+        return false;
+    }
     DatabaseWriteWait::Result result = DatabaseWriteWait::Result::Failed;
-    std::thread([&] { result = DatabaseWriteWait::wait(dataDir, DbFile::Arch, Database::busyTimeout(), nullptr, error); })
-        .join();
+    std::thread([&] {
+        result = DatabaseWriteWait::wait(dataDir, DbFile::Arch, Database::busyTimeout(), nullptr, error);
+        std::this_thread::sleep_for(std::chrono::milliseconds(WindowlessPauseMs));
+    }).join();
+    if (result == DatabaseWriteWait::Result::TimedOut)
+        *error = StillBusyMessage;
     return result == DatabaseWriteWait::Result::Free;
 }
 
@@ -108,7 +121,7 @@ bool CardActions::waitForDatabase(CardCounterLock &lock, int attempt, const Hook
     error->clear();
     if (hooks.waitForDatabase)
         return hooks.waitForDatabase(attempt, error);
-    return waitWithoutWindow(m_ctx.dataDir, error);
+    return waitWithoutWindow(m_ctx.dataDir, attempt, error);
 }
 
 CardActionResult CardActions::save(const CardDraft &card, CardBaseline &baseline, const QString &userClassList,

@@ -213,19 +213,28 @@ private Q_SLOTS:
     // take it while this one waits) and waits for the database outside it; once the database
     // is free the store starts again from the lock. Giving up the wait stores nothing and
     // uses no number.
+    // Without a window the wait lasts about the database's busy timeout, then Add says that
+    // the database stays busy.
     void busyDatabaseIsWaitedForOutsideTheLock_data()
     {
         QTest::addColumn<bool>("save");
         QTest::addColumn<bool>("cancel");
-        QTest::newRow("add, waited") << false << false;
-        QTest::newRow("add, given up") << false << true;
-        QTest::newRow("save, waited") << true << false;
-        QTest::newRow("save, given up") << true << true;
+        QTest::addColumn<bool>("window");
+        QTest::newRow("add, waited") << false << false << true;
+        QTest::newRow("add, given up") << false << true << true;
+        QTest::newRow("save, waited") << true << false << true;
+        QTest::newRow("save, given up") << true << true << true;
+        QTest::newRow("add without a window, still busy") << false << true << false;
     }
     void busyDatabaseIsWaitedForOutsideTheLock()
     {
         QFETCH(bool, save);
         QFETCH(bool, cancel);
+        QFETCH(bool, window);
+        const int busyTimeout = Database::busyTimeout();
+        if (!window)
+            Database::setBusyTimeout(300);
+        const auto restore = qScopeGuard([busyTimeout] { Database::setBusyTimeout(busyTimeout); });
         CardFixture fx;
         QVERIFY2(prepare(fx), qPrintable(fx.error()));
         QVERIFY(fx.addClass(QStringLiteral("7"), QStringLiteral("عقود")));
@@ -252,13 +261,15 @@ private Q_SLOTS:
 
         QStringList steps;
         CardActions::Hooks hooks = recording(fx, &steps);
-        hooks.waitForDatabase = [&](int attempt, QString *) {
-            steps << QStringLiteral("wait %1 ").arg(attempt) + (lockFree(fx) ? QStringLiteral("free") : QStringLiteral("held"));
-            if (cancel)
-                return false;
-            QSqlQuery(QSqlDatabase::database(holderName)).exec(QStringLiteral("ROLLBACK"));
-            return true;
-        };
+        if (window)
+            hooks.waitForDatabase = [&](int attempt, QString *) {
+                steps << QStringLiteral("wait %1 ").arg(attempt)
+                             + (lockFree(fx) ? QStringLiteral("free") : QStringLiteral("held"));
+                if (cancel)
+                    return false;
+                QSqlQuery(QSqlDatabase::database(holderName)).exec(QStringLiteral("ROLLBACK"));
+                return true;
+            };
         CardActionResult result;
         CardBaseline baseline = CardStore::baselineOf(*shown);
         if (save) {
@@ -277,13 +288,21 @@ private Q_SLOTS:
                              QStringLiteral("wait 1 free")};
         if (!save)
             expected.removeFirst();
+        if (!window)
+            expected.removeLast();
         if (!cancel)
             expected << QStringLiteral("lock") << QStringLiteral("show %1 held").arg(save ? 5 : 6);
         QCOMPARE(steps, expected);
         QVERIFY(lockFree(fx));
         if (cancel) {
             QCOMPARE(result.outcome, CardActionResult::Outcome::NotLocked);
-            QVERIFY(result.messages.isEmpty());
+            if (window) {
+                QVERIFY(result.messages.isEmpty());
+            } else {
+                QCOMPARE(result.messages.size(), 1);
+                QVERIFY2(result.messages.constFirst().contains(QStringLiteral("مشغولة")),
+                         qPrintable(result.messages.constFirst()));
+            }
             QCOMPARE(fx.counter(), 5);
             QCOMPARE(CardStore(fx.dataDir(), fx.serverDir()).load(5, QStringLiteral("@7@"))->fields.name,
                      shown->fields.name);
