@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,6 +37,7 @@ namespace {
 const QString StoredNotShownMessage =
     QStringLiteral("حفظت البطاقة رقم %1، ولكن تعذر عرضها الآن: %2\nاضغط «عرض» لعرضها فيما بعد.");
 const QString DroppedTextNote = QStringLiteral("أهمل النص المستخرج من %1: لم يعد سطره في البطاقة");
+const QString NotFilesMessage = QStringLiteral("لم يضف ما يلي الى البطاقة لانه ليس ملفا ولا مجلدا:\n%1");
 const QString WaitingForDatabaseNote =
     QStringLiteral("قاعدة بيانات الأرشيف مشغولة بعمل محطة أخرى: تحفظ البطاقة حين تفرغ، أو اضغط «الغاء» في نافذة الانتظار");
 
@@ -93,8 +95,18 @@ CCardDlg::CCardDlg(const QString &appDir, const QString &dataDir, const QString 
     connect(
         m_form.filesGrid, &CardFilesGrid::filesDropped, this,
         [this](const QStringList &paths) {
-            if (mayAddFiles())
-                appendFiles(paths);
+            if (!mayAddFiles())
+                return;
+            // Files and folders only: a pipe or a device would stop the copy program.
+            QStringList taken;
+            QStringList others;
+            for (const QString &path : paths) {
+                const QFileInfo info(path);
+                (info.isFile() || info.isDir() ? taken : others).append(path);
+            }
+            appendFiles(taken);
+            if (!others.isEmpty())
+                showMessage(NotFilesMessage.arg(QDir::toNativeSeparators(others.join(QLatin1Char('\n')))));
         },
         Qt::QueuedConnection);
     connect(m_form.filesRadio, &QRadioButton::toggled, this, [this](bool on) {

@@ -23,6 +23,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include "../DropFiles.h"
 #include "../WidgetFit.h"
 #include "CClassPickerDlg.h"
@@ -1227,6 +1229,50 @@ private Q_SLOTS:
             QCOMPARE(rows.constLast().m1, QStringLiteral("نص مسلم"));
         else
             QCOMPARE(rows.at(1).s5, QStringLiteral("handed.txt"));
+    }
+
+    // Files and folders dropped from the file manager on a card being composed are added as
+    // the files menu adds them: a file after the duplicate check (a second drop of it shows
+    // the "WITH" message and adds it again), a folder as a folder row; what is neither (a
+    // pipe) is not added, and the message names it.
+    void droppedFilesAreAddedAsPicked()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const QString file = writeSource(s.sourceDir, QStringLiteral("fax.jpg"), "picture");
+        writeSource(s.sourceDir, QStringLiteral("Letters/a.txt"), "letter");
+        const QString pipe = s.sourceDir + QStringLiteral("/pipe");
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QWidget *viewport = dlg.filesGrid()->grid()->viewport();
+        const DropFiles::Taken taken = DropFiles::drop(viewport, {file, s.sourceDir + QStringLiteral("/Letters"), pipe});
+        QVERIFY(taken.entered && taken.dropped);
+        QTRY_COMPARE(dlg.filesGrid()->rowCount(), 2);
+        QTRY_COMPARE(dlg.messages.size(), 1);
+        QVERIFY2(dlg.messages.constFirst().contains(QStringLiteral("pipe")), qPrintable(dlg.messages.constFirst()));
+        const AttachmentRow picture = dlg.filesGrid()->rowAt(0);
+        QCOMPARE(picture.name, QStringLiteral("fax.jpg"));
+        QCOMPARE(picture.size, 7);
+        const AttachmentRow folder = dlg.filesGrid()->rowAt(1);
+        QCOMPARE(folder.name, QStringLiteral("Letters"));
+        QVERIFY(folder.folderRow);
+
+        // The grid's own boxes of the duplicate check, answered as the user would.
+        QStringList boxes;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&boxes] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->accept();
+            }
+        });
+        closer.start(20);
+        QVERIFY(DropFiles::drop(viewport, {file}).dropped);
+        QTRY_COMPARE(dlg.filesGrid()->rowCount(), 3);
+        closer.stop();
+        QCOMPARE(boxes, QStringList{file + QStringLiteral("  WITH  ") + file});
     }
 
     void requestsWhileStoringAreRefused()
