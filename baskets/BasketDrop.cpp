@@ -113,6 +113,14 @@ QString copyFile(const QString &source, const QString &folder, QString *error)
                          .arg(BasketIndexRecord::FileNameSize - 1);
             return {};
         }
+        // The name as the basket will read it back from its record ("\" is a separator there).
+        QString reason;
+        if (name.contains(QLatin1Char('\\'))
+            || BasketIndexRecord{0, name}.filePath(folder, &reason).isEmpty()) {
+            *error = QStringLiteral("اسم الملف %1 لا تقبله السلة%2، فلم ينسخ. غير اسمه ثم أعد السحب.")
+                         .arg(shown(source), reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
+            return {};
+        }
         // A link never replaces a file: one that appeared under the name meanwhile stays.
         if (::link(QFile::encodeName(copy.fileName()).constData(), QFile::encodeName(target).constData()) == 0) {
             syncFolder(folder);

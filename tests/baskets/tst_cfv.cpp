@@ -576,17 +576,24 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
         }
         QVERIFY(QDir().mkpath(desk.filePath(QStringLiteral("Letters"))));
+        // A name the index would read as a folder and a file ("\" separates there).
+        const QString slashed = desk.filePath(QStringLiteral("a\\b.txt"));
+        {
+            QFile file(slashed);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+        }
         TestableCFV view(basket.root(), {}, {}, basketDoc(basket, kind));
         view.start();
         CGridCtrl *grid = kind == CFVDoc::ImageBasket ? view.imageGrid() : view.textGrid();
         QCOMPARE(grid->rowCount(), 1);
 
         const DropFiles::Taken taken =
-            DropFiles::drop(grid->viewport(), {fax, desk.filePath(QStringLiteral("Letters")), same});
+            DropFiles::drop(grid->viewport(), {fax, desk.filePath(QStringLiteral("Letters")), slashed, same});
         QVERIFY(taken.entered && taken.dropped);
         QTRY_COMPARE(grid->rowCount(), 3);
         QCOMPARE(view.messages.size(), 1);
         QVERIFY2(view.messages.constFirst().contains(QStringLiteral("Letters")), qPrintable(view.messages.constFirst()));
+        QVERIFY2(view.messages.constFirst().contains(QStringLiteral("a\\b.txt")), qPrintable(view.messages.constFirst()));
 
         const QList<BasketIndexRecord> records = BasketIndexRecord::readFrom(basket.indexPath(), 0);
         QCOMPARE(records.size(), 3);
