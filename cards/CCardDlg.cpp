@@ -313,6 +313,9 @@ bool CCardDlg::refuseHandOver()
 
 bool CCardDlg::mayAddFiles()
 {
+    // While Add or Save waits for or holds the lock no box opens: noted now, said at the end.
+    if (refuseIfBusy())
+        return false;
     const QString refusal = handOverRefusal();
     if (refusal.isEmpty())
         return true;

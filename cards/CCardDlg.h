@@ -172,7 +172,8 @@ private:
     // refused.
     bool refuseHandOver();
     // The files menu's commands and a drop on the grid add files only where a hand-over
-    // would be taken; otherwise the refusal is shown. True when they may go on.
+    // would be taken; otherwise the refusal is shown (while busy, as refuseIfBusy). True
+    // when they may go on.
     bool mayAddFiles();
     // Leaves the busy state; returns the messages owed for what was refused meanwhile and
     // hands an extracted text that arrived meanwhile to its row.
