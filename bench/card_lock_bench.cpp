@@ -171,9 +171,9 @@ int main(int argc, char **argv)
     const int thinkMs = parser.value(QStringLiteral("think")).toInt();
 
     if (parser.isSet(QStringLiteral("worker"))) {
-        const QString spec = parser.value(QStringLiteral("worker"));
-        const qsizetype colon = spec.lastIndexOf(QLatin1Char(':'));
-        return runWorkstation({spec.left(colon)}, spec.mid(colon + 1).toInt(), cards, thinkMs);
+        const QString worker = parser.value(QStringLiteral("worker"));
+        const qsizetype colon = worker.lastIndexOf(QLatin1Char(':'));
+        return runWorkstation({worker.left(colon)}, worker.mid(colon + 1).toInt(), cards, thinkMs);
     }
 
     if (parser.isSet(QStringLiteral("reader")))
