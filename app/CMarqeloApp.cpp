@@ -4,6 +4,7 @@
 
 #include "OcrBackground.h"
 
+#include "BrowserAddress.h"
 #include "CBrow.h"
 #include "CCardDlg.h"
 #include "CClassPickerDlg.h"
@@ -193,7 +194,9 @@ void CMarqeloApp::setUpBrowserWindows()
         m_strBrowserAddress = address;
         return new CBrow(address, [this](const AttachmentRow &row) {
             CCardDlg *card = m_mainFrame->cardDialog();
-            return card && card->appendAttachments({row});
+            if (!card)
+                return BrowserAddress::noCardText();
+            return card->appendAttachments({row}) ? QString() : card->handOverRefusal();
         });
     };
     const auto savePage = [](QWidget *window) {

@@ -422,6 +422,16 @@ SchemaMigrations::Step archVersion13()
     };
 }
 
+// Version 14: items are looked up by the path of the file they were archived from (`s9`,
+// kept with the file's size and time in `s12`), so that a basket marks the files it still
+// holds that are archived already.
+SchemaMigrations::Step archVersion14()
+{
+    return {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"FILESERVER_source\" ON \"FILESERVER\" (\"s9\")"),
+    };
+}
+
 SchemaMigrations::Step usersVersion1()
 {
     const TableColumns columns = CUserSet::tableColumns().first(30);
@@ -468,7 +478,7 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
     case DbFile::Arch:
         return {archVersion1(), archVersion2(), archVersion3(), archVersion4(), archVersion5(),
                 archVersion6(), archVersion7(), archVersion8(), archVersion9(), archVersion10(),
-                archVersion11(), archVersion12(), archVersion13()};
+                archVersion11(), archVersion12(), archVersion13(), archVersion14()};
     case DbFile::Users:
         return {usersVersion1()};
     }

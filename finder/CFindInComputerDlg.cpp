@@ -2,6 +2,7 @@
 
 #include "CFilePropertiesDlg.h"
 #include "DesktopOpener.h"
+#include "DroppedFiles.h"
 #include "FilePicker.h"
 #include "FileSearchRun.h"
 
@@ -9,6 +10,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -222,6 +225,8 @@ CFindInComputerDlg::CFindInComputerDlg(HandOver handOver, QWidget *parent)
     }
     m_list->setMinimumSize(listWidth + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4, 200);
     m_list->viewport()->installEventFilter(this);
+    // Files dragged from the file manager join the list as found ones.
+    m_list->viewport()->setAcceptDrops(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -371,8 +376,8 @@ void CFindInComputerDlg::accept()
     }
     if (!notText.isEmpty())
         showMessage(FinderTexts::namesNotHandedOver(notText));
-    if (!m_handOver(paths)) {
-        showMessage(FinderTexts::handOverRefused());
+    if (const QString refused = m_handOver(paths); !refused.isEmpty()) {
+        showMessage(FinderTexts::handOverRefused(refused));
         return;
     }
     QDialog::accept();
@@ -400,6 +405,30 @@ void CFindInComputerDlg::open(int row)
 
 bool CFindInComputerDlg::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list->viewport()
+        && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QStringList paths = DroppedFiles::localPaths(drop->mimeData());
+        if (paths.isEmpty())
+            return false;
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        if (event->type() == QEvent::Drop) {
+            // As hits of an "add to the list" search: a path the list holds is not added again.
+            QList<FoundFile> files;
+            for (const QString &path : paths) {
+                const QFileInfo info(path);
+                if (!info.exists())
+                    continue;
+                files.append(FoundFile{info.isDir() ? path + QLatin1Char('/') : path, info.isDir() ? 0 : info.size(),
+                                       info.lastModified().toUTC(), {}});
+            }
+            m_results->apply(FoundFilesList::ListMode::Add, files);
+            setStatus(FinderTexts::foundStatus(m_results->rowCount()));
+        }
+        return true;
+    }
+
     if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QModelIndex index = m_list->indexAt(mouse->position().toPoint());

@@ -260,10 +260,9 @@ QString progressStatus(int count, const QString &folder)
     return QStringLiteral("(%1) - %2").arg(count).arg(QDir::toNativeSeparators(folder));
 }
 
-QString handOverRefused()
+QString handOverRefused(const QString &reason)
 {
-    return QStringLiteral("البطاقة مشغولة بحفظ بطاقة، فلم تُضف الملفات إليها. "
-                          "القائمة باقية: اضغط «موافق» مرة أخرى بعد انتهاء الحفظ.");
+    return reason + QStringLiteral("\nالقائمة باقية: اضغط «موافق» مرة أخرى بعد ذلك.");
 }
 
 QString namesNotHandedOver(const QStringList &paths)

@@ -53,11 +53,16 @@ QString stillLoadingMessage()
     return QStringLiteral("لم يكتمل تحميل الصفحة بعد. احفظها بعد اكتمال تحميلها.\nلم يضف شيء الى البطاقة.");
 }
 
-QString cardBusyMessage(const QString &path)
+QString cardRefusedMessage(const QString &path, const QString &reason)
 {
-    return QStringLiteral("حفظت الصفحة في الملف %1\nلكنها لم تضف الى البطاقة لانها مشغولة بحفظ بطاقة؛ "
-                          "اضفها بعد انتهاء الحفظ بأمر استعراض في البطاقة.")
-        .arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("حفظت الصفحة في الملف %1\nلكنها لم تضف الى البطاقة: %2\n"
+                          "يمكن اضافتها فيما بعد بأمر «استعراض» في البطاقة.")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString noCardText()
+{
+    return QStringLiteral("بطاقة الوثيقة غير متاحة الآن");
 }
 
 } // namespace BrowserAddress

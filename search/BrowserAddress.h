@@ -33,7 +33,9 @@ QString saveFailedMessage(const QString &path);
 // shown), or it is still loading.
 QString notLoadedMessage();
 QString stillLoadingMessage();
-// The page was written to path, but the card was storing a card and did not take the row.
-QString cardBusyMessage(const QString &path);
+// The page was written to path, but the card did not take the row, for the reason given.
+QString cardRefusedMessage(const QString &path, const QString &reason);
+// The reason when there is no card to take the row.
+QString noCardText();
 
 } // namespace BrowserAddress

@@ -175,7 +175,9 @@ void CMainFrame::createImageViewer()
         row.size = size;
         row.withIcon = true; // image 3 in column 0
         CCardDlg *card = m_dialogs->cardDialog();
-        return card && card->appendAttachments({row});
+        if (!card)
+            return QStringLiteral("بطاقة الوثيقة غير متاحة الآن");
+        return card->appendAttachments({row}) ? QString() : card->handOverRefusal();
     };
     services.leaveFullScreen = [this] {
         if (isFullScreenOn())

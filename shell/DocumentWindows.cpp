@@ -169,7 +169,7 @@ CFT *DocumentWindows::openFolderSheet(const CFVDoc &doc)
     sheet->setArchiveHandOff([this](const QList<AttachmentRow> &rows) {
         CCardDlg *card = m_s.cardDialog();
         if (!card->appendAttachments(rows))
-            return CCardDlg::BusyMessage;
+            return card->handOverRefusal();
         card->show();
         card->raise();
         return QString();

@@ -121,12 +121,12 @@ void FrameDialogs::openFileFinder(QWidget *parent)
     CFindInComputerDlg finder(
         [this](const QStringList &paths) {
             if (!m_cardDlg->appendFiles(paths))
-                return false;
+                return m_cardDlg->handOverRefusal();
             if (!paths.isEmpty()) {
                 m_cardDlg->show();
                 m_cardDlg->raise();
             }
-            return true;
+            return QString();
         },
         parent);
     finder.setTextExtractor(TextExtraction::wrindoPath(m_s.appDir));

@@ -168,7 +168,11 @@ void ViewerFileCommands::handOver()
         m_viewer.inform(saved.error);
         return;
     }
-    if (m_viewer.m_s.handOver && m_viewer.m_s.handOver(saved.folder, saved.name, saved.size))
+    if (!m_viewer.m_s.handOver)
+        return;
+    if (const QString refused = m_viewer.m_s.handOver(saved.folder, saved.name, saved.size); !refused.isEmpty())
+        m_viewer.inform(CardHandOver::notAddedMessage(saved.path, refused));
+    else
         m_viewer.m_s.showMessage(QStringLiteral("أضيفت الصورة %1 إلى البطاقة").arg(saved.name));
 }
 

@@ -1,7 +1,7 @@
 // Helper process of the card tests, standing in for a workstation.
 //   card_adder add <database folder> <count> <tag>
-//     adds count cards as the Add command does: take the card-counter lock (trying again
-//     after a short pause while it is busy), get the next card number, write one FILESERVER
+//     adds count cards as the Add command does: take the card-counter lock (waiting in turn
+//     while it is busy), get the next card number, write one FILESERVER
 //     row with that n1 (s2 = tag + index), release the lock. Inside the lock it also counts
 //     itself in "inside.txt" of the folder without any locking of its own.
 //   card_adder hold <database folder>
@@ -33,7 +33,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -58,20 +57,10 @@
 
 namespace {
 
-// A workstation's Add loop around the lock; the pause is short here to keep the test quick.
+// A workstation's wait for the lock: in turn, blocking until it is served.
 bool take(CardCounterLock &lock, QString *error)
 {
-    for (;;) {
-        switch (lock.tryTake(error)) {
-        case CardCounterLock::TryResult::Taken:
-            return true;
-        case CardCounterLock::TryResult::Error:
-            return false;
-        case CardCounterLock::TryResult::Busy:
-            QThread::usleep(200 + QRandomGenerator::global()->bounded(1800));
-            break;
-        }
-    }
+    return lock.take(error) == CardCounterLock::TryResult::Taken;
 }
 
 // Adds one to the number in the file "inside.txt" of the folder by a plain read and write,

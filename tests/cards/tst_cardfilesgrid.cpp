@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "../DropFiles.h"
 #include "CGridCtrl.h"
 #include "CardClassList.h"
 #include "CardFilesGrid.h"
@@ -393,6 +394,26 @@ private Q_SLOTS:
 
     // Both card grids in one right-to-left window: the row-number and code columns stand at the
     // right edge. MARQELO_CARDGRIDS_SCREENSHOT names a file for a picture of it.
+    // Files and folders dragged from the file manager onto the grid are announced for the card
+    // dialog, in their order, as copies (the file manager keeps them); addresses that are no
+    // local files are not taken, and a drag of nothing but those is refused at its entry.
+    void dropFromTheFileManager()
+    {
+        const QString file = write(QStringLiteral("scan.jpg"), "picture");
+        QVERIFY(QDir().mkpath(path(QStringLiteral("Letters"))));
+        QSignalSpy dropped(&files(), &CardFilesGrid::filesDropped);
+        const DropFiles::Taken taken = DropFiles::drop(
+            grid()->viewport(), {QStringLiteral("https://example.org/a.pdf"), file, path(QStringLiteral("Letters/"))});
+        QVERIFY(taken.entered);
+        QVERIFY(taken.dropped);
+        QCOMPARE(dropped.size(), 1);
+        QCOMPARE(dropped.constFirst().constFirst().toStringList(), (QStringList{file, path(QStringLiteral("Letters"))}));
+        QCOMPARE(grid()->rowCount(), 0); // the dialog decides whether the card takes them
+
+        QVERIFY(!DropFiles::drop(grid()->viewport(), {QStringLiteral("https://example.org/a.pdf")}).entered);
+        QCOMPARE(dropped.size(), 1);
+    }
+
     void rightToLeftWindow()
     {
         QWidget window;

@@ -1,3 +1,4 @@
+#include "../DropFiles.h"
 #include "CFindInComputerDlg.h"
 
 #include "../WidgetFit.h"
@@ -400,10 +401,35 @@ private slots:
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
             QVERIFY(dlg.messages.isEmpty());
         } else {
-            QCOMPARE(dlg.messages, QStringList{FinderTexts::handOverRefused()});
+            QCOMPARE(dlg.messages, QStringList{FinderTexts::handOverRefused(CardRefusal)});
             QCOMPARE(dlg.results()->rowCount(), 3);
             QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
         }
+    }
+
+    // Files and folders dragged from the file manager onto the list join it as found ones:
+    // a path the list holds already is not added twice, and the count says how many it holds.
+    void droppedFilesJoinTheList()
+    {
+        writeFile(m_dir->filePath(QStringLiteral("a.txt")), "x");
+        QTemporaryDir desk;
+        writeFile(desk.filePath(QStringLiteral("b.txt")), "bb");
+        QVERIFY(QDir().mkpath(desk.filePath(QStringLiteral("Letters"))));
+        TestableFinder dlg(handOver());
+        dlg.show();
+        QVERIFY(search(dlg, m_dir->path(), QStringLiteral("a.txt")));
+        QCOMPARE(dlg.results()->rowCount(), 1);
+        const DropFiles::Taken taken = DropFiles::drop(
+            list(&dlg)->viewport(),
+            {m_dir->filePath(QStringLiteral("a.txt")), desk.filePath(QStringLiteral("b.txt")), desk.filePath(QStringLiteral("Letters"))});
+        QVERIFY(taken.entered && taken.dropped);
+        QCOMPARE(dlg.results()->rowCount(), 3);
+        QCOMPARE(dlg.results()->fullPath(1), desk.filePath(QStringLiteral("b.txt")));
+        QCOMPARE(dlg.results()->fullPath(2), desk.filePath(QStringLiteral("Letters")) + QLatin1Char('/'));
+        QVERIFY(dlg.results()->data(dlg.results()->index(1, FoundFilesList::SizeColumn), Qt::DisplayRole)
+                    .toString()
+                    .contains(FoundFilesList::sizeText(2)));
+        QCOMPARE(child<QLabel>(&dlg, "static1011")->text(), FinderTexts::foundStatus(3));
     }
 
     void doubleClicksOpenAndShowProperties()
@@ -499,7 +525,9 @@ private slots:
         writeFile(src + QStringLiteral("/doc.txt"), QByteArray(30, 'd'));
         QVERIFY(card.appendFiles({src + QStringLiteral("/doc.txt")}));
 
-        TestableFinder dlg([&card](const QStringList &paths) { return card.appendFiles(paths); });
+        TestableFinder dlg([&card](const QStringList &paths) {
+            return card.appendFiles(paths) ? QString() : card.handOverRefusal();
+        });
         dlg.show();
         child<QCheckBox>(&dlg, "check1000")->setChecked(false);
         QVERIFY(search(dlg, src, QString()));
@@ -535,10 +563,11 @@ private:
     {
         return [this](const QStringList &paths) {
             m_handed << paths;
-            return m_accept;
+            return m_accept ? QString() : CardRefusal;
         };
     }
 
+    inline static const QString CardRefusal = QStringLiteral("البطاقة مشغولة بحفظ بطاقة");
     std::unique_ptr<QTemporaryDir> m_dir;
     QList<QStringList> m_handed;
     bool m_accept = true;

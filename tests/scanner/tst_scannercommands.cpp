@@ -120,7 +120,7 @@ private Q_SLOTS:
         services.action = [](int) { return nullptr; };
         services.refresh = [] {};
         services.canPrint = [] { return true; };
-        services.handOver = [](const QString &, const QString &, qint64) { return true; };
+        services.handOver = [](const QString &, const QString &, qint64) { return QString(); };
         services.textTool = &m_textTool;
         services.jpegQuality = &m_jpegQuality;
         m_viewer = new ViewerCommands(services, m_frame);

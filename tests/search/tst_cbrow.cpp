@@ -169,7 +169,7 @@ private Q_SLOTS:
         QList<AttachmentRow> rows;
         TestBrow browser(source, [&](const AttachmentRow &row) {
             rows << row;
-            return true;
+            return QString();
         });
         QSignalSpy loaded(browser.page(), &QWebEnginePage::loadFinished);
         QVERIFY(waitLoaded(loaded));
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QList<AttachmentRow> rows;
         TestBrow browser(writeFixturePage(dir.path()), [&](const AttachmentRow &row) {
             rows << row;
-            return true;
+            return QString();
         });
         QSignalSpy loaded(browser.page(), &QWebEnginePage::loadFinished);
         QVERIFY(waitLoaded(loaded));
@@ -237,11 +237,11 @@ private Q_SLOTS:
         QStringList rowsB;
         TestBrow a(source, [&](const AttachmentRow &row) {
             rowsA << row.name;
-            return true;
+            return QString();
         });
         TestBrow b(source, [&](const AttachmentRow &row) {
             rowsB << row.name;
-            return true;
+            return QString();
         });
         QSignalSpy loadedA(a.page(), &QWebEnginePage::loadFinished);
         QSignalSpy loadedB(b.page(), &QWebEnginePage::loadFinished);
@@ -263,7 +263,8 @@ private Q_SLOTS:
     void refusedByTheCardSaysWhereThePageIs()
     {
         QTemporaryDir dir;
-        TestBrow browser(writeFixturePage(dir.path()), [](const AttachmentRow &) { return false; });
+        TestBrow browser(writeFixturePage(dir.path()),
+                         [](const AttachmentRow &) { return QStringLiteral("البطاقة مشغولة بحفظ بطاقة"); });
         QSignalSpy loaded(browser.page(), &QWebEnginePage::loadFinished);
         QVERIFY(waitLoaded(loaded));
         QSignalSpy saved(&browser, &CBrow::pageSaved);
@@ -285,7 +286,7 @@ private Q_SLOTS:
         int handed = 0;
         TestBrow browser(writeFixturePage(dir.path()), [&](const AttachmentRow &) {
             ++handed;
-            return true;
+            return QString();
         });
         QSignalSpy loaded(browser.page(), &QWebEnginePage::loadFinished);
         QVERIFY(waitLoaded(loaded));
@@ -470,7 +471,7 @@ private Q_SLOTS:
         QList<AttachmentRow> rows;
         TestBrow browser(help, [&](const AttachmentRow &row) {
             rows << row;
-            return true;
+            return QString();
         });
         QSignalSpy loaded(browser.page(), &QWebEnginePage::loadFinished);
         QVERIFY(waitLoaded(loaded));
@@ -508,7 +509,7 @@ private Q_SLOTS:
         int handed = 0;
         TestBrow browser(QStringLiteral("http://127.0.0.1:%1/").arg(port), [&](const AttachmentRow &) {
             ++handed;
-            return true;
+            return QString();
         });
         QSignalSpy loaded(browser.page(), &QWebEnginePage::loadFinished);
         QVERIFY(loaded.wait(kLoadTimeout));

@@ -57,6 +57,7 @@ class TestViewerCommands : public QObject
         qint64 size = 0;
     };
     QList<HandedOver> m_handedOver;
+    QString m_cardRefusal; // what the card answers a hand-over; empty: it takes it
     TextToolSettings m_textTool;
     int m_jpegQuality = 80;
 
@@ -118,6 +119,7 @@ private Q_SLOTS:
         m_asked.clear();
         m_answers.clear();
         m_handedOver.clear();
+        m_cardRefusal.clear();
         ViewerCommands::Services services;
         services.frame = m_frame;
         services.mdiArea = m_mdi;
@@ -129,7 +131,7 @@ private Q_SLOTS:
         services.canPrint = [] { return true; };
         services.handOver = [this](const QString &folder, const QString &name, qint64 size) {
             m_handedOver.append({folder, name, size});
-            return true;
+            return m_cardRefusal;
         };
         services.textTool = &m_textTool;
         services.jpegQuality = &m_jpegQuality;
@@ -486,6 +488,22 @@ private Q_SLOTS:
         const QString stored = path(QStringLiteral("scan.jpg"));
         QCOMPARE(m_handedOver[0].size, QFileInfo(stored).size());
         QCOMPARE(ImageFile::load(stored).frames.front().magick(), std::string("JPEG"));
+    }
+
+    // The card refuses the picture (it only shows a stored card): the viewer says where the
+    // picture was saved and why the card did not take it.
+    void handOverRefusedSaysWhereThePictureIs()
+    {
+        picture();
+        m_savePath = path(QStringLiteral("scan"));
+        m_cardRefusal = QStringLiteral("البطاقة رقم 4 معروضة فقط، فلم يضف اليها شيء.");
+        QVERIFY(m_commands.invoke(HandOver));
+        QCOMPARE(m_handedOver.size(), 1);
+        QCOMPARE(m_informed.size(), 1);
+        QVERIFY2(m_informed.constFirst().contains(QDir::toNativeSeparators(path(QStringLiteral("scan.jpg")))),
+                 qPrintable(m_informed.constFirst()));
+        QVERIFY(m_informed.constFirst().contains(m_cardRefusal));
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("scan.jpg"))));
     }
 
     // The name typed is "scan" and "scan.jpg" exists: the user is asked before it is
