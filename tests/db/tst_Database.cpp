@@ -338,7 +338,7 @@ void tst_Database::readOnlyFolder()
         | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
     QVERIFY(QFile::setPermissions(sandbox.path(), readOnly | QFileDevice::WriteOwner));
     QVERIFY(QFile::setPermissions(emptyDir, readOnly));
-    // Readable by everyone, as in a shared folder: the files come out of temporary files (0600).
+    // Readable by everyone, as in a shared folder, whatever the umask of the test run.
     for (const QFileInfo &file : QDir(dataDir).entryInfoList(QDir::Files))
         QVERIFY(QFile::setPermissions(file.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                            | QFileDevice::ReadGroup | QFileDevice::ReadOther));
