@@ -12,8 +12,8 @@
 
 const QString ClassificationStore::RootName = QStringLiteral("الارشيف");
 const QString ClassificationStore::RootCode = QStringLiteral("main");
-const QString ClassificationStore::FirstMessage = QStringLiteral("it the first");
-const QString ClassificationStore::LastMessage = QStringLiteral("it the last");
+const QString ClassificationStore::FirstMessage = QStringLiteral("هذا هو التصنيف الأول");
+const QString ClassificationStore::LastMessage = QStringLiteral("هذا هو التصنيف الأخير");
 const QString ClassificationStore::RefusedMessage = QStringLiteral(" يوجد تصنيف سابق بنفس   الرمز");
 const QString ClassificationStore::SaveFailedMessage = QStringLiteral("تعذر حفظ التصنيف في قاعدة البيانات");
 const QString ClassificationStore::HasCardsMessage = QStringLiteral("توجد وثائق فرعية");

@@ -565,14 +565,14 @@ private Q_SLOTS:
         click("button1074");
         QCOMPARE(edit("edit1004")->text(), QString::number(m_invoices.sn));
         click("button1073");
-        QCOMPARE(dlg().messages, QStringList{QStringLiteral("it the last")});
+        QCOMPARE(dlg().messages, QStringList{QStringLiteral("هذا هو التصنيف الأخير")});
         QCOMPARE(edit("edit1004")->text(), QString::number(m_invoices.sn));
         click("button1049");
         QCOMPARE(edit("edit1000")->text(), QStringLiteral("12"));
         click("button1048");
         QCOMPARE(edit("edit1000")->text(), QStringLiteral("5"));
         click("button1049");
-        QCOMPARE(dlg().messages, (QStringList{QStringLiteral("it the last"), QStringLiteral("it the first")}));
+        QCOMPARE(dlg().messages, (QStringList{QStringLiteral("هذا هو التصنيف الأخير"), QStringLiteral("هذا هو التصنيف الأول")}));
         QCOMPARE(edit("edit1000")->text(), QStringLiteral("5"));
 
         // New keeps only the parent code.
