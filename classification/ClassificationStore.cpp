@@ -391,6 +391,23 @@ ClassResult ClassificationStore::remove(const QString &code) const
     return {true, *found, DeletedMessage, QString()};
 }
 
+QString ClassificationStore::addedMessage(const ClassRow &row)
+{
+    return QStringLiteral("أضيف التصنيف %1 «%2» تحت «%3» برقم %4")
+        .arg(row.code, row.name, row.parentName)
+        .arg(row.sn);
+}
+
+QString ClassificationStore::modifiedMessage(const ClassRow &row)
+{
+    return QStringLiteral("حُفظت تعديلات التصنيف %1 «%2» تحت «%3»").arg(row.code, row.name, row.parentName);
+}
+
+QString ClassificationStore::deletedMessage(const ClassRow &row)
+{
+    return QStringLiteral("حُذف التصنيف %1 «%2»").arg(row.code, row.name);
+}
+
 bool ClassificationStore::isFilteredOut(const QString &name, const QString &filter)
 {
     return !name.contains(filter);

@@ -80,6 +80,11 @@ public:
 
     explicit ClassificationStore(const QString &dataDir);
 
+    // What the classification dialog's status line says after a stored Add, Modify, Delete.
+    static QString addedMessage(const ClassRow &row);
+    static QString modifiedMessage(const ClassRow &row);
+    static QString deletedMessage(const ClassRow &row);
+
     // Every class in sn order; empty with the reason in *error when the table cannot be read.
     QList<ClassRow> loadAll(QString *error = nullptr) const;
 
