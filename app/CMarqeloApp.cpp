@@ -10,6 +10,7 @@
 #include "CFileInfoDlg.h"
 #include "CMainFrame.h"
 #include "CSettingsDlg.h"
+#include "CWorkspaceBar.h"
 #include "CommandLineFile.h"
 #include "CommandIds.h"
 #include "Cp1256.h"
@@ -228,6 +229,10 @@ void CMarqeloApp::startTextEditor()
 void CMarqeloApp::runSettingsDialog(QWidget *parent)
 {
     CSettingsDlg dialog(m_strAppDir, m_strDataDir, parent);
+    // A source added or changed there can be opened from the workspace bar at once.
+    if (m_mainFrame && m_mainFrame->workspaceBar()) {
+        connect(&dialog, &CSettingsDlg::saved, m_mainFrame->workspaceBar(), &CWorkspaceBar::reloadSources);
+    }
     dialog.exec();
 }
 

@@ -51,6 +51,9 @@ public:
     static const QString SaveText;             // "حفظ"
     // A request refused while Add or Save stores a card.
     static const QString BusyMessage; // "البطاقة مشغولة بحفظ بطاقة، أعد الطلب بعد انتهاء الحفظ"
+    // The status line after a stored Add or Save; %1 is the card's number.
+    static const QString AddedNote;
+    static const QString SavedNote;
 
     enum class State { Composing, Viewing, Editing };
 

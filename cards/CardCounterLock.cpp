@@ -1,5 +1,6 @@
 #include "CardCounterLock.h"
 
+#include "CardLockHolder.h"
 #include "DataFiles.h"
 #include "InstallLayout.h"
 
@@ -101,6 +102,7 @@ CardCounterLock::TryResult CardCounterLock::tryTake(QString *error)
     }
     m_fd = fd;
     m_tookOverStale = got == 1 && current == TakenByte;
+    CardLockHolder::note(m_filePath); // for the administrator who looks at the lock
     return TryResult::Taken;
 }
 
@@ -108,6 +110,7 @@ bool CardCounterLock::release(QString *error)
 {
     if (m_fd < 0)
         return true;
+    CardLockHolder::clear(m_filePath);
     const bool written = writeByte(m_fd, FreeByte);
     const int code = errno;
     recordLock(m_fd, F_UNLCK);

@@ -220,6 +220,17 @@ void CWorkspaceBar::showSourceNames()
     scroll->setValue(wanted > m_sourcesGrid->viewport()->width() ? qMin(before, scroll->maximum()) : 0);
 }
 
+void CWorkspaceBar::reloadSources()
+{
+    for (int row = 0; row < m_sourcesGrid->rowCount(); ++row) {
+        for (const int column : {SourceFolderColumn, SourceIdxColumn, SourceNameColumn, SourceKindColumn})
+            m_sourcesGrid->setCellText(row, column, QString());
+        m_sourcesGrid->setCellChoices(row, SourceIdxColumn, {});
+    }
+    fillSourcesGrid();
+    showSourceNames();
+}
+
 void CWorkspaceBar::fillSourcesGrid()
 {
     QString error;

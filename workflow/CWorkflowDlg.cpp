@@ -149,6 +149,10 @@ CWorkflowDlg::CWorkflowDlg(const QString &dataDir, const QString &userName, QWid
     for (QToolButton *b : {m_new, m_save, m_modify, m_delete, m_print, m_search})
         buttons->addWidget(b);
     buttons->addStretch(1);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("statusLine"));
+    m_note->setAccessibleName(QStringLiteral("نتيجة الحفظ"));
+    buttons->addWidget(m_note);
 
     const JobRegister::Result opened = m_register.open();
     if (!opened.ok)
@@ -361,6 +365,8 @@ void CWorkflowDlg::save()
     const JobRegister::Result result = m_register.save();
     if (result.ok)
         m_model->rowChanged(row);
+    if (const FlowJob *job = result.ok ? m_register.sheet().job(row) : nullptr)
+        m_note->setText(QStringLiteral("حُفظ العمل رقم %1").arg(job->n2));
     report(result);
     updateButtons();
 }
@@ -371,6 +377,8 @@ void CWorkflowDlg::modify()
     const JobRegister::Result result = m_register.modify(row);
     if (result.ok)
         m_model->rowChanged(row);
+    if (const FlowJob *job = result.ok ? m_register.sheet().job(row) : nullptr)
+        m_note->setText(QStringLiteral("حُفظت تعديلات العمل رقم %1").arg(job->n2));
     report(result);
     updateButtons();
 }

@@ -435,6 +435,9 @@ private Q_SLOTS:
         QVERIFY(button(&dlg, "button1042")->isEnabled());
         QVERIFY(button(&dlg, "button1041")->isEnabled());
         QCOMPARE(DataFiles::readLockByte(CardCounterLock::lockFilePath(s.fx.dataDir())), std::optional<char>('A'));
+        // The status line says that the card was stored, and under which number.
+        QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text(), CCardDlg::AddedNote.arg(1));
+        QVERIFY(dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text().contains(QStringLiteral("1")));
 
         QVERIFY2(hasMovrel(s.fx), "the copy program is built with this test and copied into COM");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(storedPath(s.fx, 1, 3, QStringLiteral("scans/p1.jpg"))), 20000);
@@ -608,6 +611,7 @@ private Q_SLOTS:
         QCOMPARE(button(&dlg, "button1042")->text(), QStringLiteral("تعديل"));
         QCOMPARE(dlg.filesGrid()->rowCount(), 3);
         QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("1"));
+        QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text(), CCardDlg::SavedNote.arg(1));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(storedPath(s.fx, 1, 4, QStringLiteral("new.txt"))), 20000);
     }
 
