@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "AttachmentPicking.h"
 #include "CGridCtrl.h"
 #include "CardClassList.h"
 #include "CardFilesGrid.h"
@@ -157,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(grid()->horizontalHeader()->height() >= 25);
     }
 
-    // The same file twice: the "WITH" message, the first row's description painted, and the
+    // The same file twice: the same-name-and-size message, the first row's description painted, and the
     // file added again.
     void pickSameFileTwice()
     {
@@ -166,7 +167,7 @@ private Q_SLOTS:
         files().pickFiles();
         QVERIFY(files().messages.isEmpty());
         files().pickFiles();
-        QCOMPARE(files().messages, QStringList{u + "  WITH  " + u});
+        QCOMPARE(files().messages, QStringList{AttachmentPicking::sameSizeMessage(u, u)});
         QCOMPARE(grid()->rowCount(), 2);
         QCOMPARE(grid()->cellBackground(0, 2), CardPalette::archivedRow());
         QCOMPARE(grid()->cellBackground(1, 2), QColor());
@@ -187,8 +188,8 @@ private Q_SLOTS:
         files().files = {first, second};
         files().pickFiles();
         QCOMPARE(files().messages,
-                 (QStringList{second + "  WITH  " + first,
-                              "the file    " + second + "   Has the same name of file in row 1  but it deffrent"}));
+                 (QStringList{AttachmentPicking::sameSizeMessage(second, first),
+                              AttachmentPicking::differentFileMessage(second, 1)}));
         QCOMPARE(grid()->cellBackground(0, 2), QColor());
         QCOMPARE(grid()->rowCount(), 2);
     }
