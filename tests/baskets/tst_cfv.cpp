@@ -262,7 +262,12 @@ private Q_SLOTS:
         QCOMPARE(shownSequences(view), range(11, 0, -1));
         QVERIFY(!older->isEnabled());
         QVERIFY(newer->isEnabled());
-        // Records arriving meanwhile wait until "<< Newst".
+        // The page buttons read Arabic, their arrows kept left to right.
+        QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("button1036"))->text(),
+                 QChar(0x2066) + QStringLiteral("<< الأحدث") + QChar(0x2069));
+        QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("button1035"))->text(),
+                 QChar(0x2066) + QStringLiteral("الأقدم >>") + QChar(0x2069));
+        // Records arriving meanwhile wait until the newest page is asked for.
         basket.appendRecord(QStringLiteral("scan30.pdf"));
         view.checkIndex();
         QCOMPARE(shownSequences(view), range(11, 0, -1));

@@ -28,6 +28,7 @@
 #include "CWorkspaceBar.h"
 #include "ClassificationStore.h"
 #include "MemoFixture.h"
+#include "ReceivedFilesWatch.h"
 #include "../WidgetFit.h"
 
 // The workspace bar in a main window offscreen, over a real database folder: its tabs and
@@ -282,14 +283,14 @@ private Q_SLOTS:
         for (const char *name : {"a.tif", "b.tif", "c.doc"})
             write(userFolder() + QLatin1Char('/') + QLatin1String(name));
         start();
-        QCOMPARE(announced(), QStringLiteral("you have 3 files"));
+        QCOMPARE(announced(), ReceivedFilesWatch::firstLookMessage(3));
         QVERIFY(m_bar->pendingAnnouncements().isEmpty());
         QVERIFY(!m_bar->announcementBox()->isModal());
         dismissAnnouncement();
         QTRY_VERIFY(!m_bar->announcementBox());
 
         write(userFolder() + QStringLiteral("/sent.pdf"));
-        QTRY_COMPARE_WITH_TIMEOUT(announced(), QStringLiteral("you have new file sent.pdf"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(announced(), ReceivedFilesWatch::newFileMessage(QStringLiteral("sent.pdf")), 10000);
         dismissAnnouncement();
 
         QVERIFY(QFile::remove(userFolder() + QStringLiteral("/sent.pdf")));
@@ -297,11 +298,11 @@ private Q_SLOTS:
         write(userFolder() + QStringLiteral("/x1.jpg"));
         write(userFolder() + QStringLiteral("/x2.jpg"));
         // Both new files come on one tick: one box, the other waiting; sent.pdf not again.
-        QTRY_COMPARE_WITH_TIMEOUT(announced(), QStringLiteral("you have new file x1.jpg"), 10000);
-        QCOMPARE(m_bar->pendingAnnouncements(), QStringList({"you have new file x2.jpg"}));
+        QTRY_COMPARE_WITH_TIMEOUT(announced(), ReceivedFilesWatch::newFileMessage(QStringLiteral("x1.jpg")), 10000);
+        QCOMPARE(m_bar->pendingAnnouncements(), QStringList({ReceivedFilesWatch::newFileMessage(QStringLiteral("x2.jpg"))}));
         QCOMPARE(m_bar->findChildren<QMessageBox *>(QStringLiteral("announcement")).size(), 1);
         dismissAnnouncement();
-        QTRY_COMPARE(announced(), QStringLiteral("you have new file x2.jpg"));
+        QTRY_COMPARE(announced(), ReceivedFilesWatch::newFileMessage(QStringLiteral("x2.jpg")));
         QVERIFY(m_bar->pendingAnnouncements().isEmpty());
     }
 
@@ -315,7 +316,7 @@ private Q_SLOTS:
         // The folder appears later: its files are new.
         QVERIFY(QDir().mkpath(userFolder()));
         write(userFolder() + QStringLiteral("/first.txt"));
-        QTRY_COMPARE_WITH_TIMEOUT(announced(), QStringLiteral("you have new file first.txt"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(announced(), ReceivedFilesWatch::newFileMessage(QStringLiteral("first.txt")), 10000);
     }
 
     // A memo written in the memo dialog for another user reaches that user's tab at his next
