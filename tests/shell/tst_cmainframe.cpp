@@ -547,8 +547,8 @@ private Q_SLOTS:
         for (QMdiSubWindow *window : frame.mdiArea()->subWindowList())
             titles << window->windowTitle();
         QCOMPARE(titles.size(), 10);
-        QCOMPARE(titles.first(), QStringLiteral("Acquired Image 1"));
-        QCOMPARE(titles.last(), QStringLiteral("Acquired Image 10"));
+        QCOMPARE(titles.first(), QStringLiteral("صورة ممسوحة 1"));
+        QCOMPARE(titles.last(), QStringLiteral("صورة ممسوحة 10"));
         frame.mdiArea()->closeAllSubWindows();
     }
 
