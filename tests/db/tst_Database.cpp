@@ -291,7 +291,7 @@ void tst_Database::newerSchemaRefused()
 
     CDFSet set(dir.path());
     QVERIFY(!set.open());
-    QVERIFY2(set.lastError().contains(QLatin1String("newer version")), qPrintable(set.lastError()));
+    QVERIFY2(set.lastError().contains(QStringLiteral("إصدار أحدث")), qPrintable(set.lastError()));
     QCOMPARE(contents(path), before);
 }
 
