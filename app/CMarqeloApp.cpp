@@ -57,13 +57,13 @@ bool CMarqeloApp::construct(QString *error)
     m_strBrowserAddress = kDefaultBrowserAddress;
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Marqelo document archive"));
+    parser.setApplicationDescription(QStringLiteral("Marqelo: أرشفة الوثائق"));
     parser.addHelpOption();
     const QCommandLineOption homeOption(QStringLiteral("home"),
-                                        QStringLiteral("Installation folder (default: the current folder)."),
+                                        QStringLiteral("مجلد التثبيت (المجلد الحالي إن لم يذكر)."),
                                         QStringLiteral("DIR"));
     parser.addOption(homeOption);
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Image file to open."),
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("ملف يفتح بعد ظهور النافذة الرئيسية: الصورة في عارض الصور، وغيرها ببرنامج سطح المكتب."),
                                  QStringLiteral("[file]"));
     parser.process(arguments());
 
