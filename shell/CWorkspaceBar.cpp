@@ -1,8 +1,10 @@
 #include "CWorkspaceBar.h"
 
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QMessageBox>
@@ -406,6 +408,23 @@ void CWorkspaceBar::onReminderTimer()
     m_reminderTimer->start(ReminderSchedule::LaterIntervalMs);
 }
 
+QPoint CWorkspaceBar::reminderAnchor() const
+{
+    const QWidget *client = widget();
+    if (client && client->isVisible())
+        return client->mapToGlobal(client->rect().bottomRight());
+    // A hidden bar has no corner on the screen (mapped, its client area lies at the screen's
+    // top, over the main window's title bar): the balloons go to the bottom-right corner of
+    // the main window's documents area, inside the window.
+    if (const auto *frame = qobject_cast<const QMainWindow *>(parentWidget()); frame && frame->isVisible()) {
+        const QWidget *area = frame->centralWidget() ? frame->centralWidget() : frame;
+        return area->mapToGlobal(area->rect().bottomRight());
+    }
+    if (const QScreen *screen = this->screen())
+        return screen->availableGeometry().bottomRight();
+    return {};
+}
+
 void CWorkspaceBar::showReminders()
 {
     // A new round replaces the balloons of the last one; the balloons of one round are
@@ -414,8 +433,7 @@ void CWorkspaceBar::showReminders()
         if (balloon)
             balloon->close();
     m_balloons.clear();
-    const QWidget *client = widget();
-    QPoint anchor = client->mapToGlobal(client->rect().bottomRight());
+    QPoint anchor = reminderAnchor();
     for (const MemoRecord &memo : std::as_const(m_dueMemos)) {
         auto *balloon = new CBalloon(BalloonTitle, MemoStore::reminderText(memo), this);
         balloon->showAt(anchor);

@@ -95,6 +95,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Where the reminder balloons stack up from: the bar's bottom corner, or, while the bar
+    // is hidden, the main window's.
+    QPoint reminderAnchor() const;
     void createSourcesGrid();
     void fillSourcesGrid();
     void showSourceNames();

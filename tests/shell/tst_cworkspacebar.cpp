@@ -55,9 +55,10 @@ private:
         file.write("x");
     }
 
-    // Creates the bar for the user in a shown main window, as the frame does.
+    // Creates the bar for the user in a shown main window, as the frame does; barShown false
+    // keeps it hidden from the start, as a frame whose user closed the bar does.
     CWorkspaceBar *start(const QString &userName = QStringLiteral("ALI"),
-                         const QString &classList = QStringLiteral("@"))
+                         const QString &classList = QStringLiteral("@"), bool barShown = true)
     {
         m_frame = std::make_unique<QMainWindow>();
         m_frame->resize(700, 500);
@@ -69,6 +70,7 @@ private:
         m_user.classList = classList;
         m_bar = new CWorkspaceBar(m_db->dataDir(), m_user, m_frame.get());
         m_frame->addDockWidget(Qt::RightDockWidgetArea, m_bar);
+        m_bar->setVisible(barShown);
         m_frame->show();
         if (!QTest::qWaitForWindowExposed(m_frame.get()))
             qWarning("frame not exposed");
@@ -261,6 +263,23 @@ private Q_SLOTS:
         QVERIFY(m_bar->findChild<QTimer *>(QStringLiteral("timer105"))->isActive());
         QTest::mouseClick(balloon, Qt::LeftButton);
         QTRY_VERIFY(m_bar->balloons().isEmpty());
+    }
+
+    // With the bar hidden the balloon does not sit on the screen's top edge, over the main
+    // window's title bar: it stands inside the main window, at its documents area's corner.
+    void balloonOfAHiddenBarStaysInTheWindow()
+    {
+        m_db->addItem({"due.tif", "kw", "ALI", "today", QDate::currentDate(), true});
+        start(QStringLiteral("ALI"), QStringLiteral("@"), false);
+        QVERIFY(m_bar->isHidden());
+        QTRY_COMPARE_WITH_TIMEOUT(m_bar->balloons().size(), 1, 15000);
+        const CBalloon *balloon = m_bar->balloons().constFirst();
+        const QWidget *area = m_frame->centralWidget();
+        QCOMPARE(balloon->geometry().bottomRight(), area->mapToGlobal(area->rect().bottomRight()));
+        const QRect inside(area->mapToGlobal(QPoint(0, 0)), area->size());
+        QVERIFY2(inside.contains(balloon->geometry()),
+                 qPrintable(QStringLiteral("balloon at %1,%2, documents area from %3,%4")
+                                .arg(balloon->x()).arg(balloon->y()).arg(inside.x()).arg(inside.y())));
     }
 
     void noMemoDueNoBalloon()
