@@ -224,6 +224,8 @@ void CSettingsDlg::buildGrid()
         number->setToolTip(QStringLiteral("انقر مرتين لاختيار مجلد المصدر"));
     }
     connect(m_sources, &QTableWidget::cellDoubleClicked, this, &CSettingsDlg::pickSourceFolder);
+    // Paths read left to right ("/office/fax", not "office/fax/").
+    m_sources->setColumnLeftToRight(FolderColumn);
 
     // Big enough to show every row and column without scrolling.
     const int frame = 2 * m_sources->frameWidth();

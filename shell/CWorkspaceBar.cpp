@@ -263,6 +263,8 @@ void CWorkspaceBar::createMemoGrid()
     m_memoGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // One line per memo: a text cut short ends in an ellipsis rather than a second line.
     m_memoGrid->setWordWrap(false);
+    // The memo's file name reads left to right ("فاكس_4.jpg", not "jpg.4_فاكس").
+    m_memoGrid->setColumnLeftToRight(MemoFileColumn);
     m_memoGrid->setToolTip(QStringLiteral("انقر نقرًا مزدوجًا على مذكرة لفتحها، أو افتحها من القائمة بالزر الأيمن"));
     connect(m_memoGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { openMemoRow(row); });
     connect(m_memoGrid, &CGridCtrl::contextMenuRequested, this,

@@ -112,6 +112,8 @@ void tst_CSettingsDlg::savedValuesShowInNewDialog()
         QVERIFY(grid);
         QCOMPARE(grid->gridId(), 200);
         QVERIFY(!grid->accessibleName().isEmpty());
+        QVERIFY(grid->isColumnLeftToRight(1)); // the source folders
+        QVERIFY(!grid->isColumnLeftToRight(2));
         QCOMPARE(grid->cellText(2, 0), QStringLiteral("3"));
 
         // Double-clicking the row number picks the row's source folder.

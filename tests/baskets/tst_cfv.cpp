@@ -362,6 +362,9 @@ private Q_SLOTS:
         }
         view.checkIndex();
         CGridCtrl *grid = view.textGrid();
+        // The file names read left to right, the texts right to left.
+        QVERIFY(grid->isColumnLeftToRight(CFV::TextNameColumn));
+        QVERIFY(!grid->isColumnLeftToRight(CFV::TextContentsColumn));
         QStringList names;
         for (int row = 0; row < grid->rowCount(); ++row)
             names.append(grid->cellText(row, CFV::TextNameColumn));

@@ -136,6 +136,11 @@ private Q_SLOTS:
     {
         QCOMPARE(grid()->gridId(), 94);
         QVERIFY(!grid()->accessibleName().isEmpty());
+        // Names and folders read left to right; the description and keywords right to left.
+        for (const int column : {5, 6, 7})
+            QVERIFY2(grid()->isColumnLeftToRight(column), qPrintable(QString::number(column)));
+        for (const int column : {2, 3})
+            QVERIFY(!grid()->isColumnLeftToRight(column));
         QCOMPARE(grid()->columnCount(), 12);
         QStringList headers;
         for (int c = 0; c < 12; ++c)

@@ -227,6 +227,8 @@ private Q_SLOTS:
         start();
         CGridCtrl *memos = m_bar->memoGrid();
         QCOMPARE(memos->gridId(), 3331);
+        QVERIFY(memos->isColumnLeftToRight(1)); // the file name
+        QVERIFY(!memos->isColumnLeftToRight(3)); // the memo's text
         QCOMPARE(memos->rowCount(), 3);
         QCOMPARE(memos->cellText(0, 7), QString::number(yesterday));
         QCOMPARE(memos->cellText(1, 7), QString::number(due));
