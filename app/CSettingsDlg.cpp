@@ -156,6 +156,8 @@ CSettingsDlg::CSettingsDlg(const QString &appDir, const QString &dataDir, QWidge
     m_status->setObjectName(QStringLiteral("statusLine"));
     m_status->setAccessibleName(QStringLiteral("نتيجة الحفظ"));
     m_status->setWordWrap(true);
+    // Room for two lines from the start: a message must not squeeze the window's grids.
+    m_status->setMinimumHeight(m_status->fontMetrics().lineSpacing() * 2 + 4);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *outer = new QVBoxLayout(this);

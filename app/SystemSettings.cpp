@@ -263,7 +263,7 @@ QString SystemSettings::savedMessage(const QString &appDir) const
 {
     const auto used = std::count_if(sources.begin(), sources.end(),
                                     [](const SourceRow &row) { return !row.folder.trimmed().isEmpty(); });
-    return QStringLiteral("حُفظت إعدادات النظام: ملف المسارات %1، و%2 من مصادر السلال، والقرص الحالي %3. "
+    return QStringLiteral("حُفظت إعدادات النظام: ملف المسارات %1، ومصادر السلال: %2، والقرص الحالي: %3. "
                           "تسري المجلدات المشتركة عند التشغيل التالي.")
         .arg(shownPath(InstallLayout::pathsFile(appDir)))
         .arg(used)

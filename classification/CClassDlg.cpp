@@ -209,6 +209,8 @@ CClassDlg::CClassDlg(const QString &dataDir, LoginUser &currentUser, QWidget *pa
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     m_statusLine->setAccessibleName(QStringLiteral("نتيجة الحفظ"));
     m_statusLine->setWordWrap(true);
+    // Room for two lines from the start: a message must not squeeze the window's grids.
+    m_statusLine->setMinimumHeight(m_statusLine->fontMetrics().lineSpacing() * 2 + 4);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);

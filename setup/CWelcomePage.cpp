@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 namespace {
@@ -46,6 +48,13 @@ CWelcomePage::CWelcomePage(QWidget *parent)
     auto *agreement = new QPlainTextEdit(this);
     agreement->setObjectName(QStringLiteral("edit1017"));
     agreement->setReadOnly(true);
+    // Every paragraph starts at the right edge and reads right to left, also one that starts
+    // with the product's name or a number: the plain-text layout would otherwise take each
+    // paragraph's direction from its first letter and mirror a relative alignment once more.
+    QTextOption option = agreement->document()->defaultTextOption();
+    option.setTextDirection(Qt::RightToLeft);
+    option.setAlignment(Qt::AlignAbsolute | Qt::AlignRight);
+    agreement->document()->setDefaultTextOption(option);
     agreement->setPlainText(QString::fromUtf8(AgreementText));
     agreement->setAccessibleName(QStringLiteral("اتفاقية الترخيص"));
 

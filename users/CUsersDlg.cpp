@@ -131,6 +131,8 @@ CUsersDlg::CUsersDlg(const QString &dataDir, QWidget *parent)
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     m_statusLine->setAccessibleName(QStringLiteral("نتيجة الحفظ"));
     m_statusLine->setWordWrap(true);
+    // Room for two lines from the start: a message must not squeeze the window's grids.
+    m_statusLine->setMinimumHeight(m_statusLine->fontMetrics().lineSpacing() * 2 + 4);
     m_statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *layout = new QVBoxLayout(this);

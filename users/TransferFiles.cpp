@@ -168,8 +168,8 @@ TransferResult TransferFiles::copy(const QString &file, const QString &user) con
     // The folder is named, so that whoever reads the message knows what to create or open up.
     if (!QFileInfo(folder).isDir())
         return done(TransferResult::Outcome::NoFolder,
-                    QStringLiteral("لا يوجد مجلد الملفات المستلمة للمستخدم %1 (%2): ينشأ عند إضافة "
-                                   "المستخدم أو عند دخول مدير النظام التالي")
+                    QStringLiteral("لا يوجد مجلد الملفات المستلمة للمستخدم %1:\n%2\nينشأ عند إضافة "
+                                   "المستخدم أو عند دخول مدير النظام التالي.")
                         .arg(user, shownPath(folder)));
     if (!source.exists() && !source.isSymLink())
         return done(TransferResult::Outcome::SourceMissing,
@@ -202,7 +202,7 @@ TransferResult TransferFiles::copy(const QString &file, const QString &user) con
         if (code == EACCES || code == EPERM || code == EROFS)
             return done(TransferResult::Outcome::Failed,
                         QStringLiteral("لم يحول الملف %1 إلى %2: لا يحق لهذا الحساب الكتابة في مجلد ملفاته "
-                                       "المستلمة %3. على مدير النظام أن يمنح حسابات المكتب حق الكتابة فيه.")
+                                       "المستلمة:\n%3\nعلى مدير النظام أن يمنح حسابات المكتب حق الكتابة فيه.")
                             .arg(name, user, shownPath(folder)));
         return done(TransferResult::Outcome::Failed,
                     QStringLiteral("تعذر نسخ الملف %1 إلى %2 (%3): %4")

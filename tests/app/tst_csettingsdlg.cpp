@@ -349,7 +349,7 @@ void tst_CSettingsDlg::saveSaysWhatItStored()
     QTest::mouseClick(child<QPushButton>(dlg, "button1042"), Qt::LeftButton);
     QCOMPARE(saved.count(), 1);
     const QString status = child<QLabel>(dlg, "statusLine")->text();
-    QVERIFY2(status.contains(QStringLiteral("حُفظت")) && status.contains(QStringLiteral("1 من مصادر")), qPrintable(status));
+    QVERIFY2(status.contains(QStringLiteral("حُفظت")) && status.contains(QStringLiteral("مصادر السلال: 1")), qPrintable(status));
     QVERIFY(status.contains(QDir::toNativeSeparators(pathsFile())));
     QVERIFY(child<QLabel>(dlg, "statusLine")->isVisible());
 }
