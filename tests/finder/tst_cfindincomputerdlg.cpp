@@ -1,3 +1,4 @@
+#include "AttachmentPicking.h"
 #include "CFindInComputerDlg.h"
 
 #include "../WidgetFit.h"
@@ -488,7 +489,8 @@ private slots:
         QCOMPARE(byName.value(QStringLiteral("page.htm")).sourceFolder, src + QLatin1Char('/'));
         QVERIFY(byName.value(QStringLiteral(".kept")).folderRow);
         QCOMPARE(byName.value(QStringLiteral(".kept")).size, 7);
-        QCOMPARE(boxes, QStringList{src + QStringLiteral("/doc.txt  WITH  ") + src + QStringLiteral("/doc.txt")});
+        QCOMPARE(boxes, QStringList{AttachmentPicking::sameSizeMessage(src + QStringLiteral("/doc.txt"),
+                                                                   src + QStringLiteral("/doc.txt"))});
     }
 
 private:
