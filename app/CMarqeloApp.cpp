@@ -11,6 +11,7 @@
 #include "CFileInfoDlg.h"
 #include "CMainFrame.h"
 #include "CSettingsDlg.h"
+#include "CWorkspaceBar.h"
 #include "CommandLineFile.h"
 #include "CommandIds.h"
 #include "Cp1256.h"
@@ -57,13 +58,13 @@ bool CMarqeloApp::construct(QString *error)
     m_strBrowserAddress = kDefaultBrowserAddress;
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Marqelo document archive"));
+    parser.setApplicationDescription(QStringLiteral("Marqelo: أرشفة الوثائق"));
     parser.addHelpOption();
     const QCommandLineOption homeOption(QStringLiteral("home"),
-                                        QStringLiteral("Installation folder (default: the current folder)."),
+                                        QStringLiteral("مجلد التثبيت (المجلد الحالي إن لم يذكر)."),
                                         QStringLiteral("DIR"));
     parser.addOption(homeOption);
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Image file to open."),
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("ملف يفتح بعد ظهور النافذة الرئيسية: الصورة في عارض الصور، وغيرها ببرنامج سطح المكتب."),
                                  QStringLiteral("[file]"));
     parser.process(arguments());
 
@@ -231,6 +232,10 @@ void CMarqeloApp::startTextEditor()
 void CMarqeloApp::runSettingsDialog(QWidget *parent)
 {
     CSettingsDlg dialog(m_strAppDir, m_strDataDir, parent);
+    // A source added or changed there can be opened from the workspace bar at once.
+    if (m_mainFrame && m_mainFrame->workspaceBar()) {
+        connect(&dialog, &CSettingsDlg::saved, m_mainFrame->workspaceBar(), &CWorkspaceBar::reloadSources);
+    }
     dialog.exec();
 }
 

@@ -98,6 +98,8 @@ void BasketGrids::setUpTextGrid()
     m_textGrid->horizontalHeader()->setStretchLastSection(false);
     m_textGrid->horizontalHeader()->setMinimumSectionSize(0);
     m_textGrid->setColumnHidden(2, true);
+    // File names read left to right ("فاكس_4.txt", not "txt.4_فاكس").
+    m_textGrid->setColumnLeftToRight(TextNameColumn);
     // Before the first layout, the widths of a view about 650 pixels wide.
     const int widths[TextColumnCount] = {30, 110, 0, 510};
     for (int column = 0; column < TextColumnCount; ++column)

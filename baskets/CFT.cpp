@@ -27,7 +27,8 @@
 namespace {
 
 // A picture cell shows its thumbnail centred over the cell's background; a name cell is drawn
-// as usual (its text elided in the middle, whole in the tooltip).
+// as usual (its text elided in the middle, whole in the tooltip), left to right: a name such as
+// "فاكس_4.jpg" laid out right to left would read "jpg.4_فاكس".
 class SheetDelegate final : public ThumbnailDelegate
 {
 public:
@@ -35,10 +36,13 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (FolderSheet::isPictureRow(index.row()))
+        if (FolderSheet::isPictureRow(index.row())) {
             ThumbnailDelegate::paint(painter, option, index);
-        else
-            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem name(option);
+        name.direction = Qt::LeftToRight;
+        QStyledItemDelegate::paint(painter, name, index);
     }
 };
 
@@ -128,6 +132,10 @@ void CFT::buildMenu()
         &CFT::transferChosen);
     // Only the user's own received files may all be deleted; any other folder belongs to a
     // capture program or to the user's own disk.
+    // One file, or a few, go without the others.
+    QAction *deleteChosen = add(0, QStringLiteral("حذف"), QStringLiteral("حذف الملفات المختارة"), &CFT::deleteChosen);
+    deleteChosen->setObjectName(QStringLiteral("commandDeleteChosen"));
+    deleteChosen->setEnabled(canDeleteAll());
     add(32955, QStringLiteral("حذف الكل"), QStringLiteral("حذف جميع الملفات المعروضة"), &CFT::deleteAll)
         ->setEnabled(canDeleteAll());
     add(32952, QStringLiteral("طباعة"), QStringLiteral("طباعة الملفات المختارة"), &CFT::printChosen)
@@ -377,6 +385,29 @@ void CFT::deleteAll()
           });
     QApplication::restoreOverrideCursor();
     // The sheet shows the folder as it is now: what could not be deleted, and what arrived.
+    m_names.clear();
+    m_grid->setRowCount(0);
+    start();
+    if (const QString text = FolderSheetTexts::deleteOutcome(outcome); !text.isEmpty())
+        showMessage(text);
+}
+
+void CFT::deleteChosen()
+{
+    if (!canDeleteAll())
+        return;
+    const QStringList chosen = chosenFiles();
+    if (chosen.isEmpty()) {
+        showMessage(FolderSheetTexts::noFileChosen());
+        return;
+    }
+    if (!confirm(FolderSheetTexts::deleteChosenQuestion(chosen)))
+        return;
+    stopLoading();
+    const FolderSheet::DeleteOutcome outcome = m_sheet.deleteChosen(chosen, [this](const QString &question) {
+        return askReadOnly(question);
+    });
+    // Listed afresh: the other files keep their places in the folder's order.
     m_names.clear();
     m_grid->setRowCount(0);
     start();

@@ -11,6 +11,7 @@
 #include "ContainedFile.h"
 #include "DesktopOpener.h"
 #include "DroppedFiles.h"
+#include "LeftToRight.h"
 #include "ReportPrinting.h"
 
 #include <QApplication>
@@ -159,20 +160,19 @@ void CFV::buildButtons()
 {
     const auto makeButton = [this](const char *name, const QString &text, const QString &accessible,
                                    void (CFV::*slot)()) {
-        // Latin captions with arrows, held left to right between two left-to-right marks: in a
-        // right-to-left line the arrows would otherwise move to the other end and turn round.
-        auto *button = new QPushButton(QChar(0x200e) + text + QChar(0x200e), this);
+        // Captions with arrows, isolated left to right: in a right-to-left line the arrows
+        // would otherwise move to the other end and turn round.
+        auto *button = new QPushButton(leftToRight(text), this);
         button->setObjectName(QLatin1String(name));
         button->setAccessibleName(accessible);
         button->setToolTip(accessible);
         connect(button, &QPushButton::clicked, this, slot);
         return button;
     };
-    // The template's captions, kept as they are; the accessible names say what they do.
-    m_newestButton =
-        makeButton("button1036", QStringLiteral("<< Newst"), QStringLiteral("أحدث الملفات"), &CFV::showNewest);
-    m_oldestButton =
-        makeButton("button1035", QStringLiteral("Oldest >>"), QStringLiteral("أقدم الملفات"), &CFV::showOldest);
+    // The template's captions in Arabic, their arrows as they were; the accessible names say
+    // what they do.
+    m_newestButton = makeButton("button1036", BasketLiveUpdate::newestCaption(), QStringLiteral("أحدث الملفات"), &CFV::showNewest);
+    m_oldestButton = makeButton("button1035", QStringLiteral("الأقدم >>"), QStringLiteral("أقدم الملفات"), &CFV::showOldest);
     m_olderButton = makeButton("button1033", QStringLiteral(">"), QStringLiteral("الصفحة الأقدم"), &CFV::showOlder);
     m_newerButton = makeButton("button1034", QStringLiteral("<"), QStringLiteral("الصفحة الأحدث"), &CFV::showNewer);
     m_strip = new QWidget(this);

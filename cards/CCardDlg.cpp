@@ -31,6 +31,8 @@ const QString CCardDlg::SaveText = QStringLiteral("حفظ");
 const QString CCardDlg::BusyMessage = QStringLiteral("البطاقة مشغولة بحفظ بطاقة، أعد الطلب بعد انتهاء الحفظ");
 const QString CCardDlg::OnShowMessage =
     QStringLiteral("البطاقة رقم %1 معروضة فقط، فلم يضف اليها شيء.\nاضغط %2، ثم أعد تسليم الملفات للبطاقة.");
+const QString CCardDlg::AddedNote = QStringLiteral("أضيفت البطاقة رقم %1");
+const QString CCardDlg::SavedNote = QStringLiteral("حُفظت تعديلات البطاقة رقم %1");
 
 namespace {
 
@@ -416,7 +418,10 @@ void CCardDlg::addCard()
 {
     if (m_busy || m_state != State::Composing)
         return;
-    endStoring(CardActions(archiveContext(), m_movrel).add(draftOf(0), m_user.classList, storingHooks()));
+    const CardActionResult result = CardActions(archiveContext(), m_movrel).add(draftOf(0), m_user.classList, storingHooks());
+    endStoring(result);
+    if (result.outcome == CardActionResult::Outcome::Stored)
+        setNote(AddedNote.arg(result.number));
 }
 
 void CCardDlg::editOrSave()
@@ -424,8 +429,11 @@ void CCardDlg::editOrSave()
     if (m_busy)
         return;
     if (m_state == State::Editing) {
-        endStoring(CardActions(archiveContext(), m_movrel)
-                       .save(draftOf(m_editedNumber), m_baseline, m_user.classList, storingHooks()));
+        const CardActionResult result = CardActions(archiveContext(), m_movrel)
+                                            .save(draftOf(m_editedNumber), m_baseline, m_user.classList, storingHooks());
+        endStoring(result);
+        if (result.outcome == CardActionResult::Outcome::Stored)
+            setNote(SavedNote.arg(result.number));
         return;
     }
     if (m_state != State::Viewing || m_shownNumber <= 0 || !m_shownPermitted)

@@ -55,6 +55,9 @@ public:
     // again without them, and the clerk who archives the next document after Add usually
     // means a new card, so neither is guessed. %1 is the number, %2 what to press.
     static const QString OnShowMessage;
+    // The status line after a stored Add or Save; %1 is the card's number.
+    static const QString AddedNote;
+    static const QString SavedNote;
 
     enum class State { Composing, Viewing, Editing };
 

@@ -2,6 +2,7 @@
 
 #include "CardLockTicket.h"
 
+#include "CardLockHolder.h"
 #include "DataFiles.h"
 #include "InstallLayout.h"
 
@@ -126,6 +127,7 @@ CardCounterLock::TryResult CardCounterLock::takeWith(int fd, QString *error)
     }
     m_fd = fd;
     m_tookOverStale = got == 1 && current == TakenByte;
+    CardLockHolder::note(m_filePath); // for the administrator who looks at the lock
     return TryResult::Taken;
 }
 
@@ -168,6 +170,7 @@ bool CardCounterLock::release(QString *error)
 {
     if (m_fd < 0)
         return true;
+    CardLockHolder::clear(m_filePath);
     const bool written = writeByte(m_fd, FreeByte);
     const int code = errno;
     recordLock(m_fd, F_UNLCK);

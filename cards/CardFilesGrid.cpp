@@ -92,6 +92,9 @@ CardFilesGrid::CardFilesGrid(QWidget *parent)
         totalWidth += m_grid->columnWidth(column);
     }
     m_grid->setMinimumSize(totalWidth + 4, 200);
+    // File names and folders read left to right ("فاكس_4.jpg", not "jpg.4_فاكس").
+    for (const int column : {StoredFolderColumn, SourceFolderColumn, NameColumn})
+        m_grid->setColumnLeftToRight(column);
     setEditable(false);
 
     auto *layout = new QVBoxLayout(this);

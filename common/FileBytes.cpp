@@ -23,7 +23,7 @@ ReadResult read(const QString &filePath, qint64 maxBytes)
         result.status = ReadStatus::Failed;
         result.error = QStringLiteral("تعذر فتح الملف %1: %2")
                            .arg(QDir::toNativeSeparators(filePath),
-                                info.isDir() ? QStringLiteral("Is a directory") : file.errorString());
+                                info.isDir() ? QStringLiteral("هذا مجلد وليس ملفًا") : file.errorString());
         return result;
     }
     // maxBytes may come from outside (a count times a record size): the buffer grows with what

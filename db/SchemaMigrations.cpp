@@ -1,5 +1,7 @@
 #include "SchemaMigrations.h"
 
+#include "LeftToRight.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <optional>
@@ -632,9 +634,9 @@ bool SchemaMigrations::migrate(const QSqlDatabase &db, const Steps &steps, QStri
 {
     const int latest = int(steps.size());
     const auto newer = [&](int found) {
-        return setError(error, QStringLiteral("The database %1 was made by a newer version of Marqelo "
-                                              "(schema version %2; this program knows up to %3).")
-                                   .arg(QDir::toNativeSeparators(db.databaseName()))
+        return setError(error, QStringLiteral("قاعدة البيانات %1 من إصدار أحدث من Marqelo (إصدار المخطط %2، وهذا البرنامج "
+                                              "يعرف حتى %3): ثبّت الإصدار الأحدث على هذا الجهاز.")
+                                   .arg(shownPath(db.databaseName()))
                                    .arg(found)
                                    .arg(latest));
     };
@@ -672,8 +674,8 @@ bool SchemaMigrations::migrate(const QSqlDatabase &db, const Steps &steps, QStri
     for (int v = current; v < latest; ++v) {
         for (const QString &statement : steps.at(v)) {
             if (!query.exec(statement)) {
-                return rollback(QStringLiteral("Updating the database %1 to schema version %2 failed: %3")
-                                    .arg(QDir::toNativeSeparators(db.databaseName()))
+                return rollback(QStringLiteral("تعذر تحديث قاعدة البيانات %1 إلى إصدار المخطط %2: %3")
+                                    .arg(shownPath(db.databaseName()))
                                     .arg(v + 1)
                                     .arg(messageFor(db, query.lastError())));
             }

@@ -243,6 +243,11 @@ QString ArchiveQuery::conditionsTitle(const ArchiveSearchInput &input)
     return title;
 }
 
+QString ArchiveQuery::matchingTitle(const QString &typed, bool flexibleArabic)
+{
+    return typed + (flexibleArabic ? QStringLiteral(" (مطابقة مرنة)") : QStringLiteral(" (مطابقة تامة)"));
+}
+
 bool ArchiveQuery::fieldsHold(const QString &phrase, const QStringList &texts, bool folded)
 {
     const auto asciiLower = [](QString text) {
@@ -285,9 +290,10 @@ ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const 
     result.request.query = QLatin1String("SELECT * FROM FILESERVER WHERE ") + conditions.whereClause()
         + QLatin1String(" ORDER BY n1, n2, sn");
     result.request.params = conditions.values();
-    result.request.title = input.generalSearch ? input.phrase : input.keywords;
-    if (result.request.title.isEmpty())
-        result.request.title = conditionsTitle(input);
+    // The typed text names the report, with the way it was matched: two tabs of the same
+    // phrase, one exact and one flexible, are told apart.
+    const QString typedText = input.generalSearch ? input.phrase : input.keywords;
+    result.request.title = typedText.isEmpty() ? conditionsTitle(input) : matchingTitle(typedText, folded);
     result.request.mode = RunQueryMode;
     if (input.generalSearch && input.pictureText) {
         result.request.pageTextPhrase = input.phrase;

@@ -83,6 +83,9 @@ public:
     // The title of a report whose search has no phrase or keywords to name it: the date range,
     // day/month/year, and the chosen class ("بحث: 1/1/2026 – 31/1/2026، 12 عقود").
     static QString conditionsTitle(const ArchiveSearchInput &input);
+    // The title of a report named by its phrase or keywords: the text and how it was matched
+    // ("عقد (مطابقة مرنة)", "عقد (مطابقة تامة)").
+    static QString matchingTitle(const QString &typed, bool flexibleArabic);
 
     // Whether one of the texts holds the phrase as the search finds it: as LIKE does (ASCII
     // letters in either case, every other character exactly), or folded on both sides for the
@@ -90,7 +93,7 @@ public:
     static bool fieldsHold(const QString &phrase, const QStringList &texts, bool folded = false);
 
     // The request for the inputs, or the message for a general search without a phrase. The
-    // request's title is the phrase or the keywords, or else conditionsTitle().
+    // request's title is matchingTitle() of the phrase or the keywords, or else conditionsTitle().
     // useTextIndex: narrow the phrase and keyword conditions through the trigram index
     // (SearchTextIndex); the rows found are the same either way.
     static ArchiveQueryResult compose(const ArchiveSearchInput &input, const QStringList &permittedCodes,

@@ -30,8 +30,14 @@ bool isWebArchive(const QUrl &url)
 
 QString savedPagePath(const QString &chosen, bool webArchive)
 {
-    if (!webArchive)
+    if (!webArchive) {
+        // A name typed with its extension keeps it: "x.htm" is stored as x.htm with x_files
+        // beside it, not as x.htm.htm with x.htm_files.
+        if (chosen.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive)
+            || chosen.endsWith(QLatin1String(".html"), Qt::CaseInsensitive))
+            return chosen;
         return chosen + QStringLiteral(".htm");
+    }
     if (isWebArchive(QUrl::fromLocalFile(chosen)))
         return chosen;
     return chosen + QStringLiteral(".mht");

@@ -20,7 +20,9 @@ inline const QString NoItemChosen = QStringLiteral("حدد ملفاً في شب�
 // Column headers.
 inline const QString ItemHeader = QStringLiteral("الملف");
 inline const QString KeywordsHeader = QStringLiteral("كلمات مفتاحية");
-inline const QString NotesHeader = QStringLiteral("ملاحظات");
+// The item's m3, which the card's files grid heads «شرح» (the card's own «ملاحظات» is another
+// field): the same word here.
+inline const QString NotesHeader = QStringLiteral("شرح");
 inline const QString CardHeader = QStringLiteral("البطاقة");
 inline const QString SequenceHeader = QStringLiteral("م");
 inline const QString TextHeader = QStringLiteral("النص");

@@ -7,6 +7,7 @@
 #include "PasswordHash.h"
 #include "PathsRecord.h"
 #include "SchemaMigrations.h"
+#include "ReceivedFolders.h"
 #include "UserLookup.h"
 #include "UserPasswords.h"
 
@@ -303,10 +304,17 @@ SetupInstaller::Result SetupInstaller::install(const Options &options, const Fee
         UserPasswords::setPasswordIfEmpty(dataDir, QString::fromLatin1(AdminUser),
                                           options.adminPassword, &error)
         && UserPasswords::rehashPlainPasswords(dataDir, &error);
+    // Received files land in DataBase/USERS/<name>, where the program looks for them (the
+    // installation's own USERS folder above is kept for the layout): MASTER, and any user of
+    // a database installed before, can receive files from the first start.
+    const ReceivedFolders::Summary folders = passwordsOk ? ReceivedFolders(dataDir).ensureAll()
+                                                         : ReceivedFolders::Summary();
     Database::closeThreadConnections();
     if (!passwordsOk)
         return failure(Outcome::Failed,
                        QStringLiteral("تعذر حفظ كلمات مرور المستخدمين: %1").arg(error), copied);
+    if (!folders.error.isEmpty() || !folders.problems.isEmpty())
+        return failure(Outcome::Failed, ReceivedFolders::summaryText(folders), copied);
 
     for (int i = 0; i < ClosingSteps; ++i) {
         progress.pause(CopyPauseMs);

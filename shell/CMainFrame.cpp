@@ -11,6 +11,7 @@
 #include "FrameDialogs.h"
 #include "FrameWindowState.h"
 #include "LoginUser.h"
+#include "ReceivedFolders.h"
 #include "ScannerCommands.h"
 #include "TextOnlyButtonsStyle.h"
 #include "ViewerCommands.h"
@@ -73,6 +74,7 @@ bool CMainFrame::create()
     m_bars->createMenus(m_viewer);
     m_bars->createToolbars();
     m_bars->createStatusBar();
+    makeMissingReceivedFolders();
 
     m_windowState = new FrameWindowState(this, m_profile);
     m_windowState->restore(m_workspaceBar);
@@ -88,6 +90,17 @@ bool CMainFrame::create()
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::refreshCommandStates);
     refreshCommandStates();
     return true;
+}
+
+// Users added before the users dialog made their received-files folders have none, and
+// transfers to them fail: an administrator's login makes what is missing and says so.
+void CMainFrame::makeMissingReceivedFolders()
+{
+    if (!m_currentUser.isGranted(Permission::Users))
+        return;
+    const QString made = ReceivedFolders::summaryText(ReceivedFolders(m_dataDir).ensureAll());
+    if (!made.isEmpty())
+        statusBar()->showMessage(made);
 }
 
 void CMainFrame::createMdiArea()

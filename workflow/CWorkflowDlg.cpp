@@ -155,6 +155,10 @@ CWorkflowDlg::CWorkflowDlg(const QString &dataDir, const QString &userName, QWid
         buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(m_units);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("statusLine"));
+    m_note->setAccessibleName(QStringLiteral("نتيجة الحفظ"));
+    buttons->addWidget(m_note);
 
     // The first page only: the rest is read once the window has shown it.
     const JobRegister::Result opened = m_register.open(JobRegister::Reading::FirstPage);
@@ -439,6 +443,8 @@ void CWorkflowDlg::save()
     const JobRegister::Result result = m_register.save();
     if (result.ok)
         m_model->rowChanged(row);
+    if (const FlowJob *job = result.ok ? m_register.sheet().job(row) : nullptr)
+        m_note->setText(QStringLiteral("حُفظ العمل رقم %1").arg(job->n2));
     report(result);
     updateButtons();
 }
@@ -449,6 +455,8 @@ void CWorkflowDlg::modify()
     const JobRegister::Result result = m_register.modify(row);
     if (result.ok)
         m_model->rowChanged(row);
+    if (const FlowJob *job = result.ok ? m_register.sheet().job(row) : nullptr)
+        m_note->setText(QStringLiteral("حُفظت تعديلات العمل رقم %1").arg(job->n2));
     report(result);
     updateButtons();
 }

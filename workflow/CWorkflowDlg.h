@@ -9,6 +9,7 @@ class JobTableModel;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPrinter;
 class QTableView;
@@ -91,6 +92,7 @@ private:
     QToolButton *m_print = nullptr;  // 1030
     QToolButton *m_search = nullptr; // 1065
     QToolButton *m_units = nullptr;
+    QLabel *m_note = nullptr; // what the last Save or Modify stored
 
     QLineEdit *m_fromNumber = nullptr; // 1000
     QLineEdit *m_toNumber = nullptr;   // 1001

@@ -1,7 +1,9 @@
 #include "CBrow.h"
 #include "CMainFrame.h"
 #include "CMarqeloApp.h"
+#include "CGridCtrl.h"
 #include "CUserSet.h"
+#include "CWorkspaceBar.h"
 #include "CommandIds.h"
 #include "ImageFile.h"
 #include "Profile.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -193,6 +196,33 @@ private Q_SLOTS:
         });
         frame->commandAction(CommandId::Settings)->trigger();
         QVERIFY(seen);
+    }
+
+    // A source entered and saved in the settings is in the workspace bar's sources as soon as
+    // the dialog closes, without a restart; the dialog's status line says what was stored.
+    void savedSourceAppearsInTheWorkspaceBar()
+    {
+        CMainFrame *frame = CMarqeloApp::instance()->mainFrame();
+        CGridCtrl *sources = frame->workspaceBar()->sourcesGrid();
+        QTemporaryDir faxes;
+        QString status;
+        QTimer::singleShot(0, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            auto *grid = dialog ? dialog->findChild<CGridCtrl *>(QStringLiteral("grid200")) : nullptr;
+            if (!grid)
+                return;
+            grid->setCellText(4, 1, faxes.path());
+            grid->setCellText(4, 2, QStringLiteral("فاكسات الفرع"));
+            grid->setCellText(4, 3, QStringLiteral("صور"));
+            dialog->findChild<QPushButton *>(QStringLiteral("button1042"))->click();
+            status = dialog->findChild<QLabel *>(QStringLiteral("statusLine"))->text();
+            dialog->close();
+        });
+        frame->commandAction(CommandId::Settings)->trigger();
+        QVERIFY2(status.contains(QStringLiteral("حُفظت")), qPrintable(status));
+        QCOMPARE(sources->cellText(4, 1), faxes.path());
+        QCOMPARE(sources->cellText(4, 3), QStringLiteral("فاكسات الفرع"));
+        QCOMPARE(sources->cellText(4, 4), QStringLiteral("صور"));
     }
 
     void closeWritesProfile()

@@ -272,7 +272,12 @@ private Q_SLOTS:
         QCOMPARE(shownSequences(view), range(11, 0, -1));
         QVERIFY(!older->isEnabled());
         QVERIFY(newer->isEnabled());
-        // Records arriving meanwhile wait until "<< Newst".
+        // The page buttons read Arabic, their arrows kept left to right.
+        QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("button1036"))->text(),
+                 QChar(0x2066) + QStringLiteral("<< الأحدث") + QChar(0x2069));
+        QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("button1035"))->text(),
+                 QChar(0x2066) + QStringLiteral("الأقدم >>") + QChar(0x2069));
+        // Records arriving meanwhile wait until the newest page is asked for.
         basket.appendRecord(QStringLiteral("scan30.pdf"));
         view.checkIndex();
         QCOMPARE(shownSequences(view), range(11, 0, -1));
@@ -367,6 +372,9 @@ private Q_SLOTS:
         }
         view.checkIndex();
         CGridCtrl *grid = view.textGrid();
+        // The file names read left to right, the texts right to left.
+        QVERIFY(grid->isColumnLeftToRight(CFV::TextNameColumn));
+        QVERIFY(!grid->isColumnLeftToRight(CFV::TextContentsColumn));
         QStringList names;
         for (int row = 0; row < grid->rowCount(); ++row)
             names.append(grid->cellText(row, CFV::TextNameColumn));

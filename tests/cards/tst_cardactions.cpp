@@ -75,7 +75,8 @@ class TestCardActions : public QObject
             return question == CardActions::ConfirmSaveQuestion;
         };
         hooks.askReadOnly = [=](const QString &question) {
-            *steps << question.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + lock();
+            // The question names the file left to right inside the Arabic sentence.
+            *steps << question.section(QChar(0x2066), 1).section(QChar(0x2069), 0, 0) + QLatin1Char(' ') + lock();
             return readOnlyAnswer;
         };
         hooks.freeze = [=] { *steps << QStringLiteral("freeze"); };

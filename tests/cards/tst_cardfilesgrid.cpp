@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "../DropFiles.h"
+#include "AttachmentPicking.h"
 #include "CGridCtrl.h"
 #include "CardClassList.h"
 #include "CardFilesGrid.h"
@@ -136,6 +137,11 @@ private Q_SLOTS:
     {
         QCOMPARE(grid()->gridId(), 94);
         QVERIFY(!grid()->accessibleName().isEmpty());
+        // Names and folders read left to right; the description and keywords right to left.
+        for (const int column : {5, 6, 7})
+            QVERIFY2(grid()->isColumnLeftToRight(column), qPrintable(QString::number(column)));
+        for (const int column : {2, 3})
+            QVERIFY(!grid()->isColumnLeftToRight(column));
         QCOMPARE(grid()->columnCount(), 12);
         QStringList headers;
         for (int c = 0; c < 12; ++c)
@@ -158,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(grid()->horizontalHeader()->height() >= 25);
     }
 
-    // The same file twice: the "WITH" message, the first row's description painted, and the
+    // The same file twice: the same-name-and-size message, the first row's description painted, and the
     // file added again.
     void pickSameFileTwice()
     {
@@ -167,7 +173,7 @@ private Q_SLOTS:
         files().pickFiles();
         QVERIFY(files().messages.isEmpty());
         files().pickFiles();
-        QCOMPARE(files().messages, QStringList{u + "  WITH  " + u});
+        QCOMPARE(files().messages, QStringList{AttachmentPicking::sameSizeMessage(u, u)});
         QCOMPARE(grid()->rowCount(), 2);
         QCOMPARE(grid()->cellBackground(0, 2), CardPalette::archivedRow());
         QCOMPARE(grid()->cellBackground(1, 2), QColor());
@@ -188,8 +194,8 @@ private Q_SLOTS:
         files().files = {first, second};
         files().pickFiles();
         QCOMPARE(files().messages,
-                 (QStringList{second + "  WITH  " + first,
-                              "the file    " + second + "   Has the same name of file in row 1  but it deffrent"}));
+                 (QStringList{AttachmentPicking::sameSizeMessage(second, first),
+                              AttachmentPicking::differentFileMessage(second, 1)}));
         QCOMPARE(grid()->cellBackground(0, 2), QColor());
         QCOMPARE(grid()->rowCount(), 2);
     }

@@ -1,3 +1,4 @@
+#include "AttachmentPicking.h"
 #include "CCardDlg.h"
 
 #include <QAbstractButton>
@@ -438,6 +439,9 @@ private Q_SLOTS:
         QVERIFY(button(&dlg, "button1042")->isEnabled());
         QVERIFY(button(&dlg, "button1041")->isEnabled());
         QCOMPARE(DataFiles::readLockByte(CardCounterLock::lockFilePath(s.fx.dataDir())), std::optional<char>('A'));
+        // The status line says that the card was stored, and under which number.
+        QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text(), CCardDlg::AddedNote.arg(1));
+        QVERIFY(dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text().contains(QStringLiteral("1")));
 
         QVERIFY2(hasMovrel(s.fx), "the copy program is built with this test and copied into COM");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(storedPath(s.fx, 1, 3, QStringLiteral("scans/p1.jpg"))), 20000);
@@ -530,7 +534,9 @@ private Q_SLOTS:
         QVERIFY(lockWasFree);
         QVERIFY2(note.contains(QStringLiteral("قاعدة بيانات الأرشيف مشغولة")), qPrintable(note));
         QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
-        QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text(), QString());
+        // The wait's note is gone once the database is free (an Add that went ahead says so).
+        const QString after = dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text();
+        QVERIFY2(!after.contains(QStringLiteral("مشغولة")), qPrintable(after));
         if (cancel) {
             QCOMPARE(s.fx.counter(), 0);
             QCOMPARE(dlg.state(), CCardDlg::State::Composing);
@@ -686,6 +692,7 @@ private Q_SLOTS:
         QCOMPARE(button(&dlg, "button1042")->text(), QStringLiteral("تعديل"));
         QCOMPARE(dlg.filesGrid()->rowCount(), 3);
         QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("1"));
+        QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text(), CCardDlg::SavedNote.arg(1));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(storedPath(s.fx, 1, 4, QStringLiteral("new.txt"))), 20000);
     }
 
@@ -1272,7 +1279,7 @@ private Q_SLOTS:
         QVERIFY(DropFiles::drop(viewport, {file}).dropped);
         QTRY_COMPARE(dlg.filesGrid()->rowCount(), 3);
         closer.stop();
-        QCOMPARE(boxes, QStringList{file + QStringLiteral("  WITH  ") + file});
+        QCOMPARE(boxes, QStringList{AttachmentPicking::sameSizeMessage(file, file)});
     }
 
     void requestsWhileStoringAreRefused()

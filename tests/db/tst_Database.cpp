@@ -10,6 +10,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "CClaSet.h"
 #include "CDFSet.h"
 #include "CFLOWSET.h"
@@ -35,6 +38,9 @@ private slots:
     void newerSchemaRefused();
     void lockedDatabase();
     void readOnlyFolder();
+    void newFilesTakeTheUmask_data();
+    void newFilesTakeTheUmask();
+    void anotherAccountsOwnerOnlyFileIsNamed();
     void archiveNeedsTrigramSqlite();
     void olderArchivesGetTheIndexInBatches_data();
     void olderArchivesGetTheIndexInBatches();
@@ -286,7 +292,7 @@ void tst_Database::newerSchemaRefused()
 
     CDFSet set(dir.path());
     QVERIFY(!set.open());
-    QVERIFY2(set.lastError().contains(QLatin1String("newer version")), qPrintable(set.lastError()));
+    QVERIFY2(set.lastError().contains(QStringLiteral("إصدار أحدث")), qPrintable(set.lastError()));
     QCOMPARE(contents(path), before);
 }
 
@@ -333,7 +339,7 @@ void tst_Database::readOnlyFolder()
         | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
     QVERIFY(QFile::setPermissions(sandbox.path(), readOnly | QFileDevice::WriteOwner));
     QVERIFY(QFile::setPermissions(emptyDir, readOnly));
-    // Readable by everyone, as in a shared folder: the files come out of temporary files (0600).
+    // Readable by everyone, as in a shared folder, whatever the umask of the test run.
     for (const QFileInfo &file : QDir(dataDir).entryInfoList(QDir::Files))
         QVERIFY(QFile::setPermissions(file.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                            | QFileDevice::ReadGroup | QFileDevice::ReadOther));
@@ -362,6 +368,72 @@ void tst_Database::readOnlyFolder()
              process.readAllStandardError().constData());
     QCOMPARE(contents(path), before);
     QCOMPARE(QDir(dataDir).entryList(QDir::Files | QDir::Hidden).size(), 3); // no journal left
+}
+
+// New databases are shared by every account that reaches the folder: they get the permissions
+// the umask gives any other new file there (the data files beside them), not owner-only ones.
+void tst_Database::newFilesTakeTheUmask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("002, a group share") << 002 << 0664;
+    QTest::newRow("077, kept private") << 077 << 0600;
+}
+
+void tst_Database::newFilesTakeTheUmask()
+{
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    const mode_t before = ::umask(mode_t(mask));
+    const auto restore = qScopeGuard([before] { ::umask(before); });
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(Database::create(dir.path(), &error), qPrintable(error));
+    for (const DbFile file : {DbFile::Classes, DbFile::Arch, DbFile::Users}) {
+        struct stat st = {};
+        QVERIFY(::stat(QFile::encodeName(Database::filePath(dir.path(), file)).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 0777), mode);
+    }
+}
+
+// A database left owner-only by another account (as earlier releases made them) is refused
+// with a message that says this account lacks the right to open it. Checked by a helper as an
+// account other than the file's owner: "nobody" when the tests run as root.
+void tst_Database::anotherAccountsOwnerOnlyFileIsNamed()
+{
+    const QString helper = QCoreApplication::applicationDirPath() + QLatin1String("/tst_db_readonly");
+    QTemporaryDir sandbox;
+    const QString dataDir = sandbox.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(dataDir));
+    QVERIFY(Database::create(dataDir));
+    Database::closeThreadConnections();
+    const QString sandboxHelper = sandbox.filePath(QStringLiteral("tst_db_readonly"));
+    QVERIFY(QFile::copy(helper, sandboxHelper));
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(sandbox.path(), open));
+    QVERIFY(QFile::setPermissions(dataDir, open));
+    QVERIFY(QFile::setPermissions(sandboxHelper, open));
+    const QString users = Database::filePath(dataDir, DbFile::Users);
+    QVERIFY(QFile::setPermissions(users, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    process.setProcessEnvironment(environment);
+    if (::geteuid() == 0) {
+        process.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                  QStringLiteral("--clear-groups"), sandboxHelper,
+                                                  QStringLiteral("--unreadable"), dataDir});
+    } else {
+        // The owner itself: it loses the right to read, as another account has none.
+        QVERIFY(QFile::setPermissions(users, QFileDevice::WriteOwner));
+        process.start(helper, {QStringLiteral("--unreadable"), dataDir});
+    }
+    QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             process.readAllStandardError().constData());
 }
 
 // A workstation whose SQLite cannot keep the text index refuses Arch.db at once, naming the

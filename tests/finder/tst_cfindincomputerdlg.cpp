@@ -1,4 +1,5 @@
 #include "../DropFiles.h"
+#include "AttachmentPicking.h"
 #include "CFindInComputerDlg.h"
 
 #include "../WidgetFit.h"
@@ -555,7 +556,8 @@ private slots:
         QCOMPARE(byName.value(QStringLiteral("page.htm")).sourceFolder, src + QLatin1Char('/'));
         QVERIFY(byName.value(QStringLiteral(".kept")).folderRow);
         QCOMPARE(byName.value(QStringLiteral(".kept")).size, 7);
-        QCOMPARE(boxes, QStringList{src + QStringLiteral("/doc.txt  WITH  ") + src + QStringLiteral("/doc.txt")});
+        QCOMPARE(boxes, QStringList{AttachmentPicking::sameSizeMessage(src + QStringLiteral("/doc.txt"),
+                                                                   src + QStringLiteral("/doc.txt"))});
     }
 
 private:

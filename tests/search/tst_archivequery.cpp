@@ -296,13 +296,28 @@ private Q_SLOTS:
         QCOMPARE(result.request.title, title);
     }
 
+    // The same phrase searched exactly and flexibly opens two tabs that say which is which.
+    void titleSaysHowThePhraseWasMatched()
+    {
+        ArchiveSearchInput input = general(QStringLiteral("عقد"));
+        input.flexibleArabic = true;
+        const QString flexible = ArchiveQuery::compose(input, UserCodes).request.title;
+        input.flexibleArabic = false;
+        const QString exact = ArchiveQuery::compose(input, UserCodes).request.title;
+        QCOMPARE(flexible, QStringLiteral("عقد (مطابقة مرنة)"));
+        QCOMPARE(exact, QStringLiteral("عقد (مطابقة تامة)"));
+        input = byClass(QStringLiteral("12"), QStringLiteral("ايجار"));
+        input.flexibleArabic = false;
+        QCOMPARE(ArchiveQuery::compose(input, UserCodes).request.title, QStringLiteral("ايجار (مطابقة تامة)"));
+    }
+
     void requestShape()
     {
         ArchiveSearchInput input = general(QStringLiteral("عقد"));
         input.images = false;
         ArchiveQueryResult result = ArchiveQuery::compose(input, UserCodes);
         QVERIFY(result.ok);
-        QCOMPARE(result.request.title, QStringLiteral("عقد"));
+        QCOMPARE(result.request.title, ArchiveQuery::matchingTitle(QStringLiteral("عقد"), input.flexibleArabic));
         QCOMPARE(result.request.mode, 2);
         QString query = result.request.query;
         QVERIFY2(query.startsWith(QLatin1String("SELECT * FROM FILESERVER WHERE d1 >= ? AND d1 < ?")), qPrintable(query));
@@ -314,7 +329,7 @@ private Q_SLOTS:
         input = byClass(QStringLiteral("12"), QStringLiteral("a+b"));
         input.texts = false;
         result = ArchiveQuery::compose(input, UserCodes);
-        QCOMPARE(result.request.title, QStringLiteral("a+b"));
+        QCOMPARE(result.request.title, ArchiveQuery::matchingTitle(QStringLiteral("a+b"), input.flexibleArabic));
         query = result.request.query;
         QVERIFY(!query.contains(QLatin1String("s5 LIKE")));
         QVERIFY(query.indexOf(QLatin1String("instr(s1")) < query.indexOf(QLatin1String("s6 LIKE")));

@@ -152,10 +152,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("savedName");
         QTest::newRow("page") << "page" << "page.htm";
         QTest::newRow("name ending in .mhtml") << "page.mhtml" << "page.mhtml.htm";
+        QTest::newRow("name typed with .htm") << "page.htm" << "page.htm";
     }
 
-    // The page is written under the chosen name + ".htm" with its picture in the "_files"
-    // folder beside it, and the card gets a row naming it, its folder ending in a separator,
+    // The page is written under the chosen name + ".htm" (a name typed with ".htm" as it is)
+    // with its picture in the "_files" folder beside it, and the card gets a row naming it, its folder ending in a separator,
     // and image 3. Reopened with the original picture gone, the page still shows it.
     void savedPageGoesIntoTheCard()
     {
@@ -184,7 +185,11 @@ private Q_SLOTS:
         QCOMPARE(saved.constFirst().at(2).toBool(), true);
         QVERIFY2(browser.m_messages.isEmpty(), qPrintable(browser.m_messages.join(QLatin1Char('\n'))));
         QVERIFY(QFileInfo(savedPath).isFile());
-        QVERIFY(!QFileInfo::exists(browser.m_chosen)); // nothing under the bare chosen name
+        if (savedName != chosenName)
+            QVERIFY(!QFileInfo::exists(browser.m_chosen)); // nothing under the bare chosen name
+        // The pictures' folder is named after the page: page_files for page.htm.
+        QVERIFY(QFileInfo(saveDir + QLatin1Char('/') + QFileInfo(savedName).completeBaseName()
+                          + QStringLiteral("_files")).isDir());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.constFirst().name, savedName);
         QCOMPARE(rows.constFirst().sourceFolder, saveDir + QLatin1Char('/'));

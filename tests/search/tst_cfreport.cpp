@@ -318,6 +318,8 @@ private Q_SLOTS:
         const CGridCtrl *items = report->itemGrid();
         QVERIFY(!items->isColumnHidden(CFReport::ItemCardColumn));
         QCOMPARE(items->horizontalHeaderItem(CFReport::ItemCardColumn)->text(), QStringLiteral("البطاقة"));
+        // The item's description is headed as in the card's files grid, not as the card's notes.
+        QCOMPARE(items->horizontalHeaderItem(2)->text(), QStringLiteral("شرح"));
         QCOMPARE(items->cellText(0, CFReport::ItemCardColumn), QStringLiteral("4\nعقد ايجار"));
         QVERIFY(items->item(0, 0)->toolTip().startsWith(QStringLiteral("بطاقة 4: عقد ايجار")));
         const CGridCtrl *texts = report->textGrid();

@@ -79,11 +79,11 @@ private Q_SLOTS:
     {
         QString selected;
         const QString save = ImageFormats::saveFilter(4, &selected);
-        QCOMPARE(selected, QStringLiteral("PNG files (*.png)"));
+        QCOMPARE(selected, QStringLiteral("ملفات PNG (*.png)"));
         QVERIFY(!save.contains(QStringLiteral("WMF")));
-        QVERIFY(ImageFormats::openFilter().startsWith(QStringLiteral("Supported files (")));
+        QVERIFY(ImageFormats::openFilter().startsWith(QStringLiteral("كل الصور المدعومة (")));
         QVERIFY(ImageFormats::openFilter().contains(QStringLiteral("*.jbg")));
-        QVERIFY(ImageFormats::openFilter().contains(QStringLiteral("WMF EMF files (*.wmf *.emf)")));
+        QVERIFY(ImageFormats::openFilter().contains(QStringLiteral("ملفات WMF EMF (*.wmf *.emf)")));
     }
 
     void saveAndOpenEachWritableFormat_data()
@@ -473,7 +473,7 @@ private Q_SLOTS:
         QCOMPARE(ImageStatus::formatName(6), QStringLiteral("TIF"));
         QCOMPARE(ImageStatus::pixel(image, 0, 5), QStringLiteral("x: 0 y: 5  idx: 0  RGBA: (255, 0, 255, 255)"));
         QVERIFY(ImageStatus::pixel(image, 8, 0).isEmpty());
-        QCOMPARE(ImageStatus::duration(0.25), QStringLiteral("Time (s): 0.250"));
+        QCOMPARE(ImageStatus::duration(0.25), QStringLiteral("الوقت (ث): 0.250"));
     }
 };
 

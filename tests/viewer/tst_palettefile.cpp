@@ -64,11 +64,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("warning");
         QTest::addColumn<int>("colours");
-        QTest::newRow("not a palette") << QByteArray("RIFF\0\0\0\0WAVEfmt 0000", 20) << "Unknown contents!" << "" << 0;
-        QTest::newRow("more than 256 colours") << palette(300, 300, 4 + 1200) << "Too much colors!" << "" << 0;
+        QTest::newRow("not a palette") << QByteArray("RIFF\0\0\0\0WAVEfmt 0000", 20) << "محتوى الملف ليس لوحة ألوان!" << "" << 0;
+        QTest::newRow("more than 256 colours") << palette(300, 300, 4 + 1200) << "عدد الألوان أكثر من 256!" << "" << 0;
         QTest::newRow("count larger than the entries") << palette(5, 3, 4 + 12) << ""
-                                                       << "Warning: numcolors doesn't match" << 3;
-        QTest::newRow("file cut short") << palette(4, 2, 4 + 16) << "" << "Warning: numcolors doesn't match" << 2;
+                                                       << "تنبيه: عدد الألوان لا يطابق ما في الملف" << 3;
+        QTest::newRow("file cut short") << palette(4, 2, 4 + 16) << "" << "تنبيه: عدد الألوان لا يطابق ما في الملف" << 2;
     }
     void badFiles()
     {
@@ -103,7 +103,7 @@ private Q_SLOTS:
     void tooManyColoursAreNotWritten()
     {
         const QString path = m_dir.filePath(QStringLiteral("big.pal"));
-        QCOMPARE(PaletteFile::write(path, QList<quint32>(257, 0)), QStringLiteral("Too much colors!"));
+        QCOMPARE(PaletteFile::write(path, QList<quint32>(257, 0)), QStringLiteral("عدد الألوان أكثر من 256!"));
         QVERIFY(!QFile::exists(path));
     }
 };

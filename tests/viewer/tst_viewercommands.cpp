@@ -177,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(m_mdi->activeSubWindow()->windowTitle(), QStringLiteral("three.tif"));
         QCOMPARE(m_panes.value(3), QStringLiteral("TIF"));
         QCOMPARE(m_panes.value(4), QStringLiteral("(5x4x24)"));
-        QVERIFY(m_panes.value(2).startsWith(QStringLiteral("Time (s): ")));
+        QVERIFY(m_panes.value(2).startsWith(QStringLiteral("الوقت (ث): ")));
     }
 
     void unreadableFileOpensNoWindow()
@@ -271,9 +271,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("proposed");
         QTest::newRow("plain title, JPEG") << "scan 12" << 3 << "scan 12.jpg";
-        QTest::newRow("title with a slash") << "Red Channel 1 from a/b" << 6 << "UntitledImage.tif";
+        QTest::newRow("title with a slash") << "القناة الحمراء 1 من a/b" << 6 << "UntitledImage.tif";
         QTest::newRow("title with a percent sign") << "Jpeg 50%" << 3 << "UntitledImage.jpg";
-        QTest::newRow("no format yet") << "Clipboard Image 1" << 0 << "Clipboard Image 1.png";
+        QTest::newRow("no format yet") << "صورة من الحافظة 1" << 0 << "صورة من الحافظة 1.png";
     }
     void saveAsProposesANameFromTheTitle()
     {
@@ -294,9 +294,9 @@ private Q_SLOTS:
     {
         picture();
         QVERIFY(m_commands.invoke(Duplicate));
-        QCOMPARE(titles(), (QStringList{"fixture", "Copy 1 of fixture"}));
+        QCOMPARE(titles(), (QStringList{"fixture", "نسخة 1 من fixture"}));
         QVERIFY(m_commands.invoke(Duplicate)); // of the copy, now the active window
-        QCOMPARE(titles().last(), QStringLiteral("Copy 2 of Copy 1 of fixture"));
+        QCOMPARE(titles().last(), QStringLiteral("نسخة 2 من نسخة 1 من fixture"));
     }
 
     void mixMakesANewDocument()
@@ -310,7 +310,7 @@ private Q_SLOTS:
         };
         QVERIFY(m_commands.invoke(Mix));
         target->document()->waitForOperation();
-        QCOMPARE(titles().last(), QStringLiteral("Mix 1"));
+        QCOMPARE(titles().last(), QStringLiteral("مزج 1"));
         const CDemoDoc *mixed = m_viewer->activeDocument();
         QCOMPARE(ImageFixture::at(mixed->image(), 0, 0), (ImageFixture::Rgb{100, 50, 200}));
         QCOMPARE(ImageFixture::at(mixed->image(), 2, 2), (ImageFixture::Rgb{160, 255, 210}));
@@ -322,8 +322,8 @@ private Q_SLOTS:
         CDemoView *source = picture();
         QVERIFY(m_commands.invoke(32800)); // split to RGB
         source->document()->waitForOperation();
-        QCOMPARE(titles().mid(1), (QStringList{"Red Channel 1 from fixture", "Green Channel 1 from fixture",
-                                               "Blue Channel 1 from fixture"}));
+        QCOMPARE(titles().mid(1), (QStringList{"القناة الحمراء 1 من fixture", "القناة الخضراء 1 من fixture",
+                                               "القناة الزرقاء 1 من fixture"}));
         m_viewer->askValues = [](const QString &, const QList<ParamSpec> &params, QList<double> *values) {
             *values = {0, 1, 2, 3, 3}; // RGB from the three channel windows
             Q_UNUSED(params);
@@ -332,7 +332,7 @@ private Q_SLOTS:
         CDemoDoc *active = m_viewer->activeDocument();
         QVERIFY(m_commands.invoke(Combine));
         active->waitForOperation();
-        QCOMPARE(titles().last(), QStringLiteral("NewImage2"));
+        QCOMPARE(titles().last(), QStringLiteral("صورة مركبة 2"));
         QCOMPARE(ImageFixture::at(m_viewer->activeDocument()->image(), 3, 2), ImageFixture::at(source->document()->image(), 3, 2));
     }
 
@@ -341,9 +341,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("confirmed");
         QTest::addColumn<QString>("ticked"); // real, imaginary, magnitude, phase
         QTest::addColumn<QStringList>("made");
-        QTest::newRow("all, as offered") << true << QString() << QStringList{"FFT Real 1", "FFT Imag 1", "FFT Magnitude 1", "FFT Phase 1"};
-        QTest::newRow("real and magnitude") << true << QStringLiteral("1010") << QStringList{"FFT Real 1", "FFT Magnitude 1"};
-        QTest::newRow("phase only") << true << QStringLiteral("0001") << QStringList{"FFT Phase 1"};
+        QTest::newRow("all, as offered") << true << QString() << QStringList{"FFT الجزء الحقيقي 1", "FFT الجزء التخيلي 1", "FFT المقدار 1", "FFT الطور 1"};
+        QTest::newRow("real and magnitude") << true << QStringLiteral("1010") << QStringList{"FFT الجزء الحقيقي 1", "FFT المقدار 1"};
+        QTest::newRow("phase only") << true << QStringLiteral("0001") << QStringList{"FFT الطور 1"};
         QTest::newRow("none ticked") << true << QStringLiteral("0000") << QStringList{};
         QTest::newRow("cancelled") << false << QString() << QStringList{};
     }
@@ -567,9 +567,9 @@ private Q_SLOTS:
             });
             static_cast<QDialog *>(dialog)->accept();
         });
-        QString selected = QStringLiteral("PNG files (*.png)");
+        QString selected = QStringLiteral("ملفات PNG (*.png)");
         const QString chosen = ViewerPickers::savePath(m_frame, QStringLiteral("حفظ ملف الصورة"),
-                                                       QStringLiteral("PNG files (*.png);;JPG files (*.jpg *.jpeg)"),
+                                                       QStringLiteral("ملفات PNG (*.png);;ملفات JPG (*.jpg *.jpeg)"),
                                                        &selected, QString());
         QVERIFY2(question.contains(QStringLiteral("scan.png")), qPrintable(question));
         QVERIFY(chosen.isEmpty());
@@ -585,13 +585,13 @@ private Q_SLOTS:
         QApplication::clipboard()->setImage(red);
         QVERIFY(m_commands.isEnabled(Paste));
         QVERIFY(m_commands.invoke(Paste));
-        QCOMPARE(titles(), QStringList{"Clipboard Image 1"});
+        QCOMPARE(titles(), QStringList{"صورة من الحافظة 1"});
         QApplication::clipboard()->clear();
         m_viewer->paste(); // nothing there: the number is used all the same
         QCOMPARE(titles().size(), 1);
         QApplication::clipboard()->setImage(red);
         m_viewer->paste();
-        QCOMPARE(titles().last(), QStringLiteral("Clipboard Image 3"));
+        QCOMPARE(titles().last(), QStringLiteral("صورة من الحافظة 3"));
         const CDemoView *view = m_viewer->activeView();
         QCOMPARE(ImageFixture::at(view->document()->image(), 2, 1), (ImageFixture::Rgb{255, 0, 0}));
     }

@@ -205,6 +205,8 @@ void tst_CWorkflowDlg::nothingCut()
     QVERIFY2(cells.isEmpty(), qPrintable(cells.join(QLatin1Char('\n'))));
     // Every field is the buddy of a label read before it.
     for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+        if (label->objectName() == QLatin1String("statusLine"))
+            continue; // what Save stored, not a field's label
         QVERIFY2(label->buddy(), qPrintable(label->text()));
         if (qobject_cast<QLineEdit *>(label->buddy()))
             QVERIFY2(WidgetFit::labelLeadsField(label, label->buddy(), &dialog), qPrintable(label->text()));
@@ -310,6 +312,10 @@ void tst_CWorkflowDlg::newAndSaveThroughTheButtons()
     QVERIFY(grid->model()->index(0, 24).data(JobTableModel::ChoicesRole).toStringList().isEmpty());
     QCOMPARE(fixture.value(QStringLiteral("SELECT s10 FROM FLOW WHERE n2 = 1")).toString(), QStringLiteral("كليشة"));
     QCOMPARE(fixture.value(QStringLiteral("SELECT s1 FROM FLOW WHERE n2 = 1")).toString(), QStringLiteral("دليل"));
+    // The window says that the job was stored, and under which number.
+    auto *note = dialog.findChild<QLabel *>(QStringLiteral("statusLine"));
+    QVERIFY(note && note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("حُفظ العمل رقم 1"));
 }
 
 void tst_CWorkflowDlg::typedCellIsSavedByAClickOnSave()
