@@ -30,15 +30,16 @@ bool isDropped(char16_t c)
 
 // Whether fold() gives the same for text without the Unicode normalisation: ASCII and the
 // Arabic block, but for the letters whose decomposition the table does not cover (ۀ ۂ ۓ) and
-// the marks that are kept (their canonical order may differ from the text's).
+// the marks that are kept (their canonical order may differ from the text's: the honorific
+// signs and small vowels U+0610 to U+061A too).
 bool foldsDirectly(const QString &text)
 {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x80)
             continue;
-        if (u < 0x0600 || u > 0x06FF || u == 0x06C0 || u == 0x06C2 || u == 0x06D3 || (u >= 0x0656 && u <= 0x065F)
-            || (u >= 0x06D6 && u <= 0x06ED))
+        if (u < 0x0600 || u > 0x06FF || u == 0x06C0 || u == 0x06C2 || u == 0x06D3 || (u >= 0x0610 && u <= 0x061A)
+            || (u >= 0x0656 && u <= 0x065F) || (u >= 0x06D6 && u <= 0x06ED))
             return false;
     }
     return true;

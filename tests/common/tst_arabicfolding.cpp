@@ -46,6 +46,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("letter with hamza outside the table") << QStringLiteral("ۀ") << QStringLiteral("ە");
         QTest::newRow("Quranic marks kept in canonical order") << QStringLiteral("ب\u06E1\u0656") << QStringLiteral("ب\u0656\u06E1");
+        QTest::newRow("honorific and small vowel signs in canonical order")
+            << QStringLiteral("ب\u0610\u0618 أ") << QStringLiteral("ب\u0618\u0610 ا");
 
         // Mixed.
         QTest::newRow("mixed Arabic, Persian, digits and Latin")
