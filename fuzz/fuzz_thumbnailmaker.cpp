@@ -11,6 +11,14 @@
 #include <cstdlib>
 #include <iterator>
 
+// The image libraries are built without frame pointers: the stack of an allocation is found
+// the slow way, or a leak of theirs would stop at their first frame and no suppression
+// (tests/sanitizer/lsan.supp) could tell it from one of ours.
+extern "C" const char *__asan_default_options()
+{
+    return "fast_unwind_on_malloc=0:malloc_context_size=10";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // One thread per library: a finding then has one stack, and parallel jobs share the cores.
