@@ -49,12 +49,13 @@ run_target() {
   scratch="$(mktemp -d)"
   TMPDIR="$scratch" "$program" "${options[@]}" "$work/corpus/$target" "$root/fuzz/corpus/$target" > "$log" 2>&1 || status=$?
   rm -rf "$scratch"
-  local inputs coverage speed
+  local inputs coverage speed took
   inputs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
   speed="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)"
+  took="$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)"
   coverage="$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1)"
   if [ "$status" -eq 0 ]; then
-    echo "$target: ${inputs:-?} inputs in ${seconds}s at most (${speed:-?}/s), ${coverage:-no coverage}, no findings"
+    echo "$target: ${inputs:-?} inputs in ${took:-?} s (${speed:-?}/s), ${coverage:-no coverage}, no findings"
   else
     echo "$target: FOUND SOMETHING after ${inputs:-?} inputs, see $log and $work/findings/$target/"
     grep -m3 -E 'ERROR: |runtime error|^fuzz: ' "$log" | sed 's/^/    /' || true
