@@ -10,10 +10,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = FuzzScratch::utf16(data, size);
     const QString folded = ArabicFolding::fold(text);
-    // Only texts whose end cannot combine with the added letter: a lone surrogate before it
-    // does not pair, but is not a whole character either.
-    if (!text.isEmpty() && text.back().isSurrogate())
-        return 0;
+    // Only texts without unpaired surrogates: Qt's case folding writes one as U+FFFD when
+    // anything follows it and keeps it at the end, so the added letter alone changes them.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            return 0;
+    }
     const QString general = ArabicFolding::fold(text + QChar(0x00E9));
     if (general != folded + QChar(0x00E9))
         FuzzScratch::fail("the two paths of the folding differ", text);
