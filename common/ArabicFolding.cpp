@@ -87,8 +87,8 @@ bool foldsDirectly(const QString &text)
         const char16_t u = c.unicode();
         if (u < 0x80)
             continue;
-        if (u < 0x0600 || u > 0x06FF || u == 0x06C0 || u == 0x06C2 || u == 0x06D3 || (u >= 0x0656 && u <= 0x065F)
-            || (u >= 0x06D6 && u <= 0x06ED))
+        if (u < 0x0600 || u > 0x06FF || u == 0x06C0 || u == 0x06C2 || u == 0x06D3 || (u >= 0x0610 && u <= 0x061A)
+            || (u >= 0x0656 && u <= 0x065F) || (u >= 0x06D6 && u <= 0x06ED))
             return false;
     }
     return true;

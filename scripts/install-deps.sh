@@ -17,6 +17,7 @@ packages=(
   libvips-dev libvips-tools libmagick++-6.q16-dev liblcms2-dev libtiff-dev
   qt6-webengine-dev libqt6webenginecore6-bin
   libsane-dev sane-utils
+  clang libclang-rt-14-dev ccache
 )
 
 missing=()

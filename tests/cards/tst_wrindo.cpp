@@ -1,4 +1,5 @@
 #include "DocumentText.h"
+#include "Sanitizers.h"
 
 #include <QFile>
 #include <QProcess>
@@ -282,6 +283,8 @@ private Q_SLOTS:
 
     void boundedMemory()
     {
+        if (AddressSanitizerBuild)
+            QSKIP("an address-space limit and AddressSanitizer's shadow memory do not go together; the ordinary build measures this");
         QFETCH(QByteArray, bytes);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, text);

@@ -228,7 +228,7 @@ private Q_SLOTS:
         const ImageFile::Loaded loaded = ImageFile::load(file);
         QCOMPARE(loaded.frames.size(), size_t(1));
         const ImageFixture::Rgb red = ImageFixture::at(loaded.frames.front(), 1, 1);
-        QVERIFY2(red.r > 230 && red.g < 30 && red.b < 30, ImageFixture::toString(red));
+        QVERIFY2(red.r > 230 && red.g < 30 && red.b < 30, ImageFixture::text(red).constData());
     }
 
     // A CMYK picture with its press's profile shows the colours that profile gives (the
@@ -250,7 +250,7 @@ private Q_SLOTS:
         const std::array<int, 3> expected = PressProfile::toSrgb({255, 0, 0, 0});
         QVERIFY2(std::abs(shown.r - expected[0]) <= 3 && std::abs(shown.g - expected[1]) <= 3
                      && std::abs(shown.b - expected[2]) <= 3,
-                 ImageFixture::toString(shown));
+                 ImageFixture::text(shown).constData());
         QVERIFY(shown.g < 200); // the plain formula gives (0, 255, 255)
         // Saving over it asks first: the file holds printing colours.
         QVERIFY(SaveCheck::ofLoaded(loaded.frames.front()).cmyk);

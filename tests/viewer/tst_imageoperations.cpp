@@ -186,7 +186,7 @@ private Q_SLOTS:
             QVERIFY2(close, qPrintable(QStringLiteral("(%1, %2): got %3, expected %4")
                                            .arg(probe.x)
                                            .arg(probe.y)
-                                           .arg(QString::fromLatin1(ImageFixture::toString(got)), QString::fromLatin1(ImageFixture::toString(probe.colour)))));
+                                           .arg(QString::fromLatin1(ImageFixture::text(got)), QString::fromLatin1(ImageFixture::text(probe.colour)))));
         }
     }
 
@@ -432,7 +432,7 @@ private Q_SLOTS:
         for (const QPoint p : {QPoint(0, 0), QPoint(5, 3), QPoint(2, 1)}) {
             const Rgb a = ImageFixture::at(source, p.x(), p.y()), b = ImageFixture::at(back, p.x(), p.y());
             QVERIFY2(std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3,
-                     qPrintable(QString::fromLatin1(ImageFixture::toString(a)) + QLatin1String(" / ") + QString::fromLatin1(ImageFixture::toString(b))));
+                     (ImageFixture::text(a) + " / " + ImageFixture::text(b)).constData());
         }
     }
 
