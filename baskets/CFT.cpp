@@ -1,5 +1,6 @@
 #include "CFT.h"
 
+#include "QuestionBox.h"
 #include "CGridCtrl.h"
 #include "CTransferDlg.h"
 #include "DesktopOpener.h"
@@ -463,14 +464,5 @@ bool CFT::confirm(const QString &question)
 
 CFileOps::Answer CFT::askReadOnly(const QString &question)
 {
-    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(CFileOps::ReadOnlyCaption), question,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-    switch (box.exec()) {
-    case QMessageBox::Yes:
-        return CFileOps::Answer::Yes;
-    case QMessageBox::No:
-        return CFileOps::Answer::No;
-    default:
-        return CFileOps::Answer::Cancel;
-    }
+    return QuestionBox::yesNoCancel(this, QString::fromLatin1(CFileOps::ReadOnlyCaption), question);
 }

@@ -81,6 +81,20 @@ QString companionFolder(const QString &path)
     return QFileInfo(folder).isDir() ? folder : QString();
 }
 
+DroppedPaths sortDropped(const QStringList &paths)
+{
+    DroppedPaths sorted;
+    QStringList others;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        (info.isFile() || info.isDir() ? sorted.taken : others).append(path);
+    }
+    if (!others.isEmpty())
+        sorted.refused = QStringLiteral("لم يضف ما يلي الى البطاقة لانه ليس ملفا ولا مجلدا:\n%1")
+                             .arg(QDir::toNativeSeparators(others.join(QLatin1Char('\n'))));
+    return sorted;
+}
+
 AttachmentRow fileRow(const QString &path)
 {
     AttachmentRow row;

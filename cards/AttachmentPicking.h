@@ -34,6 +34,16 @@ QString openFailedMessage(const QString &path);
 // identicalRows, different ones (or a different size) with differentFileMessage.
 DuplicateCheck checkDuplicates(const QString &picked, const QList<AttachmentRow> &rows, int cardNumber);
 
+// Paths dropped on the grid from the file manager: the files and folders it takes, and the
+// message naming whatever else came (a pipe or a device would stop the copy program); the
+// message is empty when there is nothing else.
+struct DroppedPaths
+{
+    QStringList taken;
+    QString refused;
+};
+DroppedPaths sortDropped(const QStringList &paths);
+
 // The web page's companion folder: for a name whose extension, as written, is "html" or
 // "htm", the folder beside it named as the path without the extension + "_files", when it
 // exists; empty otherwise.

@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include "AttachmentPicking.h"
 #include "CClassPickerDlg.h"
 #include "CGridCtrl.h"
 #include "CardClassList.h"
@@ -21,7 +22,8 @@
 #include "ClassMarks.h"
 #include "MovrelLauncher.h"
 #include "PendingCopyList.h"
-#include "TextExtraction.h"
+#include "QuestionBox.h"
+#include "CardDescriptionFill.h"
 
 const QString CCardDlg::ConfirmDeleteQuestion = QStringLiteral("متأكد من حذف البطاقة");
 const QString CCardDlg::DeletedMessage = QStringLiteral("تم الحذف");
@@ -29,8 +31,6 @@ const QString CCardDlg::ConfirmCaption = QStringLiteral("تأكيد");
 const QString CCardDlg::EditText = QStringLiteral("تعديل");
 const QString CCardDlg::SaveText = QStringLiteral("حفظ");
 const QString CCardDlg::BusyMessage = QStringLiteral("البطاقة مشغولة بحفظ بطاقة، أعد الطلب بعد انتهاء الحفظ");
-const QString CCardDlg::OnShowMessage =
-    QStringLiteral("البطاقة رقم %1 معروضة فقط، فلم يضف اليها شيء.\nاضغط %2، ثم أعد تسليم الملفات للبطاقة.");
 const QString CCardDlg::AddedNote = QStringLiteral("أضيفت البطاقة رقم %1");
 const QString CCardDlg::SavedNote = QStringLiteral("حُفظت تعديلات البطاقة رقم %1");
 
@@ -38,8 +38,6 @@ namespace {
 
 const QString StoredNotShownMessage =
     QStringLiteral("حفظت البطاقة رقم %1، ولكن تعذر عرضها الآن: %2\nاضغط «عرض» لعرضها فيما بعد.");
-const QString DroppedTextNote = QStringLiteral("أهمل النص المستخرج من %1: لم يعد سطره في البطاقة");
-const QString NotFilesMessage = QStringLiteral("لم يضف ما يلي الى البطاقة لانه ليس ملفا ولا مجلدا:\n%1");
 const QString WaitingForDatabaseNote =
     QStringLiteral("قاعدة بيانات الأرشيف مشغولة بعمل محطة أخرى: تحفظ البطاقة حين تفرغ، أو اضغط «الغاء» في نافذة الانتظار");
 
@@ -99,16 +97,10 @@ CCardDlg::CCardDlg(const QString &appDir, const QString &dataDir, const QString 
         [this](const QStringList &paths) {
             if (!mayAddFiles())
                 return;
-            // Files and folders only: a pipe or a device would stop the copy program.
-            QStringList taken;
-            QStringList others;
-            for (const QString &path : paths) {
-                const QFileInfo info(path);
-                (info.isFile() || info.isDir() ? taken : others).append(path);
-            }
-            appendFiles(taken);
-            if (!others.isEmpty())
-                showMessage(NotFilesMessage.arg(QDir::toNativeSeparators(others.join(QLatin1Char('\n')))));
+            const AttachmentPicking::DroppedPaths dropped = AttachmentPicking::sortDropped(paths);
+            appendFiles(dropped.taken);
+            if (!dropped.refused.isEmpty())
+                showMessage(dropped.refused);
         },
         Qt::QueuedConnection);
     connect(m_form.filesRadio, &QRadioButton::toggled, this, [this](bool on) {
@@ -147,19 +139,16 @@ CCardDlg::CCardDlg(const QString &appDir, const QString &dataDir, const QString 
         if (!message.isEmpty())
             showMessage(message);
     });
-    m_extraction = new TextExtraction(m_appDir, this);
+    m_fill = new CardDescriptionFill(m_appDir, this);
     connect(m_form.filesGrid, &CardFilesGrid::enterTextRequested, this, [this](int row) {
-        m_extraction->cancel();
-        m_pendingText.reset();
-        m_extractionRow = QPersistentModelIndex(m_form.filesGrid->grid()->model()->index(row, 0));
-        m_extractionName = m_form.filesGrid->rowAt(row).name;
-        setNote({});
         QString error;
-        if (!m_extraction->start(m_form.filesGrid->pathAt(row), &error))
+        if (!m_fill->start(m_form.filesGrid->grid()->model()->index(row, 0), m_form.filesGrid->rowAt(row).name,
+                           m_form.filesGrid->pathAt(row), &error))
             showMessage(error);
     });
-    connect(m_extraction, &TextExtraction::extracted, this, &CCardDlg::onExtracted);
-    connect(m_extraction, &TextExtraction::failed, this, &CCardDlg::showMessage);
+    connect(m_fill, &CardDescriptionFill::textReady, m_form.filesGrid, &CardFilesGrid::setDescription);
+    connect(m_fill, &CardDescriptionFill::noted, this, &CCardDlg::setNote);
+    connect(m_fill, &CardDescriptionFill::failed, this, &CCardDlg::showMessage);
 
     newCard();
     m_form.addButton->setVisible(m_user.isGranted(Permission::Add));
@@ -295,10 +284,7 @@ QString CCardDlg::handOverRefusal() const
         return QString();
     // "تعديل" only where it is offered for this card.
     const bool editable = m_form.editButton->isVisibleTo(this) && m_shownNumber > 0 && m_shownPermitted;
-    const QString press = editable ? QStringLiteral("«تعديل» لتضيف الى هذه البطاقة، أو «جديد» لتبدأ بطاقة جديدة")
-                                   : QStringLiteral("«جديد» لتبدأ بطاقة جديدة");
-    const int number = m_shownNumber > 0 ? m_shownNumber : typedNumber();
-    return OnShowMessage.arg(number).arg(press);
+    return CardActions::onShowRefusal(m_shownNumber > 0 ? m_shownNumber : typedNumber(), editable);
 }
 
 bool CCardDlg::refuseHandOver()
@@ -344,8 +330,7 @@ QStringList CCardDlg::endBusy()
             setNote({});
         messages.append(BusyMessage);
     }
-    if (m_pendingText)
-        applyExtractedText(*std::exchange(m_pendingText, std::nullopt));
+    m_fill->hold(false);
     return messages;
 }
 
@@ -397,6 +382,7 @@ CardActions::Hooks CCardDlg::storingHooks()
     hooks.freeze = [this] {
         g_bCardEditing = false;
         m_busy = true;
+        m_fill->hold(true); // the card being stored was read when Add or Save was pressed
     };
     // The wait lets other windows run: what they ask of the card meanwhile is refused.
     hooks.takeLock = [this](CardCounterLock &lock, QString *error) {
@@ -519,31 +505,6 @@ void CCardDlg::navigate(const CardNavigation &step)
         showMessage(step.message);
 }
 
-void CCardDlg::showFirst()
-{
-    navigate(m_store.first());
-}
-
-void CCardDlg::showPrevious()
-{
-    navigate(m_store.previous(typedNumber()));
-}
-
-void CCardDlg::showNext()
-{
-    navigate(m_store.next(typedNumber()));
-}
-
-void CCardDlg::showLast()
-{
-    navigate(m_store.last());
-}
-
-void CCardDlg::showTyped()
-{
-    navigate({typedNumber(), QString()});
-}
-
 void CCardDlg::ShowCard(int number)
 {
     if (refuseIfBusy())
@@ -619,25 +580,6 @@ bool CCardDlg::appendFiles(const QStringList &paths)
     return true;
 }
 
-void CCardDlg::onExtracted(const QString &text)
-{
-    // The card being stored was read when Add or Save was pressed; the text waits for the end.
-    if (m_busy) {
-        m_pendingText = text;
-        return;
-    }
-    applyExtractedText(text);
-}
-
-void CCardDlg::applyExtractedText(const QString &text)
-{
-    const QPersistentModelIndex row = std::exchange(m_extractionRow, QPersistentModelIndex());
-    if (row.isValid())
-        m_form.filesGrid->setDescription(row.row(), text);
-    else
-        setNote(DroppedTextNote.arg(m_extractionName));
-}
-
 void CCardDlg::showMessages(const QStringList &texts)
 {
     for (const QString &text : texts)
@@ -646,26 +588,17 @@ void CCardDlg::showMessages(const QStringList &texts)
 
 void CCardDlg::showMessage(const QString &text)
 {
-    QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
-    box.exec();
+    QuestionBox::inform(this, windowTitle(), text);
 }
 
 bool CCardDlg::confirm(const QString &question)
 {
-    QMessageBox box(QMessageBox::Question, ConfirmCaption, question, QMessageBox::Yes | QMessageBox::No, this);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return QuestionBox::confirm(this, ConfirmCaption, question);
 }
 
 CFileOps::Answer CCardDlg::askReadOnly(const QString &question)
 {
-    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(CFileOps::ReadOnlyCaption), question,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-    switch (box.exec()) {
-    case QMessageBox::Yes: return CFileOps::Answer::Yes;
-    case QMessageBox::No: return CFileOps::Answer::No;
-    default: return CFileOps::Answer::Cancel;
-    }
+    return QuestionBox::yesNoCancel(this, QString::fromLatin1(CFileOps::ReadOnlyCaption), question);
 }
 
 void CCardDlg::keyPressEvent(QKeyEvent *event)

@@ -17,7 +17,7 @@
 
 class CClassPickerDlg;
 class MovrelLauncher;
-class TextExtraction;
+class CardDescriptionFill;
 
 // Card dialog (dialog 170): composes, shows, edits and deletes document cards. Modeless and
 // long-lived: the main frame creates it hidden and shows it on command; Escape and the close
@@ -44,6 +44,7 @@ public:
     // Add's and Save's own texts, named here too for those who drive the dialog.
     static constexpr const QString &ChooseClassMessage = CardActions::ChooseClassMessage;
     static constexpr const QString &ConfirmSaveQuestion = CardActions::ConfirmSaveQuestion;
+    static constexpr const QString &OnShowMessage = CardActions::OnShowMessage;
     static const QString ConfirmDeleteQuestion; // "متأكد من حذف البطاقة", then " رقم " and the number
     static const QString DeletedMessage;       // "تم الحذف"
     static const QString ConfirmCaption;       // "تأكيد"
@@ -51,10 +52,6 @@ public:
     static const QString SaveText;             // "حفظ"
     // A request refused while Add or Save stores a card.
     static const QString BusyMessage; // "البطاقة مشغولة بحفظ بطاقة، أعد الطلب بعد انتهاء الحفظ"
-    // Files or texts handed to a card that is only on show: "تعديل" would read the stored card
-    // again without them, and the clerk who archives the next document after Add usually
-    // means a new card, so neither is guessed. %1 is the number, %2 what to press.
-    static const QString OnShowMessage;
     // The status line after a stored Add or Save; %1 is the card's number.
     static const QString AddedNote;
     static const QString SavedNote;
@@ -113,11 +110,11 @@ public Q_SLOTS:
     void addCard();      // 1040
     void editOrSave();   // 1042
     void deleteCard();   // 1041
-    void showFirst();    // 1045
-    void showPrevious(); // 1047
-    void showNext();     // 1046
-    void showLast();     // 1044
-    void showTyped();    // 1048
+    void showFirst() { navigate(m_store.first()); }                       // 1045
+    void showPrevious() { navigate(m_store.previous(typedNumber())); }    // 1047
+    void showNext() { navigate(m_store.next(typedNumber())); }            // 1046
+    void showLast() { navigate(m_store.last()); }                         // 1044
+    void showTyped() { navigate({typedNumber(), QString()}); }            // 1048
 
     // Row commands forwarded by the main frame to the grids, which decide what they may do.
     void viewAttachment() { m_form.filesGrid->viewFocused(); }          // 32928
@@ -196,11 +193,6 @@ private:
     // Edit: the shown card becomes the card that Save writes; what it shows now is what its
     // user may change and remove.
     void startEditing(int number);
-    void onExtracted(const QString &text);
-    // The text goes to the row the extraction was started for, wherever it now is; when that
-    // row has left the grid (deleted, or another card, New, Add or Save emptied the grid) it
-    // is dropped with a note.
-    void applyExtractedText(const QString &text);
 
     QString m_appDir;
     QString m_dataDir;
@@ -222,12 +214,11 @@ private:
     // workstation changed or added meanwhile stays.
     CardBaseline m_baseline;
     bool m_refusedWhileBusy = false;  // something was refused during the current Add or Save
-    QPersistentModelIndex m_extractionRow; // follows the row through removals; invalid once gone
-    QString m_extractionName;          // the file the running extraction reads, for the note
-    std::optional<QString> m_pendingText; // extracted while busy, placed when the store ends
     QString m_deferredMessage;    // a failure while hidden, shown when the dialog is shown
 
     CardForm m_form;
     MovrelLauncher *m_movrel = nullptr;
-    TextExtraction *m_extraction = nullptr;
+    // The text read off a file row goes to that row, wherever it now is; when the row has left
+    // the grid (deleted, or another card, New, Add or Save emptied it) it is dropped with a note.
+    CardDescriptionFill *m_fill = nullptr;
 };

@@ -16,6 +16,16 @@
 #include "MovrelLauncher.h"
 #include "OcrQueue.h"
 
+const QString CardActions::OnShowMessage =
+    QStringLiteral("البطاقة رقم %1 معروضة فقط، فلم يضف اليها شيء.\nاضغط %2، ثم أعد تسليم الملفات للبطاقة.");
+
+QString CardActions::onShowRefusal(int number, bool editable)
+{
+    const QString press = editable ? QStringLiteral("«تعديل» لتضيف الى هذه البطاقة، أو «جديد» لتبدأ بطاقة جديدة")
+                                   : QStringLiteral("«جديد» لتبدأ بطاقة جديدة");
+    return OnShowMessage.arg(number).arg(press);
+}
+
 const QString CardActions::ChooseClassMessage = QStringLiteral("اختر تصنيف واحد على الاقل");
 const QString CardActions::ConfirmSaveQuestion = QStringLiteral("متأكد من حفظ التعديلات");
 const QString CardActions::NotAddedNote =

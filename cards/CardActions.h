@@ -58,6 +58,12 @@ struct CardActionResult
 class CardActions final
 {
 public:
+    // Files or texts handed to a card that is only on show: "تعديل" would read the stored card
+    // again without them, and the clerk who archives the next document after Add usually
+    // means a new card, so neither is guessed. %1 is the number, %2 what to press.
+    static const QString OnShowMessage;
+    // That refusal for card number; editable: «تعديل» is offered for it.
+    static QString onShowRefusal(int number, bool editable);
     static const QString ChooseClassMessage;  // "اختر تصنيف واحد على الاقل"
     static const QString ConfirmSaveQuestion; // "متأكد من حفظ التعديلات"
     // Appended to the reason when an Add stored nothing.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuestionBox.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -44,7 +46,7 @@ private:
 class CFileOps final
 {
 public:
-    enum class Answer { Yes, No, Cancel };
+    using Answer = QuestionBox::Answer; // the read-only question's Yes, No or Cancel
     using Question = std::function<Answer(const QString &question)>;
 
     static constexpr char ReadOnlyCaption[] = "Warning";
