@@ -1,5 +1,7 @@
 #include "DocumentTextReader.h"
 
+#include "ChildMemoryLimit.h"
+
 #include "ContainedText.h"
 #include "PrivateFolder.h"
 
@@ -154,13 +156,13 @@ DocumentTextReader::Outcome DocumentTextReader::search(int fd, const ContainedTe
     process.setStandardErrorFile(QProcess::nullDevice());
     // In the child, between fork and exec: async-signal-safe calls only.
     process.setChildProcessModifier([] {
-        const struct rlimit memory = {rlim_t(MemoryLimit), rlim_t(MemoryLimit)};
-        ::setrlimit(RLIMIT_AS, &memory);
+        ChildMemoryLimit::apply(rlim_t(MemoryLimit));
         const struct rlimit written = {rlim_t(OutputLimit), rlim_t(OutputLimit)};
         ::setrlimit(RLIMIT_FSIZE, &written);
         // Sent when the thread that started it ends, the finder's search thread included.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     });
+    process.setProcessEnvironment(ChildMemoryLimit::environment(qint64(MemoryLimit)));
     process.start();
     if (!process.waitForStarted())
         return Outcome::Unreadable;

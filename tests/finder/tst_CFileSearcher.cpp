@@ -1,3 +1,4 @@
+#include "ChildMemoryLimit.h"
 #include "CFileSearcher.h"
 #include "ContainedText.h"
 #include "Cp1256.h"
@@ -384,7 +385,9 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> values = file.readAll().trimmed().split(' ');
         QCOMPARE(values.size(), 3);
-        QCOMPARE(values.at(1).toLongLong(), DocumentTextReader::MemoryLimit / 1024);
+        // (In the sanitizer build the sanitizer's own allocation limit stands in for it.)
+        if (!ChildMemoryLimit::SanitizerBuild)
+            QCOMPARE(values.at(1).toLongLong(), DocumentTextReader::MemoryLimit / 1024);
         // ulimit -f counts blocks of 1024 bytes in dash, 512 in some other shells.
         QVERIFY(values.at(2).toLongLong() * 512 <= DocumentTextReader::OutputLimit);
         const qint64 pid = values.at(0).toLongLong();
