@@ -3,8 +3,11 @@
 #include "TextOnlyButtonsStyle.h"
 
 #include "OcrBackground.h"
+#include "OcrEngineLoader.h"
+#include "OcrReader.h"
 
-#include "CBrow.h"
+#include "BrowserLoader.h"
+#include "BrowserPlugin.h"
 #include "CCardDlg.h"
 #include "CClassPickerDlg.h"
 #include "CFileInfoDlg.h"
@@ -31,9 +34,22 @@ namespace {
 const QString kDefaultBrowserAddress = QStringLiteral("https://www.wikipedia.org/");
 }
 
+int &CMarqeloApp::beforeApplication(int &argc)
+{
+    // The web engine, loaded as a plugin once the application exists, draws with a Qt Quick
+    // scene graph on OpenGL, which is chosen before the application is made (the engine does
+    // it itself only when linked). Its shared OpenGL context is made when the plugin is loaded
+    // (BrowserLoader): made here, it would load the OpenGL drivers at every start.
+    if (qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        qputenv("QSG_RHI_BACKEND", "opengl");
+    return argc;
+}
+
 CMarqeloApp::CMarqeloApp(int &argc, char **argv)
-    : QApplication(argc, argv)
+    : QApplication(beforeApplication(argc), argv)
     , m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+    , m_pluginDir(applicationDirPath())
+    , m_browser(std::make_unique<BrowserLoader>(m_pluginDir))
 {
     setApplicationName(QStringLiteral("marqelo"));
     setApplicationDisplayName(QStringLiteral("Marqelo"));
@@ -143,7 +159,10 @@ bool CMarqeloApp::initInstance(int *exitCode)
     // The workspace bar comes back as it was at the last close once the window is visible.
     m_mainFrame->showAtStart(m_profile->readMaximized());
     // Pictures are read on a thread of their own; the status bar shows how far it got.
-    m_ocr = std::make_unique<OcrBackground>(m_strDataDir, m_strServerDir);
+    // The engine's library is loaded when the first picture waits, from the program's folder.
+    m_ocr = std::make_unique<OcrBackground>(m_strDataDir, m_strServerDir, [folder = m_pluginDir](QString *error) {
+        return OcrEngineLoader::create(folder, error);
+    });
     connect(m_ocr.get(), &OcrBackground::progressChanged, m_mainFrame, &CMainFrame::setOcrStatus);
     m_ocr->start();
     if (CurrentUser.showHelp)
@@ -151,6 +170,12 @@ bool CMarqeloApp::initInstance(int *exitCode)
     for (const QString &file : std::as_const(m_commandLineFiles))
         openDocumentFile(file);
     return true;
+}
+
+void CMarqeloApp::setPluginFolder(const QString &folder)
+{
+    m_pluginDir = folder;
+    m_browser = std::make_unique<BrowserLoader>(folder);
 }
 
 void CMarqeloApp::setUrlOpener(UrlOpener opener)
@@ -185,20 +210,25 @@ void CMarqeloApp::registerCommands()
 void CMarqeloApp::setUpBrowserWindows()
 {
     const auto create = [this](const QString &address) -> QWidget * {
-        if (const QString refusal = CBrow::prepareEngine(); !refusal.isEmpty()) {
-            QMessageBox::warning(m_mainFrame, QStringLiteral("Marqelo"), refusal);
+        QString error;
+        BrowserPlugin *browser = m_browser->plugin(&error);
+        if (browser)
+            error = browser->prepareEngine();
+        if (!error.isEmpty()) {
+            QMessageBox::warning(m_mainFrame, QStringLiteral("Marqelo"), error);
             return nullptr;
         }
         // The address the window opens on, as the next window's start address.
         m_strBrowserAddress = address;
-        return new CBrow(address, [this](const AttachmentRow &row) {
+        return browser->createWindow(address, [this](const AttachmentRow &row) {
             CCardDlg *card = m_mainFrame->cardDialog();
             return card && card->appendAttachments({row});
         });
     };
-    const auto savePage = [](QWidget *window) {
-        if (auto *browser = qobject_cast<CBrow *>(window))
-            browser->savePageIntoCard();
+    const auto savePage = [this](QWidget *window) {
+        QString error;
+        if (BrowserPlugin *browser = m_browser->plugin(&error))
+            browser->savePageIntoCard(window);
     };
     m_mainFrame->setBrowserWindows({create, savePage});
 }

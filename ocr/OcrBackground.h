@@ -6,13 +6,17 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
+class OcrReader;
 class QThread;
 
 // Reads the archive's queued pictures on a thread of its own while the application runs:
 // works the queue through, then looks again every idleSeconds (other workstations queue
 // pictures too) or at once after wake(). Progress reaches the owner's thread as a signal.
+// The reader (the model and its libraries) is made on that thread when the first picture
+// waits, not at start: a start with nothing queued loads nothing.
 class OcrBackground final : public QObject
 {
     Q_OBJECT
@@ -20,7 +24,10 @@ class OcrBackground final : public QObject
 public:
     static constexpr int idleSeconds = 60;
 
-    OcrBackground(QString dataDir, QString serverDir, QObject *parent = nullptr);
+    // Makes the reader, on the reading thread; null with *error when it cannot.
+    using ReaderFactory = std::function<std::unique_ptr<OcrReader>(QString *error)>;
+
+    OcrBackground(QString dataDir, QString serverDir, ReaderFactory makeReader, QObject *parent = nullptr);
     ~OcrBackground() override; // stops; the picture being read goes back to the queue
 
     void start();
@@ -39,6 +46,7 @@ private:
 
     QString m_dataDir;
     QString m_serverDir;
+    ReaderFactory m_makeReader;
     std::unique_ptr<QThread> m_thread;
     std::atomic<bool> m_stop{false};
     QMutex m_mutex;

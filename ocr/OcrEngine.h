@@ -5,24 +5,16 @@
 #include <atomic>
 #include <memory>
 
+#include "OcrReader.h"
+
 namespace tesseract {
 class TessBaseAPI;
 }
 
-// What reading one picture gave: its text, the reason it cannot be read, or neither when
-// the reading was stopped before it ended (the picture is to be read again).
-struct OcrResult
-{
-    bool readable = false; // false: nothing was read, reason says why (for the user)
-    bool stopped = false;  // true: the reading was stopped; not readable, no reason
-    QString text;          // the recognised lines in reading order, one per line
-    QString reason;
-};
-
 // Reads the text of pictures with Tesseract (the library, in this process), in Arabic and
 // English. One engine is one loaded model: it is not shared between threads; each worker
 // makes its own. Construction loads the model; ready() tells whether that worked.
-class OcrEngine final
+class OcrEngine final : public OcrReader
 {
 public:
     // The models read with, in the order Tesseract is given them. On generated A4 pages
@@ -34,12 +26,12 @@ public:
     static constexpr qint64 maxPixels = 80'000'000;
 
     explicit OcrEngine(const QString &languages = defaultLanguages(), const QString &dataPath = {});
-    ~OcrEngine();
+    ~OcrEngine() override;
     OcrEngine(const OcrEngine &) = delete;
     OcrEngine &operator=(const OcrEngine &) = delete;
 
-    bool ready() const { return m_ready; }
-    QString initError() const { return m_initError; }
+    bool ready() const override { return m_ready; }
+    QString initError() const override { return m_initError; }
 
     // Reads the picture file at path. Never throws; a file that is empty, missing, not a
     // picture Leptonica decodes, too large, or whose reading fails gives readable false and
@@ -48,7 +40,7 @@ public:
     // recognises (or before it starts) and the result is stopped. Tesseract's layout
     // analysis, which comes first, cannot be stopped. stop is read from this thread while
     // another sets it.
-    OcrResult read(const QString &path, const std::atomic<bool> *stop = nullptr);
+    OcrResult read(const QString &path, const std::atomic<bool> *stop = nullptr) override;
 
     // The text of a page as Tesseract's line iterator gives it (visual order), for measuring
     // what the repairs gain. Empty when the picture cannot be read.

@@ -40,6 +40,10 @@ constexpr SetupInstaller::Copy CopyTable[] = {
     {"Disk1/30", "wrindo", true},
     // Decodes, in a process of its own, the pictures whose library may end its process.
     {"Disk1/31", "marqelo-decode", true},
+    // Libraries the program loads beside itself when first needed: the browser windows' and
+    // the picture reader's.
+    {"Disk1/32", "marqelo-browser.so", true},
+    {"Disk1/33", "marqelo-ocr-engine.so", true},
     {"Disk2/1", "COM/movrel", true},
     {"Disk2/2", "COM/movrel2", true},
     {"Disk2/4", "COM/num.txt", false},

@@ -1,4 +1,3 @@
-#include "CBrow.h"
 #include "CMainFrame.h"
 #include "CMarqeloApp.h"
 #include "CUserSet.h"
@@ -24,7 +23,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
-#include <QWebEnginePage>
 
 // Start-up of the real program against an installation laid out by the setup program:
 // the login comes first, cancelling it ends start-up with nothing written, and a
@@ -140,6 +138,18 @@ private Q_SLOTS:
         QCOMPARE(windows.constFirst()->windowTitle(), QStringLiteral("scan.jpg"));
     }
 
+    // The libraries of the browser windows, of the picture reader and of the thumbnails are
+    // loaded when first needed: the program starts and shows its window without them.
+    void startsWithoutTheLibrariesItLoadsLater()
+    {
+        QVERIFY(CMarqeloApp::instance()->mainFrame());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        for (const char *library : {"libQt6WebEngineCore", "libtesseract", "libvips"})
+            QVERIFY2(!mapped.contains(library), library);
+    }
+
     void unopenableFileIsRefused_data()
     {
         QTest::addColumn<QString>("name");
@@ -223,16 +233,24 @@ private Q_SLOTS:
         const QString help = app->m_strAppDir + QStringLiteral("/Read me.mht");
         // The command line's picture opens in the viewer beside it; one window is the help's.
         QList<QMdiSubWindow *> windows = frame->mdiArea()->subWindowList();
-        windows.removeIf([](const QMdiSubWindow *window) { return !qobject_cast<CBrow *>(window->widget()); });
+        // The browser library is loaded as a plugin: its windows are known by name.
+        windows.removeIf([](const QMdiSubWindow *window) {
+            return window->widget()->objectName() != QStringLiteral("browserView");
+        });
         QCOMPARE(windows.size(), 1);
         QCOMPARE(windows.constFirst()->windowTitle(), QChar(0x2066) + help + QChar(0x2069)); // read left to right
         frame->mdiArea()->setActiveSubWindow(windows.constFirst());
         QVERIFY(windows.constFirst()->isMaximized());
-        auto *browser = qobject_cast<CBrow *>(windows.constFirst()->widget());
-        QVERIFY(browser);
-        QCOMPARE(browser->address(), help);
+        QWidget *browser = windows.constFirst()->widget();
+        QCOMPARE(browser->property("address").toString(), help);
         QCOMPARE(app->m_strBrowserAddress, help);
-        QTRY_VERIFY_WITH_TIMEOUT(browser->page()->title().contains(QStringLiteral("دليل")), 60000);
+        // The page by its class name: this program links no web engine of its own either.
+        QObject *page = nullptr;
+        for (QObject *child : browser->findChildren<QObject *>())
+            if (child->inherits("QWebEnginePage"))
+                page = child;
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->property("title").toString().contains(QStringLiteral("دليل")), 60000);
         frame->close();
     }
 };
@@ -284,6 +302,7 @@ int main(int argc, char *argv[])
     char *appArgv[] = {program.data(), homeOption.data(), homeValue.data(), file.data(), nullptr};
     int appArgc = 4;
     CMarqeloApp app(appArgc, appArgv);
+    app.setPluginFolder(bin);
     TestMarqeloApp test;
     test.m_launchedFile = picture.fileName();
     app.setUrlOpener([&test](const QUrl &url) {
