@@ -247,6 +247,12 @@ void CMainFrame::showAtStart(bool maximized)
 
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
+    // Pictures with unsaved work are saved or let go first; cancelling keeps the program
+    // running with everything as it was.
+    if (m_viewer && !m_viewer->confirmClosingAll()) {
+        event->ignore();
+        return;
+    }
     Q_EMIT closing();
     m_windowState->store();
     QMainWindow::closeEvent(event);

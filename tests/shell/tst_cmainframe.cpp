@@ -8,6 +8,7 @@
 #include "CardFilesGrid.h"
 #include "ImageCommands.h"
 #include "ViewerCommands.h"
+#include "UnsavedPictures.h"
 #include "ScannerCommands.h"
 #include "../scanner/SaneTestBackend.h"
 #include "Database.h"
@@ -549,6 +550,8 @@ private Q_SLOTS:
         QCOMPARE(titles.size(), 10);
         QCOMPARE(titles.first(), QStringLiteral("Acquired Image 1"));
         QCOMPARE(titles.last(), QStringLiteral("Acquired Image 10"));
+        // The pages were never saved: their tabs ask before they close.
+        frame.imageViewer()->askUnsaved = [](const QString &, bool) { return UnsavedPictures::Choice::Discard; };
         frame.mdiArea()->closeAllSubWindows();
     }
 
@@ -572,6 +575,37 @@ private Q_SLOTS:
         QTRY_VERIFY(!frame.isVisible());
         QCOMPARE(closing.count(), 1);
         QVERIFY(!session->profile.readFrameLayout().isEmpty());
+    }
+
+    // Leaving with pictures that hold unsaved work asks once about all of them; cancelling
+    // keeps the program running with the pictures as they were, and nothing is stored.
+    void exitAsksAboutUnsavedPictures()
+    {
+        auto session = startedAs(QStringLiteral("MASTER"), QStringLiteral("unsaved"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        QImage page(30, 20, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        frame.imageViewer()->newDocument(page, QStringLiteral("Acquired Image 1"));
+        QStringList asked;
+        UnsavedPictures::Choice answer = UnsavedPictures::Choice::Cancel;
+        frame.imageViewer()->askUnsaved = [&](const QString &question, bool several) {
+            asked << question;
+            return several ? answer : UnsavedPictures::Choice::Cancel;
+        };
+        QSignalSpy closing(&frame, &CMainFrame::closing);
+        frame.commandAction(CommandId::Exit)->trigger();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().contains(QStringLiteral("Acquired Image 1")));
+        QVERIFY(frame.isVisible());
+        QCOMPARE(closing.count(), 0);
+        QCOMPARE(frame.mdiArea()->subWindowList().size(), 1);
+
+        answer = UnsavedPictures::Choice::Discard;
+        frame.commandAction(CommandId::Exit)->trigger();
+        QCOMPARE(asked.size(), 2);
+        QTRY_VERIFY(!frame.isVisible());
+        QCOMPARE(closing.count(), 1);
     }
 
     // What the frame itself shows is Arabic: menus, the workspace bar's title, toolbar
