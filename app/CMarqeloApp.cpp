@@ -62,9 +62,7 @@ CMarqeloApp::CMarqeloApp(int &argc, char **argv)
 CMarqeloApp::~CMarqeloApp()
 {
     m_ocr.reset(); // stops the reading; the picture being read goes back to the queue
-    delete m_mainFrame;
-    delete m_classPicker;
-    delete m_fileInfoDlg;
+    delete m_mainFrame; // with it the class picker and the file-information window
 }
 
 bool CMarqeloApp::construct(QString *error)
@@ -133,14 +131,17 @@ bool CMarqeloApp::initInstance(int *exitCode)
     m_profile = std::make_unique<Profile>(Profile::defaultPath());
 
     m_mainFrame = new CMainFrame(m_strAppDir, m_strDataDir, *m_profile, CurrentUser);
-    // The class picker belongs to the application for the whole run; it reads CurrentUser
-    // when it is filled, so it may exist before the login.
-    m_classPicker = new CClassPickerDlg(m_strDataDir, CurrentUser);
+    // The class picker serves the card for the whole run; it reads CurrentUser when it is
+    // filled, so it may exist before the login. It is a window of the frame's (the card
+    // dialog's, once that exists): it stays above its owner and goes with it, so that leaving
+    // the frame ends the program even while the picker is open.
+    m_classPicker = new CClassPickerDlg(m_strDataDir, CurrentUser, m_mainFrame);
     m_classPicker->hide();
     m_mainFrame->setServerDir(m_strServerDir);
     m_mainFrame->setClassPicker(m_classPicker);
-    // One file-information window for the whole run, shown by the report and basket views.
-    m_fileInfoDlg = new CFileInfoDlg();
+    // One file-information window for the whole run, shown by the report and basket views;
+    // owned by the frame for the same reason.
+    m_fileInfoDlg = new CFileInfoDlg(m_mainFrame);
     m_fileInfoDlg->hide();
     m_mainFrame->setFileInfoDialog(m_fileInfoDlg);
     m_mainFrame->setViewerSettings(&m_textTool, &m_nJpegQuality);

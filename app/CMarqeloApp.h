@@ -101,6 +101,8 @@ private:
     std::unique_ptr<BrowserLoader> m_browser; // loads the web engine on first use only
     CMainFrame *m_mainFrame = nullptr; // owned
     std::unique_ptr<OcrBackground> m_ocr; // reads queued pictures while the application runs
-    CClassPickerDlg *m_classPicker = nullptr; // owned; modeless, hidden until the card dialog asks
-    CFileInfoDlg *m_fileInfoDlg = nullptr;    // owned; modeless, hidden until a view shows a picture
+    // Windows of the frame (deleted with it); modeless, hidden until the card dialog asks and
+    // until a view shows a picture.
+    CClassPickerDlg *m_classPicker = nullptr;
+    CFileInfoDlg *m_fileInfoDlg = nullptr;
 };

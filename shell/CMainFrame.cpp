@@ -256,6 +256,12 @@ void CMainFrame::closeEvent(QCloseEvent *event)
     Q_EMIT closing();
     m_windowState->store();
     QMainWindow::closeEvent(event);
+    // The frame's own windows go with it (those of other owners, the picker and the
+    // file-information window, included): none stays on the screen of a program that ended.
+    for (QWidget *window : findChildren<QWidget *>()) {
+        if (window->isWindow() && window->isVisible())
+            window->hide();
+    }
 }
 
 CFReport *CMainFrame::openReport(const ReportRequest &request)

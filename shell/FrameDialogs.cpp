@@ -2,6 +2,7 @@
 
 #include "CArchiveSearchDlg.h"
 #include "CCardDlg.h"
+#include "CClassPickerDlg.h"
 #include "CClassDlg.h"
 #include "CFindInComputerDlg.h"
 #include "CGridCtrl.h"
@@ -78,6 +79,10 @@ void FrameDialogs::createDialogs()
 
     m_cardDlg = new CCardDlg(m_s.appDir, m_s.dataDir, m_s.serverDir, *m_s.currentUser, m_s.classPicker, m_s.frame);
     m_cardDlg->hide();
+    // The picker works for the card: owned by the card's window, the window manager keeps it
+    // above the card instead of letting it slip behind when the card is clicked.
+    if (m_s.classPicker)
+        m_s.classPicker->setParent(m_cardDlg, m_s.classPicker->windowFlags());
     // Context menus of the card's grids: menu 180 "Files" and menu 187 "Text".
     connect(m_cardDlg->filesGrid()->grid(), &CGridCtrl::contextMenuRequested, this, [this](int, const QPoint &pos) {
         m_s.actions->execMenu({CommandId::ViewAttachment, CommandId::DeleteAttachment, CommandId::EnterText}, pos);

@@ -1,4 +1,6 @@
+#include "CCardDlg.h"
 #include "CMainFrame.h"
+#include "CardClassList.h"
 #include "CMarqeloApp.h"
 #include "CUserSet.h"
 #include "CommandIds.h"
@@ -23,6 +25,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QWindow>
 
 // Start-up of the real program against an installation laid out by the setup program:
 // the login comes first, cancelling it ends start-up with nothing written, and a
@@ -203,6 +206,48 @@ private Q_SLOTS:
         });
         frame->commandAction(CommandId::Settings)->trigger();
         QVERIFY(seen);
+    }
+
+    // The class picker and the file-information window are windows of the frame: the picker
+    // stays above the card it serves, and leaving the frame takes both along, so that the
+    // program ends with its main window even while they are open.
+    void pickerAndFileInformationGoWithTheFrame()
+    {
+        CMainFrame *frame = CMarqeloApp::instance()->mainFrame();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        const auto topLevel = [](const QString &name) -> QWidget * {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == name)
+                    return widget;
+            return nullptr;
+        };
+        CCardDlg *card = frame->cardDialog();
+        card->show();
+        QVERIFY(QTest::qWaitForWindowExposed(card));
+        emit card->classList()->pickerRequested();
+        QWidget *picker = topLevel(QStringLiteral("dialog177"));
+        QVERIFY(picker && picker->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QCOMPARE(picker->windowHandle()->transientParent(), card->windowHandle());
+        QWidget *info = topLevel(QStringLiteral("dialog169"));
+        QVERIFY(info);
+        info->show();
+        QVERIFY(QTest::qWaitForWindowExposed(info));
+        QCOMPARE(info->windowHandle()->transientParent(), frame->windowHandle());
+
+        QVERIFY(frame->close());
+        QVERIFY(!picker->isVisible());
+        QVERIFY(!info->isVisible());
+        // What would keep the program running after its main window closed: a visible window
+        // that belongs to no other window.
+        QStringList left;
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            if (window->isVisible() && !window->transientParent() && window->type() != Qt::ToolTip
+                && window->type() != Qt::Popup)
+                left << window->objectName() + QLatin1Char(' ') + window->title();
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
+        frame->show(); // as it was for the tests after this one
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
     }
 
     void closeWritesProfile()

@@ -3,6 +3,7 @@
 #include "ReportRequest.h"
 #include "CMainFrame.h"
 #include "CWorkspaceBar.h"
+#include "ReceivedFilesWatch.h"
 #include "CommandIds.h"
 #include "CFReport.h"
 #include "CardFilesGrid.h"
@@ -41,6 +42,9 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScopeGuard>
+#include <QWindow>
+#include <optional>
 #include <QSignalSpy>
 #include <functional>
 #include <memory>
@@ -606,6 +610,61 @@ private Q_SLOTS:
         QCOMPARE(asked.size(), 2);
         QTRY_VERIFY(!frame.isVisible());
         QCOMPARE(closing.count(), 1);
+    }
+
+    // Files waiting in the user's received-files folder at start are announced once the main
+    // window is on the screen, over it (owned by it), not behind it while it is being built.
+    void startUpAnnouncementOpensOverTheShownFrame()
+    {
+        const QString folder = ReceivedFilesWatch::folderOf(m_dataDir, QStringLiteral("CLERK"));
+        QVERIFY(QDir().mkpath(folder));
+        const auto removeFolder = qScopeGuard([folder] { QDir(folder).removeRecursively(); });
+        for (const char *name : {"a.pdf", "b.jpg"}) {
+            QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        // What the main window looked like when the box came on the screen.
+        struct Seen
+        {
+            QString text;
+            bool frameOnScreen = false;
+            bool overTheFrame = false;
+        };
+        std::optional<Seen> seen;
+        struct Watch final : QObject
+        {
+            std::function<void(QMessageBox *)> onShow;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Show && watched->objectName() == QStringLiteral("announcement"))
+                    if (auto *box = qobject_cast<QMessageBox *>(watched))
+                        onShow(box);
+                return false;
+            }
+        } watch;
+        watch.onShow = [&seen](QMessageBox *box) {
+            if (seen)
+                return;
+            QWidget *frame = nullptr;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QStringLiteral("mainFrame128") && widget->isVisible())
+                    frame = widget;
+            seen = Seen{box->text(), frame && frame->windowHandle() && frame->windowHandle()->isExposed(),
+                        frame && box->parentWidget() && box->parentWidget()->window() == frame};
+        };
+        qApp->installEventFilter(&watch);
+        auto session = startedAs(QStringLiteral("clerk"), QStringLiteral("announce"));
+        QVERIFY(session);
+        QTRY_VERIFY(seen.has_value());
+        qApp->removeEventFilter(&watch);
+        QCOMPARE(seen->text, ReceivedFilesWatch::firstLookMessage(2));
+        QVERIFY(seen->frameOnScreen);
+        QVERIFY(seen->overTheFrame);
+        QMessageBox *box = session->frame.workspaceBar()->announcementBox();
+        QVERIFY(box && box->isVisible());
+        QTRY_COMPARE(box->windowHandle()->transientParent(), session->frame.windowHandle());
+        box->close();
     }
 
     // What the frame itself shows is Arabic: menus, the workspace bar's title, toolbar
