@@ -3,6 +3,7 @@
 #include "PaperSource.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
@@ -98,6 +99,12 @@ CSelectSourceDlg::CSelectSourceDlg(const QList<ScanSource> &sources, const Scann
     }
     layout->addLayout(form);
     layout->addWidget(buttons);
+    // Wide enough for the window manager to show the whole title with the program's name
+    // after it, and its buttons.
+    // (Title bars often use a bolder face than the window's own: a fifth more is allowed.)
+    const int title = fontMetrics().horizontalAdvance(windowTitle() + QStringLiteral(" — ")
+                                                      + QGuiApplication::applicationDisplayName());
+    setMinimumWidth(title * 6 / 5 + 6 * fontMetrics().height());
 }
 
 void CSelectSourceDlg::showSources(const QList<ScanSource> &sources, const QString &device)

@@ -522,6 +522,29 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(m_savePath), answer == UnsavedPictures::Choice::Save);
     }
 
+    // A white page smaller than the window stands in its middle on a dark surround, with an
+    // edge: not in the window's corner, white on white. Clicks still find their pixels.
+    void smallPictureStandsInTheMiddleWithAnEdge()
+    {
+        CDemoView *view = m_viewer->newDocument(
+            ImageFixture::make(40, 30, [](int, int) { return ImageFixture::Rgb{255, 255, 255}; }), QStringLiteral("page"));
+        QTRY_VERIFY(view->viewport()->width() > 200 && view->viewport()->height() > 200);
+        const QRect area = view->viewport()->rect();
+        const QRect drawn = view->drawnRect();
+        QCOMPARE(drawn.size(), QSize(40, 30));
+        QVERIFY2(qAbs(drawn.center().x() - area.center().x()) <= 1 && qAbs(drawn.center().y() - area.center().y()) <= 1,
+                 qPrintable(QStringLiteral("page at %1,%2 in %3 x %4").arg(drawn.x()).arg(drawn.y()).arg(area.width()).arg(area.height())));
+        QCOMPARE(view->toImage(drawn.topLeft() + QPoint(5, 7)), QPoint(5, 7));
+        QCOMPARE(view->toViewport(QPoint(0, 0)), drawn.topLeft());
+
+        const QImage shot = view->viewport()->grab().toImage();
+        const auto grey = [&shot](QPoint p) { return qGray(shot.pixel(p)); };
+        QVERIFY(grey(drawn.center()) > 240);                            // the page
+        QVERIFY(grey(QPoint(2, 2)) < 120);                              // the surround
+        QVERIFY(grey(QPoint(drawn.left() - 1, drawn.center().y())) < 60); // the page's edge
+        QVERIFY(grey(QPoint(drawn.center().x(), drawn.bottom() + 2)) < grey(QPoint(2, 2))); // its shadow
+    }
+
     void saveAsUnknownExtensionWritesNothing()
     {
         CDemoView *view = picture();
