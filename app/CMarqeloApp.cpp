@@ -62,7 +62,9 @@ CMarqeloApp::CMarqeloApp(int &argc, char **argv)
 CMarqeloApp::~CMarqeloApp()
 {
     m_ocr.reset(); // stops the reading; the picture being read goes back to the queue
-    delete m_mainFrame; // with it the class picker and the file-information window
+    delete m_mainFrame; // it lets go of the class picker and the file-information window first
+    delete m_classPicker;
+    delete m_fileInfoDlg;
 }
 
 bool CMarqeloApp::construct(QString *error)
@@ -132,15 +134,16 @@ bool CMarqeloApp::initInstance(int *exitCode)
 
     m_mainFrame = new CMainFrame(m_strAppDir, m_strDataDir, *m_profile, CurrentUser);
     // The class picker serves the card for the whole run; it reads CurrentUser when it is
-    // filled, so it may exist before the login. It is a window of the frame's (the card
-    // dialog's, once that exists): it stays above its owner and goes with it, so that leaving
-    // the frame ends the program even while the picker is open.
+    // filled, so it may exist before the login. The application keeps it, but on the screen
+    // it is a window of the frame's (of the card dialog's, once that exists): it stays above
+    // its owner and goes with it, so that leaving the frame ends the program even while the
+    // picker is open.
     m_classPicker = new CClassPickerDlg(m_strDataDir, CurrentUser, m_mainFrame);
     m_classPicker->hide();
     m_mainFrame->setServerDir(m_strServerDir);
     m_mainFrame->setClassPicker(m_classPicker);
     // One file-information window for the whole run, shown by the report and basket views;
-    // owned by the frame for the same reason.
+    // a window of the frame's for the same reason.
     m_fileInfoDlg = new CFileInfoDlg(m_mainFrame);
     m_fileInfoDlg->hide();
     m_mainFrame->setFileInfoDialog(m_fileInfoDlg);
@@ -150,6 +153,10 @@ bool CMarqeloApp::initInstance(int *exitCode)
     if (!m_mainFrame->create()) {
         delete m_mainFrame;
         m_mainFrame = nullptr;
+        delete m_classPicker;
+        m_classPicker = nullptr;
+        delete m_fileInfoDlg;
+        m_fileInfoDlg = nullptr;
         return false; // login cancelled: end with status 0, nothing written
     }
     connect(m_mainFrame, &CMainFrame::closing, this, &CMarqeloApp::writeProfile);

@@ -101,7 +101,7 @@ private:
     std::unique_ptr<BrowserLoader> m_browser; // loads the web engine on first use only
     CMainFrame *m_mainFrame = nullptr; // owned
     std::unique_ptr<OcrBackground> m_ocr; // reads queued pictures while the application runs
-    // Windows of the frame (deleted with it); modeless, hidden until the card dialog asks and
+    // Owned here, shown as windows of the frame; modeless, hidden until the card dialog asks and
     // until a view shows a picture.
     CClassPickerDlg *m_classPicker = nullptr;
     CFileInfoDlg *m_fileInfoDlg = nullptr;

@@ -2,6 +2,8 @@
 
 #include "CCardDlg.h"
 #include "CClassDlg.h"
+#include "CClassPickerDlg.h"
+#include "CFileInfoDlg.h"
 #include "CLoginDlg.h"
 #include "CWorkspaceBar.h"
 #include "CardTypes.h"
@@ -44,12 +46,31 @@ CMainFrame::~CMainFrame()
     // after the command table is gone.
     if (m_mdiArea)
         disconnect(m_mdiArea, nullptr, this, nullptr);
+    // The class picker and the file-information window are shown as windows of the frame
+    // (the picker of the card's) but belong to whoever handed them in: they are let go before
+    // the children are deleted.
+    for (QWidget *lent : {static_cast<QWidget *>(m_classPicker), static_cast<QWidget *>(m_fileInfoDlg)}) {
+        if (lent) {
+            lent->hide();
+            lent->setParent(nullptr, lent->windowFlags());
+        }
+    }
     // The scanner first: it stops a running scan, whose pages go to the viewer.
     delete m_scanner;
     m_scanner = nullptr;
     // Nor the image viewer, which would write to status panes that are already gone.
     delete m_viewer;
     m_viewer = nullptr;
+}
+
+void CMainFrame::setClassPicker(CClassPickerDlg *picker)
+{
+    m_classPicker = picker;
+}
+
+void CMainFrame::setFileInfoDialog(CFileInfoDlg *dialog)
+{
+    m_fileInfoDlg = dialog;
 }
 
 bool CMainFrame::create()
