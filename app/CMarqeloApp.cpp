@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -131,35 +132,8 @@ bool CMarqeloApp::initInstance(int *exitCode)
 {
     *exitCode = 0;
     m_profile = std::make_unique<Profile>(Profile::defaultPath());
-
-    m_mainFrame = new CMainFrame(m_strAppDir, m_strDataDir, *m_profile, CurrentUser);
-    // The class picker serves the card for the whole run; it reads CurrentUser when it is
-    // filled, so it may exist before the login. The application keeps it, but on the screen
-    // it is a window of the frame's (of the card dialog's, once that exists): it stays above
-    // its owner and goes with it, so that leaving the frame ends the program even while the
-    // picker is open.
-    m_classPicker = new CClassPickerDlg(m_strDataDir, CurrentUser, m_mainFrame);
-    m_classPicker->hide();
-    m_mainFrame->setServerDir(m_strServerDir);
-    m_mainFrame->setClassPicker(m_classPicker);
-    // One file-information window for the whole run, shown by the report and basket views;
-    // a window of the frame's for the same reason.
-    m_fileInfoDlg = new CFileInfoDlg(m_mainFrame);
-    m_fileInfoDlg->hide();
-    m_mainFrame->setFileInfoDialog(m_fileInfoDlg);
-    m_mainFrame->setViewerSettings(&m_textTool, &m_nJpegQuality);
-    registerCommands();
-    setUpBrowserWindows();
-    if (!m_mainFrame->create()) {
-        delete m_mainFrame;
-        m_mainFrame = nullptr;
-        delete m_classPicker;
-        m_classPicker = nullptr;
-        delete m_fileInfoDlg;
-        m_fileInfoDlg = nullptr;
+    if (!buildFrame())
         return false; // login cancelled: end with status 0, nothing written
-    }
-    connect(m_mainFrame, &CMainFrame::closing, this, &CMarqeloApp::writeProfile);
 
     m_textTool = m_profile->readTextTool();
     m_nJpegQuality = m_profile->readJpegQuality();
@@ -178,6 +152,76 @@ bool CMarqeloApp::initInstance(int *exitCode)
     for (const QString &file : std::as_const(m_commandLineFiles))
         openDocumentFile(file);
     return true;
+}
+
+bool CMarqeloApp::buildFrame()
+{
+    m_mainFrame = new CMainFrame(m_strAppDir, m_strDataDir, *m_profile, CurrentUser);
+    // The class picker serves the card; it reads CurrentUser when it is filled, so it may
+    // exist before the login. The application keeps it, but on the screen it is a window of
+    // the frame's (of the card dialog's, once that exists): it stays above its owner and goes
+    // with it, so that leaving the frame ends the program even while the picker is open.
+    m_classPicker = new CClassPickerDlg(m_strDataDir, CurrentUser, m_mainFrame);
+    m_classPicker->hide();
+    m_mainFrame->setServerDir(m_strServerDir);
+    m_mainFrame->setClassPicker(m_classPicker);
+    // One file-information window per frame, shown by the report and basket views; a window
+    // of the frame's for the same reason.
+    m_fileInfoDlg = new CFileInfoDlg(m_mainFrame);
+    m_fileInfoDlg->hide();
+    m_mainFrame->setFileInfoDialog(m_fileInfoDlg);
+    m_mainFrame->setViewerSettings(&m_textTool, &m_nJpegQuality);
+    registerCommands();
+    setUpBrowserWindows();
+    if (!m_mainFrame->create()) {
+        delete m_mainFrame;
+        m_mainFrame = nullptr;
+        delete m_classPicker;
+        m_classPicker = nullptr;
+        delete m_fileInfoDlg;
+        m_fileInfoDlg = nullptr;
+        return false;
+    }
+    connect(m_mainFrame, &CMainFrame::closing, this, &CMarqeloApp::writeProfile);
+    return true;
+}
+
+void CMarqeloApp::switchUser()
+{
+    // What the user leaving has open goes with him: his document windows (pictures with
+    // unsaved work are asked about first; cancelling keeps everything), the card and its
+    // dialogs, the workspace bar with his received files, memos and reminders, and every
+    // command state that follows his rights. A new frame is built for the one who logs in. The
+    // application stays, with its folders, settings and the reading of pictures.
+    CMainFrame *leaving = m_mainFrame;
+    if (!leaving || !leaving->prepareToClose())
+        return;
+    CClassPickerDlg *leavingPicker = m_classPicker;
+    CFileInfoDlg *leavingInfo = m_fileInfoDlg;
+    // Closing the login dialog must not end the program while no main window is on the screen.
+    const bool quitOnClose = quitOnLastWindowClosed();
+    setQuitOnLastWindowClosed(false);
+    leaving->hide();
+    const bool loggedIn = buildFrame();
+    setQuitOnLastWindowClosed(quitOnClose);
+    if (!loggedIn) {
+        // The login was cancelled: the user who was there goes on where he left off.
+        m_mainFrame = leaving;
+        m_classPicker = leavingPicker;
+        m_fileInfoDlg = leavingInfo;
+        leaving->show();
+        leaving->activateWindow();
+        return;
+    }
+    // Deleted once the events now under way, which may still come from them, are done.
+    leaving->deleteLater();
+    leavingPicker->deleteLater();
+    leavingInfo->deleteLater();
+    m_mainFrame->showAtStart(m_profile->readMaximized());
+    if (m_ocr)
+        connect(m_ocr.get(), &OcrBackground::progressChanged, m_mainFrame, &CMainFrame::setOcrStatus);
+    if (CurrentUser.showHelp)
+        openHelpPage();
 }
 
 void CMarqeloApp::setPluginFolder(const QString &folder)
@@ -213,6 +257,11 @@ void CMarqeloApp::registerCommands()
                   [this] { return CurrentUser.isGranted(Permission::Constant); }});
     commands.add({CommandId::TextEditor, QStringLiteral("محرر النصوص"), QStringLiteral("محرر النصوص"),
                   [this] { startTextEditor(); }, {}});
+    commands.add({CommandId::HelpPage, QStringLiteral("دليل الاستخدام"), QStringLiteral("دليل استخدام البرنامج"),
+                  [this] { openHelpPage(); }, {}});
+    // Run once the command that asked for it has returned: the frame it came from is replaced.
+    commands.add({CommandId::SwitchUser, QStringLiteral("تبديل المستخدم..."), QStringLiteral("تبديل المستخدم"),
+                  [this] { QTimer::singleShot(0, this, &CMarqeloApp::switchUser); }, {}});
 }
 
 void CMarqeloApp::setUpBrowserWindows()

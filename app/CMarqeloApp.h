@@ -84,6 +84,12 @@ public:
 private:
     // What must be set before the QApplication is made; returns argc.
     static int &beforeApplication(int &argc);
+    // A main frame with its class picker and file-information window; its creation runs the
+    // login. False, with nothing of it left, when the login was cancelled.
+    bool buildFrame();
+    // «تبديل المستخدم»: the frame of the user leaving is closed (asking about unsaved pictures)
+    // and the login runs again; a cancelled login gives the same user his frame back.
+    void switchUser();
     void registerCommands();
     void writeProfile();
     void runSettingsDialog(QWidget *parent);

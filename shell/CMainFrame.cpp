@@ -93,7 +93,7 @@ bool CMainFrame::create()
     m_bars = new FrameBars(this, *m_actions);
     m_bars->createMenus(m_viewer);
     m_bars->createToolbars();
-    m_bars->createStatusBar();
+    m_bars->createStatusBar(m_currentUser.name);
 
     m_windowState = new FrameWindowState(this, m_profile);
     m_windowState->restore(m_workspaceBar);
@@ -266,23 +266,31 @@ void CMainFrame::showAtStart(bool maximized)
     QTimer::singleShot(0, m_dialogs, &FrameDialogs::handOverLeftCopies);
 }
 
-void CMainFrame::closeEvent(QCloseEvent *event)
+bool CMainFrame::prepareToClose()
 {
     // Pictures with unsaved work are saved or let go first; cancelling keeps the program
     // running with everything as it was.
-    if (m_viewer && !m_viewer->confirmClosingAll()) {
-        event->ignore();
-        return;
-    }
+    if (m_viewer && !m_viewer->confirmClosingAll())
+        return false;
     Q_EMIT closing();
-    m_windowState->store();
-    QMainWindow::closeEvent(event);
-    // The frame's own windows go with it (those of other owners, the picker and the
+    if (m_windowState)
+        m_windowState->store();
+    // The frame's own windows go with it (those lent to it, the picker and the
     // file-information window, included): none stays on the screen of a program that ended.
     for (QWidget *window : findChildren<QWidget *>()) {
         if (window->isWindow() && window->isVisible())
             window->hide();
     }
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent *event)
+{
+    if (!prepareToClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 CFReport *CMainFrame::openReport(const ReportRequest &request)

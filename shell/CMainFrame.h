@@ -107,6 +107,12 @@ public:
     // Re-evaluates every command's enabling rule for the toolbar buttons and menus.
     void refreshCommandStates();
 
+    // What closing the frame does before the window goes: the question about pictures with
+    // unsaved work (false when the user cancelled: nothing changed), then closing() and the
+    // stored placement, and the frame's other windows hidden. Closing runs it; so does the
+    // change of user, which then hides the frame itself.
+    bool prepareToClose();
+
 public Q_SLOTS:
     // Opens a picture file in the image viewer as a new document window (several windows for
     // a file of several pictures, when the user agrees). Null when it could not be read; the

@@ -2,6 +2,10 @@
 #include "CMainFrame.h"
 #include "CardClassList.h"
 #include "CMarqeloApp.h"
+#include "CommandIds.h"
+#include "UnsavedPictures.h"
+#include "UserAdmin.h"
+#include "ViewerCommands.h"
 #include "CUserSet.h"
 #include "CommandIds.h"
 #include "ImageFile.h"
@@ -25,6 +29,12 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStatusBar>
 #include <QWindow>
 
 // Start-up of the real program against an installation laid out by the setup program:
@@ -34,6 +44,7 @@
 namespace {
 
 const QString kPassword = QStringLiteral("s3cret-Pw");
+const QString kClerkPassword = QStringLiteral("clerk-Pw-2");
 
 // Answers the next modal login dialog with the given name and password, or cancels it;
 // withHelp ticks "عرض ملف المساعدة".
@@ -296,6 +307,95 @@ private Q_SLOTS:
                 page = child;
         QVERIFY(page);
         QTRY_VERIFY_WITH_TIMEOUT(page->property("title").toString().contains(QStringLiteral("دليل")), 60000);
+        frame->close();
+    }
+
+    // F1, the Help menu's first item, opens the help page in a browser window.
+    void helpKeyOpensTheHelpPage()
+    {
+        auto *app = CMarqeloApp::instance();
+        answerLogin(QStringLiteral("master"), kPassword);
+        int exitCode = -1;
+        QVERIFY(app->initInstance(&exitCode));
+        CMainFrame *frame = app->mainFrame();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QAction *help = frame->commandAction(CommandId::HelpPage);
+        QVERIFY(help);
+        QCOMPARE(help->shortcut(), QKeySequence(Qt::Key_F1));
+        auto *menu = frame->menuBar()->findChild<QMenu *>(QStringLiteral("menuHelp"));
+        QVERIFY(menu && menu->actions().value(0) == help);
+        help->trigger();
+        const auto browsers = [frame] {
+            int count = 0;
+            for (QMdiSubWindow *window : frame->mdiArea()->subWindowList())
+                count += window->widget()->objectName() == QStringLiteral("browserView");
+            return count;
+        };
+        QCOMPARE(browsers(), 1);
+        QCOMPARE(frame->mdiArea()->currentSubWindow()->widget()->property("address").toString(),
+                 app->m_strAppDir + QStringLiteral("/Read me.mht"));
+    }
+
+    // «تبديل المستخدم»: the windows of the user leaving go (a picture with unsaved work is asked
+    // about first, and cancelling keeps everything), the login runs again, and the next user
+    // works in a frame of his own, with his rights and his name on the status bar; a cancelled
+    // login gives the last user his frame back.
+    void switchingUserLogsInAgain()
+    {
+        auto *app = CMarqeloApp::instance();
+        {
+            UserEntry clerk;
+            clerk.name = QStringLiteral("CLERK");
+            clerk.password = kClerkPassword;
+            clerk.permissions[6] = true; // search only
+            QString error;
+            QVERIFY2(UserAdmin(app->m_strDataDir).addUser(clerk, &error), qPrintable(error));
+        }
+        QPointer<CMainFrame> leaving = app->mainFrame();
+        QVERIFY(leaving && leaving->isVisible());
+        QAction *switchUser = leaving->commandAction(CommandId::SwitchUser);
+        QVERIFY(switchUser);
+        auto *file = leaving->menuBar()->findChild<QMenu *>(QStringLiteral("menuFile"));
+        QVERIFY(file->actions().contains(switchUser));
+
+        // A changed picture: the question comes first, and Cancel keeps the user where he is.
+        QImage page(20, 20, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        leaving->imageViewer()->newDocument(page, QStringLiteral("Acquired Image 1"));
+        int asked = 0;
+        leaving->imageViewer()->askUnsaved = [&asked](const QString &, bool) {
+            ++asked;
+            return UnsavedPictures::Choice::Cancel;
+        };
+        switchUser->trigger();
+        QTRY_COMPARE(asked, 1);
+        QTest::qWait(50);
+        QCOMPARE(app->mainFrame(), leaving.data());
+        QVERIFY(leaving->isVisible());
+        QCOMPARE(app->CurrentUser.name, QStringLiteral("MASTER"));
+
+        leaving->imageViewer()->askUnsaved = [](const QString &, bool) { return UnsavedPictures::Choice::Discard; };
+        answerLogin(QStringLiteral("clerk"), kClerkPassword);
+        switchUser->trigger();
+        QTRY_VERIFY(app->mainFrame() != leaving.data());
+        QTRY_VERIFY(leaving.isNull()); // gone, with his windows
+        CMainFrame *frame = app->mainFrame();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QCOMPARE(app->CurrentUser.name, QStringLiteral("CLERK"));
+        QVERIFY(frame->mdiArea()->subWindowList().isEmpty());
+        QVERIFY(!frame->commandAction(CommandId::Users)->isEnabled());
+        QVERIFY(frame->commandAction(CommandId::Search)->isEnabled());
+        auto *pane = frame->statusBar()->findChild<QLabel *>(QStringLiteral("userPane"));
+        QVERIFY(pane && pane->text().contains(QStringLiteral("CLERK")));
+
+        // Cancelled: the same frame comes back, the same user in it.
+        answerLogin({}, {}, true);
+        frame->commandAction(CommandId::SwitchUser)->trigger();
+        QTRY_VERIFY(frame->isVisible() && !QApplication::activeModalWidget());
+        QTest::qWait(50);
+        QCOMPARE(app->mainFrame(), frame);
+        QVERIFY(frame->isVisible());
+        QCOMPARE(app->CurrentUser.name, QStringLiteral("CLERK"));
         frame->close();
     }
 };

@@ -42,6 +42,7 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShortcut>
 #include <QScopeGuard>
 #include <QWindow>
 #include <optional>
@@ -665,6 +666,135 @@ private Q_SLOTS:
         QVERIFY(box && box->isVisible());
         QTRY_COMPARE(box->windowHandle()->transientParent(), session->frame.windowHandle());
         box->close();
+    }
+
+    // Every command of the archive toolbar stands in the «أرشيف» menu too, and the daily path
+    // has its keys there.
+    void archiveMenuHoldsTheToolbarAndTheDailyKeys_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("new card") << CommandId::NewCard << QKeySequence(Qt::CTRL | Qt::Key_N);
+        QTest::newRow("save card") << CommandId::SaveCard << QKeySequence(Qt::CTRL | Qt::Key_Return);
+        QTest::newRow("search") << CommandId::Search << QKeySequence(Qt::CTRL | Qt::Key_F);
+        QTest::newRow("archive from a basket") << CommandId::ArchiveSelected << QKeySequence(Qt::CTRL | Qt::Key_E);
+        QTest::newRow("next basket page") << CommandId::NextBasketPage << QKeySequence(Qt::CTRL | Qt::Key_PageDown);
+        QTest::newRow("previous basket page") << CommandId::PreviousBasketPage << QKeySequence(Qt::CTRL | Qt::Key_PageUp);
+        QTest::newRow("received files") << CommandId::ReceivedFiles << QKeySequence(Qt::CTRL | Qt::Key_R);
+    }
+
+    void archiveMenuHoldsTheToolbarAndTheDailyKeys()
+    {
+        QFETCH(int, id);
+        QFETCH(QKeySequence, key);
+        auto session = loggedIn(QStringLiteral("MASTER"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        auto *archive = frame.menuBar()->findChild<QMenu *>(QStringLiteral("menuArchive"));
+        QVERIFY(archive);
+        QVERIFY(!archive->title().isEmpty());
+        const QList<QAction *> items = archive->actions();
+        for (QAction *button : frame.findChild<QToolBar *>(QStringLiteral("toolbar178"))->actions())
+            QVERIFY2(button->isSeparator() || items.contains(button), qPrintable(button->text()));
+        QAction *action = frame.commandAction(id);
+        QVERIFY(action);
+        QVERIFY(items.contains(action));
+        QCOMPARE(action->shortcut(), key);
+    }
+
+    // No key does two things in one window: the frame's commands among themselves, and the
+    // card's window, where Ctrl+S stores the card.
+    void keysDoNotClash()
+    {
+        auto session = loggedIn(QStringLiteral("MASTER"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        const auto clashes = [](const QList<QAction *> &actions, const QList<QShortcut *> &shortcuts) {
+            QMultiHash<QKeySequence, QString> owners;
+            for (QAction *action : actions)
+                for (const QKeySequence &key : action->shortcuts())
+                    if (!owners.contains(key, action->text()))
+                        owners.insert(key, action->text());
+            for (QShortcut *shortcut : shortcuts)
+                owners.insert(shortcut->key(), shortcut->objectName());
+            QStringList found;
+            for (const QKeySequence &key : owners.uniqueKeys())
+                if (owners.count(key) > 1)
+                    found << key.toString() + QLatin1String(": ") + QStringList(owners.values(key)).join(QLatin1String(", "));
+            return found;
+        };
+        QList<QAction *> frameActions = frame.findChildren<QAction *>();
+        frameActions.removeIf([&frame](QAction *action) { return !action->associatedObjects().contains(&frame)
+                                                                 && action->parent() != &frame; });
+        QStringList found = clashes(frameActions, {});
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1String(" | "))));
+        CCardDlg *card = frame.cardDialog();
+        QList<QAction *> cardActions = card->actions();
+        for (QWidget *child : card->findChildren<QWidget *>())
+            cardActions += child->actions();
+        found = clashes(cardActions, card->findChildren<QShortcut *>());
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1String(" | "))));
+        QVERIFY(card->findChild<QShortcut *>(QStringLiteral("saveCardShortcut")));
+        QCOMPARE(card->findChild<QShortcut *>(QStringLiteral("saveCardShortcut"))->key(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    }
+
+    // The keys work from the keyboard: Ctrl+N gives a new card in front, Ctrl+F the search.
+    void dailyKeysOpenTheirWindows()
+    {
+        auto session = startedAs(QStringLiteral("MASTER"), QStringLiteral("keys"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        QApplication::setActiveWindow(&frame);
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QTest::keyClick(&frame, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY(frame.cardDialog()->isVisible());
+        QCOMPARE(frame.cardDialog()->state(), CCardDlg::State::Composing);
+        frame.cardDialog()->hide();
+        QApplication::setActiveWindow(&frame);
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QTest::keyClick(&frame, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(frame.findChild<QDialog *>(QStringLiteral("dialog184")));
+        QVERIFY(frame.findChild<QDialog *>(QStringLiteral("dialog184"))->isVisible());
+    }
+
+    // The Window menu lists the open windows, the active one checked; choosing one brings it up.
+    void windowMenuListsTheOpenWindows()
+    {
+        auto session = startedAs(QStringLiteral("MASTER"), QStringLiteral("windows"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        ReportRequest request = cardOneReport();
+        request.title = QStringLiteral("الوارد");
+        frame.openReport(request);
+        request.title = QStringLiteral("الصادر");
+        frame.openReport(request);
+        auto *window = frame.menuBar()->findChild<QMenu *>(QStringLiteral("menuWindow"));
+        QVERIFY(window);
+        for (int round = 0; round < 2; ++round) { // made afresh each time, never twice
+            emit window->aboutToShow();
+            QAction *first = window->findChild<QAction *>(QStringLiteral("windowItem1"));
+            QAction *second = window->findChild<QAction *>(QStringLiteral("windowItem2"));
+            QVERIFY(first && second);
+            QCOMPARE(window->findChildren<QAction *>(QStringLiteral("windowItem1")).size(), 1);
+            QCOMPARE(first->text(), QStringLiteral("&1 الوارد"));
+            QCOMPARE(second->text(), QStringLiteral("&2 الصادر"));
+            QVERIFY(second->isChecked() && !first->isChecked());
+            first->trigger();
+            QCOMPARE(frame.mdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("الوارد"));
+            frame.mdiArea()->setActiveSubWindow(frame.mdiArea()->subWindowList().last());
+        }
+        frame.mdiArea()->closeAllSubWindows();
+    }
+
+    // The status bar says who is logged in.
+    void statusBarNamesTheUser()
+    {
+        auto session = loggedIn(QStringLiteral("clerk"));
+        QVERIFY(session);
+        auto *pane = session->frame.statusBar()->findChild<QLabel *>(QStringLiteral("userPane"));
+        QVERIFY(pane);
+        QVERIFY2(pane->text().contains(QStringLiteral("CLERK")), qPrintable(pane->text()));
+        QVERIFY(pane->text().contains(QStringLiteral("المستخدم")));
     }
 
     // What the frame itself shows is Arabic: menus, the workspace bar's title, toolbar
