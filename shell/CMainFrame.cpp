@@ -20,6 +20,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -76,6 +81,19 @@ void CMainFrame::setFileInfoDialog(CFileInfoDlg *dialog)
 bool CMainFrame::create()
 {
     m_loginDlg = new CLoginDlg(m_appDir, m_dataDir, this);
+    // The frame is not on the screen yet (or, when the user changes, no longer): the login
+    // stands in the middle of the screen instead of over a window that is not there, wide
+    // enough for the window manager to show its whole title.
+    m_loginDlg->adjustSize();
+    const QFontMetrics metrics = m_loginDlg->fontMetrics();
+    const int title = metrics.horizontalAdvance(m_loginDlg->windowTitle() + QStringLiteral(" — ")
+                                                + QGuiApplication::applicationDisplayName());
+    m_loginDlg->resize(qMax(m_loginDlg->width(), title * 3 / 2 + 8 * metrics.height()), m_loginDlg->height());
+    if (const QScreen *screen = QGuiApplication::screenAt(QCursor::pos()) ? QGuiApplication::screenAt(QCursor::pos())
+                                                                           : QGuiApplication::primaryScreen())
+        m_loginDlg->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_loginDlg->size(),
+                                             screen->availableGeometry())
+                             .topLeft());
     if (m_loginDlg->exec() != QDialog::Accepted)
         return false;
     m_currentUser = m_loginDlg->user();

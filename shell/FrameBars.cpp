@@ -218,8 +218,10 @@ void FrameBars::createStatusBar(const QString &userName)
     bar->addWidget(m_ocrStatus);
 
     // Who works here: several clerks share a workstation, and «تبديل المستخدم» changes it.
-    auto *user = new QLabel(QStringLiteral("المستخدم: %1").arg(userName), bar);
+    // The name reads whole whatever its letters (FSI … PDI).
+    auto *user = new QLabel(QStringLiteral("المستخدم: %1").arg(QChar(0x2068) + userName + QChar(0x2069)), bar);
     user->setObjectName(QStringLiteral("userPane"));
+    user->setContentsMargins(8, 0, 8, 0);
     user->setAccessibleName(user->text());
     bar->addPermanentWidget(user);
 }
