@@ -13,6 +13,7 @@
 #include "FrameDialogs.h"
 #include "FrameWindowState.h"
 #include "LoginUser.h"
+#include "Profile.h"
 #include "ScannerCommands.h"
 #include "TextOnlyButtonsStyle.h"
 #include "ViewerCommands.h"
@@ -290,9 +291,12 @@ bool CMainFrame::prepareToClose()
     // running with everything as it was.
     if (m_viewer && !m_viewer->confirmClosingAll())
         return false;
+    // The application's settings and the frame's placement and layout, saved in one go.
+    m_profile.holdWrites();
     Q_EMIT closing();
     if (m_windowState)
         m_windowState->store();
+    m_profile.releaseWrites();
     // The frame's own windows go with it (those lent to it, the picker and the
     // file-information window, included): none stays on the screen of a program that ended.
     for (QWidget *window : findChildren<QWidget *>()) {
