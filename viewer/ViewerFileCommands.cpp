@@ -172,8 +172,11 @@ void ViewerFileCommands::handOver()
         m_viewer.inform(saved.error);
         return;
     }
-    if (m_viewer.m_s.handOver && m_viewer.m_s.handOver(saved.folder, saved.name, saved.size))
+    if (m_viewer.m_s.handOver && m_viewer.m_s.handOver(saved.folder, saved.name, saved.size)) {
         m_viewer.m_s.showMessage(QStringLiteral("أضيفت الصورة %1 إلى البطاقة").arg(saved.name));
+        // What the picture holds now is in the file the card archives: closing it loses nothing.
+        doc->setModified(false);
+    }
 }
 
 void ViewerFileCommands::printOn(QPrinter *printer, const Magick::Image &image)

@@ -69,6 +69,7 @@ class TestViewerCommands : public QObject
         qint64 size = 0;
     };
     QList<HandedOver> m_handedOver;
+    bool m_cardTakes = true; // whether the card takes what is handed over
     TextToolSettings m_textTool;
     int m_jpegQuality = 80;
 
@@ -163,9 +164,10 @@ private Q_SLOTS:
         services.action = [](int) { return nullptr; };
         services.refresh = [] {};
         services.canPrint = [] { return true; };
+        m_cardTakes = true;
         services.handOver = [this](const QString &folder, const QString &name, qint64 size) {
             m_handedOver.append({folder, name, size});
-            return true;
+            return m_cardTakes;
         };
         services.textTool = &m_textTool;
         services.jpegQuality = &m_jpegQuality;
@@ -645,6 +647,29 @@ private Q_SLOTS:
             QVERIFY(m_commands.invoke(Save));
             QCOMPARE(questions.size(), 1);
         }
+    }
+
+    // A scanned page handed to the card is in the card's file: its tab loses the mark and
+    // closes without a question; a hand-over the card refused keeps both.
+    void pageHandedToTheCardClosesWithoutAQuestion_data()
+    {
+        QTest::addColumn<bool>("cardTakesIt");
+        QTest::newRow("taken") << true;
+        QTest::newRow("refused") << false;
+    }
+
+    void pageHandedToTheCardClosesWithoutAQuestion()
+    {
+        QFETCH(bool, cardTakesIt);
+        QImage page(30, 20, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        CDemoView *view = m_viewer->newDocument(page, QStringLiteral("Acquired Image 3"));
+        QVERIFY(view->document()->isModified());
+        m_cardTakes = cardTakesIt;
+        m_savePath = path(QStringLiteral("handed-%1").arg(cardTakesIt));
+        QVERIFY(m_commands.invoke(HandOver));
+        QCOMPARE(view->document()->isModified(), !cardTakesIt);
+        QCOMPARE(tabText(windowOf(view)).contains(QLatin1Char('*')), !cardTakesIt);
     }
 
     void handOverSavesAJpegForTheCard()
