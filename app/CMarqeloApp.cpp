@@ -6,6 +6,7 @@
 #include "OcrEngineLoader.h"
 #include "OcrReader.h"
 
+#include "BrowserAddress.h"
 #include "BrowserLoader.h"
 #include "BrowserPlugin.h"
 #include "CCardDlg.h"
@@ -13,6 +14,7 @@
 #include "CFileInfoDlg.h"
 #include "CMainFrame.h"
 #include "CSettingsDlg.h"
+#include "CWorkspaceBar.h"
 #include "CommandLineFile.h"
 #include "CommandIds.h"
 #include "Cp1256.h"
@@ -73,13 +75,13 @@ bool CMarqeloApp::construct(QString *error)
     m_strBrowserAddress = kDefaultBrowserAddress;
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Marqelo document archive"));
+    parser.setApplicationDescription(QStringLiteral("Marqelo: أرشفة الوثائق"));
     parser.addHelpOption();
     const QCommandLineOption homeOption(QStringLiteral("home"),
-                                        QStringLiteral("Installation folder (default: the current folder)."),
+                                        QStringLiteral("مجلد التثبيت (المجلد الحالي إن لم يذكر)."),
                                         QStringLiteral("DIR"));
     parser.addOption(homeOption);
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Image file to open."),
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("ملف يفتح بعد ظهور النافذة الرئيسية: الصورة في عارض الصور، وغيرها ببرنامج سطح المكتب."),
                                  QStringLiteral("[file]"));
     parser.process(arguments());
 
@@ -279,7 +281,9 @@ void CMarqeloApp::setUpBrowserWindows()
         m_strBrowserAddress = address;
         return browser->createWindow(address, [this](const AttachmentRow &row) {
             CCardDlg *card = m_mainFrame->cardDialog();
-            return card && card->appendAttachments({row});
+            if (!card)
+                return BrowserAddress::noCardText();
+            return card->appendAttachments({row}) ? QString() : card->handOverRefusal();
         });
     };
     const auto savePage = [this](QWidget *window) {
@@ -315,6 +319,10 @@ void CMarqeloApp::startTextEditor()
 void CMarqeloApp::runSettingsDialog(QWidget *parent)
 {
     CSettingsDlg dialog(m_strAppDir, m_strDataDir, parent);
+    // A source added or changed there can be opened from the workspace bar at once.
+    if (m_mainFrame && m_mainFrame->workspaceBar()) {
+        connect(&dialog, &CSettingsDlg::saved, m_mainFrame->workspaceBar(), &CWorkspaceBar::reloadSources);
+    }
     dialog.exec();
 }
 

@@ -1,6 +1,8 @@
 #include "CSettingsDlg.h"
 
 #include "CGridCtrl.h"
+#include "CardCounterLock.h"
+#include "CardLockHolder.h"
 #include "DataFiles.h"
 #include "DateField.h"
 #include "FilePicker.h"
@@ -149,10 +151,20 @@ CSettingsDlg::CSettingsDlg(const QString &appDir, const QString &dataDir, QWidge
     buttons->addWidget(saveButton);
     buttons->addWidget(resetButton);
 
+    // What the last Save or lock reset did.
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("statusLine"));
+    m_status->setAccessibleName(QStringLiteral("نتيجة الحفظ"));
+    m_status->setWordWrap(true);
+    // Room for two lines from the start: a message must not squeeze the window's grids.
+    m_status->setMinimumHeight(m_status->fontMetrics().lineSpacing() * 2 + 4);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     auto *outer = new QVBoxLayout(this);
     outer->addWidget(m_warning);
     outer->addLayout(body);
     outer->addLayout(buttons);
+    outer->addWidget(m_status);
 
     showValues(SystemSettings::load(m_appDir, m_dataDir, &m_loadWarning));
     m_warning->setText(m_loadWarning);
@@ -216,6 +228,8 @@ void CSettingsDlg::buildGrid()
         number->setToolTip(QStringLiteral("انقر مرتين لاختيار مجلد المصدر"));
     }
     connect(m_sources, &QTableWidget::cellDoubleClicked, this, &CSettingsDlg::pickSourceFolder);
+    // Paths read left to right ("/office/fax", not "office/fax/").
+    m_sources->setColumnLeftToRight(FolderColumn);
 
     // Big enough to show every row and column without scrolling.
     const int frame = 2 * m_sources->frameWidth();
@@ -286,13 +300,27 @@ SystemSettings CSettingsDlg::values() const
 void CSettingsDlg::save()
 {
     QString error;
-    if (!values().save(m_appDir, m_dataDir, &error))
+    const SystemSettings settings = values();
+    if (!settings.save(m_appDir, m_dataDir, &error)) {
         QMessageBox::warning(this, windowTitle(), error);
+        return;
+    }
+    m_status->setText(settings.savedMessage(m_appDir));
+    emit saved();
 }
 
 void CSettingsDlg::resetLock()
 {
+    // Asked first, with who holds the lock: freeing it is the administrator's last resort.
+    const QString lockFile = CardCounterLock::lockFilePath(m_dataDir);
+    const QString before = CardLockHolder::describe(lockFile);
+    if (QMessageBox::question(this, QStringLiteral("تأكيد"), CardLockHolder::resetQuestion(lockFile))
+        != QMessageBox::Yes)
+        return;
     QString error;
-    if (!SystemSettings::resetLock(m_dataDir, &error))
+    if (!SystemSettings::resetLock(m_dataDir, &error)) {
         QMessageBox::warning(this, windowTitle(), error);
+        return;
+    }
+    m_status->setText(CardLockHolder::resetDoneMessage(before));
 }

@@ -15,7 +15,8 @@ struct SystemSettings;
 // volume size and number, archive start date. It shows what SystemSettings reads and hands
 // the controls' values back to it on Save; the data files are always those of the database
 // folder given at construction, whatever the data-server field says. Save keeps the dialog
-// open; Escape or the close box leaves without saving, and Return never closes it.
+// open and says in the status line what it stored; Escape or the close box leaves without
+// saving, and Return never closes it. "فك القفل" asks first, saying who holds the lock.
 class CSettingsDlg final : public QDialog
 {
     Q_OBJECT
@@ -35,6 +36,10 @@ public:
     SystemSettings values() const;
     // Why something could not be read when the dialog opened; empty when all was read.
     QString loadWarning() const { return m_loadWarning; }
+
+Q_SIGNALS:
+    // After a Save that stored everything: the basket sources may have changed.
+    void saved();
 
 private:
     void buildGrid();
@@ -63,4 +68,5 @@ private:
     QDateEdit *m_startDate = nullptr;
     CGridCtrl *m_sources = nullptr;
     QLabel *m_warning = nullptr;
+    QLabel *m_status = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "Cp1256.h"
 #include "DataFiles.h"
 #include "InstallLayout.h"
+#include "LeftToRight.h"
 #include "PathsRecord.h"
 
 #include <QDir>
@@ -256,6 +257,17 @@ bool SystemSettings::save(const QString &appDir, const QString &startupDataDir, 
         !DataFiles::writeNumber(f, static_cast<quint32>(currentVolume), &reason))
         return failed(f);
     return true;
+}
+
+QString SystemSettings::savedMessage(const QString &appDir) const
+{
+    const auto used = std::count_if(sources.begin(), sources.end(),
+                                    [](const SourceRow &row) { return !row.folder.trimmed().isEmpty(); });
+    return QStringLiteral("حُفظت إعدادات النظام: ملف المسارات %1، ومصادر السلال: %2، والقرص الحالي: %3. "
+                          "تسري المجلدات المشتركة عند التشغيل التالي.")
+        .arg(shownPath(InstallLayout::pathsFile(appDir)))
+        .arg(used)
+        .arg(currentVolume);
 }
 
 bool SystemSettings::resetLock(const QString &dataDir, QString *error)

@@ -59,6 +59,9 @@ struct SystemSettings
     // never leaves a file half written. Returns false with a message in *error on failure.
     bool save(const QString &appDir, const QString &startupDataDir, QString *error = nullptr) const;
 
+    // What the settings dialog says after save(): what was stored and when it takes effect.
+    QString savedMessage(const QString &appDir) const;
+
     // Frees the card-counter lock of the database folder ('A'), whatever its state.
     static bool resetLock(const QString &dataDir, QString *error = nullptr);
 

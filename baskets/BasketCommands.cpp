@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -28,13 +29,24 @@ std::optional<BasketEntry> focusedEntry(const BasketChoice &choice, QString *mes
     return choice.focused;
 }
 
+// The entries in the order of their records, oldest first: the pages of one document reach
+// the card in the order the capture program wrote them, whichever way the grid shows them
+// (newest at the top) and however they were selected.
+QList<BasketEntry> inRecordOrder(QList<BasketEntry> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const BasketEntry &a, const BasketEntry &b) { return a.position < b.position; });
+    return entries;
+}
+
 } // namespace
 
 namespace BasketCommands {
 
-Attachments attachments(const QList<BasketEntry> &chosen, const BasketThumbnailCache &made)
+Attachments attachments(const QList<BasketEntry> &chosenRows, const BasketThumbnailCache &made)
 {
     Attachments result;
+    const QList<BasketEntry> chosen = inRecordOrder(chosenRows);
     if (chosen.isEmpty()) {
         result.problems = QStringLiteral("اختر ملفا واحدا على الاقل للأرشفة");
         return result;
@@ -74,9 +86,37 @@ Attachments attachments(const QList<BasketEntry> &chosen, const BasketThumbnailC
     return result;
 }
 
-Texts texts(const QList<BasketEntry> &chosen, BasketTexts &texts, const QString &basketTitle)
+QStringList pathsOf(const QList<AttachmentRow> &rows)
+{
+    QStringList paths;
+    for (const AttachmentRow &row : rows)
+        paths.append(row.sourceFolder + row.name);
+    return paths;
+}
+
+QString archiveAgainQuestion(const QList<AttachmentRow> &rows,
+                             const QHash<QString, QList<ArchivedSources::Item>> &archived)
+{
+    QStringList lines;
+    for (const AttachmentRow &row : rows) {
+        const auto found = archived.constFind(row.sourceFolder + row.name);
+        if (found != archived.cend()) {
+            // The name left to right inside the line, which an Arabic word keeps right to left.
+            lines.append(QStringLiteral("الملف %1%2%3 في %4")
+                             .arg(QChar(0x2066), row.name, QChar(0x2069), ArchivedSources::cardsText(*found)));
+        }
+    }
+    if (lines.isEmpty())
+        return QString();
+    return QStringLiteral("هذه الملفات مؤرشفة من قبل:\n%1\n\nهل تؤرشفها مرة أخرى؟ "
+                          "(«لا»: تسلم للبطاقة الملفات الأخرى وحدها)")
+        .arg(lines.join(QLatin1Char('\n')));
+}
+
+Texts texts(const QList<BasketEntry> &chosenRows, BasketTexts &texts, const QString &basketTitle)
 {
     Texts result;
+    const QList<BasketEntry> chosen = inRecordOrder(chosenRows);
     if (chosen.isEmpty()) {
         result.problems = QStringLiteral("اختر نصا واحدا على الاقل للأرشفة");
         return result;

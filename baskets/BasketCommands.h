@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include "ArchivedSources.h"
 #include "BasketMenuChoice.h"
 #include "CardTypes.h"
 
@@ -17,8 +19,9 @@ class BasketThumbnailCache;
 // the capture program's side of the share may have exchanged it since it was listed.
 namespace BasketCommands {
 
-// Archive in an image basket: the rows for the card's attachments, and what to say of the
-// records that were not handed over (empty when all were).
+// Archive in an image basket: the rows for the card's attachments, in the order of their
+// records (oldest first, whatever the grid's order), and what to say of the records that were
+// not handed over (empty when all were).
 struct Attachments
 {
     QList<AttachmentRow> rows;
@@ -26,8 +29,17 @@ struct Attachments
 };
 Attachments attachments(const QList<BasketEntry> &chosen, const BasketThumbnailCache &made);
 
-// Archive in a text basket: the rows for the card's texts, each titled with its file name and
-// the basket's title, as their files hold them now; what to say of the rest.
+// The paths of the attachment rows (folder + name), in their order.
+QStringList pathsOf(const QList<AttachmentRow> &rows);
+// Archive of rows whose files are archived already (archived: path -> the items that hold
+// it): the question asked before they go to the card again, naming each file and its cards;
+// Yes hands them over again, No hands over the others only.
+QString archiveAgainQuestion(const QList<AttachmentRow> &rows,
+                             const QHash<QString, QList<ArchivedSources::Item>> &archived);
+
+// Archive in a text basket: the rows for the card's texts in the order of their records, each
+// titled with its file name and the basket's title, as their files hold them now; what to say
+// of the rest.
 struct Texts
 {
     QList<TextRow> rows;

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace {
 
@@ -16,7 +17,9 @@ const QColor RowColour(236, 233, 216);
 const QColor RefusedText(150, 0, 0);
 constexpr int ImageColumnCount = 6;
 constexpr int TextColumnCount = 4;
-constexpr int ImageWidths[ImageColumnCount] = {160, 35, 270, 0, 0, 0};
+constexpr int ImageWidths[ImageColumnCount] = {160, 35, 270, 90, 0, 0};
+constexpr int ShownImageColumns = 4;
+const QColor ArchivedText(0, 110, 0);
 
 int headerWidth(const QHeaderView *header, const QString &text)
 {
@@ -52,7 +55,8 @@ void BasketGrids::setUpImageGrid()
 {
     m_imageGrid->setColumnCount(ImageColumnCount);
     m_imageGrid->setHorizontalHeaderLabels({QStringLiteral("الصورة"), QStringLiteral("رقم"),
-                                            QStringLiteral("ملاحظة السلة"), QString(), QString(), QString()});
+                                            QStringLiteral("ملاحظة السلة"), QStringLiteral("مؤرشف في"), QString(),
+                                            QString()});
     m_imageGrid->verticalHeader()->hide();
     m_imageGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_imageGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -75,7 +79,7 @@ void BasketGrids::setUpImageGrid()
     m_imageGrid->setIconSize(ThumbnailMaker::ThumbnailSize);
     m_imageGrid->setItemDelegateForColumn(ThumbnailColumn, new ThumbnailDelegate(m_imageGrid));
     int columns = 0;
-    for (int column = 0; column < 3; ++column)
+    for (int column = 0; column < ShownImageColumns; ++column)
         columns += m_imageGrid->columnWidth(column);
     m_imageGrid->setMinimumWidth(columns + 2 * m_imageGrid->frameWidth()
                                  + m_imageGrid->verticalScrollBar()->sizeHint().width());
@@ -94,6 +98,8 @@ void BasketGrids::setUpTextGrid()
     m_textGrid->horizontalHeader()->setStretchLastSection(false);
     m_textGrid->horizontalHeader()->setMinimumSectionSize(0);
     m_textGrid->setColumnHidden(2, true);
+    // File names read left to right ("فاكس_4.txt", not "txt.4_فاكس").
+    m_textGrid->setColumnLeftToRight(TextNameColumn);
     // Before the first layout, the widths of a view about 650 pixels wide.
     const int widths[TextColumnCount] = {30, 110, 0, 510};
     for (int column = 0; column < TextColumnCount; ++column)
@@ -134,7 +140,8 @@ void BasketGrids::addImageRow(int row, const BasketEntry &entry)
         m_imageGrid->item(row, ThumbnailColumn)->setToolTip(QDir::toNativeSeparators(entry.path));
         m_imageGrid->setCellText(row, AnnotationColumn, QString());
     }
-    for (int column = 0; column < 3; ++column)
+    m_imageGrid->setCellText(row, ArchivedColumn, QString());
+    for (int column = 0; column < ShownImageColumns; ++column)
         m_imageGrid->setCellBackground(row, column, RowColour);
 }
 
@@ -167,6 +174,41 @@ void BasketGrids::showThumbnail(int row, const QImage &thumbnail, const QString 
 {
     m_imageGrid->setCellImage(row, ThumbnailColumn, QPixmap::fromImage(thumbnail));
     m_imageGrid->setCellText(row, AnnotationColumn, annotation);
+}
+
+void BasketGrids::showArchived(int row, const QString &cards)
+{
+    QTableWidgetItem *cell = m_imageGrid->item(row, ArchivedColumn);
+    if (!cell || cell->text() == cards)
+        return;
+    m_imageGrid->setCellText(row, ArchivedColumn, cards);
+    cell = m_imageGrid->item(row, ArchivedColumn);
+    cell->setForeground(ArchivedText);
+    cell->setTextAlignment(Qt::AlignCenter);
+    cell->setToolTip(cards.isEmpty() ? QString()
+                                     : QStringLiteral("هذا الملف مؤرشف من قبل في %1").arg(cards));
+    if (cards.isEmpty())
+        cell->setData(Qt::DecorationRole, QVariant());
+    else
+        m_imageGrid->setCellImage(row, ArchivedColumn,
+                                  m_imageGrid->style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(16, 16));
+}
+
+QString BasketGrids::archivedText(int row) const
+{
+    const QTableWidgetItem *cell = m_imageGrid->item(row, ArchivedColumn);
+    return cell ? cell->text() : QString();
+}
+
+QStringList BasketGrids::imagePaths() const
+{
+    QStringList paths;
+    for (int row = 0; row < m_imageGrid->rowCount(); ++row) {
+        const BasketEntry entry = entryAt(m_imageGrid, row);
+        if (!entry.isRefused())
+            paths.append(entry.path);
+    }
+    return paths;
 }
 
 void BasketGrids::addTextRow(int row, const BasketEntry &entry)

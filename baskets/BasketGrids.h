@@ -19,7 +19,8 @@ class QWidget;
 //
 // Rows are made of index records, and the records are read back from them for the commands.
 // Column 1 of each row keeps its record (position, path, refusal, the name as written) and,
-// in the image grid, the version of the file that the row's thumbnail belongs to. Which row
+// in the image grid, the version of the file that the row's thumbnail belongs to; column 3 of
+// the image grid marks a file that is archived already with the cards that hold it. Which row
 // shows a position is the pager's answer, checked against the row's own record.
 class BasketGrids final : public QObject
 {
@@ -38,7 +39,7 @@ public:
     static constexpr int FileNameRole = Qt::UserRole + 4; // the record's name as written
     static constexpr int StampRole = Qt::UserRole + 5;    // image rows: the version shown
 
-    enum ImageColumn { ThumbnailColumn = 0, SequenceColumn = 1, AnnotationColumn = 2 };
+    enum ImageColumn { ThumbnailColumn = 0, SequenceColumn = 1, AnnotationColumn = 2, ArchivedColumn = 3 };
     enum TextColumn { TextNameColumn = 1, TextContentsColumn = 3 };
 
     // The grids are made as children of window, whose palette colours the texts; pager says
@@ -57,6 +58,11 @@ public:
     // The versions of the files that the image rows are for.
     QSet<BasketFileStamp> shownStamps() const;
     void showThumbnail(int row, const QImage &thumbnail, const QString &annotation);
+    // Column 3: the cards that hold the row's file already ("البطاقة 12"), or nothing.
+    void showArchived(int row, const QString &cards);
+    QString archivedText(int row) const;
+    // The paths of the image rows that are not refused, top row first.
+    QStringList imagePaths() const;
 
     // Text grid: a row without its text (refused records: with the reason), then its text.
     void addTextRow(int row, const BasketEntry &entry);

@@ -1,6 +1,7 @@
 #include "BasketLiveUpdate.h"
 
 #include "BasketTexts.h"
+#include "LeftToRight.h"
 
 namespace {
 
@@ -165,6 +166,11 @@ std::optional<BasketLiveUpdate::Change> BasketLiveUpdate::showNewer()
     return movePage([](BasketPager &pager, qsizetype count) { return pager.showNewer(count); });
 }
 
+QString BasketLiveUpdate::newestCaption()
+{
+    return QStringLiteral("<< الأحدث");
+}
+
 QString BasketLiveUpdate::statusText() const
 {
     if (!m_problem.isEmpty())
@@ -174,6 +180,6 @@ QString BasketLiveUpdate::statusText() const
     QString text = QStringLiteral("عدد الملفات في السلة: %1").arg(m_recordCount);
     // Fewer records than seen also means new files: the capture program started a new index.
     if (!m_pager.isFollowing() && m_recordCount != m_pager.seenCount())
-        text += QStringLiteral("، وصلت ملفات جديدة: اضغط \"<< Newst\" لعرضها");
+        text += QStringLiteral("، وصلت ملفات جديدة: اضغط «%1» لعرضها").arg(leftToRight(newestCaption()));
     return text;
 }

@@ -22,6 +22,9 @@
 class BasketLiveUpdate final
 {
 public:
+    // The caption of the button that shows the newest page ("<< Newst" in Arabic).
+    static QString newestCaption();
+
     // What the window changes in its rows after a look at the index.
     struct Change
     {

@@ -4,6 +4,7 @@
 #include "CTransferDlg.h"
 #include "DesktopOpener.h"
 #include "FolderSheetLoader.h"
+#include "PrintTarget.h"
 #include "ReportPrinting.h"
 #include "ThumbnailDelegate.h"
 #include "ThumbnailMaker.h"
@@ -17,7 +18,6 @@
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -27,7 +27,8 @@
 namespace {
 
 // A picture cell shows its thumbnail centred over the cell's background; a name cell is drawn
-// as usual (its text elided in the middle, whole in the tooltip).
+// as usual (its text elided in the middle, whole in the tooltip), left to right: a name such as
+// "فاكس_4.jpg" laid out right to left would read "jpg.4_فاكس".
 class SheetDelegate final : public ThumbnailDelegate
 {
 public:
@@ -35,10 +36,13 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (FolderSheet::isPictureRow(index.row()))
+        if (FolderSheet::isPictureRow(index.row())) {
             ThumbnailDelegate::paint(painter, option, index);
-        else
-            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem name(option);
+        name.direction = Qt::LeftToRight;
+        QStyledItemDelegate::paint(painter, name, index);
     }
 };
 
@@ -128,6 +132,10 @@ void CFT::buildMenu()
         &CFT::transferChosen);
     // Only the user's own received files may all be deleted; any other folder belongs to a
     // capture program or to the user's own disk.
+    // One file, or a few, go without the others.
+    QAction *deleteChosen = add(0, QStringLiteral("حذف"), QStringLiteral("حذف الملفات المختارة"), &CFT::deleteChosen);
+    deleteChosen->setObjectName(QStringLiteral("commandDeleteChosen"));
+    deleteChosen->setEnabled(canDeleteAll());
     add(32955, QStringLiteral("حذف الكل"), QStringLiteral("حذف جميع الملفات المعروضة"), &CFT::deleteAll)
         ->setEnabled(canDeleteAll());
     add(32952, QStringLiteral("طباعة"), QStringLiteral("طباعة الملفات المختارة"), &CFT::printChosen)
@@ -384,6 +392,29 @@ void CFT::deleteAll()
         showMessage(text);
 }
 
+void CFT::deleteChosen()
+{
+    if (!canDeleteAll())
+        return;
+    const QStringList chosen = chosenFiles();
+    if (chosen.isEmpty()) {
+        showMessage(FolderSheetTexts::noFileChosen());
+        return;
+    }
+    if (!confirm(FolderSheetTexts::deleteChosenQuestion(chosen)))
+        return;
+    stopLoading();
+    const FolderSheet::DeleteOutcome outcome = m_sheet.deleteChosen(chosen, [this](const QString &question) {
+        return askReadOnly(question);
+    });
+    // Listed afresh: the other files keep their places in the folder's order.
+    m_names.clear();
+    m_grid->setRowCount(0);
+    start();
+    if (const QString text = FolderSheetTexts::deleteOutcome(outcome); !text.isEmpty())
+        showMessage(text);
+}
+
 void CFT::printChosen()
 {
     if (!canPrint())
@@ -399,9 +430,7 @@ void CFT::printChosen()
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(windowTitle());
-    QPrintDialog dialog(&printer, this);
-    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
-    if (dialog.exec() != QDialog::Accepted)
+    if (PrintTarget::choose(&printer, this, QAbstractPrintDialog::PrintShowPageSize) == PrintTarget::Choice::Cancelled)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString problems = printTo(&printer, paths);

@@ -86,6 +86,7 @@ public Q_SLOTS:
     void printChosen();     // 32952
     void transferChosen();  // 32953
     void deleteAll();       // 32955
+    void deleteChosen();    // the chosen files alone, in the received-files view
     void openCell(int row, int column); // double-click
 
 Q_SIGNALS:

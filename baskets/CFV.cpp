@@ -1,17 +1,22 @@
 #include "CFV.h"
 
 #include "BasketCommands.h"
+#include "BasketDrop.h"
 #include "BasketPrinting.h"
 #include "CCardDlg.h"
 #include "CGridCtrl.h"
 #include "CTransferDlg.h"
 #include "CViewPrintPreview.h"
+#include "PrintTarget.h"
 #include "ContainedFile.h"
 #include "DesktopOpener.h"
+#include "DroppedFiles.h"
+#include "LeftToRight.h"
 #include "ReportPrinting.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +24,6 @@
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -75,6 +79,10 @@ CFV::CFV(const QString &appDir, const QString &dataDir, const LoginUser &current
     // This thread reads the index once per look and never pauses: the next tick is its retry.
     m_texts = new BasketTexts(m_reader, this);
     m_reader.setRetry(1, 0);
+    if (isImageBasket()) {
+        m_marks = new BasketArchivedMarks(dataDir, this);
+        connect(m_marks, &BasketArchivedMarks::found, this, &CFV::showArchived);
+    }
     m_timer = new QTimer(this);
     m_timer->setInterval(LiveUpdateMs);
 
@@ -85,6 +93,11 @@ CFV::CFV(const QString &appDir, const QString &dataDir, const LoginUser &current
             [this](int, QPoint globalPos) { popUpMenu(imageGrid(), m_imageMenu, globalPos); });
     connect(textGrid(), &CGridCtrl::contextMenuRequested, this,
             [this](int, QPoint globalPos) { popUpMenu(textGrid(), m_textMenu, globalPos); });
+    // Drops from the file manager on either grid; their own drag and drop stays off.
+    for (CGridCtrl *grid : {imageGrid(), textGrid()}) {
+        grid->viewport()->setAcceptDrops(true);
+        grid->viewport()->installEventFilter(this);
+    }
     updateButtons();
     updateStatus();
 }
@@ -97,6 +110,8 @@ CFV::~CFV()
 void CFV::stopWork()
 {
     m_timer->stop();
+    if (m_marks)
+        m_marks->stop();
     thumbnailer()->stop(StopWaitMs);
     m_texts->stop(StopWaitMs);
 }
@@ -107,24 +122,57 @@ void CFV::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+bool CFV::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool onGrid = watched == imageGrid()->viewport() || watched == textGrid()->viewport();
+    if (!onGrid || (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove
+                    && event->type() != QEvent::Drop))
+        return QWidget::eventFilter(watched, event);
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QStringList paths = DroppedFiles::localPaths(drop->mimeData());
+    if (paths.isEmpty())
+        return false;
+    // Copied, never moved: the file manager keeps its file.
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop) {
+        // After the drop has returned: the copying and its messages are not the drop's.
+        QMetaObject::invokeMethod(this, [this, paths] { copyDropped(paths); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void CFV::copyDropped(const QStringList &paths)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const BasketDrop::Result result = BasketDrop::copyIn(m_doc.m_strBasketFolder, m_doc.m_strBasketIndex, paths);
+    QApplication::restoreOverrideCursor();
+    if (!result.copied.isEmpty()) {
+        m_statusBar->showMessage(QStringLiteral("نسخت %1 من الملفات الى السلة").arg(result.copied.size()),
+                                 StatusMessageMs);
+        checkIndex();
+    }
+    if (!result.problems.isEmpty())
+        showMessage(result.problems);
+}
+
 void CFV::buildButtons()
 {
     const auto makeButton = [this](const char *name, const QString &text, const QString &accessible,
                                    void (CFV::*slot)()) {
-        // Latin captions with arrows, held left to right between two left-to-right marks: in a
-        // right-to-left line the arrows would otherwise move to the other end and turn round.
-        auto *button = new QPushButton(QChar(0x200e) + text + QChar(0x200e), this);
+        // Captions with arrows, isolated left to right: in a right-to-left line the arrows
+        // would otherwise move to the other end and turn round.
+        auto *button = new QPushButton(leftToRight(text), this);
         button->setObjectName(QLatin1String(name));
         button->setAccessibleName(accessible);
         button->setToolTip(accessible);
         connect(button, &QPushButton::clicked, this, slot);
         return button;
     };
-    // The template's captions, kept as they are; the accessible names say what they do.
-    m_newestButton =
-        makeButton("button1036", QStringLiteral("<< Newst"), QStringLiteral("أحدث الملفات"), &CFV::showNewest);
-    m_oldestButton =
-        makeButton("button1035", QStringLiteral("Oldest >>"), QStringLiteral("أقدم الملفات"), &CFV::showOldest);
+    // The template's captions in Arabic, their arrows as they were; the accessible names say
+    // what they do.
+    m_newestButton = makeButton("button1036", BasketLiveUpdate::newestCaption(), QStringLiteral("أحدث الملفات"), &CFV::showNewest);
+    m_oldestButton = makeButton("button1035", QStringLiteral("الأقدم >>"), QStringLiteral("أقدم الملفات"), &CFV::showOldest);
     m_olderButton = makeButton("button1033", QStringLiteral(">"), QStringLiteral("الصفحة الأقدم"), &CFV::showOlder);
     m_newerButton = makeButton("button1034", QStringLiteral("<"), QStringLiteral("الصفحة الأحدث"), &CFV::showNewer);
     m_strip = new QWidget(this);
@@ -212,6 +260,25 @@ void CFV::checkIndex()
     m_texts->check();
 }
 
+void CFV::lookForArchived()
+{
+    if (m_marks)
+        m_marks->look(m_grids->imagePaths());
+}
+
+void CFV::showArchived(const QStringList &asked, const BasketArchivedMarks::Found &archived)
+{
+    const QSet<QString> looked(asked.cbegin(), asked.cend());
+    m_archived = archived;
+    for (int row = 0; row < imageGrid()->rowCount(); ++row) {
+        const QString path = m_grids->entryAt(imageGrid(), row).path;
+        if (path.isEmpty() || !looked.contains(path))
+            continue;
+        const auto found = archived.constFind(path);
+        m_grids->showArchived(row, found == archived.cend() ? QString() : ArchivedSources::cardsText(*found));
+    }
+}
+
 void CFV::showNewest()
 {
     apply(m_live.showNewest());
@@ -258,6 +325,7 @@ void CFV::apply(const std::optional<BasketLiveUpdate::Change> &change)
     }
     updateButtons();
     updateStatus();
+    lookForArchived();
 }
 
 void CFV::addTextRow(int row, const BasketEntry &entry)
@@ -315,6 +383,13 @@ void CFV::showMessage(const QString &text)
     box.exec();
 }
 
+bool CFV::confirm(const QString &question)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("تأكيد"), question, QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void CFV::runTransfer(const QStringList &files)
 {
     CTransferDlg dialog(m_dataDir, files, this);
@@ -344,17 +419,44 @@ void CFV::handedToCard(bool accepted, const QString &done)
         m_cardDlg->raise();
         if (!done.isEmpty())
             m_statusBar->showMessage(done, StatusMessageMs);
-    } else {
-        // The card dialog repeats the refusal in a box once its store has ended; here it shows
-        // at once, without a second box.
-        m_statusBar->showMessage(CCardDlg::BusyMessage, StatusMessageMs);
+        return;
+    }
+    const QString refusal = m_cardDlg ? m_cardDlg->handOverRefusal() : CCardDlg::BusyMessage;
+    // Its first line: what the box below says in full.
+    m_statusBar->showMessage(refusal.section(QLatin1Char('\n'), 0, 0), StatusMessageMs);
+    // The card dialog repeats a refusal for a card being stored in a box once its store has
+    // ended; any other refusal is said here, where the files stay, and the card is brought
+    // up for its "تعديل" or "جديد".
+    if (refusal != CCardDlg::BusyMessage && m_cardDlg) {
+        showMessage(refusal);
+        m_cardDlg->show();
+        m_cardDlg->raise();
     }
 }
 
 void CFV::archiveImages()
 {
-    const BasketCommands::Attachments handed =
+    BasketCommands::Attachments handed =
         BasketCommands::attachments(takeChoice(imageGrid()).chosen(), m_imageRows->made());
+    if (!handed.rows.isEmpty() && m_cardDlg && m_marks) {
+        // Asked now; when the database cannot answer at once, the marks on show say it.
+        const QStringList paths = BasketCommands::pathsOf(handed.rows);
+        BasketArchivedMarks::Found archived;
+        if (const std::optional<BasketArchivedMarks::Found> now = m_marks->lookNow(paths)) {
+            archived = *now;
+        } else {
+            for (const QString &path : paths) {
+                if (m_archived.contains(path))
+                    archived.insert(path, m_archived.value(path));
+            }
+        }
+        const QString question = BasketCommands::archiveAgainQuestion(handed.rows, archived);
+        if (!question.isEmpty() && !confirm(question)) {
+            handed.rows.removeIf([&archived](const AttachmentRow &row) {
+                return archived.contains(row.sourceFolder + row.name);
+            });
+        }
+    }
     if (!handed.rows.isEmpty() && m_cardDlg)
         handedToCard(m_cardDlg->appendAttachments(handed.rows),
                      QStringLiteral("سلمت %1 من الملفات لبطاقة الوثيقة").arg(handed.rows.size()));
@@ -429,9 +531,7 @@ void CFV::printSelected(const QStringList &paths)
         return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QGuiApplication::applicationDisplayName());
-    QPrintDialog dialog(&printer, this);
-    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
-    if (dialog.exec() != QDialog::Accepted)
+    if (PrintTarget::choose(&printer, this, QAbstractPrintDialog::PrintShowPageSize) == PrintTarget::Choice::Cancelled)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString problems = printTo(&printer, paths);

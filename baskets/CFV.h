@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "BasketArchivedMarks.h"
 #include "BasketGrids.h"
 #include "BasketImageRows.h"
 #include "BasketLiveUpdate.h"
@@ -46,6 +47,13 @@ class QTimer;
 // when its file changes (the capture program may still be writing it). What a row shows of
 // a file belongs to one version of it (path, size, modification time), so a file rewritten
 // or a new index started by the capture program never shows what was made of another file.
+//
+// A picture row whose file is archived already (the same path, size and time as a file an
+// item was archived from) shows the cards that hold it, looked up in the background at every
+// tick; archive asks before it hands such a file to the card again.
+//
+// Files dropped on either grid from the file manager are copied into the basket folder, each
+// with a record appended to the index (BasketDrop), and come in as the next records.
 //
 // The context-menu commands (183 and 195) are public slots acting on the selected rows or
 // the focused row. Opened from the menu, they act on the rows chosen when the menu opened,
@@ -161,12 +169,15 @@ Q_SIGNALS:
 protected:
     // Shows a message modally; tests override it to read the text.
     virtual void showMessage(const QString &text);
+    // Yes/No with the question icon and the caption "تأكيد"; true for Yes. Tests override it.
+    virtual bool confirm(const QString &question);
     // Runs the transfer dialog modally for the files; tests override it.
     virtual void runTransfer(const QStringList &files);
     // Opens the print preview of the files (or gives the open one the focus); tests override it.
     virtual void openPrintPreview(const QStringList &files);
 
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildButtons();
@@ -188,6 +199,12 @@ private:
     // Shows the card after rows were handed to it, or that it refused them.
     void handedToCard(bool accepted, const QString &done);
     void printSelected(const QStringList &paths);
+    // Asks which files of the page are archived already (in the background) and marks them.
+    void lookForArchived();
+    void showArchived(const QStringList &asked, const BasketArchivedMarks::Found &archived);
+    // Files dropped from the file manager: copied into the basket and its index (BasketDrop),
+    // then shown by a look at the index.
+    void copyDropped(const QStringList &paths);
     void stopWork();
 
     QString m_appDir;
@@ -200,6 +217,8 @@ private:
     BasketGrids *m_grids = nullptr;
     BasketImageRows *m_imageRows = nullptr;
     BasketTexts *m_texts = nullptr;
+    BasketArchivedMarks *m_marks = nullptr; // image basket
+    BasketArchivedMarks::Found m_archived;  // what the last look found, by path
     QTimer *m_timer = nullptr;
     QPointer<CCardDlg> m_cardDlg;
     std::unique_ptr<DesktopOpener> m_desktopOpener;

@@ -1,5 +1,7 @@
 #include "FolderSheet.h"
 
+#include "LeftToRight.h"
+
 #include "AttachmentPicking.h"
 #include "InstallLayout.h"
 #include "TransferFiles.h"
@@ -87,6 +89,8 @@ QString FolderSheet::iconName(const QString &extension)
 {
     static const QHash<QString, QString> byExtension{
         {QStringLiteral("DOC"), QStringLiteral("word.jpg")}, {QStringLiteral("RTF"), QStringLiteral("word.jpg")},
+        // As in the report: the office formats of today get the icons of their kind.
+        {QStringLiteral("DOCX"), QStringLiteral("word.jpg")}, {QStringLiteral("XLSX"), QStringLiteral("xls.jpg")},
         {QStringLiteral("TXT"), QStringLiteral("text.jpg")}, {QStringLiteral("MDB"), QStringLiteral("mdb.jpg")},
         {QStringLiteral("HTM"), QStringLiteral("htm.jpg")},  {QStringLiteral("HTML"), QStringLiteral("htm.jpg")},
         {QStringLiteral("XLS"), QStringLiteral("xls.jpg")},  {QStringLiteral("PDF"), QStringLiteral("pdf.jpg")},
@@ -111,7 +115,7 @@ QString FolderSheet::iconPath(const QString &iconName) const
 QString FolderSheet::thumbnailSource(const QString &name) const
 {
     if (name.isEmpty())
-        return iconPath(anyIconName());
+        return {}; // a cell that holds no file shows nothing
     const ContainedFile::Resolved file = resolve(name);
     if (file.isRefused())
         return {};
@@ -189,6 +193,13 @@ FolderSheet::DeleteOutcome FolderSheet::deleteShown(const QStringList &shown, co
             outcome.failed.append(name + QStringLiteral(": ") + ops.errorString());
         }
     }
+    return outcome;
+}
+
+FolderSheet::DeleteOutcome FolderSheet::deleteChosen(const QStringList &chosen, const CFileOps::Question &question) const
+{
+    DeleteOutcome outcome = deleteShown(chosen, question);
+    outcome.arrived.clear(); // the files not chosen stay, whenever they came
     return outcome;
 }
 
@@ -274,6 +285,15 @@ QString deleteAllQuestion(int count)
     return QStringLiteral("سيتم حذف جميع الملفات المعروضة (%1) من مجلد الملفات المستلمة نهائيا.\n"
                           "هل تريد المتابعة؟")
         .arg(fileCount(count));
+}
+
+QString deleteChosenQuestion(const QStringList &names)
+{
+    if (names.size() == 1)
+        return QStringLiteral("سيتم حذف الملف %1 من مجلد الملفات المستلمة نهائيا.\nهل تريد المتابعة؟")
+            .arg(leftToRight(names.constFirst()));
+    return QStringLiteral("سيتم حذف الملفات المختارة (%1) من مجلد الملفات المستلمة نهائيا.\nهل تريد المتابعة؟")
+        .arg(fileCount(int(names.size())));
 }
 
 QString deleteOutcome(const FolderSheet::DeleteOutcome &outcome)

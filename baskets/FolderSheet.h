@@ -21,7 +21,7 @@
 // The sheet is a grid of row pairs, FileColumns files to a pair: a picture row (even row
 // number) with the thumbnails and, below it, a name row with the file names. File i of the
 // listing stands in pair i / FileColumns, column i % FileColumns; the last pair is padded with
-// cells that hold no file (empty name, the "any" icon).
+// cells that hold no file (no name, no picture).
 //
 // A const object may be used from any thread (the loader makes thumbnails with one).
 class FolderSheet final
@@ -75,8 +75,8 @@ public:
     // pictures were named on a system that ignores case), else the path under iconName.
     QString iconPath(const QString &iconName) const;
     // What the thumbnail of the cell holding the file name is made from: the file itself for
-    // a picture, its icon otherwise; the "any" icon for a padding cell (empty name); nothing
-    // (the empty frame) for a refused name.
+    // a picture, its icon otherwise; nothing for a padding cell (empty name), which stays
+    // blank, and for a refused name (which shows the empty frame).
     QString thumbnailSource(const QString &name) const;
 
     // The names of the files a command acts on: every file whose picture or name cell is among
@@ -107,6 +107,9 @@ public:
         bool cancelled = false;
     };
     DeleteOutcome deleteShown(const QStringList &shown, const CFileOps::Question &question = {}) const;
+    // Deletes the chosen files that are still in the folder, as deleteShown() does; the other
+    // files stay and are not reported.
+    DeleteOutcome deleteChosen(const QStringList &chosen, const CFileOps::Question &question = {}) const;
 
     // The received-files window's document for the user: USERS/<name> under the database
     // folder, titled with the received-files mark. Nothing, with *error, for a name that
@@ -135,6 +138,8 @@ QString filesGone(const QStringList &names);
 // The reasons of refused names (links out, pipes, devices, odd names), one a line.
 QString filesRefused(const QStringList &reasons);
 QString deleteAllQuestion(int count);
+// Asked before the chosen files (one named, several counted) are deleted.
+QString deleteChosenQuestion(const QStringList &names);
 QString deleteOutcome(const FolderSheet::DeleteOutcome &outcome);
 QString confirmCaption();
 } // namespace FolderSheetTexts

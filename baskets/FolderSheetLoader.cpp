@@ -53,8 +53,7 @@ void FolderSheetLoader::runPass(int pass)
         refusals.append(m_sheet.resolve(name).refusal);
     emit listed(pass, names, !folder.isEmpty() && QFileInfo(folder).isDir(), refusals);
 
-    // Icons repeat from cell to cell (and every padding cell shows the "any" icon): each is
-    // made once.
+    // Icons repeat from cell to cell: each is made once.
     QHash<QString, QImage> icons;
     bool stopped = false;
     const int pairs = FolderSheet::pairCount(int(names.size()));
@@ -73,12 +72,16 @@ void FolderSheetLoader::runPass(int pass)
                 continue;
             }
             const QString name = slot < names.size() ? names.at(slot) : QString();
+            if (name.isEmpty()) { // a padding cell: no file, no picture
+                thumbnails.append(QImage());
+                continue;
+            }
             const QString source = m_sheet.thumbnailSource(name);
             if (source.isEmpty()) { // refused: nothing of it is read
                 thumbnails.append(ThumbnailMaker::compose(QImage(), ThumbnailMaker::ThumbnailSize));
                 continue;
             }
-            const bool isIcon = name.isEmpty() || !FolderSheet::isSheetPicture(FolderSheet::extensionOf(name));
+            const bool isIcon = !FolderSheet::isSheetPicture(FolderSheet::extensionOf(name));
             if (!isIcon) {
                 thumbnails.append(ThumbnailMaker::make(source));
                 continue;

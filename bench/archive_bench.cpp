@@ -1,7 +1,7 @@
 // marqelo-archive-bench: how long archiving takes beside a plain `cp -r` of the same files.
 //
 // Builds a temporary installation (databases, data files, COM/movrel from beside this
-// program), then archives two cards: one with 200 attachments of 1 MB, one with a folder of
+// program, a paths file naming the databases), then archives two cards: one with 200 attachments of 1 MB, one with a folder of
 // 2,000 small files. For each it times ArchiveFiles (until the rows are written) and the
 // copy program started by MovrelLauncher (until it has finished), and `cp -r` of the same
 // sources in the same run, alone and followed by `diff -r` of the copy against its sources
@@ -14,6 +14,7 @@
 #include "DataFiles.h"
 #include "Database.h"
 #include "MovrelLauncher.h"
+#include "PathsRecord.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -36,7 +37,8 @@ struct Timing
     double rowsMs = 0;
     double finishedMs = 0;
     double cpMs = 0;
-    double cpDiffMs = 0; // cp -r and then diff -r
+    double cpDiffMs = 0;     // cp -r and then diff -r
+    double cpSyncDiffMs = 0; // cp -r, sync (the copies on the disk, as movrel's are), diff -r
 };
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -80,6 +82,13 @@ public:
         if (!Database::create(dataDir(), error)
             || !DataFiles::writeNumber(dataDir() + QStringLiteral("/CDSer.da"), 1, error)
             || !DataFiles::writeNumber(dataDir() + QStringLiteral("/CDSize.da~"), 0xFFFFFFFFu, error))
+            return false;
+        // The paths file names the database, so that movrel records the digests of what it
+        // stores (and seals the volume each run leaves behind) as in an installation.
+        PathsRecord paths;
+        paths.setField(PathsRecord::DataDir, dataDir());
+        paths.setField(PathsRecord::ServerDir, path(QStringLiteral("FileServer")));
+        if (!paths.write(path(QStringLiteral("COM/pathes.txt")), error))
             return false;
         for (int i = 0; i < 200; ++i) {
             if (!writeFile(path(QStringLiteral("src/files/doc%1.bin").arg(i)), randomBytes(1 << 20)))
@@ -165,6 +174,11 @@ public:
             return false;
         }
         timing->cpMs = clock.nsecsElapsed() / 1e6;
+        QElapsedTimer syncClock;
+        syncClock.start();
+        QProcess::execute(QStringLiteral("sync"), {});
+        const double syncMs = syncClock.nsecsElapsed() / 1e6;
+        // diff reads what cp left in the page cache: a check of memory, not of the disk.
         QProcess diff;
         diff.setProcessChannelMode(QProcess::ForwardedChannels);
         diff.start(QStringLiteral("diff"), {QStringLiteral("-r"), diffSource,
@@ -173,7 +187,8 @@ public:
             *error = QStringLiteral("diff -r failed or found a difference");
             return false;
         }
-        timing->cpDiffMs = clock.nsecsElapsed() / 1e6;
+        timing->cpSyncDiffMs = clock.nsecsElapsed() / 1e6;
+        timing->cpDiffMs = timing->cpSyncDiffMs - syncMs;
         ++m_cpRuns;
         return true;
     }
@@ -261,10 +276,10 @@ int main(int argc, char *argv[])
         {"1 folder of 2000 files of 2 KB", bench.folderRows(), {bench.path(QStringLiteral("src/tree/Folder"))},
          bench.path(QStringLiteral("src/tree/Folder")), QStringLiteral("Folder")},
     };
-    std::printf("%-32s %9s %14s %10s %8s %14s %8s\n", "case (median of runs)", "rows ms", "copied ms", "cp -r ms",
-                "ratio", "cp+diff ms", "ratio");
+    std::printf("%-32s %9s %14s %10s %8s %14s %8s %18s %8s\n", "case (median of runs)", "rows ms", "copied ms", "cp -r ms",
+                "ratio", "cp+diff ms", "ratio", "cp+sync+diff ms", "ratio");
     for (const auto &c : cases) {
-        QList<double> rows, finished, cp, cpDiff;
+        QList<double> rows, finished, cp, cpDiff, cpSyncDiff;
         // Run 0 warms up: the first writes into memory the system has not used yet are
         // slow in a virtual machine, whichever program makes them.
         for (int i = 0; i <= runs; ++i) {
@@ -280,12 +295,15 @@ int main(int argc, char *argv[])
             finished.append(timing->finishedMs);
             cp.append(timing->cpMs);
             cpDiff.append(timing->cpDiffMs);
+            cpSyncDiff.append(timing->cpSyncDiffMs);
         }
-        std::printf("%-32s %9.1f %14.1f %10.1f %8.2f %14.1f %8.2f\n", c.name, median(rows), median(finished),
-                    median(cp), median(finished) / median(cp), median(cpDiff), median(finished) / median(cpDiff));
+        std::printf("%-32s %9.1f %14.1f %10.1f %8.2f %14.1f %8.2f %18.1f %8.2f\n", c.name, median(rows), median(finished),
+                    median(cp), median(finished) / median(cp), median(cpDiff), median(finished) / median(cpDiff),
+                    median(cpSyncDiff), median(finished) / median(cpSyncDiff));
     }
     std::printf("copied ms: from the start of ArchiveFiles until movrel has finished; ratio = copied / cp -r,\n"
-                "then copied / (cp -r followed by diff -r of the copy against its sources)\n"
+                "then copied / (cp -r followed by diff -r of the copy against its sources),\n"
+                "then copied / (cp -r, sync, diff -r): movrel's copies are flushed and read back from the disk\n"
                 "each run archives into a new, empty volume\n");
     return 0;
 }

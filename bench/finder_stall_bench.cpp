@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
         }
     }
 
-    CFindInComputerDlg dlg([](const QStringList &) { return true; });
+    CFindInComputerDlg dlg([](const QStringList &) { return QString(); });
     dlg.show();
     dlg.findChild<QLineEdit *>(QStringLiteral("edit1002"))->setText(root);
     dlg.findChild<QLineEdit *>(QStringLiteral("edit1001"))->setText(parser.value(nameOption));

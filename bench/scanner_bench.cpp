@@ -121,7 +121,7 @@ struct Frame
                 commands.isEnabled(id);
         };
         vs.canPrint = [] { return true; };
-        vs.handOver = [](const QString &, const QString &, qint64) { return true; };
+        vs.handOver = [](const QString &, const QString &, qint64) { return QString(); };
         vs.textTool = &textTool;
         vs.jpegQuality = &jpegQuality;
         auto *viewer = new ViewerCommands(vs, &window);

@@ -9,9 +9,12 @@
 // the sizes of the table and of both indexes; with and without the text read off pictures
 // (--page-texts of them are given a page of text, some holding a phrase found only there). --upgrade also times bringing the archive from
 // the version before the folded index to the current one (the index made and filled in
-// batches, as the first start after an update does).
+// batches, as the first start after an update does); --refold times the upgrade from version 9,
+// which folds both folded indexes anew and makes the index of page texts without spaces. With
+// flexible matching the page texts are searched as the reading is forgiven (spaces, a misread
+// letter): the phrase on pages only is printed on 5 pages and misread on 5 more.
 //
-//   marqelo-search-bench [--rows N] [--page-texts N] [--dir FOLDER] [--keep] [--upgrade]
+//   marqelo-search-bench [--rows N] [--page-texts N] [--dir FOLDER] [--keep] [--upgrade] [--refold]
 //
 // Without --dir the database lives in a temporary folder that is removed at the end.
 
@@ -46,6 +49,9 @@ namespace {
 const QString CommonPhrase = QStringLiteral("عقد الايجار السنوي"); // in 15 of every 1,000 rows
 const QString RarePhrase = QStringLiteral("Qzx-marqelo-7731");     // in 5 rows
 const QString PagePhrase = QStringLiteral("كشف الجرد الخاص بالمستودع"); // on 5 read pages only
+// The same as the reading left it on 5 more pages: spaces put in, a letter misread; the
+// flexible search finds these too.
+const QString PagePhraseMisread = QStringLiteral("كشف الج رد الخاص بالمستوذع");
 // The same phrases as a user may type them: other spellings that fold to the stored ones.
 const QString CommonPhraseTyped = QStringLiteral("عَقد الإيجار السنوى");
 const QString RarePhraseTyped = QStringLiteral("qzx-MARQELO-٧٧٣١");
@@ -196,7 +202,7 @@ bool fillItems(const QString &dataDir, int rows)
 
 // The text read off count picture items (the first ones), as the reading of pictures stores
 // it: a page of 120 to 200 words, the common phrase on 15 of every 1,000 pages (page text
-// and fields may both hold it), PagePhrase on 5 pages only.
+// and fields may both hold it), PagePhrase on 5 pages only and misread on 5 more.
 bool fillPageTexts(const QString &dataDir, int count)
 {
     QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
@@ -220,6 +226,8 @@ bool fillPageTexts(const QString &dataDir, int count)
             text += QLatin1Char(' ') + CommonPhrase;
         if (pages >= 5 && i % (pages / 5) == pages / 10)
             text += QLatin1Char(' ') + PagePhrase + QStringLiteral(" end");
+        if (pages >= 5 && i % (pages / 5) == pages / 10 + 1)
+            text += QLatin1Char(' ') + PagePhraseMisread + QStringLiteral(" end");
         query.addBindValue(std::get<0>(items.at(i)));
         query.addBindValue(std::get<1>(items.at(i)));
         query.addBindValue(std::get<2>(items.at(i)));
@@ -318,15 +326,47 @@ void printSizes(const QString &dataDir)
     if (!query.exec(QStringLiteral("SELECT CASE WHEN name LIKE '%1%' THEN 'index' WHEN name LIKE '%2%' THEN 'folded index' "
                                    "WHEN name = 'FILESERVER' THEN 'table' WHEN name = 'OCRTEXT' THEN 'page texts' "
                                    "WHEN name LIKE '%3%' THEN 'page text index' WHEN name LIKE '%4%' THEN 'folded page text index' "
+                                   "WHEN name LIKE '%5%' THEN 'page text index without spaces' "
                                    "ELSE 'other' END AS part, SUM(pgsize) FROM dbstat GROUP BY part ORDER BY part")
                         .arg(index, folded, SchemaMigrations::pictureTextIndexTable(),
-                             SchemaMigrations::foldedPictureTextIndexTable()))) {
+                             SchemaMigrations::foldedPictureTextIndexTable(),
+                             SchemaMigrations::squeezedPictureTextIndexTable()))) {
         print(QStringLiteral("sizes: dbstat is not available: ") + query.lastError().text());
         return;
     }
     while (query.next())
         print(QStringLiteral("size of %1: %2 MB").arg(query.value(0).toString()).arg(query.value(1).toDouble() / 1e6, 0, 'f', 1));
     print(QStringLiteral("file Arch.db: %1 MB").arg(QFileInfo(Database::filePath(dataDir, DbFile::Arch)).size() / 1e6, 0, 'f', 1));
+}
+
+// Takes the archive back to version 9, before the folding changed and the index of page texts
+// without spaces, and times the upgrade (both folded indexes made anew, the new one made).
+bool timeRefold(const QString &dataDir)
+{
+    QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
+    QSqlQuery query(db);
+    for (const QString &statement :
+         {QStringLiteral("DROP TRIGGER OCRTEXT_squeezed_insert"), QStringLiteral("DROP TRIGGER OCRTEXT_squeezed_delete"),
+          QStringLiteral("DROP TRIGGER OCRTEXT_squeezed_update"),
+          QStringLiteral("DROP TABLE ") + SchemaMigrations::squeezedPictureTextIndexTable(),
+          QStringLiteral("UPDATE marqelo_schema SET version = 9")}) {
+        if (!query.exec(statement))
+            return fail(query.lastError().text());
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    if (!SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error))
+        return fail(error);
+    const double migrateMs = double(timer.nsecsElapsed()) / 1e6;
+    if (!SchemaMigrations::completeTextIndex(db, 1000, &error))
+        return fail(error);
+    print(QStringLiteral("refold from version 9: schema steps (page texts folded anew and indexed without spaces) %1 s, "
+                         "folded index of the item rows in batches of 1000: %2 s")
+              .arg(migrateMs / 1000.0, 0, 'f', 1)
+              .arg(double(timer.nsecsElapsed()) / 1e9 - migrateMs / 1000.0, 0, 'f', 1));
+    printSizes(dataDir);
+    return true;
 }
 
 // Takes the archive back to the version before the folded index and times the upgrade.
@@ -341,6 +381,7 @@ bool timeUpgrade(const QString &dataDir)
           // Later steps run again too: the page text indexes go (the table itself is made again).
           QStringLiteral("DROP TABLE ") + SchemaMigrations::pictureTextIndexTable(),
           QStringLiteral("DROP TABLE ") + SchemaMigrations::foldedPictureTextIndexTable(),
+          QStringLiteral("DROP TABLE ") + SchemaMigrations::squeezedPictureTextIndexTable(),
           QStringLiteral("DROP INDEX FILESERVER_card"),
           // The triggers that tie page texts to their pictures name the table made again.
           QStringLiteral("DROP TRIGGER OCRTEXT_item_delete"), QStringLiteral("DROP TRIGGER OCRTEXT_item_update"),
@@ -385,7 +426,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption pagesOption(QStringLiteral("page-texts"),
                                          QStringLiteral("Picture items given a read page text (new database only)."),
                                          QStringLiteral("N"), QStringLiteral("50000"));
-    parser.addOptions({rowsOption, dirOption, keepOption, upgradeOption, pagesOption});
+    const QCommandLineOption refoldOption(QStringLiteral("refold"),
+                                          QStringLiteral("Also time the upgrade from version 9 (folding anew)."));
+    parser.addOptions({rowsOption, dirOption, keepOption, upgradeOption, pagesOption, refoldOption});
     parser.process(app);
 
     const int rows = parser.value(rowsOption).toInt();
@@ -424,6 +467,8 @@ int main(int argc, char *argv[])
     }
     printSizes(dataDir);
     if (parser.isSet(upgradeOption) && !timeUpgrade(dataDir))
+        return 1;
+    if (parser.isSet(refoldOption) && !timeRefold(dataDir))
         return 1;
 
     QStringList permitted;

@@ -3,7 +3,9 @@
 // Fills a new database folder with a FLOW table of 100,000 jobs (titles, 500 customers,
 // delivery dates over six years, stages entered at random, notes), then times, each several
 // times, with the median printed:
-//   - opening the window filled (the register read and the grid shown),
+//   - the window's query run plainly (every key in order), the figure the window is held to,
+//   - opening the window: until its grid has painted the first page of jobs, and until every
+//     job is a row of the grid,
 //   - a search by a one-month delivery-date range, and by a customer (text contained in s2),
 //     both through the window's Search button,
 //   - saving a new job (New, type a title, Save).
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <functional>
 
 #include "CWorkflowDlg.h"
@@ -114,6 +117,30 @@ QToolButton *button(QWidget *dialog, int id)
     return dialog->findChild<QToolButton *>(QStringLiteral("button%1").arg(id));
 }
 
+// Counts the paints of a widget and notes when the first one began, on the clock given.
+class PaintWatch final : public QObject
+{
+public:
+    int paints = 0;
+    const QElapsedTimer *clock = nullptr;
+    double firstMs = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && paints++ == 0 && clock)
+            firstMs = clock->nsecsElapsed() / 1e6;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Runs the event loop until done() holds.
+void runUntil(const std::function<bool()> &done)
+{
+    while (!done())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -142,11 +169,38 @@ int main(int argc, char *argv[])
         return 1;
     print(QStringLiteral("register of %1 jobs written in %2 ms").arg(jobs).arg(timer.elapsed()));
 
+    // The query the window opens with, run plainly: every key in order, nothing kept.
+    const double plain = median(runs, [] {}, [&] {
+        QSqlQuery select(Database::connection(dataDir, DbFile::Arch));
+        select.setForwardOnly(true);
+        select.exec(QStringLiteral("SELECT sn FROM FLOW WHERE sn > 1 ORDER BY n2, sn"));
+        qint64 sum = 0;
+        while (select.next())
+            sum += select.value(0).toLongLong();
+        if (sum == 0)
+            print(QStringLiteral("no jobs read"));
+    });
+    print(QStringLiteral("plain SQL of the window's query (every key, in order): %1 ms").arg(plain, 0, 'f', 1));
+
     const double read = median(runs, [] {}, [&] {
         JobRegister reg(dataDir, QStringLiteral("MASTER"));
         reg.open();
     });
     print(QStringLiteral("read the register (no window): %1 ms").arg(read, 0, 'f', 1));
+    {
+        // What the register holds once open with its first page read: heap bytes in use, the
+        // large blocks the allocator maps on their own included.
+        const auto inUse = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return info.uordblks + info.hblkhd;
+        };
+        const size_t before = inUse();
+        JobRegister reg(dataDir, QStringLiteral("MASTER"));
+        reg.open();
+        reg.sheet().text(0, JobColumns::Title); // the first page, as the grid shows it
+        const size_t after = inUse();
+        print(QStringLiteral("the open register holds %1 MB").arg(double(after - before) / 1e6, 0, 'f', 1));
+    }
 
     {
         JobRegister reg(dataDir, QStringLiteral("MASTER"));
@@ -170,21 +224,45 @@ int main(int argc, char *argv[])
     }
 
     std::unique_ptr<CWorkflowDlg> dialog;
-    const double open = median(runs, [&] { dialog.reset(); }, [&] {
+    PaintWatch watch;
+    QList<double> shownTimes;
+    QList<double> wholeTimes;
+    for (int i = 0; i < runs; ++i) {
+        dialog.reset();
+        watch.paints = 0;
+        QElapsedTimer timer;
+        timer.start();
+        watch.clock = &timer;
         dialog = std::make_unique<CWorkflowDlg>(dataDir, QStringLiteral("MASTER"));
+        dialog->grid()->viewport()->installEventFilter(&watch);
         dialog->show();
-        QTest::qWaitForWindowExposed(dialog.get());
-        QApplication::processEvents();
-    });
-    print(QStringLiteral("open the window filled: %1 ms (%2 rows)").arg(open, 0, 'f', 1).arg(dialog->grid()->model()->rowCount()));
+        runUntil([&] { return watch.paints > 0; });
+        // Taken when the paint began: what the rows cost to show, without the painting itself.
+        shownTimes.append(watch.firstMs);
+        runUntil([&] { return dialog->grid()->model()->rowCount() == jobs; });
+        wholeTimes.append(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(shownTimes.begin(), shownTimes.end());
+    std::sort(wholeTimes.begin(), wholeTimes.end());
+    watch.clock = nullptr;
+    const double shown = shownTimes.at(runs / 2);
+    print(QStringLiteral("open the window: first page painted in %1 ms, %2 x the plain SQL")
+              .arg(shown, 0, 'f', 1)
+              .arg(shown / plain, 0, 'f', 2));
+    print(QStringLiteral("open the window: all %1 rows in the grid after %2 ms")
+              .arg(dialog->grid()->model()->rowCount())
+              .arg(wholeTimes.at(runs / 2), 0, 'f', 1));
+    QTest::qWaitForWindowExposed(dialog.get());
 
     auto *useDates = dialog->findChild<QCheckBox *>(QStringLiteral("check1008"));
     auto *fromDate = dialog->findChild<QDateEdit *>(QStringLiteral("date1058"));
     auto *toDate = dialog->findChild<QDateEdit *>(QStringLiteral("date1059"));
     auto *owner = dialog->findChild<QLineEdit *>(QStringLiteral("edit1003"));
+    // Until the grid has painted the search's first page and holds every row it found.
     const auto searchNow = [&] {
+        watch.paints = 0;
         button(dialog.get(), 1065)->click();
-        QApplication::processEvents();
+        runUntil([&] { return watch.paints > 0 && !dialog->jobRegister().hasRestToRead(); });
     };
 
     useDates->setChecked(true);

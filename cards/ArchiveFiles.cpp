@@ -1,6 +1,7 @@
 #include "ArchiveFiles.h"
 
 #include "ArchiveItemRules.h"
+#include "ArchivedSources.h"
 #include "ContainedFile.h"
 #include "CDFSet.h"
 #include "CardFiles.h"
@@ -92,11 +93,18 @@ bool addRow(CDFSet &set, const CardFields &card, const QString &marks, const Att
     set.m_d1 = card.date.isValid() ? card.date.startOfDay() : QDateTime();
     set.m_s8 = ext;
     set.m_n5 = ExtensionIcon(ext);
-    if (row.withIcon) {
+    // A folder is a folder, a picture a picture and any other file (a saved web page) a file,
+    // however it reached the card: the icon of an item that the viewer or the browser handed
+    // over tells only where it came from.
+    if (QFileInfo(plan.source).isDir()) {
         set.m_n3 = FolderItem;
         set.m_n5 = FolderItem;
     } else {
         set.m_n3 = isImageExtension(ext) ? PictureItem : FileItem;
+        // The file's version, by which a basket recognises the files it still holds as archived.
+        const ArchivedSources::Version source = ArchivedSources::versionOf(plan.source);
+        set.m_s9 = source.isValid() ? source.path : QString();
+        set.m_s12 = ArchivedSources::versionText(source);
     }
     return set.update();
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "CardFiles.h"
+#include "LeftToRight.h"
 
 namespace AttachmentPicking {
 
@@ -22,16 +23,17 @@ std::pair<QString, QString> splitPath(const QString &path)
 
 } // namespace
 
+// The paths read left to right inside the Arabic sentence.
 QString sameSizeMessage(const QString &picked, const QString &existing)
 {
-    return picked + QStringLiteral("  WITH  ") + existing;
+    return QStringLiteral("الملف %1 بنفس اسم الملف %2 وحجمه").arg(shownPath(picked), shownPath(existing));
 }
 
 QString differentFileMessage(const QString &picked, int rowNumber)
 {
-    return QStringLiteral("the file    ") + picked
-           + QStringLiteral("   Has the same name of file in row ") + QString::number(rowNumber)
-           + QStringLiteral(" ") + QStringLiteral(" but it deffrent");
+    return QStringLiteral("الملف %1 بنفس اسم الملف في السطر %2 لكنه مختلف عنه")
+        .arg(shownPath(picked))
+        .arg(rowNumber);
 }
 
 QString folderExistsMessage(const QString &name)

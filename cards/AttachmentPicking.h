@@ -18,7 +18,7 @@ struct DuplicateCheck
     QList<int> identicalRows;  // rows (0-based) holding the same bytes: their description cell is painted
 };
 
-// picked + "  WITH  " + existing: a row of the same name and size.
+// A row of the same name and size (the two paths named, left to right).
 QString sameSizeMessage(const QString &picked, const QString &existing);
 // A row of the same name whose file differs; rowNumber is the row's number in column 0.
 QString differentFileMessage(const QString &picked, int rowNumber);
@@ -30,7 +30,7 @@ QString openFailedMessage(const QString &path);
 
 // Checks picked (a full path) against every row whose name equals the picked file's name
 // exactly. A row's file is its path for cardNumber (AttachmentRow::path): the same size shows
-// the "WITH" message and then compares the bytes; identical files are reported in
+// sameSizeMessage() and then compares the bytes; identical files are reported in
 // identicalRows, different ones (or a different size) with differentFileMessage.
 DuplicateCheck checkDuplicates(const QString &picked, const QList<AttachmentRow> &rows, int cardNumber);
 

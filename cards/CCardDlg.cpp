@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,12 +29,19 @@ const QString CCardDlg::ConfirmCaption = QStringLiteral("تأكيد");
 const QString CCardDlg::EditText = QStringLiteral("تعديل");
 const QString CCardDlg::SaveText = QStringLiteral("حفظ");
 const QString CCardDlg::BusyMessage = QStringLiteral("البطاقة مشغولة بحفظ بطاقة، أعد الطلب بعد انتهاء الحفظ");
+const QString CCardDlg::OnShowMessage =
+    QStringLiteral("البطاقة رقم %1 معروضة فقط، فلم يضف اليها شيء.\nاضغط %2، ثم أعد تسليم الملفات للبطاقة.");
+const QString CCardDlg::AddedNote = QStringLiteral("أضيفت البطاقة رقم %1");
+const QString CCardDlg::SavedNote = QStringLiteral("حُفظت تعديلات البطاقة رقم %1");
 
 namespace {
 
 const QString StoredNotShownMessage =
     QStringLiteral("حفظت البطاقة رقم %1، ولكن تعذر عرضها الآن: %2\nاضغط «عرض» لعرضها فيما بعد.");
 const QString DroppedTextNote = QStringLiteral("أهمل النص المستخرج من %1: لم يعد سطره في البطاقة");
+const QString NotFilesMessage = QStringLiteral("لم يضف ما يلي الى البطاقة لانه ليس ملفا ولا مجلدا:\n%1");
+const QString WaitingForDatabaseNote =
+    QStringLiteral("قاعدة بيانات الأرشيف مشغولة بعمل محطة أخرى: تحفظ البطاقة حين تفرغ، أو اضغط «الغاء» في نافذة الانتظار");
 
 } // namespace
 
@@ -69,11 +77,40 @@ CCardDlg::CCardDlg(const QString &appDir, const QString &dataDir, const QString 
     connect(m_form.navigationButtons.at(1), &QPushButton::clicked, this, &CCardDlg::showPrevious);
     connect(m_form.navigationButtons.at(2), &QPushButton::clicked, this, &CCardDlg::showNext);
     connect(m_form.navigationButtons.at(3), &QPushButton::clicked, this, &CCardDlg::showLast);
-    connect(m_form.browseAction, &QAction::triggered, m_form.filesGrid, &CardFilesGrid::pickFiles);
+    connect(m_form.browseAction, &QAction::triggered, this, [this] {
+        if (mayAddFiles())
+            m_form.filesGrid->pickFiles();
+    });
     // The frame scans: its pages open in the image viewer, from where they come to the card.
     connect(m_form.scannerAction, &QAction::triggered, this, &CCardDlg::scannerRequested);
-    connect(m_form.folderAction, &QAction::triggered, m_form.filesGrid, &CardFilesGrid::pickFolder);
-    connect(m_form.searchAction, &QAction::triggered, this, &CCardDlg::finderRequested);
+    connect(m_form.folderAction, &QAction::triggered, this, [this] {
+        if (mayAddFiles())
+            m_form.filesGrid->pickFolder();
+    });
+    connect(m_form.searchAction, &QAction::triggered, this, [this] {
+        if (mayAddFiles())
+            emit finderRequested();
+    });
+    // Files dropped from the file manager come as the browse command's.
+    // Queued: the boxes it may show are not opened inside the drop, which the file manager
+    // waits for.
+    connect(
+        m_form.filesGrid, &CardFilesGrid::filesDropped, this,
+        [this](const QStringList &paths) {
+            if (!mayAddFiles())
+                return;
+            // Files and folders only: a pipe or a device would stop the copy program.
+            QStringList taken;
+            QStringList others;
+            for (const QString &path : paths) {
+                const QFileInfo info(path);
+                (info.isFile() || info.isDir() ? taken : others).append(path);
+            }
+            appendFiles(taken);
+            if (!others.isEmpty())
+                showMessage(NotFilesMessage.arg(QDir::toNativeSeparators(others.join(QLatin1Char('\n')))));
+        },
+        Qt::QueuedConnection);
     connect(m_form.filesRadio, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             setPage(CardForm::FilesPage);
@@ -250,6 +287,44 @@ void CCardDlg::newCard()
     setState(State::Composing);
 }
 
+QString CCardDlg::handOverRefusal() const
+{
+    if (m_busy)
+        return BusyMessage;
+    if (m_state != State::Viewing)
+        return QString();
+    // "تعديل" only where it is offered for this card.
+    const bool editable = m_form.editButton->isVisibleTo(this) && m_shownNumber > 0 && m_shownPermitted;
+    const QString press = editable ? QStringLiteral("«تعديل» لتضيف الى هذه البطاقة، أو «جديد» لتبدأ بطاقة جديدة")
+                                   : QStringLiteral("«جديد» لتبدأ بطاقة جديدة");
+    const int number = m_shownNumber > 0 ? m_shownNumber : typedNumber();
+    return OnShowMessage.arg(number).arg(press);
+}
+
+bool CCardDlg::refuseHandOver()
+{
+    if (refuseIfBusy())
+        return true;
+    const QString refusal = handOverRefusal();
+    if (refusal.isEmpty())
+        return false;
+    // Its first line: the handing window says the rest.
+    setNote(refusal.section(QLatin1Char('\n'), 0, 0));
+    return true;
+}
+
+bool CCardDlg::mayAddFiles()
+{
+    // While Add or Save waits for or holds the lock no box opens: noted now, said at the end.
+    if (refuseIfBusy())
+        return false;
+    const QString refusal = handOverRefusal();
+    if (refusal.isEmpty())
+        return true;
+    showMessage(refusal);
+    return false;
+}
+
 bool CCardDlg::refuseIfBusy()
 {
     if (!m_busy)
@@ -328,6 +403,13 @@ CardActions::Hooks CCardDlg::storingHooks()
         setCommandsEnabled(false);
         return CardLockWaiter::acquire(lock, this, error);
     };
+    // A busy database is waited for outside the lock, with its box, and said in the status line.
+    hooks.waitForDatabase = [this](int attempt, QString *error) {
+        setNote(WaitingForDatabaseNote);
+        const bool free = CardLockWaiter::waitForDatabase(m_dataDir, attempt, this, error);
+        setNote({});
+        return free;
+    };
     hooks.showStored = [this](int number, QStringList *messages) { showStoredCard(number, messages); };
     return hooks;
 }
@@ -336,7 +418,10 @@ void CCardDlg::addCard()
 {
     if (m_busy || m_state != State::Composing)
         return;
-    endStoring(CardActions(archiveContext(), m_movrel).add(draftOf(0), m_user.classList, storingHooks()));
+    const CardActionResult result = CardActions(archiveContext(), m_movrel).add(draftOf(0), m_user.classList, storingHooks());
+    endStoring(result);
+    if (result.outcome == CardActionResult::Outcome::Stored)
+        setNote(AddedNote.arg(result.number));
 }
 
 void CCardDlg::editOrSave()
@@ -344,8 +429,11 @@ void CCardDlg::editOrSave()
     if (m_busy)
         return;
     if (m_state == State::Editing) {
-        endStoring(CardActions(archiveContext(), m_movrel)
-                       .save(draftOf(m_editedNumber), m_baseline, m_user.classList, storingHooks()));
+        const CardActionResult result = CardActions(archiveContext(), m_movrel)
+                                            .save(draftOf(m_editedNumber), m_baseline, m_user.classList, storingHooks());
+        endStoring(result);
+        if (result.outcome == CardActionResult::Outcome::Stored)
+            setNote(SavedNote.arg(result.number));
         return;
     }
     if (m_state != State::Viewing || m_shownNumber <= 0 || !m_shownPermitted)
@@ -499,7 +587,7 @@ QString CCardDlg::showCard(int number)
 
 bool CCardDlg::appendAttachments(const QList<AttachmentRow> &rows)
 {
-    if (refuseIfBusy())
+    if (refuseHandOver())
         return false;
     for (const AttachmentRow &row : rows)
         m_form.filesGrid->appendRow(row);
@@ -508,7 +596,7 @@ bool CCardDlg::appendAttachments(const QList<AttachmentRow> &rows)
 
 bool CCardDlg::appendTexts(const QList<TextRow> &rows)
 {
-    if (refuseIfBusy())
+    if (refuseHandOver())
         return false;
     for (const TextRow &row : rows)
         m_form.textsGrid->appendTextRow(row.title, row.text);
@@ -519,7 +607,7 @@ bool CCardDlg::appendTexts(const QList<TextRow> &rows)
 
 bool CCardDlg::appendFiles(const QStringList &paths)
 {
-    if (refuseIfBusy())
+    if (refuseHandOver())
         return false;
     for (const QString &path : paths) {
         if (QFileInfo(path).isDir())

@@ -51,6 +51,13 @@ public:
     static const QString SaveText;             // "حفظ"
     // A request refused while Add or Save stores a card.
     static const QString BusyMessage; // "البطاقة مشغولة بحفظ بطاقة، أعد الطلب بعد انتهاء الحفظ"
+    // Files or texts handed to a card that is only on show: "تعديل" would read the stored card
+    // again without them, and the clerk who archives the next document after Add usually
+    // means a new card, so neither is guessed. %1 is the number, %2 what to press.
+    static const QString OnShowMessage;
+    // The status line after a stored Add or Save; %1 is the card's number.
+    static const QString AddedNote;
+    static const QString SavedNote;
 
     enum class State { Composing, Viewing, Editing };
 
@@ -72,18 +79,24 @@ public:
     // number, with a message. Refused while Add or Save stores a card.
     void ShowCard(int number);
 
+    // Why files or texts handed over now would not be taken, for the window that hands them
+    // to say: BusyMessage while Add or Save stores a card, the OnShowMessage text while a
+    // stored card is only on show (a new card is composed after "جديد", a stored one is
+    // changed after "تعديل"); empty when they are taken.
+    QString handOverRefusal() const;
+
     // Appends rows that other windows hand to the card (not yet archived); renumbers. False
-    // when refused because Add or Save is storing a card: the rows were not taken.
+    // when refused (handOverRefusal() says why): the rows were not taken.
     bool appendAttachments(const QList<AttachmentRow> &rows);
     // Appends new text rows (title and text of each) after the texts grid's rows, numbered on
-    // from its last row, for Add or Save to store. False when refused because Add or Save is
-    // storing a card: the rows were not taken.
+    // from its last row, for Add or Save to store. False when refused (handOverRefusal() says
+    // why): the rows were not taken.
     bool appendTexts(const QList<TextRow> &rows);
-    // Appends files and folders found elsewhere (the file finder) as the browse and folder
-    // commands do: each file after the duplicate check against the rows so far, with its
-    // messages, a saved web page with its "_files" folder; a folder as a folder row. Then
-    // renumbers, also when paths is empty. False when refused because Add or Save is storing
-    // a card: nothing was taken.
+    // Appends files and folders found elsewhere (the file finder, a drop from the file
+    // manager) as the browse and folder commands do: each file after the duplicate check
+    // against the rows so far, with its messages, a saved web page with its "_files" folder;
+    // a folder as a folder row. Then renumbers, also when paths is empty. False when refused
+    // (handOverRefusal() says why): nothing was taken.
     bool appendFiles(const QStringList &paths);
 
     // At start-up: hands to the copy program a copy list that an earlier run wrote and never
@@ -157,6 +170,14 @@ private:
     // A request from outside while Add or Save is busy is refused: noted now, BusyMessage
     // once the store has ended. True when refused.
     bool refuseIfBusy();
+    // Files or texts handed over are refused while busy (as refuseIfBusy) and while a stored
+    // card is only on show (noted in the status line; the handing window says it). True when
+    // refused.
+    bool refuseHandOver();
+    // The files menu's commands and a drop on the grid add files only where a hand-over
+    // would be taken; otherwise the refusal is shown (while busy, as refuseIfBusy). True
+    // when they may go on.
+    bool mayAddFiles();
     // Leaves the busy state; returns the messages owed for what was refused meanwhile and
     // hands an extracted text that arrived meanwhile to its row.
     QStringList endBusy();

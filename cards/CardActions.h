@@ -48,6 +48,13 @@ struct CardActionResult
 // the lock (CardWriter), its new pictures are queued for reading and the copy program is
 // started for its files before the lock is let go; the messages are only returned, for the
 // window to show once the lock is free. A refused card costs no number and takes no lock.
+//
+// Nobody waits for a busy database while the card-counter lock is held: under the lock a
+// statement waits at most LockedBusyWaitMs for another connection's lock on Arch.db (a reader
+// finishing what it reads as the card commits). A store that would wait longer is undone
+// (nothing written, no number used), the lock is let go, the database is waited for outside
+// it (waitForDatabase, which the window shows and lets the user give up), and the store
+// starts again from the lock.
 class CardActions final
 {
 public:
@@ -55,12 +62,15 @@ public:
     static const QString ConfirmSaveQuestion; // "متأكد من حفظ التعديلات"
     // Appended to the reason when an Add stored nothing.
     static const QString NotAddedNote;
+    // How long a statement under the card-counter lock waits for another connection's lock.
+    static constexpr int LockedBusyWaitMs = 100;
     // Save: followed by the stored copies that could not be deleted, one a line.
     static const QString KeptCopiesMessage;
 
     // What the window does at the steps of Add and Save. Any may be left unset (a test without
     // windows): confirm then answers Yes, askReadOnly No (nothing read-only is deleted unasked),
-    // takeLock tries once (a lock held elsewhere is not taken, with no message), and freeze and
+    // takeLock tries once (a lock held elsewhere is not taken, with no message),
+    // waitForDatabase waits on a thread up to the database's busy timeout, and freeze and
     // showStored do nothing.
     struct Hooks
     {
@@ -74,6 +84,10 @@ public:
         // Takes the lock, waiting as the window waits. False, with *error empty when the user
         // gave up waiting, else why the lock cannot be taken.
         std::function<bool(CardCounterLock &lock, QString *error)> takeLock;
+        // The card-counter lock is let go because the database is busy: waits until it lets a
+        // writer in, outside the lock. attempt counts the stores that found it busy so far.
+        // False, with *error empty when the user gave up waiting, else why it cannot be had.
+        std::function<bool(int attempt, QString *error)> waitForDatabase;
         // Under the lock, once the card is stored: the window shows it. Texts for the user are
         // appended to *messages.
         std::function<void(int number, QStringList *messages)> showStored;
@@ -100,6 +114,10 @@ public:
                           const Hooks &hooks) const;
 
 private:
+    // One store under the lock, given up at once when the database stays busy (*busy).
+    CardWriteResult storeBriefly(const std::function<CardWriteResult()> &store, bool *busy) const;
+    // The lock let go after a busy store, and the wait outside it; false with *error.
+    bool waitForDatabase(CardCounterLock &lock, int attempt, const Hooks &hooks, QString *error) const;
     // The read-only question for every file of the stored copies Save is about to delete.
     QHash<QString, CFileOps::Answer> askAboutReadOnlyCopies(const CardDraft &card, const CardBaseline &baseline,
                                                             const Hooks &hooks) const;

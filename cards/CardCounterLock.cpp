@@ -1,5 +1,8 @@
 #include "CardCounterLock.h"
 
+#include "CardLockTicket.h"
+
+#include "CardLockHolder.h"
 #include "DataFiles.h"
 #include "InstallLayout.h"
 
@@ -38,6 +41,18 @@ int recordLock(int fd, short type)
     lock.l_len = 1;
     lock.l_pid = 0; // required for open-file-description locks
     return ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// Whether another descriptor holds byte 1, where waiters announce themselves (CardLockTicket).
+bool waitersAnnounced(int fd)
+{
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 1;
+    probe.l_len = 1;
+    probe.l_pid = 0;
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 
 // Writes the byte at offset 0, keeps the file one byte long and flushes it to the disk (the
@@ -90,6 +105,17 @@ CardCounterLock::TryResult CardCounterLock::tryTake(QString *error)
         return TryResult::Error;
     }
 
+    // Those who wait go first: the lock is theirs however quick this attempt was.
+    if (waitersAnnounced(fd)) {
+        ::close(fd);
+        return TryResult::Busy;
+    }
+    return takeWith(fd, error);
+}
+
+CardCounterLock::TryResult CardCounterLock::takeWith(int fd, QString *error)
+{
+    const QString shown = QDir::toNativeSeparators(m_filePath);
     // From here on no other workstation can be between its read and its write.
     char current = 0;
     const ssize_t got = ::pread(fd, &current, 1, 0);
@@ -101,13 +127,50 @@ CardCounterLock::TryResult CardCounterLock::tryTake(QString *error)
     }
     m_fd = fd;
     m_tookOverStale = got == 1 && current == TakenByte;
+    CardLockHolder::note(m_filePath); // for the administrator who looks at the lock
     return TryResult::Taken;
+}
+
+CardCounterLock::TryResult CardCounterLock::takeFrom(CardLockTicket &ticket, QString *error)
+{
+    if (m_fd >= 0)
+        return TryResult::Taken;
+    const int fd = ticket.takeDescriptor();
+    if (fd < 0) {
+        const QString why = ticket.error();
+        setError(error, why.isEmpty() ? QStringLiteral("لم يصل الدور الى هذه المحطة في قفل ترقيم البطاقات %1")
+                                            .arg(QDir::toNativeSeparators(m_filePath))
+                                      : why);
+        return TryResult::Error;
+    }
+    return takeWith(fd, error);
+}
+
+CardCounterLock::TryResult CardCounterLock::take(QString *error)
+{
+    const TryResult first = tryTake(error);
+    if (first != TryResult::Busy)
+        return first;
+    const std::shared_ptr<CardLockTicket> ticket = CardLockTicket::start(m_filePath);
+    ticket->wait();
+    return takeFrom(*ticket, error);
+}
+
+bool CardCounterLock::hasWaiters(const QString &dataDir)
+{
+    const int fd = ::open(QFile::encodeName(lockFilePath(dataDir)).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool waiting = waitersAnnounced(fd);
+    ::close(fd);
+    return waiting;
 }
 
 bool CardCounterLock::release(QString *error)
 {
     if (m_fd < 0)
         return true;
+    CardLockHolder::clear(m_filePath);
     const bool written = writeByte(m_fd, FreeByte);
     const int code = errno;
     recordLock(m_fd, F_UNLCK);

@@ -19,7 +19,16 @@
 // in one process exclude each other as two workstations do. The descriptor is close-on-exec,
 // so programs started while the lock is held (the copy program) never keep it alive.
 //
+// Waiters are served about in turn: one that waits holds a place (CardLockTicket), announced
+// by a shared record lock on byte 1 (beyond the file's end, so the file stays one byte), and
+// is woken by the system the moment the holder lets go. A taker that finds a waiter announced
+// does not take the lock past it, even when it is free for the moment; it queues as well. So
+// the holder that releases and wants the lock again straight away comes after those who
+// waited, and a workstation that adds card after card cannot keep the others out.
+//
 // Not thread-safe; use one object from one thread.
+class CardLockTicket;
+
 class CardCounterLock final
 {
 public:
@@ -31,9 +40,21 @@ public:
     CardCounterLock &operator=(const CardCounterLock &) = delete;
 
     // One attempt, never blocking: Taken (the byte is now 'B'), Busy (another workstation
-    // holds it), or Error with a message in *error (folder missing, file unreadable, locking
-    // not supported by the file system). Taking a lock this object already holds gives Taken.
+    // holds it, or waiters are announced and go first), or Error with a message in *error
+    // (folder missing, file unreadable, locking not supported by the file system). Taking a
+    // lock this object already holds gives Taken.
     TryResult tryTake(QString *error = nullptr);
+
+    // Takes the lock that a granted ticket holds (CardLockTicket for this lock's file): Taken
+    // as tryTake() takes it; Error when the ticket failed, or was not granted.
+    TryResult takeFrom(CardLockTicket &ticket, QString *error = nullptr);
+
+    // Blocks until the lock is taken, waiting in turn (a ticket): the way of a caller without
+    // a window. Error as tryTake().
+    TryResult take(QString *error = nullptr);
+
+    // Whether a workstation announces that it waits for the lock at dataDir.
+    static bool hasWaiters(const QString &dataDir);
 
     // Writes 'A' through the held descriptor and drops the record lock. Nothing to do (true)
     // when not taken. When the write fails the record lock is dropped all the same (the
@@ -54,6 +75,10 @@ public:
     static QString lockFilePath(const QString &dataDir);
 
 private:
+    // The byte read and 'B' written through fd, which holds the record lock; the object then
+    // holds the lock. Error (fd closed, lock dropped) when it cannot be written.
+    TryResult takeWith(int fd, QString *error);
+
     QString m_filePath;
     int m_fd = -1;
     bool m_tookOverStale = false;

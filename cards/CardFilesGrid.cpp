@@ -1,6 +1,7 @@
 #include "CardFilesGrid.h"
 
 #include <QDesktopServices>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 #include "AttachmentPicking.h"
 #include "CGridCtrl.h"
 #include "CardPalette.h"
+#include "DroppedFiles.h"
 #include "FilePicker.h"
 
 namespace {
@@ -90,11 +92,18 @@ CardFilesGrid::CardFilesGrid(QWidget *parent)
         totalWidth += m_grid->columnWidth(column);
     }
     m_grid->setMinimumSize(totalWidth + 4, 200);
+    // File names and folders read left to right ("فاكس_4.jpg", not "jpg.4_فاكس").
+    for (const int column : {StoredFolderColumn, SourceFolderColumn, NameColumn})
+        m_grid->setColumnLeftToRight(column);
     setEditable(false);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grid);
+
+    // Drops from the file manager: the grid's own drag and drop stays off (rows are not moved).
+    m_grid->viewport()->setAcceptDrops(true);
+    m_grid->viewport()->installEventFilter(this);
 
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
         if (column == NumberColumn
@@ -340,6 +349,36 @@ void CardFilesGrid::enterTextFocused()
     const int row = focusedRow();
     if (row >= 0 && isEditing())
         emit enterTextRequested(row);
+}
+
+bool CardFilesGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_grid->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDropEvent *>(event);
+        if (DroppedFiles::localPaths(drag->mimeData()).isEmpty())
+            return false;
+        // Copied, never moved: the file stays where the file manager has it.
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QStringList paths = DroppedFiles::localPaths(drop->mimeData());
+        if (paths.isEmpty())
+            return false;
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        emit filesDropped(paths);
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
 }
 
 QStringList CardFilesGrid::chooseFiles()

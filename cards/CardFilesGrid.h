@@ -21,7 +21,8 @@ class CGridCtrl;
 // (appendArchivedRow) and reads them back (rows()) with the user's descriptions and keywords.
 // The card dialog hands in its editing state and card number as functions; the pick commands
 // ask for files and folders through chooseFiles()/chooseFolder() and report through
-// showMessage(), which tests override. The decisions live in AttachmentPicking.
+// showMessage(), which tests override. The decisions live in AttachmentPicking. Files dropped
+// on the grid from the file manager are announced (filesDropped) for the dialog to add.
 class CardFilesGrid : public QWidget
 {
     Q_OBJECT
@@ -82,10 +83,14 @@ public:
 
 Q_SIGNALS:
     void enterTextRequested(int row);
+    // Files or folders dropped from the file manager, for the card dialog to add as the
+    // browse and folder commands do (when the card takes them).
+    void filesDropped(const QStringList &paths);
     // Double-click on the row-number cell of an archived row: the memo of that stored item.
     void memoRequested(int rowKey, int itemNumber);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     virtual QStringList chooseFiles();
     virtual QString chooseFolder(); // empty: cancelled
     virtual void showMessage(const QString &text);

@@ -14,6 +14,7 @@
 #include "ClassMarks.h"
 #include "Database.h"
 #include "InstallLayout.h"
+#include "SqlDialect.h"
 #include "WriteTransaction.h"
 
 const QString CardStore::FirstCardMessage = QStringLiteral("هذه هي البطاقة الاولى");
@@ -109,6 +110,16 @@ std::optional<int> CardStore::proposedNumber(QString *error) const
     return CardCounter::proposed(m_dataDir, error);
 }
 
+namespace {
+
+// The engine's refusal said in Arabic, naming the archive database, as every record set says it.
+QString engineMessage(const QString &dataDir, const QSqlError &error)
+{
+    return SqlDialect::current().errorMessage(error, Database::filePath(dataDir, DbFile::Arch));
+}
+
+} // namespace
+
 CardNavigation CardStore::pick(const QString &sql, const QVariantList &params) const
 {
     QString error;
@@ -120,7 +131,7 @@ CardNavigation CardStore::pick(const QString &sql, const QVariantList &params) c
     for (const QVariant &value : params)
         query.addBindValue(value);
     if (!query.exec())
-        return {std::nullopt, query.lastError().text()};
+        return {std::nullopt, engineMessage(m_dataDir, query.lastError())};
     // MIN and MAX give NULL when no row qualifies.
     if (!query.next() || query.value(0).isNull())
         return {};
@@ -261,14 +272,14 @@ CardDeletion CardStore::deleteCard(int number, const QString &userClassList) con
     QString error;
     QSqlDatabase db = Database::connection(m_dataDir, DbFile::Arch, &error);
     if (!db.isValid() || !db.transaction()) {
-        result.error = db.isValid() ? db.lastError().text() : error;
+        result.error = db.isValid() ? engineMessage(m_dataDir, db.lastError()) : error;
         return result;
     }
     QSqlQuery query(db);
     query.prepare(QStringLiteral("DELETE FROM FILESERVER WHERE n1 = ?"));
     query.addBindValue(number);
     if (!query.exec() || !db.commit()) {
-        result.error = query.lastError().isValid() ? query.lastError().text() : db.lastError().text();
+        result.error = engineMessage(m_dataDir, query.lastError().isValid() ? query.lastError() : db.lastError());
         db.rollback();
         return result;
     }
@@ -361,7 +372,7 @@ CardSaveStep CardStore::saveRows(const CardBaseline &loaded, const CardFields &c
 {
     CardSaveStep result;
     if (card.number <= 0) {
-        result.error = QStringLiteral("FILESERVER: no card number");
+        result.error = QStringLiteral("لم تحفظ البطاقة: ليس لها رقم");
         return result;
     }
     // Immediate: the rows are read and written under the write lock. A deferred transaction
@@ -392,7 +403,7 @@ CardSaveStep CardStore::mergeRows(const CardBaseline &loaded, const CardFields &
     for (auto it = loaded.items.cbegin(); it != loaded.items.cend(); ++it)
         loadedKeys.insert(it.key());
     if (card.number <= 0) {
-        result.error = QStringLiteral("FILESERVER: no card number");
+        result.error = QStringLiteral("لم تحفظ البطاقة: ليس لها رقم");
         return result;
     }
 
@@ -487,7 +498,7 @@ void CardStore::removeItems(int number, const QList<RemovedItem> &removed, const
         exists.addBindValue(item.rowKey);
         exists.addBindValue(number);
         if (!exists.exec()) {
-            keptItems->append(path + QStringLiteral(": ") + exists.lastError().text());
+            keptItems->append(path + QStringLiteral(": ") + engineMessage(m_dataDir, exists.lastError()));
             continue;
         }
         if (!exists.next())
@@ -496,10 +507,10 @@ void CardStore::removeItems(int number, const QList<RemovedItem> &removed, const
         QString reason;
         bool gone = false;
         if (storedCopyPath(m_serverDir, number, item.volume, item.item, item.name).isEmpty()) {
-            reason = QStringLiteral("not a stored name");
+            reason = QStringLiteral("ليس اسم نسخة مخزنة في خادم الملفات");
         } else if (!QFileInfo(folder).isDir()) {
             // An unreachable file server looks like a missing volume: keep the row.
-            reason = folder + QStringLiteral(" not found");
+            reason = QStringLiteral("لم يعثر على المجلد %1").arg(QDir::toNativeSeparators(folder));
         } else if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
             gone = true;
         } else {
@@ -513,6 +524,6 @@ void CardStore::removeItems(int number, const QList<RemovedItem> &removed, const
         query.prepare(QStringLiteral("DELETE FROM FILESERVER WHERE sn = ?"));
         query.addBindValue(item.rowKey);
         if (!query.exec())
-            keptItems->append(path + QStringLiteral(": ") + query.lastError().text());
+            keptItems->append(path + QStringLiteral(": ") + engineMessage(m_dataDir, query.lastError()));
     }
 }

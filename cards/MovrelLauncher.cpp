@@ -3,6 +3,8 @@
 #include "LeftToRight.h"
 
 #include "InstallLayout.h"
+#include "ItemDigests.h"
+#include "PathsRecord.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -10,6 +12,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTimer>
 
@@ -223,8 +226,11 @@ void MovrelLauncher::onFinished(QProcess *process, bool crashed)
         result.remove();
     }
 
+    // Files that were in the archive already are told now that the copy program recorded
+    // their digests: the card was stored all the same.
+    const QString duplicates = run.list == List::Archive ? duplicatesNote(run.records) : QString();
     if (!crashed && exitCode == 0 && failed.isEmpty()) {
-        Q_EMIT finished({}, QString());
+        Q_EMIT finished({}, duplicates);
         return;
     }
 
@@ -240,7 +246,7 @@ void MovrelLauncher::onFinished(QProcess *process, bool crashed)
                                           [&run](const Run &other) { return other.list == run.list; });
         const QString keptAs = otherRun || !listPending(com, run.list) ? QString() : keepUnread(com, run.list, true);
         if (failed.isEmpty() && keptAs.isEmpty()) {
-            Q_EMIT finished({}, QString());
+            Q_EMIT finished({}, duplicates);
             return;
         }
         message = failureMessage(failed, reasons);
@@ -249,5 +255,26 @@ void MovrelLauncher::onFinished(QProcess *process, bool crashed)
     } else {
         message = failureMessage(failed, reasons);
     }
+    if (!duplicates.isEmpty())
+        message += QLatin1String("\n\n") + duplicates;
     Q_EMIT finished(failed, message);
+}
+
+QString MovrelLauncher::duplicatesNote(const QList<FileCopyRecord> &records) const
+{
+    const PathsRecord paths = PathsRecord::read(InstallLayout::pathsFile(m_appDir));
+    if (!paths.isConfigured())
+        return QString();
+    QMap<int, QList<int>> items;
+    for (const FileCopyRecord &record : records) {
+        if (const std::optional<std::pair<int, int>> key = ItemDigests::keyOf(record.key))
+            items[key->first].append(key->second);
+    }
+    QStringList notes;
+    for (auto it = items.cbegin(); it != items.cend(); ++it) {
+        if (const QString note = ItemDigests::duplicatesNote(paths.field(PathsRecord::DataDir), it.key(), it.value());
+            !note.isEmpty())
+            notes.append(note);
+    }
+    return notes.join(QLatin1Char('\n'));
 }

@@ -74,7 +74,8 @@ public:
 Q_SIGNALS:
     // A started program ended. failedItems are the target paths of the copies that were not
     // made (empty when every copy was made and checked); message is empty on success, else
-    // the text to show the user.
+    // the text to show the user (on success it may still say that a stored file was in the
+    // archive before: "هذا الملف مؤرشف في البطاقة رقم N").
     void finished(const QStringList &failedItems, const QString &message);
 
 private:
@@ -87,6 +88,9 @@ private:
     };
 
     void onFinished(QProcess *process, bool crashed);
+    // For an archiving run: the stored files of its items that other cards hold already
+    // (ItemDigests::duplicatesNote); empty when none or when the archive cannot be read.
+    QString duplicatesNote(const QList<FileCopyRecord> &records) const;
     // Leaves an unread list as start() says; the sentence that tells the user what became of it.
     static QString keepUnread(const QString &comDir, List list, bool readable);
     QString comDir() const;

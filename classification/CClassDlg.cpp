@@ -8,19 +8,71 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
 
 #include "CGridCtrl.h"
+#include "CParentPickerDlg.h"
 #include "ClassMarks.h"
+#include "ClassTree.h"
 #include "UserAdmin.h"
 
 namespace {
 
 enum Column { CodeColumn = 0, SnColumn = 1, NameColumn = 2 };
+
+// The level of a class in the tree, held by its name cell.
+constexpr int LevelRole = Qt::UserRole + 1;
+
+// Draws a name cell set in by its class's level, from the right in a right-to-left grid, so
+// that the grid reads as the tree it is. The cell's background (the mark colour) still fills
+// the whole cell.
+class LevelDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static int indent(const QStyleOptionViewItem &option, int level)
+    {
+        return level * option.fontMetrics.horizontalAdvance(QLatin1Char('M')) * 3 / 2;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int level = index.data(LevelRole).toInt();
+        if (level <= 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem full(option);
+        initStyleOption(&full, index);
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : nullptr;
+        if (!style)
+            return;
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &full, painter, widget);
+        QStyleOptionViewItem text(full);
+        const int by = indent(option, level);
+        if (option.direction == Qt::RightToLeft)
+            text.rect.setRight(text.rect.right() - by);
+        else
+            text.rect.setLeft(text.rect.left() + by);
+        style->drawControl(QStyle::CE_ItemViewItem, &text, painter, widget);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.rwidth() += indent(option, index.data(LevelRole).toInt());
+        return size;
+    }
+};
 
 } // namespace
 
@@ -53,7 +105,12 @@ CClassDlg::CClassDlg(const QString &dataDir, LoginUser &currentUser, QWidget *pa
     m_grid->setColumnWidth(CodeColumn, qMax(35, charWidth * 8));
     m_grid->setMinimumSize(qMax(210, charWidth * 34), 260);
     m_grid->installEventFilter(this);
+    m_grid->setItemDelegateForColumn(NameColumn, new LevelDelegate(m_grid));
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, &CClassDlg::showFocusedRow);
+    connect(m_grid, &CGridCtrl::contextMenuRequested, this,
+            [this](int, const QPoint &globalPos) { showGridMenu(globalPos); });
+    m_grid->setToolTip(QStringLiteral("انقر نقرًا مزدوجًا على تصنيف لعرضه، أو اختره تصنيفًا رئيسيًا "
+                                      "من القائمة بالزر الأيمن"));
 
     m_numberEdit = addField("edit1004");
     m_numberEdit->setReadOnly(true);
@@ -71,18 +128,25 @@ CClassDlg::CClassDlg(const QString &dataDir, LoginUser &currentUser, QWidget *pa
     m_nameEdit->setMinimumWidth(charWidth * 28);
     m_filterEdit->setMinimumWidth(charWidth * 20);
 
+    // Beside the parent fields: the parent is picked from the tree rather than typed by code.
+    QPushButton *pickParent = addButton("buttonPickParent", QStringLiteral("اختيار…"));
+    pickParent->setAccessibleName(QStringLiteral("اختيار التصنيف الرئيسي من الشجرة"));
+    pickParent->setToolTip(pickParent->accessibleName());
+    connect(pickParent, &QPushButton::clicked, this, &CClassDlg::pickParentFromTree);
+
     auto *fields = new QGridLayout;
-    const auto addRow = [this, fields](const QString &text, QLineEdit *edit, QLineEdit *second = nullptr) {
+    const auto addRow = [this, fields, pickParent](const QString &text, QLineEdit *edit, QLineEdit *second = nullptr) {
         auto *label = new QLabel(text, this);
         label->setBuddy(edit);
         const int row = fields->rowCount();
         fields->addWidget(label, row, 0);
         if (!second) {
-            fields->addWidget(edit, row, 1, 1, 2);
+            fields->addWidget(edit, row, 1, 1, 3);
             return;
         }
         fields->addWidget(edit, row, 1);
         fields->addWidget(second, row, 2);
+        fields->addWidget(pickParent, row, 3);
     };
     addRow(QStringLiteral("الرقم"), m_numberEdit);
     addRow(QStringLiteral("التصنيف الرئيسي"), m_parentCodeEdit, m_parentNameEdit);
@@ -140,9 +204,18 @@ CClassDlg::CClassDlg(const QString &dataDir, LoginUser &currentUser, QWidget *pa
     bottom->addWidget(filterLabel);
     bottom->addWidget(m_filterEdit);
 
+    // What the last Add, Modify or Delete stored.
+    m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    m_statusLine->setAccessibleName(QStringLiteral("نتيجة الحفظ"));
+    m_statusLine->setWordWrap(true);
+    // Room for two lines from the start: a message must not squeeze the window's grids.
+    m_statusLine->setMinimumHeight(m_statusLine->fontMetrics().lineSpacing() * 2 + 4);
+
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addLayout(bottom);
+    layout->addWidget(m_statusLine);
 
     loadGrid();
 }
@@ -200,23 +273,48 @@ void CClassDlg::showEvent(QShowEvent *event)
 void CClassDlg::loadGrid()
 {
     QString error;
-    const QList<ClassRow> rows = m_store.loadAll(&error);
+    m_rows = m_store.loadAll(&error);
     m_loadError = error;
+    fillGrid();
+}
+
+void CClassDlg::fillGrid(int currentSn)
+{
+    // Rows the filter hid stay hidden; a new row shows.
+    QSet<int> hidden;
+    for (int r = 0; r < m_grid->rowCount(); ++r) {
+        if (m_grid->isRowHidden(r) || m_grid->rowHeight(r) == 0)
+            hidden.insert(m_grid->cellText(r, SnColumn).toInt());
+    }
+    const QList<ClassTreeRow> tree = ClassTree::arrange(m_rows);
     m_grid->setRowCount(0);
-    for (const ClassRow &row : rows)
-        appendGridRow(row);
+    m_grid->setRowCount(int(tree.size()));
+    const int shownHeight = m_grid->verticalHeader()->defaultSectionSize();
+    for (int r = 0; r < tree.size(); ++r) {
+        const ClassRow &row = tree.at(r).row;
+        m_grid->setCellText(r, CodeColumn, row.code);
+        // The row's own sn (stored in s4 as well) is what double-click shows.
+        m_grid->setCellText(r, SnColumn, QString::number(row.sn));
+        m_grid->setCellText(r, NameColumn, row.name);
+        m_grid->item(r, NameColumn)->setData(LevelRole, tree.at(r).level);
+        m_grid->item(r, NameColumn)->setToolTip(tree.at(r).path);
+        if (ClassMarks::contains(m_user.classList, row.code))
+            m_grid->setCellBackground(r, NameColumn, ClassMarks::MarkColour);
+        if (hidden.contains(row.sn))
+            m_grid->setRowHeightOrHide(r, 0);
+        else
+            m_grid->setRowHeightOrHide(r, shownHeight);
+        if (row.sn == currentSn) {
+            m_grid->setCurrentCell(r, NameColumn);
+            m_grid->scrollToItem(m_grid->item(r, NameColumn));
+        }
+    }
 }
 
 void CClassDlg::appendGridRow(const ClassRow &row)
 {
-    const int r = m_grid->rowCount();
-    m_grid->insertRow(r);
-    m_grid->setCellText(r, CodeColumn, row.code);
-    // The row's own sn (stored in s4 as well) is what double-click shows.
-    m_grid->setCellText(r, SnColumn, QString::number(row.sn));
-    m_grid->setCellText(r, NameColumn, row.name);
-    if (ClassMarks::contains(m_user.classList, row.code))
-        m_grid->setCellBackground(r, NameColumn, ClassMarks::MarkColour);
+    m_rows.append(row);
+    fillGrid(row.sn);
 }
 
 void CClassDlg::showRow(const ClassRow &row)
@@ -269,6 +367,39 @@ void CClassDlg::pickFocusedRowAsParent()
     m_parentCodeEdit->setText(m_grid->cellText(row, CodeColumn));
 }
 
+void CClassDlg::showGridMenu(const QPoint &globalPos)
+{
+    const int row = m_grid->currentRow();
+    QMenu menu(this);
+    QAction *show = menu.addAction(QStringLiteral("عرض التصنيف"));
+    show->setObjectName(QStringLiteral("showClassAction"));
+    show->setEnabled(row >= 0);
+    connect(show, &QAction::triggered, this, &CClassDlg::showFocusedRow);
+    QAction *asParent = menu.addAction(QStringLiteral("اختياره تصنيفًا رئيسيًا"));
+    asParent->setObjectName(QStringLiteral("pickParentAction"));
+    asParent->setEnabled(row >= 0);
+    connect(asParent, &QAction::triggered, this, &CClassDlg::pickFocusedRowAsParent);
+    menu.exec(globalPos);
+}
+
+void CClassDlg::pickParentFromTree()
+{
+    // Read afresh: another administrator may have added classes since the grid was filled.
+    QString error;
+    const QList<ClassRow> rows = m_store.loadAll(&error);
+    if (!error.isEmpty()) {
+        showMessage(error, QMessageBox::Warning, QString());
+        return;
+    }
+    // A class shown for Modify cannot go under itself or under a class below it.
+    const QSet<int> excluded = m_shown ? ClassTree::withDescendants(rows, m_shown->sn) : QSet<int>();
+    CParentPickerDlg picker(rows, excluded, ClassMarks::codeValue(m_parentCodeEdit->text()), this);
+    if (picker.exec() != QDialog::Accepted)
+        return;
+    m_parentCodeEdit->setText(picker.chosenCode());
+    m_parentNameEdit->setText(picker.chosenName());
+}
+
 void CClassDlg::lookUpParentName()
 {
     QString error;
@@ -303,6 +434,7 @@ void CClassDlg::addClass()
     if (result.ok) {
         grantToCurrentUser(result.row->code);
         appendGridRow(*result.row);
+        m_statusLine->setText(ClassificationStore::addedMessage(*result.row));
     } else {
         report(result);
     }
@@ -328,14 +460,21 @@ void CClassDlg::modifyClass()
 {
     const ClassResult result = m_store.modify(entry(), m_shown.value_or(ClassRow()));
     if (result.ok) {
-        // The code column keeps the old code until the grid is filled again.
+        // The code column keeps the old code until the grid is filled again; the class takes
+        // its new name and its new place in the tree.
         const int sn = ClassMarks::codeValue(m_numberEdit->text());
-        for (int row = 0; row < m_grid->rowCount(); ++row) {
-            if (ClassMarks::codeValue(m_grid->cellText(row, SnColumn)) == sn) {
-                m_grid->setCellText(row, NameColumn, result.row->name);
+        for (ClassRow &row : m_rows) {
+            if (row.sn == sn) {
+                const QString shownCode = row.code;
+                const int shownValue = row.codeValue;
+                row = *result.row;
+                row.code = shownCode;
+                row.codeValue = shownValue;
                 break;
             }
         }
+        fillGrid(sn);
+        m_statusLine->setText(ClassificationStore::modifiedMessage(*result.row));
         // The fields keep this user's values and take on what another administrator changed
         // in the other fields meanwhile, so that the next Modify does not undo it.
         showRow(*result.row);
@@ -354,13 +493,12 @@ void CClassDlg::deleteClass()
         return;
     }
     newEntry();
-    // The grid row of the deleted class, found by its sn: codes may repeat a numeric value.
-    for (int row = 0; row < m_grid->rowCount(); ++row) {
-        if (m_grid->cellText(row, SnColumn).trimmed().toInt() == result.row->sn) {
-            m_grid->removeRow(row);
-            break;
-        }
-    }
+    // The row of the deleted class, found by its sn: codes may repeat a numeric value. Its
+    // subclasses move to the top of the tree, where their parent code no longer leads.
+    const int sn = result.row->sn;
+    m_rows.removeIf([sn](const ClassRow &row) { return row.sn == sn; });
+    fillGrid();
+    m_statusLine->setText(ClassificationStore::deletedMessage(*result.row));
     report(result);
     emit archiveTreeRefreshRequested();
 }

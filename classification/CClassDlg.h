@@ -9,14 +9,18 @@
 #include "LoginUser.h"
 
 class CGridCtrl;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
 // Classification dialog (dialog 171): browses, adds, modifies and deletes the classes of
 // table Class. Modeless and long-lived: the main frame creates it hidden and shows it on
-// command; "الغاء" and the close box only hide it. The class grid (grid 193) is filled once
-// at creation and afterwards changed only by this dialog's Add, Modify and Delete; the name
-// cells of the current user's classes are painted in MarkColour. A class added here is
+// command; "الغاء" and the close box only hide it. The class grid (grid 193) lists the classes
+// as a tree (each name set in by its level); it is filled once at creation and afterwards
+// changed only by this dialog's Add, Modify and Delete; the name cells of the current user's
+// classes are painted in MarkColour. The parent of a class is picked from the tree
+// (CParentPickerDlg, the grid's menu, or the key "0" on the grid) or typed by code. The status
+// line says what the last Add, Modify or Delete stored. A class added here is
 // granted to the user who added it, in USERS and in CurrentUser, so that he sees what he
 // files at once. The rules live in ClassificationStore and UserAdmin; this class shows
 // fields, the grid and messages.
@@ -53,6 +57,9 @@ private:
     QPushButton *addButton(const char *objectName, const QString &text);
 
     void loadGrid();
+    // Fills the grid from m_rows in tree order, each name set in by its level; the row of
+    // currentSn becomes the current row.
+    void fillGrid(int currentSn = 0);
     void appendGridRow(const ClassRow &row);
     void showRow(const ClassRow &row);
     void showResult(const ClassResult &result);
@@ -61,6 +68,8 @@ private:
 
     void showFocusedRow();
     void pickFocusedRowAsParent();
+    void pickParentFromTree();
+    void showGridMenu(const QPoint &globalPos);
     void lookUpParentName();
     void newEntry();
     void addClass();
@@ -76,6 +85,9 @@ private:
     // The class in the fields as it was read, for Modify to write only what the user changed
     // in it; none after New.
     std::optional<ClassRow> m_shown;
+    // The classes the grid lists, in sn order, as the grid shows them (a modified class keeps
+    // its old code there until the dialog is made again).
+    QList<ClassRow> m_rows;
 
     CGridCtrl *m_grid = nullptr;
     QLineEdit *m_numberEdit = nullptr;     // 1004
@@ -85,4 +97,5 @@ private:
     QLineEdit *m_nameEdit = nullptr;       // 1001
     QLineEdit *m_notesEdit = nullptr;      // 1003
     QLineEdit *m_filterEdit = nullptr;     // 1005
+    QLabel *m_statusLine = nullptr;
 };

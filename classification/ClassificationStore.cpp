@@ -12,8 +12,8 @@
 
 const QString ClassificationStore::RootName = QStringLiteral("الارشيف");
 const QString ClassificationStore::RootCode = QStringLiteral("main");
-const QString ClassificationStore::FirstMessage = QStringLiteral("it the first");
-const QString ClassificationStore::LastMessage = QStringLiteral("it the last");
+const QString ClassificationStore::FirstMessage = QStringLiteral("هذا هو التصنيف الأول");
+const QString ClassificationStore::LastMessage = QStringLiteral("هذا هو التصنيف الأخير");
 const QString ClassificationStore::RefusedMessage = QStringLiteral(" يوجد تصنيف سابق بنفس   الرمز");
 const QString ClassificationStore::SaveFailedMessage = QStringLiteral("تعذر حفظ التصنيف في قاعدة البيانات");
 const QString ClassificationStore::HasCardsMessage = QStringLiteral("توجد وثائق فرعية");
@@ -389,6 +389,23 @@ ClassResult ClassificationStore::remove(const QString &code) const
     if (!set.remove())
         return failure(set.lastError());
     return {true, *found, DeletedMessage, QString()};
+}
+
+QString ClassificationStore::addedMessage(const ClassRow &row)
+{
+    return QStringLiteral("أضيف التصنيف %1 «%2» تحت «%3» برقم %4")
+        .arg(row.code, row.name, row.parentName)
+        .arg(row.sn);
+}
+
+QString ClassificationStore::modifiedMessage(const ClassRow &row)
+{
+    return QStringLiteral("حُفظت تعديلات التصنيف %1 «%2» تحت «%3»").arg(row.code, row.name, row.parentName);
+}
+
+QString ClassificationStore::deletedMessage(const ClassRow &row)
+{
+    return QStringLiteral("حُذف التصنيف %1 «%2»").arg(row.code, row.name);
 }
 
 bool ClassificationStore::isFilteredOut(const QString &name, const QString &filter)

@@ -63,8 +63,8 @@ class ClassificationStore final
 public:
     static const QString RootName;      // "الارشيف": the parent name of a top-level class
     static const QString RootCode;      // "main": the parent code text of a top-level class
-    static const QString FirstMessage;  // "it the first"
-    static const QString LastMessage;   // "it the last"
+    static const QString FirstMessage;  // "هذا هو التصنيف الأول": Previous at the first class
+    static const QString LastMessage;   // "هذا هو التصنيف الأخير": Next at the last class
     static const QString RefusedMessage; // a new or changed code that another class has
     static const QString SaveFailedMessage; // any other refused insert or update
     static const QString HasCardsMessage; // "توجد وثائق فرعية"
@@ -80,6 +80,11 @@ public:
 
     explicit ClassificationStore(const QString &dataDir);
 
+    // What the classification dialog's status line says after a stored Add, Modify, Delete.
+    static QString addedMessage(const ClassRow &row);
+    static QString modifiedMessage(const ClassRow &row);
+    static QString deletedMessage(const ClassRow &row);
+
     // Every class in sn order; empty with the reason in *error when the table cannot be read.
     QList<ClassRow> loadAll(QString *error = nullptr) const;
 
@@ -88,7 +93,7 @@ public:
 
     // Navigation by record number. number is the number field (its leading digits count; an
     // empty field counts as 0). previous() at the first class and next() at the last one fail
-    // with "it the first" / "it the last".
+    // with FirstMessage / LastMessage.
     ClassResult first() const;
     ClassResult last() const;
     ClassResult previous(const QString &number) const;

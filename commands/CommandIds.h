@@ -6,6 +6,7 @@ namespace CommandId {
 inline constexpr int Classification = 32920; // classification dialog 171
 inline constexpr int Settings = 32927;       // system settings dialog 181
 inline constexpr int Users = 32948;          // users dialog 192
+inline constexpr int ArchiveAudit = 32970;   // the audit of the stored files (administrators)
 inline constexpr int Search = 32933;         // archive search dialog 184
 inline constexpr int OpenWebPage = 32934;    // a saved web page in a browser window
 inline constexpr int SavePageToCard = 32935; // the browser window's page into the card

@@ -25,20 +25,70 @@ bool isDropped(char16_t c)
 {
     return (c >= u'\u064B' && c <= u'\u0655') // harakat, combining madda and hamza
         || c == u'\u0670'                     // superscript alef
-        || c == u'\u0640';                    // tatweel
+        || c == u'\u0640'                     // tatweel
+        // The small high signs and small harakat: marks a typed phrase does not carry. Dropped
+        // rather than kept, so their order among themselves (which Unicode's canonical order
+        // changes and the direct path would not) never reaches the result.
+        || (c >= u'\u0610' && c <= u'\u061A')
+        // Invisible marks: ALM, LRM, RLM, embeddings and overrides, isolates, zero-width
+        // no-break space (also the byte-order mark).
+        || c == u'\u061C' || c == u'\u200E' || c == u'\u200F' || (c >= u'\u202A' && c <= u'\u202E')
+        || (c >= u'\u2066' && c <= u'\u2069') || c == u'\uFEFF';
+}
+
+bool isJoiner(char16_t c)
+{
+    return c == u'\u200C' || c == u'\u200D'; // zero-width non-joiner, joiner
+}
+
+bool isPresentationForm(char16_t c)
+{
+    return (c >= u'\uFB50' && c <= u'\uFDFF') || (c >= u'\uFE70' && c <= u'\uFEFE');
+}
+
+// Whether the character nearest to i in direction step (marks and joiners passed over) is
+// of the Arabic script.
+bool arabicBeside(const QString &text, qsizetype i, qsizetype step)
+{
+    for (qsizetype j = i + step; j >= 0 && j < text.size(); j += step) {
+        const QChar c = text.at(j);
+        if (c.isMark() || isJoiner(c.unicode()))
+            continue;
+        return !c.isSurrogate() && c.script() == QChar::Script_Arabic;
+    }
+    return false;
+}
+
+// A joiner that only shapes Arabic letters goes; one elsewhere may make another character.
+bool joinerDropped(const QString &text, qsizetype i)
+{
+    return arabicBeside(text, i, -1) || arabicBeside(text, i, 1);
+}
+
+// The letters a presentation form shows (its compatibility form). An isolated haraka, shown
+// on a space of its own, folds to nothing like the haraka itself.
+QString presentationLetters(QChar c)
+{
+    const QString letters = QString(c).normalized(QString::NormalizationForm_KC);
+    for (const QChar l : letters) {
+        if (l != QLatin1Char(' ') && !isDropped(l.unicode()))
+            return letters;
+    }
+    return {};
 }
 
 // Whether fold() gives the same for text without the Unicode normalisation: ASCII and the
 // Arabic block, but for the letters whose decomposition the table does not cover (ۀ ۂ ۓ) and
-// the marks that are kept (their canonical order may differ from the text's).
+// the marks that are kept (their canonical order may differ from the text's). Every other
+// mark of the block is dropped, so no mark the direct path passes on can stand out of order.
 bool foldsDirectly(const QString &text)
 {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x80)
             continue;
-        if (u < 0x0600 || u > 0x06FF || u == 0x06C0 || u == 0x06C2 || u == 0x06D3 || (u >= 0x0656 && u <= 0x065F)
-            || (u >= 0x06D6 && u <= 0x06ED))
+        if (u < 0x0600 || u > 0x06FF || u == 0x06C0 || u == 0x06C2 || u == 0x06D3 || (u >= 0x0610 && u <= 0x061A)
+            || (u >= 0x0656 && u <= 0x065F) || (u >= 0x06D6 && u <= 0x06ED))
             return false;
     }
     return true;
@@ -75,7 +125,8 @@ QChar foldedChar(QChar c)
 QString ArabicFolding::fold(const QString &text)
 {
     // Most archive texts are ASCII and Arabic: one pass, the same result as the general path
-    // below (the search index holds texts folded by either, so they must agree).
+    // below (the search index holds texts folded by either, so they must agree: the tests
+    // compare the two over every character the direct path takes).
     if (foldsDirectly(text)) {
         QString folded;
         folded.reserve(text.size());
@@ -89,7 +140,26 @@ QString ArabicFolding::fold(const QString &text)
         return folded;
     }
 
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    // Presentation forms, spaces and joiners first: the forms decompose only by compatibility,
+    // which the canonical decomposition below leaves alone, and a joiner's fate depends on its
+    // neighbours as they stand.
+    QString prepared;
+    prepared.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (isJoiner(c.unicode())) {
+            if (!joinerDropped(text, i))
+                prepared.append(c);
+        } else if (isPresentationForm(c.unicode())) {
+            prepared.append(presentationLetters(c));
+        } else if (c.category() == QChar::Separator_Space) {
+            prepared.append(QLatin1Char(' '));
+        } else {
+            prepared.append(c);
+        }
+    }
+
+    const QString decomposed = prepared.normalized(QString::NormalizationForm_D);
     QString folded;
     folded.reserve(decomposed.size());
     for (const QChar c : decomposed) {
@@ -98,4 +168,32 @@ QString ArabicFolding::fold(const QString &text)
     }
     // Case folding and recomposition: Latin accents that the decomposition split come back.
     return folded.toCaseFolded().normalized(QString::NormalizationForm_C);
+}
+
+QString ArabicFolding::fold(const QString &text, QList<qsizetype> *origins)
+{
+    if (!origins)
+        return fold(text);
+    origins->clear();
+    // Piece by piece: a character with the marks after it (a surrogate pair as one), which
+    // folds alone as it folds within the text. A joiner is decided by its neighbours here.
+    QString folded;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype end = i + (text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1);
+        if (isJoiner(text.at(i).unicode())) {
+            if (!joinerDropped(text, i)) {
+                folded.append(text.at(i));
+                origins->append(i);
+            }
+            i = end;
+            continue;
+        }
+        while (end < text.size() && text.at(end).isMark())
+            ++end;
+        const QString piece = fold(text.mid(i, end - i));
+        folded += piece;
+        origins->insert(origins->size(), piece.size(), i);
+        i = end;
+    }
+    return folded;
 }

@@ -46,11 +46,18 @@ QDate parse(const QString &text, const QDate &fill)
             return {};
         year = number(yearText, 4);
         if (year >= 0 && yearText.size() == 2)
-            year += 2000;
+            year = twoDigitYear(year);
     }
     if (day < 0 || month < 0 || year < 0)
         return {};
     return QDate(year, month, day); // invalid when the month has no such day
+}
+
+int twoDigitYear(int year)
+{
+    // An office's dates lie within fifty years of today on either side; "98" was written in
+    // the last century, not in 2098, where a delivery date would never turn overdue.
+    return year < 50 ? 2000 + year : 1900 + year;
 }
 
 QString invalidMessage()

@@ -1,9 +1,10 @@
 #include "FileBytes.h"
 
+#include "DurableFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -22,7 +23,7 @@ ReadResult read(const QString &filePath, qint64 maxBytes)
         result.status = ReadStatus::Failed;
         result.error = QStringLiteral("تعذر فتح الملف %1: %2")
                            .arg(QDir::toNativeSeparators(filePath),
-                                info.isDir() ? QStringLiteral("Is a directory") : file.errorString());
+                                info.isDir() ? QStringLiteral("هذا مجلد وليس ملفًا") : file.errorString());
         return result;
     }
     // maxBytes may come from outside (a count times a record size): the buffer grows with what
@@ -51,13 +52,8 @@ ReadResult read(const QString &filePath, qint64 maxBytes)
 
 bool replace(const QString &filePath, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(filePath);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
-        && file.commit();
-    if (!ok && error)
-        *error = QStringLiteral("تعذر حفظ الملف %1: %2")
-                     .arg(QDir::toNativeSeparators(filePath), file.errorString());
-    return ok;
+    // Flushed, renamed and the folder flushed: what a caller reports as saved is on the disk.
+    return DurableFile::replace(filePath, bytes, error);
 }
 
 } // namespace FileBytes

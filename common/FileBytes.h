@@ -5,7 +5,9 @@
 
 // Whole-file reads and replacing writes for the small fixed-size files. Reads tell a missing
 // file apart from one that exists but cannot be read; writes go to a temporary file in the
-// same folder that is renamed over the old file, so a failed write leaves the old file whole.
+// same folder that is flushed to the disk and renamed over the old file, the folder flushed
+// after it (DurableFile), so a failed write leaves the old file whole and a finished one
+// survives a power cut.
 namespace FileBytes {
 
 enum class ReadStatus { Ok, Missing, Failed };

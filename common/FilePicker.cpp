@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QProxyStyle>
+#include <QRegularExpression>
 #include <QStyleFactory>
 #include <QStyleOptionComboBox>
 
@@ -78,6 +79,22 @@ QStringList openFiles(QWidget *parent, const QString &title, const QString &filt
     for (const QString &file : dialog->selectedFiles())
         files << QDir::toNativeSeparators(file);
     return files;
+}
+
+QString saveFile(QWidget *parent, const QString &title, const QString &filter, const QString &suggestedName)
+{
+    std::unique_ptr<QFileDialog> dialog(create(parent, title));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(filter);
+    static const QRegularExpression firstSuffix(QStringLiteral("\\*\\.(\\w+)"));
+    if (const QRegularExpressionMatch match = firstSuffix.match(filter); match.hasMatch())
+        dialog->setDefaultSuffix(match.captured(1));
+    if (!suggestedName.isEmpty())
+        dialog->selectFile(suggestedName);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return {};
+    return QDir::toNativeSeparators(dialog->selectedFiles().constFirst());
 }
 
 QString folderTitle()

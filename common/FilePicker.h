@@ -23,6 +23,11 @@ QString existingFolder(QWidget *parent, const QString &title);
 // the user cancels.
 QStringList openFiles(QWidget *parent, const QString &title, const QString &filter);
 
+// Asks for the name of a file to write, proposing suggestedName in the home folder; the
+// filter's first pattern gives the suffix added to a name typed without one (".pdf" of
+// "PDF (*.pdf)"). Asks before replacing an existing file. Empty when the user cancels.
+QString saveFile(QWidget *parent, const QString &title, const QString &filter, const QString &suggestedName);
+
 // The folder pickers' title.
 QString folderTitle();
 

@@ -18,6 +18,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+// Builds with AddressSanitizer (the sanitizer build of the tests), whose programs cannot start
+// under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+#define MARQELO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MARQELO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace IsolatedDecoder {
 
 namespace {
@@ -89,8 +99,10 @@ int quietTiff(TIFF *, void *, const char *, const char *, va_list)
 void setChildLimits()
 {
     // Runs in the child between fork and exec: system calls only.
+#ifndef MARQELO_ADDRESS_SANITIZER
     rlimit memory{rlim_t(MemoryLimit), rlim_t(MemoryLimit)};
     setrlimit(RLIMIT_AS, &memory);
+#endif
     rlimit cpu{rlim_t(TimeLimitSeconds), rlim_t(TimeLimitSeconds)};
     setrlimit(RLIMIT_CPU, &cpu);
     rlimit core{0, 0};
@@ -162,6 +174,16 @@ Result decode(const QByteArray &bytes, const QString &coder, int first, int coun
     child.setArguments({coder, QString::number(first), QString::number(count), QString::number(maxPixels)});
     child.setStandardErrorFile(QProcess::nullDevice());
     child.setChildProcessModifier(setChildLimits);
+#ifdef MARQELO_ADDRESS_SANITIZER
+    // AddressSanitizer reserves terabytes of address space for its shadow memory, so its
+    // programs cannot start under the memory limit: the sanitizer's own limit stands in for it,
+    // an allocation beyond it failing as it would under the limit.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS"))
+                           + QStringLiteral(":allocator_may_return_null=1:max_allocation_size_mb=%1").arg(MemoryLimit >> 20));
+    child.setProcessEnvironment(environment);
+#endif
     child.start(QIODevice::ReadWrite);
     if (!child.waitForStarted(5000)) {
         result.error = failure(QStringLiteral("لم يبدأ برنامج فك الصور %1").arg(child.program()));

@@ -300,6 +300,11 @@ Decoded decodeWithMagick(const QByteArray &bytes, const QString &coder, QSize bo
         geometry.aspect(true);
         image.filterType(Magick::TriangleFilter);
         image.resize(geometry);
+        // Some coders (RLE TGA, Sun raster) leave the opacity of a picture without transparency
+        // unset, so its exported alpha is whatever the memory held: such a picture is made
+        // opaque first.
+        if (!image.matte())
+            image.matte(true);
         QImage picture(int(image.columns()), int(image.rows()), QImage::Format_ARGB32);
         // ARGB32 rows have no padding, so one export fills the whole image.
         image.write(0, 0, image.columns(), image.rows(), "BGRA", Magick::CharPixel, picture.bits());

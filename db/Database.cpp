@@ -12,6 +12,10 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 #include "FoldSqlFunction.h"
 #include "SchemaMigrations.h"
 #include "SqlDialect.h"
@@ -79,6 +83,27 @@ QSqlDatabase openFile(const QString &path, const QString &name, QString *error)
     return {};
 }
 
+// The mode bits the process's umask leaves of 0666: what any other new file of the folder
+// gets. Read from the kernel's status file, since umask() can only be read by changing it,
+// which would race with files other threads create meanwhile.
+mode_t newFileMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    // Read whole: a file of /proc has no size, so it is never "at its end" before reading.
+    if (status.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(0666 & ~mask);
+            }
+        }
+    }
+    return 0644;
+}
+
 void removeConnection(const QString &name)
 {
     {
@@ -99,6 +124,14 @@ bool createFile(const QString &path, DbFile file, QString *error)
         return setError(error, QStringLiteral("لا يمكن الكتابة في مجلد قاعدة البيانات %1: %2")
                                    .arg(shownPath(info.absolutePath()),
                                         temporary.errorString()));
+    }
+    // A temporary file is made owner-only; the database is shared by every account of the
+    // office that reaches the folder, so it gets the permissions of the data files beside it.
+    // SQLite gives its journal the database's permissions.
+    if (::fchmod(temporary.handle(), newFileMode()) != 0) {
+        return setError(error, QStringLiteral("تعذر ضبط صلاحيات قاعدة البيانات الجديدة في %1: %2")
+                                   .arg(shownPath(info.absolutePath()),
+                                        QString::fromLocal8Bit(std::strerror(errno))));
     }
     temporary.close();
 
@@ -138,6 +171,14 @@ QString Database::fileName(DbFile file)
     return {};
 }
 
+QString Database::noPermissionMessage(const QString &path)
+{
+    return QStringLiteral("لا يحق لحساب المستخدم على هذا الجهاز فتح قاعدة البيانات %1: الملف لحساب آخر "
+                          "ولا يقرؤه غيره. على مدير النظام أن يمنح حسابات المكتب حق القراءة والكتابة "
+                          "على ملفات مجلد قاعدة البيانات.")
+        .arg(shownPath(path));
+}
+
 QString Database::filePath(const QString &dataDir, DbFile file)
 {
     return absolutePath(QDir(dataDir).filePath(fileName(file)));
@@ -169,6 +210,13 @@ QSqlDatabase Database::connection(const QString &dataDir, DbFile file, QString *
     }
     if (!info.isFile()) {
         setError(error, QStringLiteral("ملف قاعدة البيانات %1 غير موجود.").arg(shownPath(path)));
+        return {};
+    }
+
+    // SQLite says only that it cannot open the file: the account's lack of rights is named
+    // here, with what the administrator has to change.
+    if (!info.isReadable()) {
+        setError(error, Database::noPermissionMessage(path));
         return {};
     }
 

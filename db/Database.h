@@ -19,6 +19,10 @@ public:
     static QString fileName(DbFile file); // "Classes.db", "Arch.db", "SUS.db"
     static QString filePath(const QString &dataDir, DbFile file);
 
+    // The message for a database file this account may not read (made owner-only by
+    // another account).
+    static QString noPermissionMessage(const QString &path);
+
     // The calling thread's open connection to the file; an invalid QSqlDatabase and a clear
     // message in *error when the file is missing, is not a database, or cannot be opened.
     static QSqlDatabase connection(const QString &dataDir, DbFile file, QString *error = nullptr);
@@ -26,7 +30,9 @@ public:
     // Creates the three files at the current schema version with their initial rows
     // (the counter rows of FILESERVER and FLOW, user MASTER with every permission and no
     // password). Existing files are left as they are (only brought to the current schema);
-    // a new file appears whole or not at all. The folder must exist.
+    // a new file appears whole or not at all, with the permissions the process's umask gives
+    // any new file (not owner-only), so that the other accounts sharing the folder can open
+    // it. The folder must exist.
     static bool create(const QString &dataDir, QString *error = nullptr);
 
     // Closes and removes every connection the calling thread opened (worker threads call

@@ -3,9 +3,13 @@
 #include <QSqlDriver>
 #include <QVariant>
 
+#include <new>
+#include <optional>
+
 #include <sqlite3.h>
 
 #include "ArabicFolding.h"
+#include "PageTextMatch.h"
 
 namespace {
 
@@ -24,6 +28,63 @@ void fold(sqlite3_context *context, int, sqlite3_value **arguments)
     }
     const QString folded = ArabicFolding::fold(QString::fromUtf16(text, bytes / 2));
     sqlite3_result_text16(context, folded.utf16(), int(folded.size() * 2), SQLITE_TRANSIENT);
+}
+
+// The argument as a QString; false (and the error set) when SQLite is out of memory.
+bool textOf(sqlite3_context *context, sqlite3_value *value, QString *text)
+{
+    const auto *utf16 = static_cast<const char16_t *>(sqlite3_value_text16(value));
+    const int bytes = sqlite3_value_bytes16(value);
+    if (!utf16) {
+        sqlite3_result_error_nomem(context);
+        return false;
+    }
+    *text = QString::fromUtf16(utf16, bytes / 2);
+    return true;
+}
+
+void foldSqueezed(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    QString text;
+    if (!textOf(context, arguments[0], &text))
+        return;
+    const QString squeezed = PageTextPattern::squeezed(ArabicFolding::fold(text));
+    sqlite3_result_text16(context, squeezed.utf16(), int(squeezed.size() * 2), SQLITE_TRANSIENT);
+}
+
+void deletePattern(void *pattern)
+{
+    delete static_cast<PageTextPattern *>(pattern);
+}
+
+void pageHolds(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    // The phrase is the same for every row of a query: its pattern is made once and kept with
+    // the statement (SQLite may drop it at any time; it is made again then).
+    const auto *kept = static_cast<const PageTextPattern *>(sqlite3_get_auxdata(context, 1));
+    std::optional<PageTextPattern> made;
+    if (!kept) {
+        QString phrase;
+        if (!textOf(context, arguments[1], &phrase))
+            return;
+        made.emplace(phrase);
+    }
+    QString text;
+    if (!textOf(context, arguments[0], &text))
+        return;
+    sqlite3_result_int(context, (kept ? *kept : *made).matches(text) ? 1 : 0);
+    if (made) {
+        if (auto *keep = new (std::nothrow) PageTextPattern(std::move(*made)))
+            sqlite3_set_auxdata(context, 1, keep, &deletePattern);
+    }
 }
 
 void foldContains(sqlite3_context *context, int, sqlite3_value **arguments)
@@ -65,5 +126,11 @@ bool FoldSqlFunction::install(const QSqlDatabase &db)
             == SQLITE_OK
         && sqlite3_create_function_v2(connection, containsName().toUtf8().constData(), 2, flags, nullptr,
                                       &foldContains, nullptr, nullptr, nullptr)
+            == SQLITE_OK
+        && sqlite3_create_function_v2(connection, squeezedName().toUtf8().constData(), 1, flags, nullptr,
+                                      &foldSqueezed, nullptr, nullptr, nullptr)
+            == SQLITE_OK
+        && sqlite3_create_function_v2(connection, pageHoldsName().toUtf8().constData(), 2, flags, nullptr,
+                                      &pageHolds, nullptr, nullptr, nullptr)
             == SQLITE_OK;
 }

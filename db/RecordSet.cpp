@@ -114,7 +114,7 @@ bool RecordSet::open(const QString &sql, const QVariantList &params)
 
     const int keyIndex = query.record().indexOf(keyColumn());
     if (keyIndex < 0) {
-        return fail(QStringLiteral("The query does not select the column \"%1\" of table %2: %3")
+        return fail(QStringLiteral("الاستعلام لا يختار العمود \"%1\" من الجدول %2: %3")
                         .arg(keyColumn(), m_table, text));
     }
     QList<qint64> keys;
@@ -268,7 +268,7 @@ bool RecordSet::addNew()
 {
     m_lastError.clear();
     if (!m_open)
-        return fail(QStringLiteral("The record set of table %1 is not open.").arg(m_table));
+        return fail(QStringLiteral("مجموعة سجلات الجدول %1 غير مفتوحة.").arg(m_table));
     clearFields();
     m_pending = Pending::Add;
     return true;
@@ -278,7 +278,7 @@ bool RecordSet::edit()
 {
     m_lastError.clear();
     if (!hasCurrentRow())
-        return fail(QStringLiteral("There is no current row in table %1 to edit.").arg(m_table));
+        return fail(QStringLiteral("لا يوجد سجل حالي في الجدول %1 لتعديله.").arg(m_table));
     m_pending = Pending::None;
     switch (loadRow(m_keys.at(m_pos), &m_editStored)) {
     case Load::Found:
@@ -309,7 +309,7 @@ bool RecordSet::update()
     case Pending::None:
         break;
     }
-    return fail(QStringLiteral("There is no added or edited row of table %1 to write.").arg(m_table));
+    return fail(QStringLiteral("لا يوجد سجل مضاف أو معدل في الجدول %1 لكتابته.").arg(m_table));
 }
 
 bool RecordSet::insertRow()
@@ -342,7 +342,7 @@ bool RecordSet::insertRow()
 bool RecordSet::updateRow()
 {
     if (!hasCurrentRow())
-        return fail(QStringLiteral("There is no current row in table %1 to write.").arg(m_table));
+        return fail(QStringLiteral("لا يوجد سجل حالي في الجدول %1 لكتابته.").arg(m_table));
     QList<qsizetype> changed;
     for (qsizetype i = 1; i < m_fields.size(); ++i) {
         if (fieldValue(i) != m_editValues.at(i))
@@ -423,7 +423,7 @@ bool RecordSet::remove()
 {
     m_lastError.clear();
     if (!hasCurrentRow())
-        return fail(QStringLiteral("There is no current row in table %1 to delete.").arg(m_table));
+        return fail(QStringLiteral("لا يوجد سجل حالي في الجدول %1 لحذفه.").arg(m_table));
     m_pending = Pending::None;
     const QSqlDatabase db = connection();
     if (!db.isValid())

@@ -1,5 +1,7 @@
 #include "SchemaMigrations.h"
 
+#include "LeftToRight.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <optional>
@@ -337,6 +339,101 @@ SchemaMigrations::Step archVersion9()
     };
 }
 
+// Version 10: the folding changed (invisible marks, no-break spaces and Arabic presentation
+// forms fold away, the small high signs U+0610 to U+061A are dropped), so the two indexes of
+// folded texts hold the old folding. Both are contentless: a row is removed by handing the
+// index the values it was given, which the new folding no longer gives, so every row goes at
+// once ('delete-all') and comes back folded anew: the page texts here, FILESERVER's rows in
+// batches afterwards (completeTextIndex), as when that index was first made.
+SchemaMigrations::Step archVersion10()
+{
+    const QString cards = quote(SchemaMigrations::foldedIndexTable());
+    const QString fill = quote(foldedIndexFillTable);
+    const QString pages = quote(SchemaMigrations::foldedPictureTextIndexTable());
+    return {
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('delete-all')").arg(cards),
+        QStringLiteral("DELETE FROM %1").arg(fill),
+        QStringLiteral("INSERT INTO %1 (done, last) SELECT 0, IFNULL(MAX(sn), 0) FROM \"FILESERVER\"").arg(fill),
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('delete-all')").arg(pages),
+        QStringLiteral("INSERT INTO %1 (rowid, text) SELECT id, %2(text) FROM \"OCRTEXT\"").arg(pages, FoldSqlFunction::name()),
+    };
+}
+
+// Version 11: the index of the forgiving page-text search: the text read off pictures folded,
+// without the spaces between Arabic letters (marqelo_fold_squeezed), as a trigram index over
+// OCRTEXT.id. Contentless and kept by triggers like OCRTEXT_fold; the texts already read are
+// indexed here at once.
+SchemaMigrations::Step archVersion11()
+{
+    const QString index = quote(SchemaMigrations::squeezedPictureTextIndexTable());
+    const QString f = FoldSqlFunction::squeezedName();
+    const QString insertNew = QStringLiteral("INSERT INTO %1 (rowid, text) VALUES (new.id, %2(new.text))").arg(index, f);
+    const QString deleteOld =
+        QStringLiteral("INSERT INTO %1 (%1, rowid, text) VALUES ('delete', old.id, %2(old.text))").arg(index, f);
+    return {
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(text, content='', tokenize='trigram case_sensitive 0', "
+                       "detail='none', columnsize=0)")
+            .arg(index),
+        QStringLiteral("INSERT INTO %1 (rowid, text) SELECT id, %2(text) FROM \"OCRTEXT\"").arg(index, f),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_squeezed_insert\" AFTER INSERT ON \"OCRTEXT\" BEGIN %1; END").arg(insertNew),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_squeezed_delete\" AFTER DELETE ON \"OCRTEXT\" BEGIN %1; END").arg(deleteOld),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_squeezed_update\" AFTER UPDATE OF id, text ON \"OCRTEXT\" "
+                       "WHEN old.id IS NOT new.id OR old.text IS NOT new.text BEGIN %1; %2; END")
+            .arg(deleteOld, insertNew),
+    };
+}
+
+// Version 12: the SHA-256 and size of every stored file, so that an archive can show that what
+// it holds is what was stored. One row per file: a file item has one, a folder item one per file
+// inside it, a web page one for the page and one per file of its folder. path is the stored
+// name below the volume folder ("12&3&scan.jpg", "12&4&Folder/a.txt"), as a manifest names it.
+// The copy program records the rows as it stores the copies; items stored before have none
+// until an audit hashes them. An item's rows go with the item: when its row is deleted (with
+// its card, or removed from it) or stops naming the same stored copy.
+SchemaMigrations::Step archVersion12()
+{
+    const QString removeDigests = QStringLiteral("DELETE FROM \"ITEMDIGEST\" WHERE n1 = old.n1 AND n2 = old.n2");
+    return {
+        QStringLiteral("CREATE TABLE \"ITEMDIGEST\" (\"n1\" INTEGER NOT NULL, \"n2\" INTEGER NOT NULL, "
+                       "\"path\" TEXT NOT NULL, \"volume\" TEXT NOT NULL, \"sha256\" TEXT NOT NULL, "
+                       "\"size\" INTEGER NOT NULL, \"item_sn\" INTEGER NOT NULL, \"recorded\" TEXT NOT NULL, "
+                       "PRIMARY KEY (\"n1\", \"n2\", \"path\"))"),
+        QStringLiteral("CREATE INDEX \"ITEMDIGEST_sha256\" ON \"ITEMDIGEST\" (\"sha256\")"),
+        QStringLiteral("CREATE INDEX \"ITEMDIGEST_volume\" ON \"ITEMDIGEST\" (\"volume\")"),
+        QStringLiteral("CREATE TRIGGER \"ITEMDIGEST_item_delete\" AFTER DELETE ON \"FILESERVER\" "
+                       "WHEN old.sn <> 1 AND old.n3 <> 55 BEGIN %1; END")
+            .arg(removeDigests),
+        QStringLiteral("CREATE TRIGGER \"ITEMDIGEST_item_update\" AFTER UPDATE OF sn, n1, n2, n3, s5, s7 ON \"FILESERVER\" "
+                       "WHEN old.sn <> 1 AND old.n3 <> 55 AND (old.sn IS NOT new.sn OR old.n1 IS NOT new.n1 "
+                       "OR old.n2 IS NOT new.n2 OR old.n3 IS NOT new.n3 OR old.s5 IS NOT new.s5 "
+                       "OR old.s7 IS NOT new.s7) BEGIN %1; END")
+            .arg(removeDigests),
+    };
+}
+
+// Version 13: why a picture of the reading queue waits or was given up (OCRTEXT.fault):
+// 0 nothing, 1 its stored copy was not there after the tries (state 2), 2 its volume folder or
+// the file server could not be reached (still pending, no try counted: an outage of the file
+// server is no sign that the copy is missing). The rows given up before for a missing copy are
+// marked 1, so that a sweep finds them once their copy is there.
+SchemaMigrations::Step archVersion13()
+{
+    return {
+        QStringLiteral("ALTER TABLE \"OCRTEXT\" ADD COLUMN \"fault\" INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("UPDATE \"OCRTEXT\" SET fault = 1 WHERE state = 2 AND reason = 'الملف غير موجود'"),
+    };
+}
+
+// Version 14: items are looked up by the path of the file they were archived from (`s9`,
+// kept with the file's size and time in `s12`), so that a basket marks the files it still
+// holds that are archived already.
+SchemaMigrations::Step archVersion14()
+{
+    return {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"FILESERVER_source\" ON \"FILESERVER\" (\"s9\")"),
+    };
+}
+
 SchemaMigrations::Step usersVersion1()
 {
     const TableColumns columns = CUserSet::tableColumns().first(30);
@@ -382,7 +479,8 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
         return {classesVersion1()};
     case DbFile::Arch:
         return {archVersion1(), archVersion2(), archVersion3(), archVersion4(), archVersion5(),
-                archVersion6(), archVersion7(), archVersion8(), archVersion9()};
+                archVersion6(), archVersion7(), archVersion8(), archVersion9(), archVersion10(),
+                archVersion11(), archVersion12(), archVersion13(), archVersion14()};
     case DbFile::Users:
         return {usersVersion1()};
     }
@@ -536,9 +634,9 @@ bool SchemaMigrations::migrate(const QSqlDatabase &db, const Steps &steps, QStri
 {
     const int latest = int(steps.size());
     const auto newer = [&](int found) {
-        return setError(error, QStringLiteral("The database %1 was made by a newer version of Marqelo "
-                                              "(schema version %2; this program knows up to %3).")
-                                   .arg(QDir::toNativeSeparators(db.databaseName()))
+        return setError(error, QStringLiteral("قاعدة البيانات %1 من إصدار أحدث من Marqelo (إصدار المخطط %2، وهذا البرنامج "
+                                              "يعرف حتى %3): ثبّت الإصدار الأحدث على هذا الجهاز.")
+                                   .arg(shownPath(db.databaseName()))
                                    .arg(found)
                                    .arg(latest));
     };
@@ -576,8 +674,8 @@ bool SchemaMigrations::migrate(const QSqlDatabase &db, const Steps &steps, QStri
     for (int v = current; v < latest; ++v) {
         for (const QString &statement : steps.at(v)) {
             if (!query.exec(statement)) {
-                return rollback(QStringLiteral("Updating the database %1 to schema version %2 failed: %3")
-                                    .arg(QDir::toNativeSeparators(db.databaseName()))
+                return rollback(QStringLiteral("تعذر تحديث قاعدة البيانات %1 إلى إصدار المخطط %2: %3")
+                                    .arg(shownPath(db.databaseName()))
                                     .arg(v + 1)
                                     .arg(messageFor(db, query.lastError())));
             }

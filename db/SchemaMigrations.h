@@ -31,12 +31,16 @@ public:
     // FoldSqlFunction) for the flexible Arabic search: contentless, made by Arch.db version 5,
     // kept in step by triggers and completed by completeTextIndex() like the one above.
     // Version 8 makes whatever of either index a file lacks (a build once held only a
-    // placeholder for version 5) and leaves it to the fill.
+    // placeholder for version 5) and leaves it to the fill; version 10 empties it for the fill
+    // again when the folding changed.
     static QString foldedIndexTable() { return QStringLiteral("FILESERVER_fold"); }
     // The same two indexes over the text read off pictures (OCRTEXT.text), by OCRTEXT.id;
     // Arch.db version 7 makes and fills them.
     static QString pictureTextIndexTable() { return QStringLiteral("OCRTEXT_fts"); }
     static QString foldedPictureTextIndexTable() { return QStringLiteral("OCRTEXT_fold"); }
+    // The index of the forgiving page-text search: OCRTEXT.text folded, without the spaces
+    // between Arabic letters (PageTextPattern::squeezed), by OCRTEXT.id; Arch.db version 11.
+    static QString squeezedPictureTextIndexTable() { return QStringLiteral("OCRTEXT_squeezed"); }
     // Lets a test play a workstation whose SQLite lacks (false) or has (true) the tokenizer;
     // nullopt goes back to the probe of this process's SQLite.
     static void assumeTextIndexSupport(std::optional<bool> supported);

@@ -114,6 +114,31 @@ QVariant SqlDialect::dateValue(const QDateTime &dateTime) const
     return dateTime.toLocalTime().toString(dateFormat());
 }
 
+namespace {
+
+// A write the database refused by one of its rules, said in Arabic; extendedCode is SQLite's
+// extended result code (the PostgreSQL states are mapped to it). The engine's text, which names
+// the table and column, follows left to right.
+QString refusedMessage(const QString &file, int extendedCode, const QString &engineText)
+{
+    QString rule;
+    switch (extendedCode) {
+    case 2067: // SQLITE_CONSTRAINT_UNIQUE
+    case 1555: // SQLITE_CONSTRAINT_PRIMARYKEY
+        rule = QStringLiteral("القيمة موجودة من قبل في حقل لا يقبل التكرار");
+        break;
+    case 1299: // SQLITE_CONSTRAINT_NOTNULL
+        rule = QStringLiteral("حقل مطلوب بلا قيمة");
+        break;
+    default:
+        rule = QStringLiteral("خالفت الكتابة قاعدة من قواعد الجدول");
+        break;
+    }
+    return QStringLiteral("رفضت قاعدة البيانات %1 الكتابة: %2 (%3).").arg(file, rule, leftToRight(engineText));
+}
+
+} // namespace
+
 QString SqlDialect::errorMessage(const QSqlError &error, const QString &path) const
 {
     const QString file = shownPath(path);
@@ -145,13 +170,17 @@ QString SqlDialect::errorMessage(const QSqlError &error, const QString &path) co
             case 13: // SQLITE_FULL
                 return QStringLiteral("امتلأ القرص الذي يحوي قاعدة البيانات %1.").arg(file);
             case 19: // SQLITE_CONSTRAINT: the write was refused; the engine's text names the rule
-                return engineText;
+                return refusedMessage(file, error.nativeErrorCode().toInt(), engineText);
             default:
                 break;
             }
         }
     } else if (error.nativeErrorCode().startsWith(QLatin1String("23"))) { // integrity violation
-        return engineText;
+        const QString state = error.nativeErrorCode();
+        // The SQLite codes of the same rules: 23505 unique, 23502 not null.
+        return refusedMessage(file, state == QLatin1String("23505") ? 2067 : state == QLatin1String("23502") ? 1299 : 0,
+                              engineText);
     }
-    return QStringLiteral("خطأ في قاعدة البيانات %1: %2").arg(file, engineText);
+    // The engine's own words stay for whoever looks into the fault, read left to right.
+    return QStringLiteral("خطأ في قاعدة البيانات %1: %2").arg(file, leftToRight(engineText));
 }

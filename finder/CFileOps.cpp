@@ -1,5 +1,7 @@
 #include "CFileOps.h"
 
+#include "LeftToRight.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +33,7 @@ QString joined(const QString &folder, const QString &name)
 
 QString notFound(const QString &path)
 {
-    return path + QLatin1String(" not found");
+    return QStringLiteral("لم يعثر على %1").arg(shownPath(path));
 }
 
 // Every entry of a folder but "." and "..", hidden ones and broken links included. Empty for
@@ -101,7 +103,7 @@ QString CFExeption::systemMessage(int systemCode)
 
 QString CFileOps::readOnlyQuestion(const QString &fileName)
 {
-    return fileName + QLatin1String(" is read olny. Do you want delete it?");
+    return QStringLiteral("الملف %1 للقراءة فقط. هل تريد حذفه؟").arg(leftToRight(fileName));
 }
 
 CFileOps::PathKind CFileOps::pathKind(const QString &path, int *systemCode) const
@@ -144,7 +146,7 @@ bool CFileOps::readOnlyCheck(const QString &path)
                                                        : Answer::No;
         if (answer == Answer::Cancel) {
             m_aborted = true;
-            throw CFExeption(QStringLiteral("Operation cancelled by the user"));
+            throw CFExeption(QStringLiteral("ألغى المستخدم العملية"));
         }
         if (answer == Answer::No)
             return false;
@@ -250,7 +252,7 @@ bool CFileOps::Copy(const QString &source, const QString &destination)
 
         if (sourceKind == PathKind::Folder) {
             if (destinationKind != PathKind::Folder)
-                throw CFExeption(QStringLiteral("Wrong operation"));
+                throw CFExeption(QStringLiteral("عملية غير صحيحة: لا يُنسخ مجلد فوق ملف"));
             if (entriesOf(from).isEmpty())
                 throw CFExeption(notFound(source));
             const QString target = joined(to, fromInfo.fileName());

@@ -1,6 +1,7 @@
 #include "CFileSearcher.h"
 
 #include "ContainedText.h"
+#include "DocumentTextReader.h"
 #include "FileNameBytes.h"
 #include "NamePattern.h"
 
@@ -99,6 +100,11 @@ void CFileSearcher::setCallback(Callback callback)
     m_callback = std::move(callback);
 }
 
+void CFileSearcher::setTextExtractor(const QString &program)
+{
+    m_textExtractor = program;
+}
+
 void CFileSearcher::clearResults()
 {
     m_found.clear();
@@ -174,11 +180,14 @@ int CFileSearcher::findFiles(const FileSearchCriteria &criteria)
         base += QLatin1Char('/');
     const NamePattern pattern(criteria.namePattern);
     const ContainedText text(criteria.text);
+    DocumentTextReader documents(m_textExtractor);
     m_pattern = &pattern;
     m_text = &text;
+    m_documents = &documents;
     searchFolder(AT_FDCWD, QFile::encodeName(base), base, QByteArray());
     m_pattern = nullptr;
     m_text = nullptr;
+    m_documents = nullptr;
     m_entry = nullptr;
     return count();
 }
@@ -295,11 +304,34 @@ bool CFileSearcher::passes(Entry &entry) const
     }
     if (flags & FileSearchCriteria::ContainedText) {
         // Only a regular file is read: a device or a pipe could block the search for ever.
-        if (!entry.isRegular()
-            || !m_text->foundInFile(entry.name, entry.dirFd, [this] { report(SearchEvent::TextProgress); }))
+        if (!entry.isRegular())
+            return false;
+        if (const std::optional<bool> inDocument = foundInDocument(entry))
+            return *inDocument;
+        if (!m_text->foundInFile(entry.name, entry.dirFd, [this] { report(SearchEvent::TextProgress); }))
             return false;
     }
     return true;
+}
+
+std::optional<bool> CFileSearcher::foundInDocument(const Entry &entry) const
+{
+    if (!m_documents || !m_documents->isAvailable() || !DocumentTextReader::isDocument(entry.path))
+        return std::nullopt;
+    const int fd = ::openat(entry.dirFd, entry.name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false; // a file that cannot be opened does not match
+    struct stat info;
+    DocumentTextReader::Outcome outcome = DocumentTextReader::Outcome::Unreadable;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        outcome = m_documents->search(fd, *m_text, [this] { return stopRequested(); });
+    ::close(fd);
+    switch (outcome) {
+    case DocumentTextReader::Outcome::Found: return true;
+    case DocumentTextReader::Outcome::NotFound: return false;
+    case DocumentTextReader::Outcome::Unreadable: break;
+    }
+    return std::nullopt;
 }
 
 void CFileSearcher::report(SearchEvent event) const

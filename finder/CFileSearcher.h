@@ -13,6 +13,7 @@
 #include "FileSearchCriteria.h"
 
 class ContainedText;
+class DocumentTextReader;
 class NamePattern;
 
 // What a search reports to its owner, in the order it happens.
@@ -32,6 +33,10 @@ enum class SearchEvent {
 // pattern is matched against that text, and the path's bytes are kept beside it. Folders
 // that cannot be listed contribute nothing; links to folders are listed but not entered, so a
 // link never leads the search in circles.
+//
+// The contained text of a word-processor document (.doc, .docx, .odt, .rtf) is looked for in
+// the text the extractor reads from it (DocumentTextReader), when one is set; a document the
+// extractor cannot read is searched by its bytes like any other file.
 //
 // findFiles() runs on the caller's thread and calls the callback on it for every event; the
 // callback may read the searcher (count, last path, the current entry's facts). requestStop()
@@ -57,6 +62,9 @@ public:
     Q_DISABLE_COPY_MOVE(CFileSearcher)
 
     void setCallback(Callback callback);
+    // The text extractor (wrindo) that reads documents for the contained-text test; empty:
+    // documents are searched by their bytes. Takes effect at the next search.
+    void setTextExtractor(const QString &program);
     // Empties the found paths and withdraws a stop request: the next search starts afresh.
     void clearResults();
     // Searches and returns the number of found paths (those of earlier searches included
@@ -86,11 +94,16 @@ private:
     // in folderBytes where its text does not name it (else empty).
     void searchFolder(int parentFd, const QByteArray &name, const QString &folder, const QByteArray &folderBytes);
     bool passes(Entry &entry) const;
+    // Whether a document holds the text as the extractor reads it; nullopt for a file that is
+    // not a document, or a document the extractor could not read (its bytes are searched).
+    std::optional<bool> foundInDocument(const Entry &entry) const;
     void report(SearchEvent event) const;
 
     FileSearchCriteria m_criteria;
     const NamePattern *m_pattern = nullptr;
     const ContainedText *m_text = nullptr;
+    DocumentTextReader *m_documents = nullptr; // during a search
+    QString m_textExtractor;
     Callback m_callback;
     QStringList m_found;
     QHash<int, QByteArray> m_foundLocal; // index in m_found -> bytes, where the text does not name the file

@@ -2,6 +2,7 @@
 
 #include "CFilePropertiesDlg.h"
 #include "DesktopOpener.h"
+#include "DroppedFiles.h"
 #include "FilePicker.h"
 #include "FileSearchRun.h"
 
@@ -9,6 +10,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -222,6 +225,8 @@ CFindInComputerDlg::CFindInComputerDlg(HandOver handOver, QWidget *parent)
     }
     m_list->setMinimumSize(listWidth + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4, 200);
     m_list->viewport()->installEventFilter(this);
+    // Files dragged from the file manager join the list as found ones.
+    m_list->viewport()->setAcceptDrops(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -243,6 +248,11 @@ CFindInComputerDlg::~CFindInComputerDlg() = default;
 void CFindInComputerDlg::setDesktopOpener(std::unique_ptr<DesktopOpener> opener)
 {
     m_opener = std::move(opener);
+}
+
+void CFindInComputerDlg::setTextExtractor(const QString &program)
+{
+    m_run->setTextExtractor(program);
 }
 
 std::optional<FileSearchCriteria> CFindInComputerDlg::readCriteria()
@@ -286,6 +296,7 @@ void CFindInComputerDlg::searchOrStop()
     if (!criteria)
         return;
     m_runMode = static_cast<FoundFilesList::ListMode>(m_listMode->checkedId());
+    m_runChanged = 0;
     if (m_runMode == FoundFilesList::ListMode::Replace) {
         m_results->clear();
         setStatus(FinderTexts::foundStatus(0));
@@ -298,7 +309,9 @@ void CFindInComputerDlg::searchOrStop()
 
 void CFindInComputerDlg::onFilesMatched(const QList<FoundFile> &files, int found, const QString &folder)
 {
+    const int before = m_results->rowCount();
     m_results->apply(m_runMode, files);
+    m_runChanged += qAbs(m_results->rowCount() - before);
     setStatus(FinderTexts::progressStatus(found, folder));
 }
 
@@ -307,7 +320,18 @@ void CFindInComputerDlg::onFinished(int found)
     m_searching = false;
     m_searchButton->setText(SearchText);
     m_okButton->setEnabled(true);
-    setStatus(FinderTexts::foundStatus(found));
+    // What the list holds now, and in Add and Remove mode what this search did to it.
+    switch (m_runMode) {
+    case FoundFilesList::ListMode::Replace:
+        setStatus(FinderTexts::foundStatus(m_results->rowCount()));
+        break;
+    case FoundFilesList::ListMode::Add:
+        setStatus(FinderTexts::addedStatus(m_results->rowCount(), found, m_runChanged));
+        break;
+    case FoundFilesList::ListMode::Remove:
+        setStatus(FinderTexts::removedStatus(m_results->rowCount(), found, m_runChanged));
+        break;
+    }
     Q_EMIT searchFinished(found);
 }
 
@@ -352,8 +376,8 @@ void CFindInComputerDlg::accept()
     }
     if (!notText.isEmpty())
         showMessage(FinderTexts::namesNotHandedOver(notText));
-    if (!m_handOver(paths)) {
-        showMessage(FinderTexts::handOverRefused());
+    if (const QString refused = m_handOver(paths); !refused.isEmpty()) {
+        showMessage(FinderTexts::handOverRefused(refused));
         return;
     }
     QDialog::accept();
@@ -381,6 +405,30 @@ void CFindInComputerDlg::open(int row)
 
 bool CFindInComputerDlg::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list->viewport()
+        && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QStringList paths = DroppedFiles::localPaths(drop->mimeData());
+        if (paths.isEmpty())
+            return false;
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        if (event->type() == QEvent::Drop) {
+            // As hits of an "add to the list" search: a path the list holds is not added again.
+            QList<FoundFile> files;
+            for (const QString &path : paths) {
+                const QFileInfo info(path);
+                if (!info.exists())
+                    continue;
+                files.append(FoundFile{info.isDir() ? path + QLatin1Char('/') : path, info.isDir() ? 0 : info.size(),
+                                       info.lastModified().toUTC(), {}});
+            }
+            m_results->apply(FoundFilesList::ListMode::Add, files);
+            setStatus(FinderTexts::foundStatus(m_results->rowCount()));
+        }
+        return true;
+    }
+
     if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QModelIndex index = m_list->indexAt(mouse->position().toPoint());

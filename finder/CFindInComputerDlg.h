@@ -28,8 +28,9 @@ struct FoundFile;
 // only stops the search, keeping the rows found so far. OK is disabled while a search runs.
 //
 // The card is reached through the hand-over function given at construction: it receives the
-// selected full paths in list order and returns false when the card refused them (it is busy
-// storing a card); the window then says so and stays open with its list. A file whose name is
+// selected full paths in list order and returns why the card refused them (it is busy storing
+// a card, or a stored card is only on show), empty when it took them; after a refusal the
+// window says why and stays open with its list. A file whose name is
 // not UTF-8 is opened and shown through its name's bytes, but is not handed to the card, which
 // stores names as text: the window names such files and hands over the others.
 class CFindInComputerDlg : public QDialog
@@ -38,13 +39,16 @@ class CFindInComputerDlg : public QDialog
     Q_DISABLE_COPY_MOVE(CFindInComputerDlg)
 
 public:
-    using HandOver = std::function<bool(const QStringList &paths)>;
+    using HandOver = std::function<QString(const QStringList &paths)>;
 
     explicit CFindInComputerDlg(HandOver handOver, QWidget *parent = nullptr);
     ~CFindInComputerDlg() override;
 
     // Replaces the desktop service that opens a file with its program (tests).
     void setDesktopOpener(std::unique_ptr<DesktopOpener> opener);
+    // The text extractor (wrindo of the installation) through which "تحوي النص" looks inside
+    // Word and OpenDocument files; without one their bytes are searched.
+    void setTextExtractor(const QString &program);
 
     FoundFilesList *results() const { return m_results; }
     bool isSearching() const { return m_searching; }
@@ -86,6 +90,7 @@ private:
     FoundFilesList *m_results = nullptr;
     bool m_searching = false;
     FoundFilesList::ListMode m_runMode = FoundFilesList::ListMode::Replace; // of the running search
+    int m_runChanged = 0; // rows the running search added or removed
     QString m_status;
 
     QLineEdit *m_folderEdit = nullptr;  // 1002

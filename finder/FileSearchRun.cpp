@@ -70,6 +70,12 @@ FileSearchRun::~FileSearchRun()
     }
 }
 
+void FileSearchRun::setTextExtractor(const QString &program)
+{
+    if (!m_running)
+        m_searcher.setTextExtractor(program);
+}
+
 bool FileSearchRun::start(const FileSearchCriteria &criteria)
 {
     if (m_running)

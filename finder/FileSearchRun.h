@@ -44,6 +44,9 @@ public:
     explicit FileSearchRun(QObject *parent = nullptr);
     ~FileSearchRun() override;
 
+    // The text extractor that reads documents for the contained-text test (see
+    // CFileSearcher::setTextExtractor); ignored while a search runs.
+    void setTextExtractor(const QString &program);
     // Starts a search with empty results; false (and nothing started) while one runs.
     bool start(const FileSearchCriteria &criteria);
     void stop();

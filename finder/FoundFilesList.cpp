@@ -245,15 +245,24 @@ QString foundStatus(int count)
     return QStringLiteral("عدد النتائج: %1").arg(count);
 }
 
+QString addedStatus(int rows, int found, int added)
+{
+    return QStringLiteral("عدد النتائج: %1 (وجد البحث %2، أضيف منها %3)").arg(rows).arg(found).arg(added);
+}
+
+QString removedStatus(int rows, int found, int removed)
+{
+    return QStringLiteral("عدد النتائج: %1 (وجد البحث %2، حذف منها %3)").arg(rows).arg(found).arg(removed);
+}
+
 QString progressStatus(int count, const QString &folder)
 {
     return QStringLiteral("(%1) - %2").arg(count).arg(QDir::toNativeSeparators(folder));
 }
 
-QString handOverRefused()
+QString handOverRefused(const QString &reason)
 {
-    return QStringLiteral("البطاقة مشغولة بحفظ بطاقة، فلم تُضف الملفات إليها. "
-                          "القائمة باقية: اضغط «موافق» مرة أخرى بعد انتهاء الحفظ.");
+    return reason + QStringLiteral("\nالقائمة باقية: اضغط «موافق» مرة أخرى بعد ذلك.");
 }
 
 QString namesNotHandedOver(const QStringList &paths)

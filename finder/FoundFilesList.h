@@ -83,9 +83,13 @@ private:
 
 // The texts of the finder window that come from its rules.
 namespace FinderTexts {
-QString foundStatus(int count);                        // after a search: how many it found
+QString foundStatus(int count);                        // after a search: the rows of the list
+// After a search in Add or Remove mode: the rows of the list, what the search found and how
+// many of those it added or removed.
+QString addedStatus(int rows, int found, int added);
+QString removedStatus(int rows, int found, int removed);
 QString progressStatus(int count, const QString &folder); // while searching
-QString handOverRefused();                             // the card is busy storing
+QString handOverRefused(const QString &reason);         // the card did not take the files
 QString namesNotHandedOver(const QStringList &paths);   // names that are not UTF-8
 QString invalidSize();                                 // an emptied size field
 } // namespace FinderTexts

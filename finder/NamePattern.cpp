@@ -1,8 +1,16 @@
 #include "NamePattern.h"
 
-NamePattern::NamePattern(const QString &pattern)
+NamePattern::NamePattern(const QString &typed)
 {
-    if (pattern == QLatin1String("*.*") || (!pattern.isEmpty() && pattern.count(QLatin1Char('*')) == pattern.size())) {
+    // A run of stars stands for what one star does; collapsed first, the finder's "*%s*"
+    // around a typed "*.*" ("**.**") is "*.*" again and matches every name.
+    QString pattern;
+    pattern.reserve(typed.size());
+    for (const QChar c : typed) {
+        if (c != QLatin1Char('*') || !pattern.endsWith(QLatin1Char('*')))
+            pattern += c;
+    }
+    if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*")) {
         m_kind = Kind::Everything;
         return;
     }

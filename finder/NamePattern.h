@@ -6,11 +6,12 @@
 // A file-name pattern with the wildcards "*" (any run of characters) and "?" (one
 // character), letters compared without regard to case; every other character stands for
 // itself. "*.*" matches every name, dot or none, as it does on the system these patterns
-// come from.
+// come from; so does "**.**", which the finder makes of a typed "*.*" (runs of stars count as
+// one).
 class NamePattern final
 {
 public:
-    explicit NamePattern(const QString &pattern);
+    explicit NamePattern(const QString &typed);
 
     bool matches(QStringView name) const;
 

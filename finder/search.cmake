@@ -4,6 +4,7 @@ target_sources(marqelo_finder PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FileNameBytes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NamePattern.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContainedText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DocumentTextReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CFileSearcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileSearchRun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FoundFilesList.cpp

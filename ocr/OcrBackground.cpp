@@ -1,6 +1,7 @@
 #include "OcrBackground.h"
 
 #include "Database.h"
+#include "OcrQueue.h"
 #include "OcrReader.h"
 #include "OcrWorker.h"
 
@@ -24,12 +25,18 @@ QString OcrBackground::statusText(int done, int total)
     return QStringLiteral("قراءة الصور: %1 من %2").arg(done).arg(total);
 }
 
+QString OcrBackground::stoppedText(const QString &reason)
+{
+    return QStringLiteral("قراءة الصور متوقفة: %1").arg(reason);
+}
+
 void OcrBackground::start()
 {
     if (m_thread)
         return;
     m_stop.store(false);
     m_thread.reset(QThread::create([this] { loop(); }));
+    OcrQueue::setQueuedListener([this] { wake(); });
     m_thread->start(QThread::LowPriority);
 }
 
@@ -37,6 +44,7 @@ void OcrBackground::stop()
 {
     if (!m_thread)
         return;
+    OcrQueue::setQueuedListener({});
     m_stop.store(true);
     wake();
     m_thread->wait();
@@ -70,13 +78,16 @@ void OcrBackground::loop()
                 reader, m_stop,
                 [this](const OcrWorker::Progress &p) { Q_EMIT progressChanged(statusText(p.done, p.total)); },
                 sweep, &error);
-            Q_EMIT progressChanged(QString());
+            if (m_stop.load())
+                break;
+            // What stopped the reading stays on the status bar until the next look.
+            Q_EMIT progressChanged(!ok ? stoppedText(error) : worker.notice());
             if (!ok) {
                 Q_EMIT failed(error);
                 if (engineMissing || (engine && !engine->ready()))
                     break; // no model: nothing to retry
             }
-            sweep = false;
+            sweep = sweep && !ok;
             QMutexLocker locker(&m_mutex);
             if (!m_woken && !m_stop.load())
                 m_wakeUp.wait(&m_mutex, idleSeconds * 1000);

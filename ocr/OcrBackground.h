@@ -14,7 +14,10 @@ class QThread;
 
 // Reads the archive's queued pictures on a thread of its own while the application runs:
 // works the queue through, then looks again every idleSeconds (other workstations queue
-// pictures too) or at once after wake(). Progress reaches the owner's thread as a signal.
+// pictures too), or at once after wake(), which a card stored in this process calls through
+// OcrQueue's listener. Progress reaches the owner's thread as a signal, and so does what
+// stops the reading: a model that cannot be loaded (the reading stops for good, and the
+// status text says so) or a file server out of reach (said until the next look works).
 // The reader (the model and its libraries) is made on that thread when the first picture
 // waits, not at start: a start with nothing queued loads nothing.
 class OcrBackground final : public QObject
@@ -36,6 +39,8 @@ public:
 
     // "قراءة الصور: 3 من 40" while pictures wait; empty when none does.
     static QString statusText(int done, int total);
+    // The status text while no picture can be read at all.
+    static QString stoppedText(const QString &reason);
 
 Q_SIGNALS:
     void progressChanged(const QString &statusText);

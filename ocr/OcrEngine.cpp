@@ -2,22 +2,19 @@
 
 #include <omp.h>
 
+#include "OcrPicture.h"
 #include "OcrText.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
-namespace {
+#include <cmath>
 
-struct PixDeleter
-{
-    void operator()(PIX *pix) const { pixDestroy(&pix); }
-};
+namespace {
 
 OcrResult unreadable(const QString &reason)
 {
@@ -53,77 +50,120 @@ bool cancelRequested(void *state, int /*words*/)
     return cancel->cancelled;
 }
 
-// Leptonica reports every failed decode on stderr; the result already says it.
-void quietLeptonica()
+// Tesseract's notes ("Detected 12 diacritics", "Estimating resolution as ...") go to its
+// debug file instead of the terminal, where they broke marqelo-ocr's progress bar.
+void quietTesseract(tesseract::TessBaseAPI &api)
 {
-    static const bool once = [] {
-        setMsgSeverity(L_SEVERITY_NONE);
-        return true;
-    }();
-    Q_UNUSED(once);
+    api.SetVariable("debug_file", "/dev/null");
+}
+
+// The 3 x 3 median of an 8-bit picture (edges repeated). Leptonica's rank filter counts
+// histograms, made for large windows, and took a fifth of a noisy page's reading. Here every
+// column of three is sorted once, and the median of the nine is the median of the largest
+// of the three smallest, the middle of the middles and the smallest of the largest.
+PixPtr median3(Pix *pix)
+{
+    const int width = pixGetWidth(pix), height = pixGetHeight(pix);
+    PixPtr out(pixCreateTemplate(pix));
+    if (!out || width < 1 || height < 1)
+        return {};
+    const l_uint32 *data = pixGetData(pix);
+    const int wpl = pixGetWpl(pix);
+    l_uint32 *outData = pixGetData(out.get());
+    const int outWpl = pixGetWpl(out.get());
+    // Rows unpacked to plain bytes, with the edge pixel repeated on both sides.
+    // Leptonica keeps four pixels in a 32-bit word, the first in its highest byte.
+    const auto unpack = [&](int y, std::vector<uchar> &row) {
+        const l_uint32 *line = data + qsizetype(std::clamp(y, 0, height - 1)) * wpl;
+        uchar *bytes = row.data() + 1;
+        const int words = width / 4;
+        for (int i = 0; i < words; ++i) {
+            const l_uint32 word = line[i];
+            bytes[4 * i] = uchar(word >> 24);
+            bytes[4 * i + 1] = uchar(word >> 16);
+            bytes[4 * i + 2] = uchar(word >> 8);
+            bytes[4 * i + 3] = uchar(word);
+        }
+        for (int x = 4 * words; x < width; ++x)
+            bytes[x] = uchar(GET_DATA_BYTE(line, x));
+        row[0] = row[1];
+        row[size_t(width) + 1] = row[size_t(width)];
+    };
+    std::vector<uchar> above(size_t(width) + 2), here(size_t(width) + 2), below(size_t(width) + 2);
+    std::vector<uchar> low(size_t(width) + 2), middle(size_t(width) + 2), high(size_t(width) + 2);
+    unpack(-1, above);
+    unpack(0, here);
+    for (int y = 0; y < height; ++y) {
+        unpack(y + 1, below);
+        for (size_t x = 0; x < size_t(width) + 2; ++x) {
+            const uchar a = above[x], b = here[x], c = below[x];
+            const uchar lo = std::min(a, b), hi = std::max(a, b);
+            low[x] = std::min(lo, c);
+            high[x] = std::max(hi, c);
+            middle[x] = std::max(lo, std::min(hi, c));
+        }
+        l_uint32 *target = outData + qsizetype(y) * outWpl;
+        for (int x = 0; x < width; ++x) {
+            const size_t i = size_t(x) + 1;
+            const uchar l = std::max({low[i - 1], low[i], low[i + 1]});
+            const uchar h = std::min({high[i - 1], high[i], high[i + 1]});
+            const uchar m1 = middle[i - 1], m2 = middle[i], m3 = middle[i + 1];
+            const uchar m = std::max(std::min(m1, m2), std::min(std::max(m1, m2), m3));
+            const uchar lo = std::min(l, m), hi = std::max(l, m);
+            SET_DATA_BYTE(target, x, std::max(lo, std::min(hi, h)));
+        }
+        std::swap(above, here);
+        std::swap(here, below);
+    }
+    return out;
 }
 
 } // namespace
 
-OcrEngine::OcrEngine(const QString &languages, const QString &dataPath)
-    : m_api(std::make_unique<tesseract::TessBaseAPI>())
+struct OcrEngine::PageText
 {
-    quietLeptonica();
+    bool stopped = false;
+    bool failed = false;
+    QList<OcrWord> words;
+    int confidence = 0;
+};
+
+qint64 OcrEngine::maxPixels()
+{
+    return OcrPicture::maxPixels;
+}
+
+OcrEngine::OcrEngine(OcrSettings settings, const QString &dataPath)
+    : m_settings(std::move(settings)), m_dataPath(dataPath), m_api(std::make_unique<tesseract::TessBaseAPI>())
+{
     const QByteArray path = QFile::encodeName(dataPath);
-    const QByteArray langs = languages.toUtf8();
-    if (m_api->Init(dataPath.isEmpty() ? nullptr : path.constData(), langs.constData(),
-                    tesseract::OEM_LSTM_ONLY) != 0) {
-        m_initError = QStringLiteral("تعذر تحميل نموذج قراءة الصور (%1)").arg(languages);
+    const QByteArray langs = m_settings.languages.toUtf8();
+    quietTesseract(*m_api);
+    if (m_api->Init(dataPath.isEmpty() ? nullptr : path.constData(), langs.constData(), tesseract::OEM_LSTM_ONLY) != 0) {
+        m_initError = QStringLiteral("تعذر تحميل نموذج قراءة الصور (%1)").arg(m_settings.languages);
         return;
     }
+    quietTesseract(*m_api);
     m_api->SetPageSegMode(tesseract::PSM_AUTO);
+    if (!m_settings.invertedRetry)
+        m_api->SetVariable("tessedit_do_invert", "0");
     m_ready = true;
 }
 
 OcrEngine::~OcrEngine()
 {
-    if (m_api)
-        m_api->End();
+    for (auto *api : {m_api.get(), m_osd.get()}) {
+        if (api)
+            api->End();
+    }
 }
 
 OcrResult OcrEngine::read(const QString &path, const std::atomic<bool> *stop)
-{
-    return recognise(path, stop, nullptr);
-}
-
-QStringList OcrEngine::rawLines(const QString &path)
-{
-    QStringList lines;
-    recognise(path, nullptr, &lines);
-    return lines;
-}
-
-OcrResult OcrEngine::recognise(const QString &path, const std::atomic<bool> *stop, QStringList *rawLines)
 {
     if (stopRequested(stop))
         return stoppedResult();
     if (!m_ready)
         return unreadable(m_initError);
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return unreadable(QStringLiteral("الملف غير موجود"));
-    if (info.size() == 0)
-        return unreadable(QStringLiteral("الملف فارغ"));
-
-    const QByteArray name = QFile::encodeName(path);
-    l_int32 format = 0, width = 0, height = 0, bps = 0, spp = 0, colormap = 0;
-    if (pixReadHeader(name.constData(), &format, &width, &height, &bps, &spp, &colormap) != 0
-        || width <= 0 || height <= 0)
-        return unreadable(QStringLiteral("صيغة الصورة غير مقروءة"));
-    if (qint64(width) * qint64(height) > maxPixels)
-        return unreadable(QStringLiteral("الصورة أكبر من الحد المقروء (%1 × %2 نقطة)").arg(width).arg(height));
-
-    std::unique_ptr<PIX, PixDeleter> pix(pixRead(name.constData()));
-    if (!pix)
-        return unreadable(QStringLiteral("تعذر فك الصورة"));
-
-    if (stopRequested(stop))
-        return stoppedResult();
     // Tesseract splits parts of a reading over four OpenMP threads, whatever the number of
     // cores. On two cores they handed work to each other so often that a page took five
     // times as long as on one thread, and they competed with the interface thread and the
@@ -131,9 +171,185 @@ OcrResult OcrEngine::recognise(const QString &path, const std::atomic<bool> *sto
     // thread alone; readings on two workers use both cores. The setting is this thread's own:
     // ImageMagick's operations on other threads keep their parallel loops.
     omp_set_max_active_levels(0);
-    m_api->SetImage(pix.get());
-    if (pixGetXRes(pix.get()) < 70)
-        m_api->SetSourceResolution(300); // scans without a stored resolution are usually 300 dpi
+
+    const OcrPicture picture(path);
+    if (!picture.ok())
+        return unreadable(picture.error());
+
+    OcrResult result;
+    QStringList texts;
+    for (int n = 0; n < picture.pageCount(); ++n) {
+        if (stopRequested(stop))
+            return stoppedResult();
+        OcrPicture::Page page = picture.page(n, m_settings.pixelBudget);
+        OcrPageInfo info;
+        info.scale = page.scale;
+        if (!page.pix) {
+            info.error = page.error;
+            result.pages.append(info);
+            texts.append(QString());
+            continue;
+        }
+        PageText text = readPage(page.pix.get(), page.resolution, stop, &info);
+        if (text.stopped)
+            return stoppedResult();
+        info.confidence = text.confidence;
+        if (text.failed)
+            info.error = QStringLiteral("تعذرت قراءة النص في الصورة");
+        result.pages.append(info);
+        texts.append(OcrText::lines(text.words).join(QLatin1Char('\n')));
+    }
+    for (const OcrPageInfo &page : std::as_const(result.pages))
+        result.readable = result.readable || page.error.isEmpty();
+    if (!result.readable) {
+        result.reason = result.pages.isEmpty() ? QStringLiteral("صيغة الصورة غير مقروءة") : result.pages.first().error;
+        return result;
+    }
+    result.text = texts.join(OcrText::pageMark);
+    return result;
+}
+
+OcrEngine::PageText OcrEngine::readPage(Pix *source, int resolution, const std::atomic<bool> *stop, OcrPageInfo *info)
+{
+    PixPtr pix(pixClone(source));
+    PageText stopped;
+    stopped.stopped = true;
+    // Grain and specks: a 3 x 3 median takes them off and keeps strokes (even thin ones keep
+    // their middle). How far the page is from its median says how noisy it is; that is
+    // measured on a band of 160 rows across the middle of the page, and the page is filtered
+    // whole when it is noisier than the settings' grain level.
+    double noise = 0;
+    if (m_settings.denoise) {
+        const int width = pixGetWidth(pix.get()), height = pixGetHeight(pix.get());
+        BOX *band = boxCreate(0, height * 2 / 5, width, std::clamp(height / 5, 1, 160));
+        PixPtr sample(pixClipRectangle(pix.get(), band, nullptr));
+        boxDestroy(&band);
+        if (sample) {
+            PixPtr smooth(median3(sample.get()));
+            PixPtr difference(smooth ? pixAbsDifference(sample.get(), smooth.get()) : nullptr);
+            l_float32 mean = 0;
+            if (difference && pixGetAverageMasked(difference.get(), nullptr, 0, 0, 1, L_MEAN_ABSVAL, &mean) == 0)
+                noise = mean;
+        }
+        if (noise > m_settings.grainLevel) {
+            if (PixPtr smooth(median3(pix.get())); smooth)
+                pix = std::move(smooth);
+        }
+    }
+    info->noise = noise;
+    if (stopRequested(stop))
+        return stopped;
+    // Uneven light and grey paper (a photograph, a yellowed page) made even: the paper comes
+    // out at grey 200 everywhere, so one threshold separates ink from paper.
+    const bool even = m_settings.normaliseBackground;
+    if (even) {
+        if (PixPtr normalised(pixBackgroundNormSimple(pix.get(), nullptr, nullptr)); normalised)
+            pix = std::move(normalised);
+    }
+    if (stopRequested(stop))
+        return stopped;
+    // A page turned by a few degrees loses whole paragraphs: Tesseract finds its lines
+    // across the text. Leptonica finds the angle of the text lines (within 10 degrees) and
+    // turns the page back.
+    if (m_settings.deskew) {
+        l_float32 angle = 0, confidence = 0;
+        if (PixPtr straight(pixDeskewGeneral(pix.get(), 0, 10.0f, 0.0f, 0, 0, &angle, &confidence)); straight) {
+            pix = std::move(straight);
+            if (confidence >= 3.0f && std::abs(angle) >= 0.1f)
+                info->skew = angle;
+        }
+    }
+    if (stopRequested(stop))
+        return stopped;
+    // Low-resolution pages (faxes, 200-dpi scans) scaled up: the models were trained on
+    // larger letters than a 200-dpi page gives them. After the turn, which then works on
+    // fewer pixels.
+    if (m_settings.lowResolution > 0 && resolution > 0 && resolution <= m_settings.lowResolution
+        && m_settings.targetResolution > resolution) {
+        const float factor = float(m_settings.targetResolution) / float(resolution);
+        if (PixPtr larger(pixScaleGrayLI(pix.get(), factor, factor)); larger) {
+            pix = std::move(larger);
+            resolution = m_settings.targetResolution;
+            info->scale *= factor;
+        }
+    }
+    if (stopRequested(stop))
+        return stopped;
+    // Ink is what is darker than 85 % of the evened paper; on a noisy page 75 %, below the
+    // grain that is left. The recogniser then sees clean strokes instead of grey, which read
+    // better than Tesseract's own threshold on every kind of page measured.
+    if (even && m_settings.inkThreshold > 0) {
+        const int threshold = noise > m_settings.noisyLevel ? m_settings.noisyInkThreshold : m_settings.inkThreshold;
+        if (PixPtr ink(pixThresholdToBinary(pix.get(), threshold)); ink)
+            pix = std::move(ink);
+    }
+    if (stopRequested(stop))
+        return stopped;
+    PageText page = recognise(pix.get(), resolution, stop);
+    if (page.stopped || page.failed || !m_settings.orientation || page.confidence >= uprightConfidence)
+        return page;
+    // Read poorly: perhaps upside down or on its side. Tesseract's orientation detection
+    // is asked only then, so that upright pages do not pay for it.
+    const int turn = orientationOf(pix.get(), resolution);
+    if (turn == 0 || stopRequested(stop))
+        return page;
+    PixPtr upright(pixRotateOrth(pix.get(), turn / 90));
+    if (!upright)
+        return page;
+    PageText turned = recognise(upright.get(), resolution, stop);
+    if (turned.stopped || (!turned.failed && turned.confidence > page.confidence)) {
+        info->rotation = turn;
+        return turned;
+    }
+    return page;
+}
+
+int OcrEngine::orientationOf(Pix *pix, int resolution)
+{
+    if (m_osdFailed)
+        return 0;
+    if (!m_osd) {
+        m_osd = std::make_unique<tesseract::TessBaseAPI>();
+        const QByteArray path = QFile::encodeName(m_dataPath);
+        quietTesseract(*m_osd);
+        if (m_osd->Init(m_dataPath.isEmpty() ? nullptr : path.constData(), "osd", tesseract::OEM_TESSERACT_ONLY) != 0) {
+            m_osd.reset();
+            m_osdFailed = true;
+            return 0;
+        }
+        quietTesseract(*m_osd);
+        m_osd->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    }
+    m_osd->SetImage(pix);
+    m_osd->SetSourceResolution(resolution >= 70 ? resolution : 300);
+    int degrees = 0;
+    float confidence = 0;
+    const char *script = nullptr;
+    float scriptConfidence = 0;
+    const bool found = m_osd->DetectOrientationScript(&degrees, &confidence, &script, &scriptConfidence);
+    m_osd->Clear();
+    // degrees is how far the page is turned counter-clockwise... it is turned back clockwise.
+    if (!found || confidence < 2.0f || degrees % 90 != 0)
+        return 0;
+    return (360 - degrees) % 360;
+}
+
+OcrEngine::PageText OcrEngine::recognise(Pix *pix, int resolution, const std::atomic<bool> *stop)
+{
+    PageText page;
+    m_api->SetImage(pix);
+    // Scans without a stored resolution are usually 300 dpi.
+    m_api->SetSourceResolution(resolution >= 70 ? resolution : 300);
+    // The layout first, on its own: it cannot be stopped inside, but a stop that came during
+    // it ends the reading before the recognition starts.
+    {
+        std::unique_ptr<tesseract::PageIterator> layout(m_api->AnalyseLayout());
+    }
+    if (stopRequested(stop)) {
+        m_api->Clear();
+        page.stopped = true;
+        return page;
+    }
     CancelState cancel{stop};
     tesseract::ETEXT_DESC monitor;
     monitor.cancel = &cancelRequested;
@@ -141,32 +357,34 @@ OcrResult OcrEngine::recognise(const QString &path, const std::atomic<bool> *sto
     const int recognised = m_api->Recognize(&monitor);
     if (cancel.cancelled) {
         m_api->Clear();
-        return stoppedResult();
+        page.stopped = true;
+        return page;
     }
     if (recognised != 0) {
         m_api->Clear();
-        return unreadable(QStringLiteral("تعذرت قراءة النص في الصورة"));
+        page.failed = true;
+        return page;
     }
-
-    QStringList lines;
     std::unique_ptr<tesseract::ResultIterator> it(m_api->GetIterator());
-    if (it) {
+    if (it && !it->Empty(tesseract::RIL_WORD)) {
         do {
-            std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
             if (!utf8)
                 continue;
-            const QString visual = QString::fromUtf8(utf8.get()).trimmed();
-            if (visual.isEmpty())
-                continue;
-            if (rawLines)
-                rawLines->append(visual);
-            lines.append(OcrText::readingLine(visual));
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+            OcrWord word;
+            word.text = QString::fromUtf8(utf8.get());
+            word.confidence = it->Confidence(tesseract::RIL_WORD);
+            int left = 0, top = 0, right = 0, bottom = 0;
+            it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
+            word.box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+            word.lineStart = it->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
+            page.words.append(word);
+        } while (it->Next(tesseract::RIL_WORD));
     }
+    page.confidence = m_api->MeanTextConf();
     m_api->Clear();
-
-    OcrResult result;
-    result.readable = true;
-    result.text = lines.join(QLatin1Char('\n'));
-    return result;
+    if (m_settings.dropLatinJunk)
+        OcrText::dropLatinJunk(page.words);
+    return page;
 }
+

@@ -2,11 +2,13 @@
 
 #include "Database.h"
 #include "OcrReader.h"
+#include "OcrText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSysInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -62,7 +64,7 @@ QString laterMark()
 
 // What a queue row becomes when its picture is to be read (again) from scratch.
 const QString restartRow = QStringLiteral("state = 0, text = '', reason = '', claimed_by = '', claimed_at = 0, "
-                                          "tries = 0, read_size = -1, read_mtime = 0");
+                                          "tries = 0, read_size = -1, read_mtime = 0, fault = 0");
 
 // Queues the picture items that pictures (an SQL condition on FILESERVER) selects: a new row
 // for an item without one, and a fresh start for a row that belongs to another FILESERVER row
@@ -99,6 +101,19 @@ std::optional<std::pair<qint64, qint64>> copyStamp(const QString &path)
 }
 
 } // namespace
+
+namespace {
+
+QMutex g_listenerMutex;
+std::function<void()> g_queuedListener;
+
+} // namespace
+
+void OcrQueue::setQueuedListener(std::function<void()> listener)
+{
+    const QMutexLocker locker(&g_listenerMutex);
+    g_queuedListener = std::move(listener);
+}
 
 OcrQueue::OcrQueue(QSqlDatabase db, QString serverDir, QString worker)
     : m_db(std::move(db)), m_serverDir(std::move(serverDir)), m_worker(std::move(worker))
@@ -158,6 +173,11 @@ int OcrQueue::enqueueCard(int card, QString *error)
             return -1;
         }
         restarted += restart.numRowsAffected();
+    }
+    if (queued + restarted > 0) {
+        const QMutexLocker locker(&g_listenerMutex);
+        if (g_queuedListener)
+            g_queuedListener();
     }
     return queued + restarted;
 }
@@ -249,19 +269,78 @@ bool OcrQueue::putBack(const Job &job, const QString &reason, QString *error)
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("UPDATE OCRTEXT SET tries = tries + 1, claimed_by = ?, claimed_at = ?, "
                                  "state = CASE WHEN tries + 1 >= ? THEN 2 ELSE 0 END, "
-                                 "reason = CASE WHEN tries + 1 >= ? THEN ? ELSE '' END "
+                                 "reason = CASE WHEN tries + 1 >= ? THEN ? ELSE '' END, "
+                                 "fault = CASE WHEN tries + 1 >= ? THEN 1 ELSE 0 END "
                                  "WHERE n1 = ? AND n2 = ? AND item_sn = ?"));
     query.addBindValue(laterMark());
     query.addBindValue(QDateTime::currentSecsSinceEpoch());
     query.addBindValue(maxTries);
     query.addBindValue(maxTries);
     query.addBindValue(reason);
+    query.addBindValue(maxTries);
     query.addBindValue(job.card);
     query.addBindValue(job.item);
     query.addBindValue(job.itemRow);
     if (!query.exec())
         return fail(error, sqlMessage(query));
     return true;
+}
+
+bool OcrQueue::putBackUnreachable(const Job &job, const QString &reason, QString *error)
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("UPDATE OCRTEXT SET claimed_by = ?, claimed_at = ?, reason = ?, fault = ? "
+                                 "WHERE n1 = ? AND n2 = ? AND item_sn = ? AND state = 0"));
+    query.addBindValue(laterMark());
+    query.addBindValue(QDateTime::currentSecsSinceEpoch());
+    query.addBindValue(reason + QStringLiteral(""));
+    query.addBindValue(int(Unreachable));
+    query.addBindValue(job.card);
+    query.addBindValue(job.item);
+    query.addBindValue(job.itemRow);
+    if (!query.exec())
+        return fail(error, sqlMessage(query));
+    return true;
+}
+
+int OcrQueue::requeueFound(QString *error)
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT o.n1, o.n2, o.item_sn, f.s7, f.s5 FROM OCRTEXT o "
+                                 "JOIN FILESERVER f ON f.sn = o.item_sn WHERE o.state = 2 AND o.fault = ?"));
+    query.addBindValue(int(CopyMissing));
+    if (!query.exec()) {
+        fail(error, sqlMessage(query));
+        return -1;
+    }
+    struct Found
+    {
+        int card, item;
+        qint64 row;
+    };
+    QList<Found> found;
+    while (query.next()) {
+        const Found row{query.value(0).toInt(), query.value(1).toInt(), query.value(2).toLongLong()};
+        if (copyStamp(storedPath(m_serverDir, query.value(3).toString(), row.card, row.item, query.value(4).toString())))
+            found.append(row);
+    }
+    int queued = 0;
+    for (const Found &row : std::as_const(found)) {
+        // Only the row as it was looked at: it may have been queued again meanwhile.
+        QSqlQuery restart(m_db);
+        restart.prepare(QStringLiteral("UPDATE OCRTEXT SET %1 WHERE n1 = ? AND n2 = ? AND item_sn = ? AND state = 2 AND fault = ?")
+                            .arg(restartRow));
+        restart.addBindValue(row.card);
+        restart.addBindValue(row.item);
+        restart.addBindValue(row.row);
+        restart.addBindValue(int(CopyMissing));
+        if (!restart.exec()) {
+            fail(error, sqlMessage(restart));
+            return -1;
+        }
+        queued += restart.numRowsAffected();
+    }
+    return queued;
 }
 
 bool OcrQueue::finish(const Job &job, const OcrResult &result, QString *error)
@@ -272,7 +351,7 @@ bool OcrQueue::finish(const Job &job, const OcrResult &result, QString *error)
     // Only the row of the picture claimed: the item may have been given to another picture
     // while this one was being read.
     query.prepare(QStringLiteral("UPDATE OCRTEXT SET state = ?, text = ?, reason = ?, claimed_by = '', "
-                                 "claimed_at = 0, read_size = ?, read_mtime = ? WHERE n1 = ? AND n2 = ? AND item_sn = ?"));
+                                 "claimed_at = 0, read_size = ?, read_mtime = ?, fault = 0 WHERE n1 = ? AND n2 = ? AND item_sn = ?"));
     query.addBindValue(result.readable ? int(Done) : int(Unreadable));
     // A null text would be bound as NULL.
     query.addBindValue(result.readable ? result.text + QStringLiteral("") : QStringLiteral(""));
@@ -306,12 +385,18 @@ OcrQueue::Counts OcrQueue::counts(QString *error) const
 {
     Counts counts;
     QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("SELECT COUNT(*), IFNULL(SUM(state <> 0), 0) FROM OCRTEXT")) || !query.next()) {
+    query.prepare(QStringLiteral("SELECT COUNT(*), IFNULL(SUM(state <> 0), 0), "
+                                 "IFNULL(SUM(state = 0 AND claimed_by NOT IN ('', ?, ?) AND claimed_at >= ?), 0) FROM OCRTEXT"));
+    query.addBindValue(laterMark());
+    query.addBindValue(m_worker);
+    query.addBindValue(QDateTime::currentSecsSinceEpoch() - leaseSeconds);
+    if (!query.exec() || !query.next()) {
         fail(error, sqlMessage(query));
         return counts;
     }
     counts.total = query.value(0).toInt();
     counts.done = query.value(1).toInt();
+    counts.elsewhere = query.value(2).toInt();
     return counts;
 }
 
@@ -324,24 +409,38 @@ QString OcrQueue::pageTextNote(const QString &dataDir, int card, int item)
     if (!found)
         return {};
     switch (found->state) {
-    case Done:
-        return found->text.isEmpty() ? QStringLiteral("نص الصورة: لا يوجد نص مقروء")
-                                     : QStringLiteral("نص الصورة:\n") + found->text;
+    case Done: {
+        if (found->text.trimmed().isEmpty())
+            return QStringLiteral("نص الصورة: لا يوجد نص مقروء");
+        const QStringList pages = OcrText::pages(found->text);
+        if (pages.size() == 1)
+            return QStringLiteral("نص الصورة:\n") + found->text;
+        // A fax or a multi-page TIFF: each page under its number.
+        QStringList parts{QStringLiteral("نص الصورة (%1 صفحات):").arg(pages.size())};
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            const QString page = pages.at(i).trimmed();
+            parts.append(QStringLiteral("الصفحة %1:\n%2").arg(i + 1).arg(page.isEmpty() ? QStringLiteral("لا يوجد نص مقروء") : page));
+        }
+        return parts.join(QStringLiteral("\n\n"));
+    }
     case Unreadable:
         return QStringLiteral("نص الصورة: تعذرت القراءة (%1)").arg(found->reason);
     case Pending:
         break;
     }
+    if (found->fault == Unreachable && !found->reason.isEmpty())
+        return QStringLiteral("نص الصورة: لم تُقرأ بعد (%1)").arg(found->reason);
     return QStringLiteral("نص الصورة: لم تُقرأ بعد");
 }
 
 std::optional<OcrQueue::Entry> OcrQueue::entry(int card, int item) const
 {
     QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT state, text, reason FROM OCRTEXT WHERE n1 = ? AND n2 = ?"));
+    query.prepare(QStringLiteral("SELECT state, text, reason, fault FROM OCRTEXT WHERE n1 = ? AND n2 = ?"));
     query.addBindValue(card);
     query.addBindValue(item);
     if (!query.exec() || !query.next())
         return std::nullopt;
-    return Entry{State(query.value(0).toInt()), query.value(1).toString(), query.value(2).toString()};
+    return Entry{State(query.value(0).toInt()), query.value(1).toString(), query.value(2).toString(),
+                 Fault(query.value(3).toInt())};
 }

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 struct OcrResult;
@@ -16,6 +17,12 @@ class OcrQueue final
 {
 public:
     enum State { Pending = 0, Done = 1, Unreadable = 2 };
+    // Why a row waits or was given up (column fault).
+    enum Fault {
+        NoFault = 0,
+        CopyMissing = 1, // unreadable: the stored copy was not there after the tries
+        Unreachable = 2, // pending: its volume folder or the file server could not be reached
+    };
 
     struct Job
     {
@@ -31,8 +38,9 @@ public:
 
     struct Counts
     {
-        int done = 0;    // read or unreadable
-        int total = 0;   // every row
+        int done = 0;      // read or unreadable
+        int total = 0;     // every row
+        int elsewhere = 0; // pending and being read now by another worker (within its lease)
         int pending() const { return total - done; }
     };
 
@@ -67,6 +75,19 @@ public:
     static constexpr qint64 retrySeconds = 60;
     static constexpr int maxTries = 30;
     bool putBack(const Job &job, const QString &reason, QString *error = nullptr);
+    // A picture whose volume folder, or the whole file server, cannot be reached: it stays
+    // pending, is claimed again after retrySeconds, and no try is counted, however long the
+    // outage lasts. reason is kept with the row for the file-information window.
+    bool putBackUnreachable(const Job &job, const QString &reason, QString *error = nullptr);
+    // Queues again the pictures given up because their stored copy was missing, where the
+    // copy is there now (a volume disk brought back, a copy made by hand). Only those rows'
+    // files are looked at. The number of rows queued, -1 and *error on failure.
+    int requeueFound(QString *error = nullptr);
+
+    // Called on the queueing thread after enqueueCard queued any picture, so that the
+    // application's background reader reads it at once instead of at its next look. One
+    // listener per process; an empty one removes it.
+    static void setQueuedListener(std::function<void()> listener);
     // Stores what reading the claimed row gave; the row is no longer pending. A stopped
     // result is no outcome: the claim is released instead.
     bool finish(const Job &job, const OcrResult &result, QString *error = nullptr);
@@ -75,6 +96,7 @@ public:
     // cleared; one taken over by another worker after the lease stays with that worker.
     bool release(const Job &job, QString *error = nullptr);
 
+    // elsewhere counts claims of other workers than this one.
     Counts counts(QString *error = nullptr) const;
 
     // The stored state of one item; nullopt when it has no row.
@@ -83,12 +105,14 @@ public:
         State state = Pending;
         QString text;
         QString reason;
+        Fault fault = NoFault;
     };
     std::optional<Entry> entry(int card, int item) const;
 
     // What the file-information window shows of the picture's text under the notes: the text
-    // read off it, why it could not be read, or that it waits; empty for an item that is no
-    // queued picture or when the database cannot be read.
+    // read off it (a picture of several pages page by page, each under its number), why it
+    // could not be read, or that it waits (and why, while its volume cannot be reached);
+    // empty for an item that is no queued picture or when the database cannot be read.
     static QString pageTextNote(const QString &dataDir, int card, int item);
 
 private:

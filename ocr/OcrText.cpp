@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <memory>
 #include <unicode/ubidi.h>
 
@@ -97,6 +99,45 @@ QString OcrText::repair(const QString &logicalLine)
     if (presentation)
         text = text.normalized(QString::NormalizationForm_KC);
 
+    // The script model reads Arabic with the letters and digits of all the languages written
+    // in the script: an Arabic letter comes out now and then as its Persian or Urdu twin
+    // ("التاریخ" with the Persian yeh), an Arabic-Indic digit as its Eastern form. In an
+    // Arabic office letter neither occurs, so they are written as the Arabic ones.
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case 0x06A9: // keheh
+        case 0x06AA: // swash kaf
+            c = QChar(0x0643);
+            break;
+        case 0x06CC: // Farsi yeh
+        case 0x06D2: // yeh barree
+            c = QChar(0x064A);
+            break;
+        case 0x06C1: // heh goal
+        case 0x06BE: // heh doachashmee
+            c = QChar(0x0647);
+            break;
+        case 0x06C3: // teh marbuta goal
+            c = QChar(0x0629);
+            break;
+        default:
+            if (c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9)
+                c = QChar(0x0660 + (c.unicode() - 0x06F0));
+            break;
+        }
+    }
+    // Latin punctuation right after an Arabic letter is the Arabic mark the model took for it.
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (!isArabicLetter(text.at(i - 1)) || (i + 1 < text.size() && !text.at(i + 1).isSpace()))
+            continue;
+        if (text.at(i) == QLatin1Char(','))
+            text[i] = QChar(0x060C);
+        else if (text.at(i) == QLatin1Char(';'))
+            text[i] = QChar(0x061B);
+        else if (text.at(i) == QLatin1Char('?'))
+            text[i] = QChar(0x061F);
+    }
+
     const QChar alef(0x0627);
     const QChar lam(0x0644);
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -117,4 +158,74 @@ QString OcrText::repair(const QString &logicalLine)
 QString OcrText::readingLine(const QString &visualLine)
 {
     return repair(looksVisual(visualLine) ? logicalOrder(visualLine) : visualLine).trimmed();
+}
+
+QStringList OcrText::pages(const QString &text)
+{
+    return text.split(pageMark);
+}
+
+bool OcrText::isLatinJunk(const OcrWord &word, int arabicWordsInLine, int latinWordsInLine)
+{
+    bool latin = false;
+    for (const QChar c : word.text) {
+        if (c.isDigit() || c == QLatin1Char('@') || c == QLatin1Char('.') || isArabicLetter(c))
+            return false;
+        latin = latin || (c.isLetter() && c.unicode() < 0x0250);
+    }
+    return latin && arabicWordsInLine > 2 * latinWordsInLine && word.confidence < 75;
+}
+
+void OcrText::dropLatinJunk(QList<OcrWord> &words)
+{
+    qsizetype start = 0;
+    while (start < words.size()) {
+        qsizetype end = start + 1;
+        while (end < words.size() && !words.at(end).lineStart)
+            ++end;
+        int arabic = 0, latin = 0;
+        for (qsizetype i = start; i < end; ++i) {
+            const QString &text = words.at(i).text;
+            const bool hasArabic = std::any_of(text.cbegin(), text.cend(), isArabicLetter);
+            const bool hasLatin = std::any_of(text.cbegin(), text.cend(),
+                                              [](QChar c) { return c.isLetter() && c.unicode() < 0x0250; });
+            arabic += hasArabic ? 1 : 0;
+            latin += hasLatin && !hasArabic ? 1 : 0;
+        }
+        for (qsizetype i = end - 1; i >= start; --i) {
+            if (!isLatinJunk(words.at(i), arabic, latin))
+                continue;
+            // The line's first word keeps the line's start.
+            if (words.at(i).lineStart && i + 1 < end)
+                words[i + 1].lineStart = true;
+            words.removeAt(i);
+            --end;
+        }
+        start = end;
+    }
+}
+
+QStringList OcrText::lines(const QList<OcrWord> &words)
+{
+    QStringList lines;
+    QString current;
+    for (const OcrWord &word : words) {
+        if (word.lineStart && !current.isEmpty()) {
+            lines.append(current);
+            current.clear();
+        }
+        const QString text = word.text.trimmed();
+        if (text.isEmpty())
+            continue;
+        current += (current.isEmpty() ? QString() : QStringLiteral(" ")) + text;
+    }
+    if (!current.isEmpty())
+        lines.append(current);
+    QStringList reading;
+    for (const QString &line : std::as_const(lines)) {
+        const QString text = readingLine(line);
+        if (!text.isEmpty())
+            reading.append(text);
+    }
+    return reading;
 }

@@ -122,7 +122,7 @@ void ScannerCommands::pageArrived(const QImage &page)
     if (!m_s.viewer || page.isNull())
         return;
     const int number = m_s.viewer->takeNewImageNumber();
-    m_s.viewer->newDocument(page, QStringLiteral("Acquired Image %1").arg(number));
+    m_s.viewer->newDocument(page, QStringLiteral("صورة ممسوحة %1").arg(number));
 }
 
 void ScannerCommands::batchEnded(const ScanBatchResult &result)

@@ -7,15 +7,17 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-image-formats-plugins
   qt6-translations-l10n
-  libgl-dev libsodium-dev libsqlite3-dev
+  libgl-dev libsodium-dev libsqlite3-dev libssl-dev
   xvfb xauth x11-utils imagemagick xdg-utils libxcb1-dev
   fonts-dejavu-core fonts-noto-core tzdata
   libzip-dev catdoc antiword
   libtesseract-dev libleptonica-dev libicu-dev tesseract-ocr tesseract-ocr-ara tesseract-ocr-eng
-  tesseract-ocr-script-arab
+  tesseract-ocr-script-arab tesseract-ocr-osd
+  libhunspell-dev hunspell-ar
   libvips-dev libvips-tools libmagick++-6.q16-dev liblcms2-dev libtiff-dev
   qt6-webengine-dev libqt6webenginecore6-bin
   libsane-dev sane-utils
+  clang libclang-rt-14-dev ccache
 )
 
 missing=()

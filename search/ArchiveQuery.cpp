@@ -9,6 +9,7 @@
 #include "FoldSqlFunction.h"
 #include "ClassificationStore.h"
 #include "LikePattern.h"
+#include "PageTextMatch.h"
 #include "SearchTextIndex.h"
 #include "SqlDialect.h"
 
@@ -106,13 +107,23 @@ void addPhrase(Conditions &conditions, const QString &typedPhrase, bool folded, 
         // trigram index when the phrase is long enough) and joined to the item row each was
         // read for: an item number given again after a removal does not pass the removed
         // picture's text on. Text rows share item numbers with files, so only a picture row
-        // owns page text.
-        const auto [pageHolds, pageValue] = holds(QStringLiteral("o.text"), phrase, folded);
+        // owns page text. The flexible search forgives the reading's spaces and misread
+        // letters there (PageTextPattern), through the index of squeezed page texts.
+        const bool forgiving = folded && !phrase.isEmpty();
+        const auto [pageHolds, pageValue] = forgiving
+            ? std::pair<QString, QVariant>{FoldSqlFunction::pageHoldsName() + QLatin1String("(o.text, ?)"), phrase}
+            : holds(QStringLiteral("o.text"), phrase, folded);
         QString pictureRows = QStringLiteral("sn IN (SELECT f.sn FROM OCRTEXT o JOIN FILESERVER f ON f.sn = o.item_sn "
                                              "AND f.n1 = o.n1 AND f.n2 = o.n2 WHERE f.n3 = 2 AND o.state = 1 AND ")
             + pageHolds;
         values.append(pageValue);
-        if (match) {
+        const PageTextPattern pattern(forgiving ? phrase : QString());
+        if (useTextIndex && pattern.forgiving()) {
+            if (const std::optional<QString> expression = SearchTextIndex::forgivingExpression(pattern)) {
+                pictureRows += QLatin1String(" AND ") + SearchTextIndex::squeezedPictureTextCondition(QStringLiteral("o.id"));
+                values.append(*expression);
+            }
+        } else if (match) {
             pictureRows += QLatin1String(" AND ") + SearchTextIndex::pictureTextCondition(QStringLiteral("o.id"), folded);
             values.append(*match);
         }
@@ -232,6 +243,11 @@ QString ArchiveQuery::conditionsTitle(const ArchiveSearchInput &input)
     return title;
 }
 
+QString ArchiveQuery::matchingTitle(const QString &typed, bool flexibleArabic)
+{
+    return typed + (flexibleArabic ? QStringLiteral(" (مطابقة مرنة)") : QStringLiteral(" (مطابقة تامة)"));
+}
+
 bool ArchiveQuery::fieldsHold(const QString &phrase, const QStringList &texts, bool folded)
 {
     const auto asciiLower = [](QString text) {
@@ -274,9 +290,10 @@ ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const 
     result.request.query = QLatin1String("SELECT * FROM FILESERVER WHERE ") + conditions.whereClause()
         + QLatin1String(" ORDER BY n1, n2, sn");
     result.request.params = conditions.values();
-    result.request.title = input.generalSearch ? input.phrase : input.keywords;
-    if (result.request.title.isEmpty())
-        result.request.title = conditionsTitle(input);
+    // The typed text names the report, with the way it was matched: two tabs of the same
+    // phrase, one exact and one flexible, are told apart.
+    const QString typedText = input.generalSearch ? input.phrase : input.keywords;
+    result.request.title = typedText.isEmpty() ? conditionsTitle(input) : matchingTitle(typedText, folded);
     result.request.mode = RunQueryMode;
     if (input.generalSearch && input.pictureText) {
         result.request.pageTextPhrase = input.phrase;

@@ -57,7 +57,8 @@ struct ArchiveQueryResult
 // Phrase and keywords follow SQLite's LIKE: ASCII letters match in either case, others
 // exactly. With flexibleArabic, the folded phrase and keywords are matched the same way against
 // the folded fields (marqelo_fold, FoldSqlFunction), so a phrase that folds to nothing (only
-// harakat) counts as empty. Class marks are compared as exact text (ClassMarks::markCondition).
+// harakat) counts as empty; the text read off pictures is matched as PageTextPattern forgives
+// it (the spaces the reading put in or left out, a misread letter in a long word). Class marks are compared as exact text (ClassMarks::markCondition).
 //
 // The user's permitted classes bound every search: a search over all classes with an empty
 // permitted list finds nothing, and a chosen class that is not permitted finds only the rows
@@ -82,6 +83,9 @@ public:
     // The title of a report whose search has no phrase or keywords to name it: the date range,
     // day/month/year, and the chosen class ("بحث: 1/1/2026 – 31/1/2026، 12 عقود").
     static QString conditionsTitle(const ArchiveSearchInput &input);
+    // The title of a report named by its phrase or keywords: the text and how it was matched
+    // ("عقد (مطابقة مرنة)", "عقد (مطابقة تامة)").
+    static QString matchingTitle(const QString &typed, bool flexibleArabic);
 
     // Whether one of the texts holds the phrase as the search finds it: as LIKE does (ASCII
     // letters in either case, every other character exactly), or folded on both sides for the
@@ -89,7 +93,7 @@ public:
     static bool fieldsHold(const QString &phrase, const QStringList &texts, bool folded = false);
 
     // The request for the inputs, or the message for a general search without a phrase. The
-    // request's title is the phrase or the keywords, or else conditionsTitle().
+    // request's title is matchingTitle() of the phrase or the keywords, or else conditionsTitle().
     // useTextIndex: narrow the phrase and keyword conditions through the trigram index
     // (SearchTextIndex); the rows found are the same either way.
     static ArchiveQueryResult compose(const ArchiveSearchInput &input, const QStringList &permittedCodes,

@@ -30,8 +30,14 @@ bool isWebArchive(const QUrl &url)
 
 QString savedPagePath(const QString &chosen, bool webArchive)
 {
-    if (!webArchive)
+    if (!webArchive) {
+        // A name typed with its extension keeps it: "x.htm" is stored as x.htm with x_files
+        // beside it, not as x.htm.htm with x.htm_files.
+        if (chosen.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive)
+            || chosen.endsWith(QLatin1String(".html"), Qt::CaseInsensitive))
+            return chosen;
         return chosen + QStringLiteral(".htm");
+    }
     if (isWebArchive(QUrl::fromLocalFile(chosen)))
         return chosen;
     return chosen + QStringLiteral(".mht");
@@ -53,11 +59,16 @@ QString stillLoadingMessage()
     return QStringLiteral("لم يكتمل تحميل الصفحة بعد. احفظها بعد اكتمال تحميلها.\nلم يضف شيء الى البطاقة.");
 }
 
-QString cardBusyMessage(const QString &path)
+QString cardRefusedMessage(const QString &path, const QString &reason)
 {
-    return QStringLiteral("حفظت الصفحة في الملف %1\nلكنها لم تضف الى البطاقة لانها مشغولة بحفظ بطاقة؛ "
-                          "اضفها بعد انتهاء الحفظ بأمر استعراض في البطاقة.")
-        .arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("حفظت الصفحة في الملف %1\nلكنها لم تضف الى البطاقة: %2\n"
+                          "يمكن اضافتها فيما بعد بأمر «استعراض» في البطاقة.")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString noCardText()
+{
+    return QStringLiteral("بطاقة الوثيقة غير متاحة الآن");
 }
 
 } // namespace BrowserAddress

@@ -22,8 +22,8 @@ QUrl toUrl(const QString &address);
 bool isWebArchive(const QUrl &url);
 
 // The file a page is saved to when the user chose `chosen` in the save dialog: ".htm" is
-// appended whatever the chosen name ends with, so the card's archiving finds the page's
-// "_files" folder beside it. A web archive is saved as an archive: ".mht" is appended unless
+// appended unless the chosen name already ends with ".htm" or ".html", so that the page is an
+// HTML file whose "_files" folder the card's archiving finds beside it. A web archive is saved as an archive: ".mht" is appended unless
 // the chosen name already ends with ".mht" or ".mhtml", so that it opens as one again.
 QString savedPagePath(const QString &chosen, bool webArchive = false);
 
@@ -33,7 +33,9 @@ QString saveFailedMessage(const QString &path);
 // shown), or it is still loading.
 QString notLoadedMessage();
 QString stillLoadingMessage();
-// The page was written to path, but the card was storing a card and did not take the row.
-QString cardBusyMessage(const QString &path);
+// The page was written to path, but the card did not take the row, for the reason given.
+QString cardRefusedMessage(const QString &path, const QString &reason);
+// The reason when there is no card to take the row.
+QString noCardText();
 
 } // namespace BrowserAddress

@@ -15,8 +15,9 @@ class QWidget;
 class BrowserPlugin
 {
 public:
-    // Hands a row to the card dialog's attachment grid; false when the card refused it.
-    using CardSink = std::function<bool(const AttachmentRow &row)>;
+    // Hands a row to the card dialog's attachment grid: empty when the card took it, otherwise
+    // why not, for the user (as CBrow::CardSink).
+    using CardSink = std::function<QString(const AttachmentRow &row)>;
 
     virtual ~BrowserPlugin() = default;
 
@@ -29,5 +30,5 @@ public:
     virtual void savePageIntoCard(QWidget *window) = 0;
 };
 
-#define BrowserPlugin_iid "org.marqelo.BrowserPlugin/1"
+#define BrowserPlugin_iid "org.marqelo.BrowserPlugin/2"
 Q_DECLARE_INTERFACE(BrowserPlugin, BrowserPlugin_iid)

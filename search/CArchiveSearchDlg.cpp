@@ -68,7 +68,8 @@ CArchiveSearchDlg::CArchiveSearchDlg(const QString &appDir, const QString &dataD
     setModal(false);
 
     m_fromDate = dateEdit("date1070", archiveStartDate(appDir), this);
-    m_toDate = dateEdit("date1072", QDate::currentDate(), this);
+    m_toDateSet = m_today();
+    m_toDate = dateEdit("date1072", m_toDateSet, this);
 
     m_classCombo = new QComboBox(this);
     m_classCombo->setObjectName(QStringLiteral("combo1013"));
@@ -225,9 +226,20 @@ void CArchiveSearchDlg::showMessage(const QString &text)
     box.exec();
 }
 
+void CArchiveSearchDlg::setToday(std::function<QDate()> today)
+{
+    m_today = std::move(today);
+}
+
 void CArchiveSearchDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The dialog lives for the whole run: a to date left as the dialog set it moves on to the
+    // day of this opening, so that a search on a later day reaches the cards archived since.
+    if (m_toDate->date() == m_toDateSet) {
+        m_toDateSet = m_today();
+        m_toDate->setDate(m_toDateSet);
+    }
     loadClasses();
     if (m_loadError.isEmpty())
         return;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 #include <QStringList>
+
+#include <functional>
 
 #include "ArchiveQuery.h"
 #include "LoginUser.h"
@@ -17,7 +20,8 @@ class QPushButton;
 // the kinds of item wanted. Modeless and long-lived: the main frame creates it on first use and
 // keeps it, so its values stay between searches; the close box only hides it. It is set up once,
 // at creation: the from date is the archive start date of the paths file, the to date today,
-// and the class list holds the classes of table Class that the user may see.
+// and the class list holds the classes of table Class that the user may see. At each opening
+// the to date moves on to today unless the user typed a date of his own.
 //
 // The search button composes the query through ArchiveQuery, writes its diagnostic copy
 // (LastQueryFile) and emits reportRequested(); each search asks for a new report window.
@@ -48,6 +52,9 @@ public:
     // The "search in the text of pictures" switch, as the profile remembers it.
     void setPictureText(bool on);
 
+    // The day the to date is set to (today by default); tests pass another clock.
+    void setToday(std::function<QDate()> today);
+
 Q_SIGNALS:
     void reportRequested(const ReportRequest &request);
     void flexibleArabicToggled(bool on);
@@ -69,6 +76,8 @@ private:
     const LoginUser &m_user;
     QStringList m_permittedCodes; // the user's classes of table Class, in table order
     QString m_loadError;          // shown once, when the dialog is first shown
+    std::function<QDate()> m_today = &QDate::currentDate;
+    QDate m_toDateSet;            // the to date as the dialog last set it
 
     QDateEdit *m_fromDate = nullptr;      // 1070
     QDateEdit *m_toDate = nullptr;        // 1072

@@ -97,9 +97,10 @@ void CBrow::pageWritten(const QString &path, PageSaver::Outcome outcome)
     }
     AttachmentRow row = AttachmentPicking::fileRow(path);
     row.withIcon = true; // image 3
-    const bool added = m_addToCard && m_addToCard(row);
+    const QString refused = m_addToCard ? m_addToCard(row) : BrowserAddress::noCardText();
+    const bool added = refused.isEmpty();
     if (!added)
-        showMessage(BrowserAddress::cardBusyMessage(path));
+        showMessage(BrowserAddress::cardRefusedMessage(path, refused));
     Q_EMIT pageSaved(path, true, added);
 }
 

@@ -23,9 +23,9 @@ class CBrow : public QWidget
     Q_DISABLE_COPY_MOVE(CBrow)
 
 public:
-    // Hands a row to the card dialog's attachment grid; false when the card refused it
-    // (it is storing a card).
-    using CardSink = std::function<bool(const AttachmentRow &row)>;
+    // Hands a row to the card dialog's attachment grid; empty when the card took it, else why
+    // it refused it (it is storing a card, or a stored card is only on show).
+    using CardSink = std::function<QString(const AttachmentRow &row)>;
 
     // Navigates to address (a file path or a web address) at once and keeps it.
     CBrow(const QString &address, CardSink addToCard, QWidget *parent = nullptr);

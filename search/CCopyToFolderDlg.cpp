@@ -62,7 +62,8 @@ void CCopyToFolderDlg::accept()
         QMessageBox::warning(this, windowTitle(), problem);
         return;
     }
-    if (!(QDir(path).exists() || QDir().mkdir(path))) {
+    // The folder is made with the folders above it that are missing ("D:/2026/March/reports").
+    if (!(QDir(path).exists() || QDir().mkpath(path))) {
         QMessageBox::warning(this, windowTitle(),
                              QStringLiteral("تعذر إنشاء المجلد: ") + QDir::toNativeSeparators(path));
         return;

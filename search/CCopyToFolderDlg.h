@@ -6,7 +6,7 @@ class QCheckBox;
 class QLineEdit;
 
 // Dialog 198 "نسخ الى مجلد": asks for the folder that report items are copied to. On OK the
-// folder is created when missing (one level) and, when asked, opened in the file browser; the
+// folder is created when missing (with its missing parents) and, when asked, opened in the file browser; the
 // dialog is then accepted and folder() holds the path. An empty or relative path, or a folder
 // that cannot be made, keeps the dialog open with a message.
 class CCopyToFolderDlg final : public QDialog

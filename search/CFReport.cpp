@@ -144,13 +144,18 @@ CFReport::CFReport(const QString &appDir, const QString &dataDir, const QString 
     connect(m_itemGrid, &QTableWidget::cellDoubleClicked, this, [this, dataDir](int row, int column) {
         if (column != 0)
             return;
-        // The notes, and below them what was read off the picture.
+        // The notes, and below them what was read off the picture, the phrase marked there.
         QString text = m_itemGrid->cellText(row, 2);
+        TextSpans found;
         if (const QString page = OcrQueue::pageTextNote(dataDir, m_itemGrid->cellText(row, 3).toInt(),
                                                         m_itemGrid->cellText(row, 4).toInt());
-            !page.isEmpty())
+            !page.isEmpty()) {
             text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + page;
-        emit fileInfoRequested(m_itemGrid->cellText(row, 0), m_itemGrid->cellText(row, 1), text);
+            const qsizetype offset = text.size() - page.size();
+            for (const TextSpan &span : PageTextMatch::find(page, m_request.pageTextPhrase, m_request.pageTextFolded))
+                found.append({span.start + offset, span.length});
+        }
+        emit fileInfoRequested(m_itemGrid->cellText(row, 0), m_itemGrid->cellText(row, 1), text, found);
     });
     connect(m_textGrid, &QTableWidget::cellDoubleClicked, this, [this] { editText(); });
     connect(m_itemGrid, &CGridCtrl::contextMenuRequested, this,
@@ -338,8 +343,9 @@ void CFReport::addItemRow(const ReportItemRow &row)
         // Found only in the text read off the picture: nothing the row shows holds the phrase.
         QTableWidgetItem *cell = m_itemGrid->item(0, 1);
         cell->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-        cell->setToolTip(ReportTexts::PageTextOnlyTip);
-        cell->setData(Qt::AccessibleDescriptionRole, ReportTexts::PageTextOnlyTip);
+        // Why: the passage of the page text that holds the phrase, highlighted.
+        cell->setToolTip(ReportTexts::pageTextTip(row.pageTextPassage));
+        cell->setData(Qt::AccessibleDescriptionRole, ReportTexts::pageTextDescription(row.pageTextPassage));
     }
     m_itemGrid->setCellText(0, 2, row.notes);
     m_itemGrid->setCellText(0, 3, QString::number(row.card));

@@ -9,6 +9,7 @@
 
 #include "LoginUser.h"
 #include "ReportLoader.h"
+#include "PageTextMatch.h"
 #include "ReportRequest.h"
 
 class CGridCtrl;
@@ -100,7 +101,8 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void showCardRequested(int cardNumber);
-    void fileInfoRequested(const QString &path, const QString &title, const QString &text);
+    // found: where the text holds the searched phrase (in the text read off the picture).
+    void fileInfoRequested(const QString &path, const QString &title, const QString &text, const TextSpans &found);
     void imageViewRequested(const QString &path);
 
 protected:

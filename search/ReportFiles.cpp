@@ -1,12 +1,14 @@
 #include "ReportFiles.h"
 
+#include "DurableFile.h"
+
 #include "FileCopyRecord.h"
 #include "InstallLayout.h"
 
 #include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QBuffer>
 
 namespace ReportFiles {
 
@@ -28,10 +30,10 @@ bool writeEditorCopy(const QString &appDir, const QString &path, QString *error)
     const int height = int(qint64(EditorCopyWidth) * picture.height() / picture.width());
     const QImage copy = picture.scaled(EditorCopyWidth, qMax(height, 1), Qt::IgnoreAspectRatio,
                                        Qt::SmoothTransformation);
-    QSaveFile file(editorCopyFile(appDir));
-    QImageWriter writer(&file, "jpeg");
-    if (!file.open(QIODevice::WriteOnly) || !writer.write(copy.convertToFormat(QImage::Format_RGB32))
-        || !file.commit()) {
+    QBuffer jpeg;
+    QImageWriter writer(&jpeg, "jpeg");
+    if (!jpeg.open(QIODevice::WriteOnly) || !writer.write(copy.convertToFormat(QImage::Format_RGB32))
+        || !DurableFile::replace(editorCopyFile(appDir), jpeg.data())) {
         if (error)
             *error = QStringLiteral("تعذرت كتابة الملف: ") + QDir::toNativeSeparators(editorCopyFile(appDir));
         return false;
@@ -53,8 +55,7 @@ bool writeTextFile(const QString &folder, const QString &keywords, int gridRow, 
                    QString *error)
 {
     const QString path = QDir(folder).filePath(textFileName(keywords, gridRow));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    if (!DurableFile::replace(path, text.toUtf8())) {
         if (error)
             *error = QStringLiteral("تعذرت كتابة الملف: ") + QDir::toNativeSeparators(path);
         return false;

@@ -8,6 +8,7 @@
 #include "ThumbnailMaker.h"
 
 #include <QDir>
+#include <QSqlQuery>
 #include <QThread>
 
 namespace {
@@ -106,6 +107,19 @@ std::optional<ReportKey> ReportLoader::resumeAfter() const
     return m_resumeAfter;
 }
 
+ReportTexts::PageTextPassage ReportLoader::passageOf(qint64 sn, int card, int item) const
+{
+    QSqlQuery query(Database::connection(m_dataDir, DbFile::Arch));
+    query.prepare(QStringLiteral("SELECT text FROM OCRTEXT WHERE item_sn = ? AND n1 = ? AND n2 = ? AND state = 1"));
+    query.addBindValue(sn);
+    query.addBindValue(card);
+    query.addBindValue(item);
+    if (!query.exec() || !query.next())
+        return {};
+    const QString text = query.value(0).toString();
+    return ReportTexts::pageTextPassage(text, PageTextMatch::find(text, m_request.pageTextPhrase, m_request.pageTextFolded));
+}
+
 void ReportLoader::runPass(std::optional<ReportKey> after)
 {
     const ReportIcons icons(m_appDir);
@@ -140,6 +154,8 @@ void ReportLoader::runPass(std::optional<ReportKey> after)
                                        && !ArchiveQuery::fieldsHold(m_request.pageTextPhrase,
                                                                     {set.m_s5, set.m_s6, set.m_m3, set.m_m1},
                                                                     m_request.pageTextFolded);
+                    if (row.pageTextOnly)
+                        row.pageTextPassage = passageOf(set.m_sn, set.m_n1, set.m_n2);
                     if (row.slot < ThumbnailSlots)
                         row.thumbnail = ThumbnailMaker::make(icons.thumbnailSource(kind, set.m_s8, row.storedPath));
                     m_itemCount.fetch_add(1);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "ReportRequest.h"
+#include "ReportTexts.h"
 
 class QThread;
 
@@ -27,6 +28,7 @@ struct ReportItemRow
     int item = 0;       // n2
     QString text;       // m1
     bool pageTextOnly = false; // found only through the text read off the picture
+    ReportTexts::PageTextPassage pageTextPassage; // where, for a row found only there
     QImage thumbnail;   // ThumbnailMaker::ThumbnailSize
 };
 
@@ -110,6 +112,8 @@ Q_SIGNALS:
 
 private:
     void runPass(std::optional<ReportKey> after);
+    // Where the page text of a picture row holds the phrase (on the worker's connection).
+    ReportTexts::PageTextPassage passageOf(qint64 sn, int card, int item) const;
 
     QString m_appDir;
     QString m_dataDir;

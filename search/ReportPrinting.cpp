@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QProcess>
 #include <QSet>
+#include <QTextLayout>
+#include <QTextOption>
 
 namespace ReportPrinting {
 
@@ -67,10 +69,45 @@ Plan plan(const QStringList &paths)
     return result;
 }
 
+QString noPicturesNote()
+{
+    return QStringLiteral("لا صور بين ما حددته، فلا صفحات تعرض هنا.\n"
+                          "النصوص لا تطبع من التقرير، والملفات الأخرى تطبعها برامجها كما هي عند الطباعة.");
+}
+
 void drawPages(QPainter &painter, QPagedPaintDevice &device, const QStringList &pictures, QStringList *failed)
 {
     const QSize page(device.width(), device.height());
     const QSizeF deviceDpi(device.logicalDpiX(), device.logicalDpiY());
+    if (pictures.isEmpty()) {
+        // A preview of a choice without pictures says so instead of showing a blank page. Laid
+        // out here, line by line: a preview records the page and replays its texts later with a
+        // left-to-right painter, so the lines are placed now and a right-to-left mark after each
+        // full stop keeps it at the end of its right-to-left sentence.
+        QFont font = painter.font();
+        font.setPointSizeF(14);
+        QString text = noPicturesNote();
+        text.replace(QLatin1Char('.'), QStringLiteral(".\u200F"));
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(text, font, &device);
+        QTextOption option(Qt::AlignRight | Qt::AlignAbsolute);
+        option.setTextDirection(Qt::RightToLeft);
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        const int margin = int(deviceDpi.width()); // an inch
+        const qreal width = qMax(1, page.width() - 2 * margin);
+        qreal y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        painter.setPen(Qt::black);
+        layout.draw(&painter, QPointF(margin, margin));
+        return;
+    }
     for (qsizetype index = 0; index < pictures.size(); ++index) {
         if (index > 0)
             device.newPage();

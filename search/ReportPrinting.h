@@ -44,9 +44,12 @@ struct Plan
 Plan plan(const QStringList &paths);
 
 // Draws one page per picture on the painter's paged device (already begun), in order; a
-// picture that cannot be read leaves its page empty and is named in *failed.
+// picture that cannot be read leaves its page empty and is named in *failed. Without pictures
+// (a preview of texts or other files only) the one page says so: noPicturesNote().
 void drawPages(QPainter &painter, QPagedPaintDevice &device, const QStringList &pictures,
                QStringList *failed = nullptr);
+
+QString noPicturesNote();
 
 // Runs `program [-d printer] [-t title] file` and waits up to waitMs for it to end. Returns
 // false with an error text when it cannot start, fails, or is still running after the wait.

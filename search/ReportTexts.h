@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "PageTextMatch.h"
+
 // The texts the report window shows: captions, the count line of its status bar, and the
 // messages of its commands. Kept out of the window so that they are plain values.
 namespace ReportTexts {
@@ -18,7 +20,9 @@ inline const QString NoItemChosen = QStringLiteral("حدد ملفاً في شب�
 // Column headers.
 inline const QString ItemHeader = QStringLiteral("الملف");
 inline const QString KeywordsHeader = QStringLiteral("كلمات مفتاحية");
-inline const QString NotesHeader = QStringLiteral("ملاحظات");
+// The item's m3, which the card's files grid heads «شرح» (the card's own «ملاحظات» is another
+// field): the same word here.
+inline const QString NotesHeader = QStringLiteral("شرح");
 inline const QString CardHeader = QStringLiteral("البطاقة");
 inline const QString SequenceHeader = QStringLiteral("م");
 inline const QString TextHeader = QStringLiteral("النص");
@@ -33,6 +37,22 @@ QString countLine(int items, int texts, LoadState state);
 QString cardCell(int card, const QString &name);
 // The same on one line, for tooltips: "بطاقة 12: عقد".
 QString cardCaption(int card, const QString &name);
+
+// The stretch of a page text around the first place where the phrase was found, with every
+// place found in it: at most about passageContext characters either side, cut at spaces and
+// marked "…" where cut. Empty when nothing was found.
+struct PageTextPassage
+{
+    QString text;
+    TextSpans found; // within text
+};
+inline constexpr int PassageContext = 60;
+PageTextPassage pageTextPassage(const QString &pageText, const TextSpans &found);
+// The tooltip of the page-text mark: PageTextOnlyTip, then the passage with the places found
+// highlighted (rich text, the page text escaped). Without a passage, PageTextOnlyTip alone.
+QString pageTextTip(const PageTextPassage &passage);
+// The same as plain text, for the accessible description.
+QString pageTextDescription(const PageTextPassage &passage);
 
 // What the status bar says once a copy to a folder has been handed over.
 QString copyStarted(int files, int texts, const QString &folder);

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "Database.h"
+#include "PageTextMatch.h"
 #include "SchemaMigrations.h"
 #include "SqlDialect.h"
 
@@ -18,13 +19,74 @@ bool SearchTextIndex::isUsable(const QString &dataDir)
     // the folded ones for the flexible search, the picture ones for the text of pictures.
     for (const QString &table : {SchemaMigrations::textIndexTable(), SchemaMigrations::foldedIndexTable(),
                                  SchemaMigrations::pictureTextIndexTable(),
-                                 SchemaMigrations::foldedPictureTextIndexTable()}) {
+                                 SchemaMigrations::foldedPictureTextIndexTable(),
+                                 SchemaMigrations::squeezedPictureTextIndexTable()}) {
         QSqlQuery probe(db);
         if (!probe.prepare(QStringLiteral("SELECT rowid FROM %1 LIMIT 0")
                                .arg(SqlDialect::current().quoteIdentifier(table))))
             return false;
     }
     return true;
+}
+
+namespace {
+
+QString quotedTerm(QString trigram)
+{
+    trigram.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + trigram + QLatin1Char('"');
+}
+
+} // namespace
+
+std::optional<QString> SearchTextIndex::forgivingExpression(const PageTextPattern &pattern)
+{
+    if (!pattern.forgiving())
+        return std::nullopt;
+    const QString phrase = pattern.squeezed();
+    if (!pattern.allowsWrongLetters())
+        return matchExpression(phrase);
+    // The trigrams by the characters they start at; the letters that may be misread, by the
+    // same count (the index counts characters, the pattern UTF-16 units).
+    QStringList trigrams;
+    QList<qsizetype> mayDiffer;
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < phrase.size(); ++characters) {
+        const qsizetype width = phrase.at(i).isHighSurrogate() && i + 1 < phrase.size() ? 2 : 1;
+        if (pattern.mayDiffer(i))
+            mayDiffer.append(characters);
+        i += width;
+    }
+    const QList<uint> codes = phrase.toUcs4();
+    for (qsizetype i = 0; i + 3 <= codes.size(); ++i)
+        trigrams.append(QString::fromUcs4(reinterpret_cast<const char32_t *>(codes.constData() + i), 3));
+    // A misread letter spoils the (up to) three trigrams that hold it; a page matching the
+    // pattern holds all the others of one alternative.
+    QList<QStringList> alternatives;
+    for (const qsizetype slip : std::as_const(mayDiffer)) {
+        QStringList terms;
+        QSet<QString> seen;
+        for (qsizetype start = 0; start < trigrams.size(); ++start) {
+            if ((start + 2 < slip || start > slip) && !seen.contains(trigrams.at(start))) {
+                seen.insert(trigrams.at(start));
+                terms.append(quotedTerm(trigrams.at(start)));
+            }
+        }
+        if (terms.isEmpty())
+            return std::nullopt; // some page could match through no trigram at all
+        if (!alternatives.contains(terms))
+            alternatives.append(terms);
+    }
+    QStringList joined;
+    for (const QStringList &terms : std::as_const(alternatives))
+        joined.append(QLatin1Char('(') + terms.join(QLatin1String(" AND ")) + QLatin1Char(')'));
+    return joined.join(QLatin1String(" OR "));
+}
+
+QString SearchTextIndex::squeezedPictureTextCondition(const QString &id)
+{
+    const QString table = SqlDialect::current().quoteIdentifier(SchemaMigrations::squeezedPictureTextIndexTable());
+    return QStringLiteral("%1 IN (SELECT rowid FROM %2 WHERE %2 MATCH ?)").arg(id, table);
 }
 
 std::optional<QString> SearchTextIndex::matchExpression(const QString &text)

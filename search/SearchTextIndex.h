@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class PageTextPattern;
+
 // The trigram index over FILESERVER's s5, s6, m3 and m1 (made by the Arch.db schema, see
 // SchemaMigrations::textIndexTable()). It answers "which rows hold every trigram of this text
 // in one of the four fields": a superset of the rows whose field contains the text, since
@@ -29,4 +31,12 @@ public:
     // The same over the text read off pictures: "<id> IN (SELECT rowid FROM OCRTEXT_fts …)",
     // id naming OCRTEXT's key in the query.
     static QString pictureTextCondition(const QString &id, bool folded = false);
+
+    // The FTS5 query for the page texts that may match a forgiving pattern, over the index of
+    // squeezed page texts: every trigram of the squeezed phrase, or, where a letter may be
+    // misread, for each such letter the trigrams that do not hold it, joined by OR. None when
+    // the pattern is not forgiving or the index cannot narrow it (a phrase too short).
+    static std::optional<QString> forgivingExpression(const PageTextPattern &pattern);
+    // "<id> IN (SELECT rowid FROM OCRTEXT_squeezed WHERE … MATCH ?)".
+    static QString squeezedPictureTextCondition(const QString &id);
 };

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString Caption = QStringLiteral("Marqelo Setup");
+const QString Caption = QStringLiteral("تنصيب Marqelo");
 
 QLabel *labelFor(const QString &text, QWidget *field, QWidget *parent)
 {
@@ -49,15 +49,15 @@ CInstallPage::CInstallPage(const QString &sourceRoot, const QString &homeDir, QW
     setObjectName(QStringLiteral("page138"));
     SetupPageStyle::paintWhite(this);
 
-    auto *title = SetupPageStyle::titleLabel(QStringLiteral("Welcome to  Marqelo Setup"), this);
+    auto *title = SetupPageStyle::titleLabel(QStringLiteral("مرحبًا بك في تنصيب Marqelo"), this);
     title->setObjectName(QStringLiteral("static1018"));
 
     m_folder = new QLineEdit(this);
     m_folder->setObjectName(QStringLiteral("edit1017"));
     m_browse = new QPushButton(QStringLiteral("...."), this);
     m_browse->setObjectName(QStringLiteral("button1026"));
-    m_browse->setAccessibleName(QStringLiteral("Browse"));
-    m_browse->setToolTip(QStringLiteral("Browse"));
+    m_browse->setAccessibleName(QStringLiteral("اختيار مجلد البرنامج"));
+    m_browse->setToolTip(QStringLiteral("اختيار مجلد البرنامج"));
 
     m_startDate = new DateField(QDate::currentDate(), this);
     m_startDate->setObjectName(QStringLiteral("date1022"));
@@ -69,7 +69,7 @@ CInstallPage::CInstallPage(const QString &sourceRoot, const QString &homeDir, QW
     m_confirm->setObjectName(QStringLiteral("editAdminPasswordConfirm"));
     m_confirm->setEchoMode(QLineEdit::Password);
 
-    m_install = new QPushButton(QStringLiteral("Install"), this);
+    m_install = new QPushButton(QStringLiteral("تنصيب"), this);
     m_install->setObjectName(QStringLiteral("button1025"));
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progress1027"));
@@ -82,13 +82,13 @@ CInstallPage::CInstallPage(const QString &sourceRoot, const QString &homeDir, QW
     folderRow->addWidget(m_browse);
 
     auto *fields = new QGridLayout;
-    fields->addWidget(labelFor(QStringLiteral("Program Folder"), m_folder, this), 0, 0);
+    fields->addWidget(labelFor(QStringLiteral("مجلد البرنامج"), m_folder, this), 0, 0);
     fields->addLayout(folderRow, 0, 1);
-    fields->addWidget(labelFor(QStringLiteral("Start Date"), m_startDate, this), 1, 0);
+    fields->addWidget(labelFor(QStringLiteral("تاريخ بداية الأرشيف"), m_startDate, this), 1, 0);
     fields->addWidget(m_startDate, 1, 1, Qt::AlignLeft);
-    fields->addWidget(labelFor(QStringLiteral("Administrator password"), m_password, this), 2, 0);
+    fields->addWidget(labelFor(QStringLiteral("كلمة مرور مدير النظام MASTER"), m_password, this), 2, 0);
     fields->addWidget(m_password, 2, 1);
-    fields->addWidget(labelFor(QStringLiteral("Confirm password"), m_confirm, this), 3, 0);
+    fields->addWidget(labelFor(QStringLiteral("تأكيد كلمة المرور"), m_confirm, this), 3, 0);
     fields->addWidget(m_confirm, 3, 1);
 
     auto *layout = new QVBoxLayout(this);

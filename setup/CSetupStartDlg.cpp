@@ -16,7 +16,7 @@ CSetupStartDlg::CSetupStartDlg(const QString &sourceRoot, const QString &homeDir
     , m_homeDir(homeDir)
 {
     setObjectName(QStringLiteral("dialog102"));
-    setWindowTitle(QStringLiteral("Marqelo Setup ......."));
+    setWindowTitle(QStringLiteral("تنصيب Marqelo ......."));
 
     auto *image = new QLabel(this);
     image->setObjectName(QStringLiteral("bitmap136"));
@@ -69,8 +69,6 @@ QPixmap CSetupStartDlg::picture()
     painter.setFont(font);
     painter.setPen(QColor(200, 218, 240));
     painter.drawText(QRectF(30, 92, 260, 28), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Document Archiving"));
-    painter.drawText(QRectF(30, 120, 260, 28), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("أرشفة الوثائق"));
     return pixmap;
 }
@@ -81,8 +79,8 @@ void CSetupStartDlg::runWizard()
     const int result = wizard.exec();
     if (result != CSetupWizard::Installed) {
         QMessageBox::information(this, windowTitle(),
-                                 result == QDialog::Accepted ? QStringLiteral("Finished Setup")
-                                                             : QStringLiteral("Cancelled Setup"));
+                                 result == QDialog::Accepted ? QStringLiteral("انتهى التنصيب")
+                                                             : QStringLiteral("ألغي التنصيب"));
     }
     accept();
 }

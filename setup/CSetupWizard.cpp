@@ -12,23 +12,23 @@ CSetupWizard::CSetupWizard(const QString &sourceRoot, const QString &homeDir, QW
     , m_install(new CInstallPage(sourceRoot, homeDir, this))
 {
     setObjectName(QStringLiteral("dialog131"));
-    setWindowTitle(QStringLiteral("Marqelo Setup"));
+    setWindowTitle(QStringLiteral("تنصيب Marqelo"));
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnStartPage, false);
 
     const struct
     {
         WizardButton which;
-        const char *text;
+        QString text;
         int id;
     } buttons[] = {
-        {BackButton, "< Back", 12323},
-        {NextButton, "Next >", 12324},
-        {FinishButton, "Finish", 12325},
-        {CancelButton, "Cancel", 2},
+        {BackButton, QStringLiteral("السابق"), 12323},
+        {NextButton, QStringLiteral("التالي"), 12324},
+        {FinishButton, QStringLiteral("إنهاء"), 12325},
+        {CancelButton, QStringLiteral("إلغاء"), 2},
     };
     for (const auto &b : buttons) {
-        setButtonText(b.which, QString::fromLatin1(b.text));
+        setButtonText(b.which, b.text);
         button(b.which)->setObjectName(QStringLiteral("button%1").arg(b.id));
     }
 
@@ -42,7 +42,7 @@ CSetupWizard::CSetupWizard(const QString &sourceRoot, const QString &homeDir, QW
 
 QString CSetupWizard::cancelQuestion()
 {
-    return QStringLiteral("Are you sure you want to cancel?");
+    return QStringLiteral("هل تريد إلغاء التنصيب؟");
 }
 
 void CSetupWizard::reject()

@@ -7,33 +7,32 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 namespace {
 
 const char AgreementText[] =
-    "MARQELO LICENCE AGREEMENT\n"
+    "اتفاقية ترخيص Marqelo\n"
     "\n"
-    "Please read this agreement before installing Marqelo.\n"
+    "اقرأ هذه الاتفاقية قبل تنصيب Marqelo.\n"
     "\n"
-    "1. Marqelo is licensed, not sold, to the office that installs it. The office may install "
-    "it on as many of its own workstations as it needs and may keep copies of the installation "
-    "medium for that purpose.\n"
+    "1. يُرخَّص Marqelo ولا يُباع للمكتب الذي ينصّبه. للمكتب أن ينصّبه على ما يحتاج إليه من حواسيبه، "
+    "وأن يحتفظ لذلك بنسخ من وسيط التنصيب.\n"
     "\n"
-    "2. The documents, databases and files that the office archives with Marqelo belong to the "
-    "office. Marqelo keeps them in ordinary folders and database files on the office's own "
-    "computers and sends nothing elsewhere.\n"
+    "2. الوثائق وقواعد البيانات والملفات التي يؤرشفها المكتب بـ Marqelo ملك للمكتب. يحفظها Marqelo "
+    "في مجلدات وملفات قواعد بيانات عادية على حواسيب المكتب نفسه، ولا يرسل منها شيئًا إلى أي جهة أخرى.\n"
     "\n"
-    "3. The office is responsible for backing up its database folder and file-server folder "
-    "and for choosing who may use the archive and with which permissions.\n"
+    "3. المكتب مسؤول عن النسخ الاحتياطي لمجلد قاعدة البيانات ومجلد خادم الملفات، وعن تحديد من يستعمل "
+    "الأرشيف وبأي صلاحيات.\n"
     "\n"
-    "4. Marqelo is provided \"as is\", without warranty of any kind. The authors are not liable "
-    "for any loss of data, profit or time arising from its use or from the inability to use it.\n"
+    "4. يقدَّم Marqelo \"كما هو\" دون أي ضمان. لا يتحمل مؤلفوه مسؤولية أي فقد للبيانات أو الربح أو "
+    "الوقت ينشأ عن استعماله أو عن تعذر استعماله.\n"
     "\n"
-    "5. The office may not remove the copyright and licence notices from the program or its "
-    "documentation.\n"
+    "5. لا يجوز للمكتب أن يزيل إشعارات حقوق النشر والترخيص من البرنامج أو من وثائقه.\n"
     "\n"
-    "By choosing \"I Accept the Agreement\" you accept these terms on behalf of your office.\n";
+    "باختيارك \"أوافق على الاتفاقية\" تقبل هذه الشروط نيابة عن مكتبك.\n";
 
 } // namespace
 
@@ -43,18 +42,25 @@ CWelcomePage::CWelcomePage(QWidget *parent)
     setObjectName(QStringLiteral("page136"));
     SetupPageStyle::paintWhite(this);
 
-    auto *title = SetupPageStyle::titleLabel(QStringLiteral("Welcome to the Setup Wizard"), this);
-    auto *intro = new QLabel(QStringLiteral("Marqelo will now set up  on your computer"), this);
+    auto *title = SetupPageStyle::titleLabel(QStringLiteral("مرحبًا بك في معالج التنصيب"), this);
+    auto *intro = new QLabel(QStringLiteral("سيُنصَّب Marqelo الآن على حاسوبك"), this);
 
     auto *agreement = new QPlainTextEdit(this);
     agreement->setObjectName(QStringLiteral("edit1017"));
     agreement->setReadOnly(true);
+    // Every paragraph starts at the right edge and reads right to left, also one that starts
+    // with the product's name or a number: the plain-text layout would otherwise take each
+    // paragraph's direction from its first letter and mirror a relative alignment once more.
+    QTextOption option = agreement->document()->defaultTextOption();
+    option.setTextDirection(Qt::RightToLeft);
+    option.setAlignment(Qt::AlignAbsolute | Qt::AlignRight);
+    agreement->document()->setDefaultTextOption(option);
     agreement->setPlainText(QString::fromUtf8(AgreementText));
-    agreement->setAccessibleName(QStringLiteral("License Agreement"));
+    agreement->setAccessibleName(QStringLiteral("اتفاقية الترخيص"));
 
-    m_accept = new QRadioButton(QStringLiteral("I Accept the Agreement"), this);
+    m_accept = new QRadioButton(QStringLiteral("أوافق على الاتفاقية"), this);
     m_accept->setObjectName(QStringLiteral("radio1011"));
-    m_decline = new QRadioButton(QStringLiteral("I Do Not Accept the Agreeement"), this);
+    m_decline = new QRadioButton(QStringLiteral("لا أوافق على الاتفاقية"), this);
     m_decline->setObjectName(QStringLiteral("radio1012"));
     auto *choice = new QButtonGroup(this);
     choice->addButton(m_accept);
@@ -71,13 +77,13 @@ CWelcomePage::CWelcomePage(QWidget *parent)
 
 QString CWelcomePage::notAcceptedMessage()
 {
-    return QStringLiteral("You must accept the agreement");
+    return QStringLiteral("لا يتم التنصيب دون الموافقة على الاتفاقية");
 }
 
 bool CWelcomePage::validatePage()
 {
     if (m_accept->isChecked())
         return true;
-    QMessageBox::warning(this, QStringLiteral("Marqelo Setup"), notAcceptedMessage());
+    QMessageBox::warning(this, QStringLiteral("تنصيب Marqelo"), notAcceptedMessage());
     return false;
 }

@@ -18,7 +18,7 @@ public:
 
     bool validatePage() override;
 
-    static QString notAcceptedMessage(); // "You must accept the agreement"
+    static QString notAcceptedMessage(); // "You must accept the agreement", in Arabic
 
 private:
     QRadioButton *m_accept = nullptr;

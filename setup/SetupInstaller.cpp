@@ -7,6 +7,7 @@
 #include "PasswordHash.h"
 #include "PathsRecord.h"
 #include "SchemaMigrations.h"
+#include "ReceivedFolders.h"
 #include "UserLookup.h"
 #include "UserPasswords.h"
 
@@ -40,10 +41,12 @@ constexpr SetupInstaller::Copy CopyTable[] = {
     {"Disk1/30", "wrindo", true},
     // Decodes, in a process of its own, the pictures whose library may end its process.
     {"Disk1/31", "marqelo-decode", true},
+    // The administrators' command-line program (the audit of the stored files).
+    {"Disk1/32", "marqelo-admin", true},
     // Libraries the program loads beside itself when first needed: the browser windows' and
     // the picture reader's.
-    {"Disk1/32", "marqelo-browser.so", true},
-    {"Disk1/33", "marqelo-ocr-engine.so", true},
+    {"Disk1/33", "marqelo-browser.so", true},
+    {"Disk1/34", "marqelo-ocr-engine.so", true},
     {"Disk2/1", "COM/movrel", true},
     {"Disk2/2", "COM/movrel2", true},
     {"Disk2/4", "COM/num.txt", false},
@@ -305,10 +308,17 @@ SetupInstaller::Result SetupInstaller::install(const Options &options, const Fee
         UserPasswords::setPasswordIfEmpty(dataDir, QString::fromLatin1(AdminUser),
                                           options.adminPassword, &error)
         && UserPasswords::rehashPlainPasswords(dataDir, &error);
+    // Received files land in DataBase/USERS/<name>, where the program looks for them (the
+    // installation's own USERS folder above is kept for the layout): MASTER, and any user of
+    // a database installed before, can receive files from the first start.
+    const ReceivedFolders::Summary folders = passwordsOk ? ReceivedFolders(dataDir).ensureAll()
+                                                         : ReceivedFolders::Summary();
     Database::closeThreadConnections();
     if (!passwordsOk)
         return failure(Outcome::Failed,
                        QStringLiteral("تعذر حفظ كلمات مرور المستخدمين: %1").arg(error), copied);
+    if (!folders.error.isEmpty() || !folders.problems.isEmpty())
+        return failure(Outcome::Failed, ReceivedFolders::summaryText(folders), copied);
 
     for (int i = 0; i < ClosingSteps; ++i) {
         progress.pause(CopyPauseMs);

@@ -67,6 +67,8 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     ToolkitTranslation::install(app);
+    // The wizard speaks Arabic, as the program it installs does.
+    QApplication::setLayoutDirection(Qt::RightToLeft);
     QApplication::setStyle(new TextOnlyButtonsStyle(QStyleFactory::create(app.style()->name())));
     const auto line =
         SetupCommandLine::parse(app.arguments(), QCoreApplication::applicationDirPath(), &error);

@@ -14,6 +14,7 @@
 #include "FrameWindowState.h"
 #include "LoginUser.h"
 #include "Profile.h"
+#include "ReceivedFolders.h"
 #include "ScannerCommands.h"
 #include "TextOnlyButtonsStyle.h"
 #include "ViewerCommands.h"
@@ -113,6 +114,7 @@ bool CMainFrame::create()
     m_bars->createMenus(m_viewer);
     m_bars->createToolbars();
     m_bars->createStatusBar(m_currentUser.name);
+    makeMissingReceivedFolders();
 
     m_windowState = new FrameWindowState(this, m_profile);
     m_windowState->restore(m_workspaceBar);
@@ -128,6 +130,17 @@ bool CMainFrame::create()
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::refreshCommandStates);
     refreshCommandStates();
     return true;
+}
+
+// Users added before the users dialog made their received-files folders have none, and
+// transfers to them fail: an administrator's login makes what is missing and says so.
+void CMainFrame::makeMissingReceivedFolders()
+{
+    if (!m_currentUser.isGranted(Permission::Users))
+        return;
+    const QString made = ReceivedFolders::summaryText(ReceivedFolders(m_dataDir).ensureAll());
+    if (!made.isEmpty())
+        statusBar()->showMessage(made);
 }
 
 void CMainFrame::createMdiArea()
@@ -215,7 +228,9 @@ void CMainFrame::createImageViewer()
         row.size = size;
         row.withIcon = true; // image 3 in column 0
         CCardDlg *card = m_dialogs->cardDialog();
-        return card && card->appendAttachments({row});
+        if (!card)
+            return QStringLiteral("بطاقة الوثيقة غير متاحة الآن");
+        return card->appendAttachments({row}) ? QString() : card->handOverRefusal();
     };
     services.leaveFullScreen = [this] {
         if (isFullScreenOn())

@@ -128,6 +128,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void makeMissingReceivedFolders();
     void createMdiArea();
     void registerCommands();
     // The dialogs and their commands; the dialogs themselves are made after the bars.

@@ -93,8 +93,14 @@ CMemoDlg::CMemoDlg(const QString &dataDir, int rowKey, const QString &currentUse
     dates->addWidget(m_addressee, 2, 1, 1, 3);
     dates->setColumnStretch(3, 1);
 
+    // What the last Save stored; the dialog stays open after it.
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("statusLine"));
+    m_status->setAccessibleName(QStringLiteral("نتيجة الحفظ"));
+    m_status->setWordWrap(true);
+
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    buttons->addWidget(m_status, 1);
     buttons->addWidget(m_save);
 
     auto *layout = new QVBoxLayout(this);
@@ -152,6 +158,10 @@ void CMemoDlg::save()
     const MemoEdit edit{m_addressee->currentText(), m_notes->toPlainText(), m_reminderDate->date(),
                         m_remind->isChecked()};
     QString error;
-    if (!m_store.save(m_rowKey, edit, &error))
+    if (!m_store.save(m_rowKey, edit, &error)) {
+        m_status->clear();
         showMessage(error, QMessageBox::Warning);
+        return;
+    }
+    m_status->setText(MemoStore::savedMessage(edit));
 }

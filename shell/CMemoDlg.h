@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -49,4 +50,5 @@ private:
     QPlainTextEdit *m_notes = nullptr;   // 1000
     QCheckBox *m_remind = nullptr;       // 1002
     QPushButton *m_save = nullptr;       // 1
+    QLabel *m_status = nullptr;
 };

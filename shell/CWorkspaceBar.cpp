@@ -1,8 +1,10 @@
 #include "CWorkspaceBar.h"
 
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QMessageBox>
@@ -221,6 +223,17 @@ void CWorkspaceBar::showSourceNames()
     scroll->setValue(wanted > m_sourcesGrid->viewport()->width() ? qMin(before, scroll->maximum()) : 0);
 }
 
+void CWorkspaceBar::reloadSources()
+{
+    for (int row = 0; row < m_sourcesGrid->rowCount(); ++row) {
+        for (const int column : {SourceFolderColumn, SourceIdxColumn, SourceNameColumn, SourceKindColumn})
+            m_sourcesGrid->setCellText(row, column, QString());
+        m_sourcesGrid->setCellChoices(row, SourceIdxColumn, {});
+    }
+    fillSourcesGrid();
+    showSourceNames();
+}
+
 void CWorkspaceBar::fillSourcesGrid()
 {
     QString error;
@@ -251,6 +264,8 @@ void CWorkspaceBar::createMemoGrid()
     m_memoGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // One line per memo: a text cut short ends in an ellipsis rather than a second line.
     m_memoGrid->setWordWrap(false);
+    // The memo's file name reads left to right ("فاكس_4.jpg", not "jpg.4_فاكس").
+    m_memoGrid->setColumnLeftToRight(MemoFileColumn);
     m_memoGrid->setToolTip(QStringLiteral("انقر نقرًا مزدوجًا على مذكرة لفتحها، أو افتحها من القائمة بالزر الأيمن"));
     connect(m_memoGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { openMemoRow(row); });
     connect(m_memoGrid, &CGridCtrl::contextMenuRequested, this,
@@ -405,6 +420,23 @@ void CWorkspaceBar::onReminderTimer()
     m_reminderTimer->start(ReminderSchedule::LaterIntervalMs);
 }
 
+QPoint CWorkspaceBar::reminderAnchor() const
+{
+    const QWidget *client = widget();
+    if (client && client->isVisible())
+        return client->mapToGlobal(client->rect().bottomRight());
+    // A hidden bar has no corner on the screen (mapped, its client area lies at the screen's
+    // top, over the main window's title bar): the balloons go to the bottom-right corner of
+    // the main window's documents area, inside the window.
+    if (const auto *frame = qobject_cast<const QMainWindow *>(parentWidget()); frame && frame->isVisible()) {
+        const QWidget *area = frame->centralWidget() ? frame->centralWidget() : frame;
+        return area->mapToGlobal(area->rect().bottomRight());
+    }
+    if (const QScreen *screen = this->screen())
+        return screen->availableGeometry().bottomRight();
+    return {};
+}
+
 void CWorkspaceBar::showReminders()
 {
     // A new round replaces the balloons of the last one; the balloons of one round are
@@ -413,8 +445,7 @@ void CWorkspaceBar::showReminders()
         if (balloon)
             balloon->close();
     m_balloons.clear();
-    const QWidget *client = widget();
-    QPoint anchor = client->mapToGlobal(client->rect().bottomRight());
+    QPoint anchor = reminderAnchor();
     for (const MemoRecord &memo : std::as_const(m_dueMemos)) {
         auto *balloon = new CBalloon(BalloonTitle, MemoStore::reminderText(memo), this);
         balloon->showAt(anchor);

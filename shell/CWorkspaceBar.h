@@ -77,6 +77,9 @@ public:
 public Q_SLOTS:
     // The classification changed: read the archive tree again.
     void refreshArchiveTree();
+    // The system settings were saved: read the basket sources again, so that a source
+    // added there can be opened at once.
+    void reloadSources();
 
 Q_SIGNALS:
     // The archive tree asks for a report window on a class's cards.
@@ -93,6 +96,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Where the reminder balloons stack up from: the bar's bottom corner, or, while the bar
+    // is hidden, the main window's.
+    QPoint reminderAnchor() const;
     void createSourcesGrid();
     void fillSourcesGrid();
     void showSourceNames();

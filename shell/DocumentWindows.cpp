@@ -29,13 +29,13 @@ namespace {
 
 // The file-information window, when the application gave one, on the picture.
 void showFileInfo(CFileInfoDlg *dialog, const QString &path, const QString &title, CFileInfoDlg::Mode mode,
-                  const QString &text)
+                  const QString &text, const TextSpans &found = {})
 {
     if (!dialog)
         return;
     dialog->show();
     dialog->raise();
-    dialog->showPicture(path, title, mode, text);
+    dialog->showPicture(path, title, mode, text, found);
 }
 
 } // namespace
@@ -115,8 +115,8 @@ CFReport *DocumentWindows::openReport(const ReportRequest &request)
         card->ShowCard(number);
     });
     connect(report, &CFReport::fileInfoRequested, this,
-            [this](const QString &path, const QString &title, const QString &text) {
-                showFileInfo(m_s.fileInfoDialog, path, title, CFileInfoDlg::GivenTextMode, text);
+            [this](const QString &path, const QString &title, const QString &text, const TextSpans &found) {
+                showFileInfo(m_s.fileInfoDialog, path, title, CFileInfoDlg::GivenTextMode, text, found);
             });
     addTab(report, report->windowTitle()); // the request's title, or a name for an untitled one
     report->start();
@@ -191,7 +191,7 @@ CFT *DocumentWindows::openFolderSheet(const CFVDoc &doc)
     sheet->setArchiveHandOff([this](const QList<AttachmentRow> &rows) {
         CCardDlg *card = m_s.cardDialog();
         if (!card->appendAttachments(rows))
-            return CCardDlg::BusyMessage;
+            return card->handOverRefusal();
         card->show();
         card->raise();
         return QString();

@@ -69,6 +69,7 @@ void FrameBars::createMenus(ViewerCommands *viewer)
     QMenu *file = bar->addMenu(QStringLiteral("&ملف"));
     file->setObjectName(QStringLiteral("menuFile"));
     file->addAction(m_actions.action(CommandId::PrintPreview));
+    file->addAction(m_actions.action(CommandId::ArchiveAudit));
     file->addSeparator();
     if (QAction *switchUser = m_actions.action(CommandId::SwitchUser))
         file->addAction(switchUser);

@@ -1,5 +1,6 @@
 #include "FrameDialogs.h"
 
+#include "CArchiveAuditDlg.h"
 #include "CArchiveSearchDlg.h"
 #include "CCardDlg.h"
 #include "CClassPickerDlg.h"
@@ -17,6 +18,7 @@
 #include "LoginUser.h"
 #include "Profile.h"
 #include "ReportRequest.h"
+#include "TextExtraction.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -46,6 +48,13 @@ void FrameDialogs::registerCommands()
                       dialog.exec();
                   },
                   [&user] { return user.isGranted(Permission::Users); }});
+    // The audit of the stored files belongs to whoever keeps the system's constants.
+    commands.add({CommandId::ArchiveAudit, QStringLiteral("تدقيق الأرشيف"), QStringLiteral("تدقيق ملفات الأرشيف"),
+                  [this] {
+                      CArchiveAuditDlg dialog(m_s.dataDir, m_s.serverDir, m_s.frame);
+                      dialog.exec();
+                  },
+                  [&user] { return user.isGranted(Permission::Constant); }});
     commands.add({CommandId::Search, QStringLiteral("بحث"), QStringLiteral("البحث في الارشيف"),
                   [this] { showSearchDialog(); }, [&user] { return user.isGranted(Permission::Search); }});
     // The card dialog exists from the frame's creation on; its commands reach it through here.
@@ -153,14 +162,15 @@ void FrameDialogs::openFileFinder(QWidget *parent)
     CFindInComputerDlg finder(
         [this](const QStringList &paths) {
             if (!m_cardDlg->appendFiles(paths))
-                return false;
+                return m_cardDlg->handOverRefusal();
             if (!paths.isEmpty()) {
                 m_cardDlg->show();
                 m_cardDlg->raise();
             }
-            return true;
+            return QString();
         },
         parent);
+    finder.setTextExtractor(TextExtraction::wrindoPath(m_s.appDir));
     finder.exec();
 }
 

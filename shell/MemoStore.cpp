@@ -129,6 +129,14 @@ QString MemoStore::dateText(const QDate &date)
     return DateText::format(date);
 }
 
+QString MemoStore::savedMessage(const MemoEdit &edit)
+{
+    const QString reminder = edit.remind
+        ? QStringLiteral("بتذكير في %1، ويظهر في تبويب «مذكرة / تنبيه» عند دخوله التالي").arg(dateText(edit.reminderDate))
+        : QStringLiteral("بلا تذكير");
+    return QStringLiteral("حُفظت المذكرة إلى %1 %2.").arg(edit.addressee, reminder);
+}
+
 QString MemoStore::titleOf(const MemoRecord &memo)
 {
     return QStringLiteral(" الملف / ") + memo.fileName + QStringLiteral("  /  ") + memo.keywords;

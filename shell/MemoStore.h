@@ -64,6 +64,8 @@ public:
     static bool isDue(const MemoRecord &memo, const QDate &today);
     // A reminder date as the memo tab writes it: day/month/year without leading zeros.
     static QString dateText(const QDate &date);
+    // What the memo dialog says after a stored Save: to whom, and the reminder.
+    static QString savedMessage(const MemoEdit &edit);
     // The memo dialog's title for the item.
     static QString titleOf(const MemoRecord &memo);
     // The reminder balloon's text: file name, keywords and memo text on three lines.

@@ -1,5 +1,7 @@
 #include "ReceivedFilesWatch.h"
 
+#include "LeftToRight.h"
+
 #include <QDir>
 
 QString ReceivedFilesWatch::folderOf(const QString &dataDir, const QString &userName)
@@ -13,12 +15,13 @@ QString ReceivedFilesWatch::folderOf(const QString &dataDir, const QString &user
 
 QString ReceivedFilesWatch::firstLookMessage(int count)
 {
-    return QStringLiteral("you have %1 files").arg(count);
+    return QStringLiteral("عدد الملفات المستلمة لديك: %1").arg(count);
 }
 
 QString ReceivedFilesWatch::newFileMessage(const QString &fileName)
 {
-    return QStringLiteral("you have new file ") + fileName;
+    // The name reads left to right, as a file name does in every window of the program.
+    return QStringLiteral("وصلك ملف جديد: %1").arg(leftToRight(fileName));
 }
 
 ReceivedFilesWatch::ReceivedFilesWatch(const QString &folder)

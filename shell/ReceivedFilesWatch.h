@@ -17,9 +17,9 @@ public:
     // path separator), so that nothing outside USERS is ever watched.
     static QString folderOf(const QString &dataDir, const QString &userName);
 
-    // "you have %d files" with the count filled in.
+    // How many files were there at the first look ("you have %d files" in Arabic).
     static QString firstLookMessage(int count);
-    // "you have new file " followed by the name.
+    // A new file, by its name ("you have new file " and the name, in Arabic).
     static QString newFileMessage(const QString &fileName);
 
     explicit ReceivedFilesWatch(const QString &folder);

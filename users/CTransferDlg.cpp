@@ -1,11 +1,13 @@
 #include "CTransferDlg.h"
 
 #include "CGridCtrl.h"
+#include "LeftToRight.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,7 +26,8 @@ CTransferDlg::CTransferDlg(const QString &dataDir, const QStringList &files, QWi
     , m_files(files)
 {
     setObjectName(QStringLiteral("dialog172"));
-    setWindowTitle(files.size() == 1 ? files.constFirst()
+    // The file's name, not its path, which a title bar cuts; the path stands in the list below.
+    setWindowTitle(files.size() == 1 ? QStringLiteral("تحويل %1").arg(leftToRight(QFileInfo(files.constFirst()).fileName()))
                                      : QStringLiteral("تحويل %1 ملفات").arg(files.size()));
     setLayoutDirection(Qt::RightToLeft);
     setModal(true);

@@ -14,6 +14,7 @@
 #include "CGridCtrl.h"
 #include "CRightsDlg.h"
 #include "ClassMarks.h"
+#include "ReceivedFolders.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ const QString CUsersDlg::WithdrawText = QStringLiteral("سحب");
 CUsersDlg::CUsersDlg(const QString &dataDir, QWidget *parent)
     : QDialog(parent)
     , m_admin(dataDir)
+    , m_dataDir(dataDir)
 {
     setObjectName(QStringLiteral("dialog192"));
     setWindowTitle(QStringLiteral("المستخدمين"));
@@ -124,10 +126,20 @@ CUsersDlg::CUsersDlg(const QString &dataDir, QWidget *parent)
     bottom->addLayout(form);
     bottom->addStretch();
 
+    // What the last Save or Modify stored, so that the administrator sees it was stored.
+    m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    m_statusLine->setAccessibleName(QStringLiteral("نتيجة الحفظ"));
+    m_statusLine->setWordWrap(true);
+    // Room for two lines from the start: a message must not squeeze the window's grids.
+    m_statusLine->setMinimumHeight(m_statusLine->fontMetrics().lineSpacing() * 2 + 4);
+    m_statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grids, 1);
     layout->addLayout(bottom);
     layout->addLayout(buttons);
+    layout->addWidget(m_statusLine);
 
     loadLists();
     m_modifyButton->setEnabled(false);
@@ -301,11 +313,16 @@ bool CUsersDlg::showUser(const QString &name)
 
 void CUsersDlg::newUser()
 {
-    // The class marks and the workflow rights stay, so a second user with the same
-    // classes needs only a name, a password and the permissions.
+    // A new user starts with nothing granted: marks carried over from the user shown before
+    // would be given to him without anyone having chosen them (the workflow rights, edited in
+    // another dialog, even unseen).
     m_nameEdit->clear();
     m_passwordEdit->clear();
     clearMarks(m_permissionsGrid);
+    clearMarks(m_classesGrid);
+    m_workflow = {};
+    m_shown = {};
+    m_statusLine->clear();
     m_nameEdit->setEnabled(true);
     m_nameEdit->setFocus();
     m_newButton->setEnabled(false);
@@ -335,6 +352,9 @@ void CUsersDlg::saveUser()
         const int row = m_usersGrid->rowCount();
         m_usersGrid->insertRow(row);
         m_usersGrid->setCellText(row, NameColumn, entry.name);
+        // Colleagues can send him files from now on.
+        const ReceivedFolders::Outcome folder = ReceivedFolders(m_dataDir).ensure(entry.name);
+        showSaved(UserAdmin::savedMessage(entry), folder);
     } else {
         showMessage(error);
     }
@@ -350,6 +370,10 @@ void CUsersDlg::modifyUser()
         showMessage(error);
         return;
     }
+    // A renamed user receives under his new name; a user added before these folders were
+    // made gets his now.
+    const ReceivedFolders::Outcome folder = ReceivedFolders(m_dataDir).ensure(entry.name);
+    showSaved(UserAdmin::modifiedMessage(oldName, entry), folder);
     for (int row = 0; row < m_usersGrid->rowCount(); ++row) {
         if (m_usersGrid->cellText(row, NameColumn) == oldName) {
             m_usersGrid->setCellText(row, NameColumn, entry.name);
@@ -366,6 +390,13 @@ void CUsersDlg::editWorkflowRights()
     CRightsDlg dialog(m_workflow, this);
     if (dialog.exec() == QDialog::Accepted)
         m_workflow = dialog.rights();
+}
+
+void CUsersDlg::showSaved(const QString &saved, const ReceivedFolders::Outcome &folder)
+{
+    m_statusLine->setText(folder.created ? saved + QLatin1Char(' ') + folder.message : saved);
+    if (!folder.ok)
+        showMessage(folder.message);
 }
 
 void CUsersDlg::showMessage(const QString &text)

@@ -2,15 +2,19 @@
 
 #include <QDialog>
 
+#include "ReceivedFolders.h"
 #include "UserAdmin.h"
 
 class CGridCtrl;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
 // Users dialog (dialog 192): lists the users, the twelve general permissions and the
 // classifications; an administrator selects a user with a double-click, marks permissions and
-// classes with double-clicks (or the grids' context menus), and saves a new user or modifies the selected one. A marked row
+// classes with double-clicks (or the grids' context menus), and saves a new user or modifies
+// the selected one; the status line says what was stored. New starts from no mark. A new
+// user gets his received-files folder (ReceivedFolders). A marked row
 // has its name cell painted in the mark colour; the grids' colours are the dialog's state.
 // The eight workflow rights travel with the selected user and are edited in the rights
 // dialog (204). Changes take effect for a user at the next login. UserAdmin does the storing;
@@ -54,8 +58,12 @@ private:
     static void setMarked(CGridCtrl *grid, int row, bool marked);
     static void clearMarks(CGridCtrl *grid);
     UserEntry entryFromFields() const;
+    // The status line after a stored Save or Modify; a folder that could not be made is also
+    // shown as a message.
+    void showSaved(const QString &saved, const ReceivedFolders::Outcome &folder);
 
     UserAdmin m_admin;
+    QString m_dataDir;
     WorkflowRights m_workflow{};
     StoredUser m_shown; // the selected user's rights as read when he was shown
 
@@ -70,4 +78,5 @@ private:
     QPushButton *m_modifyButton = nullptr;
     QPushButton *m_rightsButton = nullptr;
     QPushButton *m_closeButton = nullptr;
+    QLabel *m_statusLine = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "CFileOps.h"
 #include "ContainedFile.h"
+#include "LeftToRight.h"
 #include "UserAdmin.h"
 
 #include <QDir>
@@ -164,9 +165,12 @@ TransferResult TransferFiles::copy(const QString &file, const QString &user) con
     if (folder.isEmpty())
         return done(TransferResult::Outcome::RefusedName,
                     QStringLiteral("اسم المستخدم %1 يشير إلى خارج مجلد المستخدمين").arg(user));
+    // The folder is named, so that whoever reads the message knows what to create or open up.
     if (!QFileInfo(folder).isDir())
         return done(TransferResult::Outcome::NoFolder,
-                    QStringLiteral("لا يوجد مجلد الملفات المستلمة للمستخدم %1").arg(user));
+                    QStringLiteral("لا يوجد مجلد الملفات المستلمة للمستخدم %1:\n%2\nينشأ عند إضافة "
+                                   "المستخدم أو عند دخول مدير النظام التالي.")
+                        .arg(user, shownPath(folder)));
     if (!source.exists() && !source.isSymLink())
         return done(TransferResult::Outcome::SourceMissing,
                     QStringLiteral("الملف %1 غير موجود").arg(file));
@@ -195,8 +199,14 @@ TransferResult TransferFiles::copy(const QString &file, const QString &user) con
     // the disk. It is created as any new file of that folder is (the process's umask and the
     // folder's default access list apply), never with the sender's permission bits.
     const auto failed = [&](int code) {
+        if (code == EACCES || code == EPERM || code == EROFS)
+            return done(TransferResult::Outcome::Failed,
+                        QStringLiteral("لم يحول الملف %1 إلى %2: لا يحق لهذا الحساب الكتابة في مجلد ملفاته "
+                                       "المستلمة:\n%3\nعلى مدير النظام أن يمنح حسابات المكتب حق الكتابة فيه.")
+                            .arg(name, user, shownPath(folder)));
         return done(TransferResult::Outcome::Failed,
-                    QStringLiteral("تعذر نسخ الملف %1 إلى %2: %3").arg(name, user, CFExeption::systemMessage(code)));
+                    QStringLiteral("تعذر نسخ الملف %1 إلى %2 (%3): %4")
+                        .arg(name, user, shownPath(folder), CFExeption::systemMessage(code)));
     };
     QByteArray temporary;
     int out = -1;

@@ -29,9 +29,9 @@ struct TransferResult
 };
 
 // Hands files to colleagues by copying them into their received-files folders,
-// "USERS/<name>" under the database folder. Those folders are prepared by the administrator;
-// a missing one is reported and never created, and one that is a link out of USERS is no
-// user's folder. A file already in the folder under the same name is never replaced (the
+// "USERS/<name>" under the database folder. Those folders are made by ReceivedFolders when a
+// user is added or an administrator logs in; a transfer never creates one: a missing one is
+// reported with its path, and one that is a link out of USERS is no user's folder. A file already in the folder under the same name is never replaced (the
 // receiver may have it open or have changed it). A copy is written under a hidden temporary
 // name in the receiver's folder, flushed to the disk and only then given its name, without
 // replacing: the receiver never sees, archives or deletes a copy still being written. It has

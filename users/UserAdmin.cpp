@@ -8,6 +8,8 @@
 #include "PasswordHash.h"
 #include "UserLookup.h"
 
+#include <algorithm>
+
 namespace {
 
 bool fail(QString *error, const QString &text)
@@ -89,6 +91,35 @@ QString UserAdmin::nameProblem(const QString &name)
 QString UserAdmin::duplicateNameMessage()
 {
     return QStringLiteral(" يوجد مستخدم بنفس الاسم");
+}
+
+namespace {
+
+QString rightsText(const UserEntry &entry)
+{
+    const auto granted = std::count(entry.permissions.begin(), entry.permissions.end(), true);
+    return QStringLiteral("الصلاحيات الممنوحة: %1 من %2، التصنيفات: %3")
+        .arg(granted)
+        .arg(PermissionCount)
+        .arg(entry.classCodes.size());
+}
+
+} // namespace
+
+QString UserAdmin::savedMessage(const UserEntry &entry)
+{
+    return QStringLiteral("حُفظ المستخدم الجديد %1 (%2).").arg(entry.name, rightsText(entry));
+}
+
+QString UserAdmin::modifiedMessage(const QString &oldName, const UserEntry &entry)
+{
+    const QString who = entry.name == oldName
+        ? entry.name
+        : QStringLiteral("%1 (باسمه الجديد %2)").arg(oldName, entry.name);
+    const QString password = entry.password.isEmpty() ? QStringLiteral("كلمة المرور كما هي")
+                                                      : QStringLiteral("كلمة مرور جديدة");
+    return QStringLiteral("حُفظت تعديلات المستخدم %1 (%2، %3). تسري عند دخوله التالي.")
+        .arg(who, rightsText(entry), password);
 }
 
 QString UserAdmin::emptyPasswordMessage()

@@ -63,6 +63,10 @@ public:
     static QString nameProblem(const QString &name);
 
     static QString duplicateNameMessage(); // " يوجد مستخدم بنفس الاسم"
+    // What the users dialog says once a user was stored: his name, how many permissions and
+    // classes he holds.
+    static QString savedMessage(const UserEntry &entry);
+    static QString modifiedMessage(const QString &oldName, const UserEntry &entry);
     static QString emptyPasswordMessage();
 
     // Names of all users in table order.

@@ -20,6 +20,12 @@ QString replaceQuestion(const QString &path)
     return QStringLiteral("الملف %1 موجود. هل تستبدل به هذه الصورة؟").arg(QDir::toNativeSeparators(path));
 }
 
+QString notAddedMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("حفظت الصورة في الملف %1 ولم تضف الى البطاقة:\n%2")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
 Saved save(const Magick::Image &image, const QString &chosenPath, int jpegQuality)
 {
     Saved result;

@@ -26,4 +26,7 @@ QString replaceQuestion(const QString &path);
 
 Saved save(const Magick::Image &image, const QString &chosenPath, int jpegQuality);
 
+// The picture was saved at path but the card refused it, for the reason given.
+QString notAddedMessage(const QString &path, const QString &reason);
+
 } // namespace CardHandOver

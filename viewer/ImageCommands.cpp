@@ -266,7 +266,7 @@ QList<ImageCommand> build()
             return [quality, context](Magick::Image &image, std::vector<NewImage> &created) {
                 qint64 size = 0;
                 Magick::Image back = jpegRoundTrip(image, quality, &size);
-                created.push_back({back, QStringLiteral("Jpeg compr. %1, q = %2, size = %3")
+                created.push_back({back, QStringLiteral("ضغط JPEG %1، الجودة %2، الحجم %3 بايت")
                                              .arg(context.number)
                                              .arg(quality)
                                              .arg(size)});
@@ -346,7 +346,7 @@ CDemoDoc::Operation mix(const Magick::Image &source, const QList<double> &values
     return [=](Magick::Image &image, std::vector<NewImage> &created) {
         Magick::Image result = image;
         ImageOperations::mix(result, source, operation, x, y);
-        created.push_back({result, QStringLiteral("Mix %1").arg(number)});
+        created.push_back({result, QStringLiteral("مزج %1").arg(number)});
     };
 }
 
@@ -370,7 +370,7 @@ CDemoDoc::Operation combine(std::vector<Magick::Image> channels, const QList<dou
 {
     const Split model = combineModel(values);
     return [channels = std::move(channels), model, number](Magick::Image &, std::vector<NewImage> &created) {
-        created.push_back({ImageOperations::combine(channels, model), QStringLiteral("NewImage%1").arg(number)});
+        created.push_back({ImageOperations::combine(channels, model), QStringLiteral("صورة مركبة %1").arg(number)});
     };
 }
 

@@ -1,5 +1,7 @@
 #include "ImageFile.h"
 
+#include "DurableFile.h"
+
 #include "ColourProfile.h"
 #include "ImageFormats.h"
 #include "IsolatedDecoder.h"
@@ -12,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -285,11 +286,12 @@ Saved save(const Magick::Image &image, const QString &path, int jpegQuality)
         result.error = QStringLiteral("تعذر ترميز الصورة بصيغة %1").arg(format->dialogText);
         return result;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(static_cast<const char *>(blob.data()), qint64(blob.length())) != qint64(blob.length())
-        || !file.commit()) {
-        result.error = QStringLiteral("تعذر كتابة الملف: %1").arg(file.errorString());
+    // Flushed, renamed over the old picture and the folder flushed: a saved picture survives
+    // a power cut, and a failed save leaves the old one whole.
+    QString error;
+    if (!DurableFile::replace(path, QByteArray::fromRawData(static_cast<const char *>(blob.data()), qsizetype(blob.length())),
+                              &error)) {
+        result.error = error;
         return result;
     }
     result.ok = true;

@@ -8,22 +8,22 @@ namespace ImageFormats {
 const QList<Format> &all()
 {
     static const QList<Format> formats = {
-        {1, QStringLiteral("BMP files"), {QStringLiteral("bmp")}, true, "BMP"},
-        {2, QStringLiteral("GIF files"), {QStringLiteral("gif")}, true, "GIF"},
-        {3, QStringLiteral("JPG files"), {QStringLiteral("jpg"), QStringLiteral("jpeg")}, true, "JPEG"},
-        {4, QStringLiteral("PNG files"), {QStringLiteral("png")}, true, "PNG"},
-        {5, QStringLiteral("ICO CUR files"), {QStringLiteral("ico"), QStringLiteral("cur")}, true, "ICO"},
-        {6, QStringLiteral("TIF files"), {QStringLiteral("tif"), QStringLiteral("tiff")}, true, "TIFF"},
-        {7, QStringLiteral("TGA files"), {QStringLiteral("tga")}, true, "TGA"},
-        {8, QStringLiteral("PCX files"), {QStringLiteral("pcx")}, true, "PCX"},
-        {9, QStringLiteral("WBMP files"), {QStringLiteral("wbmp")}, true, "WBMP"},
-        {10, QStringLiteral("WMF EMF files"), {QStringLiteral("wmf"), QStringLiteral("emf")}, false, "WMF"},
-        {11, QStringLiteral("JP2 files"), {QStringLiteral("j2k"), QStringLiteral("jp2")}, true, "JP2"},
+        {1, QStringLiteral("ملفات BMP"), {QStringLiteral("bmp")}, true, "BMP"},
+        {2, QStringLiteral("ملفات GIF"), {QStringLiteral("gif")}, true, "GIF"},
+        {3, QStringLiteral("ملفات JPG"), {QStringLiteral("jpg"), QStringLiteral("jpeg")}, true, "JPEG"},
+        {4, QStringLiteral("ملفات PNG"), {QStringLiteral("png")}, true, "PNG"},
+        {5, QStringLiteral("ملفات ICO CUR"), {QStringLiteral("ico"), QStringLiteral("cur")}, true, "ICO"},
+        {6, QStringLiteral("ملفات TIF"), {QStringLiteral("tif"), QStringLiteral("tiff")}, true, "TIFF"},
+        {7, QStringLiteral("ملفات TGA"), {QStringLiteral("tga")}, true, "TGA"},
+        {8, QStringLiteral("ملفات PCX"), {QStringLiteral("pcx")}, true, "PCX"},
+        {9, QStringLiteral("ملفات WBMP"), {QStringLiteral("wbmp")}, true, "WBMP"},
+        {10, QStringLiteral("ملفات WMF EMF"), {QStringLiteral("wmf"), QStringLiteral("emf")}, false, "WMF"},
+        {11, QStringLiteral("ملفات JP2"), {QStringLiteral("j2k"), QStringLiteral("jp2")}, true, "JP2"},
         // A codestream without the JP2 container, as the extension promises.
-        {12, QStringLiteral("JPC files"), {QStringLiteral("j2c"), QStringLiteral("jpc")}, true, "J2K"},
-        {13, QStringLiteral("PGX files"), {QStringLiteral("pgx")}, true, "PGX"},
-        {15, QStringLiteral("RAS files"), {QStringLiteral("ras")}, true, "SUN"},
-        {14, QStringLiteral("PNM files"), {QStringLiteral("pnm"), QStringLiteral("pgm"), QStringLiteral("ppm")}, true, "PNM"},
+        {12, QStringLiteral("ملفات JPC"), {QStringLiteral("j2c"), QStringLiteral("jpc")}, true, "J2K"},
+        {13, QStringLiteral("ملفات PGX"), {QStringLiteral("pgx")}, true, "PGX"},
+        {15, QStringLiteral("ملفات RAS"), {QStringLiteral("ras")}, true, "SUN"},
+        {14, QStringLiteral("ملفات PNM"), {QStringLiteral("pnm"), QStringLiteral("pgm"), QStringLiteral("ppm")}, true, "PNM"},
     };
     return formats;
 }
@@ -101,7 +101,7 @@ QString openFilter()
         entries.append(entry(format));
     }
     patterns.append(QStringLiteral("*.jbg"));
-    entries.prepend(QStringLiteral("Supported files (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    entries.prepend(QStringLiteral("كل الصور المدعومة (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     return entries.join(QStringLiteral(";;"));
 }
 

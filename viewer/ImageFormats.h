@@ -12,7 +12,7 @@ namespace ImageFormats {
 struct Format
 {
     int code = 0;
-    QString dialogText;     // "BMP files", …
+    QString dialogText;     // "ملفات BMP", … (the format's name follows the first space)
     QStringList extensions; // first one is proposed by Save As
     bool save = false;      // offered by the save dialog
     const char *coder = ""; // the ImageMagick coder that reads and writes it

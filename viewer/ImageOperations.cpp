@@ -124,7 +124,7 @@ MagickCore::ColorspaceType colourSpaceOf(Split model)
 QStringList channelNames(Split model)
 {
     switch (model) {
-    case Split::Rgb: return {QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Blue")};
+    case Split::Rgb: return {QStringLiteral("الحمراء"), QStringLiteral("الخضراء"), QStringLiteral("الزرقاء")};
     case Split::Hsl: return {QStringLiteral("H"), QStringLiteral("S"), QStringLiteral("L")};
     case Split::Yuv: return {QStringLiteral("Y"), QStringLiteral("U"), QStringLiteral("V")};
     case Split::Yiq: return {QStringLiteral("Y"), QStringLiteral("I"), QStringLiteral("Q")};
@@ -511,7 +511,7 @@ std::vector<NewImage> split(const Magick::Image &image, Split model, const QStri
     for (int i = 0; i < names.size(); ++i) {
         converted.write(0, 0, width, height, maps[i], Magick::CharPixel, bytes.data());
         result.push_back({greyFromBytes(width, height, bytes),
-                          QStringLiteral("%1 Channel %2 from %3").arg(names[i]).arg(documentNumber).arg(sourceTitle)});
+                          QStringLiteral("القناة %1 %2 من %3").arg(names[i]).arg(documentNumber).arg(sourceTitle)});
     }
     return result;
 }
@@ -563,13 +563,13 @@ std::vector<NewImage> fft(const Magick::Image &image, int documentNumber, FftPar
     if ((rectangular && complex.size() < 2) || (polarForm && polar.size() < 2))
         throw Magick::ErrorMissingDelegate("Fourier transform not available");
     if (parts.real)
-        result.push_back({complex.front(), QStringLiteral("FFT Real %1").arg(documentNumber)});
+        result.push_back({complex.front(), QStringLiteral("FFT الجزء الحقيقي %1").arg(documentNumber)});
     if (parts.imaginary)
-        result.push_back({complex.back(), QStringLiteral("FFT Imag %1").arg(documentNumber)});
+        result.push_back({complex.back(), QStringLiteral("FFT الجزء التخيلي %1").arg(documentNumber)});
     if (parts.magnitude)
-        result.push_back({polar.front(), QStringLiteral("FFT Magnitude %1").arg(documentNumber)});
+        result.push_back({polar.front(), QStringLiteral("FFT المقدار %1").arg(documentNumber)});
     if (parts.phase)
-        result.push_back({polar.back(), QStringLiteral("FFT Phase %1").arg(documentNumber)});
+        result.push_back({polar.back(), QStringLiteral("FFT الطور %1").arg(documentNumber)});
     for (NewImage &made : result)
         repage(made.image);
     return result;
@@ -616,9 +616,10 @@ void repair(Magick::Image &image, double radius, int iterations, int colourSpace
 
 QStringList mixNames()
 {
-    return {QStringLiteral("OpAdd"), QStringLiteral("OpAnd"), QStringLiteral("OpXor"), QStringLiteral("OpOr"),
-            QStringLiteral("OpScreen"), QStringLiteral("OpMask"), QStringLiteral("OpSrcCopy"),
-            QStringLiteral("OpDstCopy"), QStringLiteral("OpSub"), QStringLiteral("OpSrcBlend")};
+    return {QStringLiteral("جمع"), QStringLiteral("و (AND)"), QStringLiteral("أو الحصرية (XOR)"),
+            QStringLiteral("أو (OR)"), QStringLiteral("تفتيح (Screen)"), QStringLiteral("قناع"),
+            QStringLiteral("نسخ المصدر"), QStringLiteral("إبقاء الهدف"), QStringLiteral("طرح"),
+            QStringLiteral("مزج بالمصدر")};
 }
 
 void mix(Magick::Image &image, const Magick::Image &source, Mix operation, int x, int y)

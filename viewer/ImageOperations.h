@@ -100,7 +100,7 @@ void repair(Magick::Image &image, double radius, int iterations, int colourSpace
 // Combines source into image with source's top-left corner at (x, y). Key-colour operations
 // treat a fully transparent pixel as the key.
 enum class Mix { Add, And, Xor, Or, Screen, Mask, SrcCopy, DstCopy, Sub, SrcBlend };
-QStringList mixNames(); // "OpAdd", … in the order of Mix
+QStringList mixNames(); // "OpAdd", … in Arabic, in the order of Mix
 void mix(Magick::Image &image, const Magick::Image &source, Mix operation, int x, int y);
 
 // The picture after JPEG encoding and decoding at quality, and the encoded size in bytes.

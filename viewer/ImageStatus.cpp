@@ -22,13 +22,14 @@ QString progress(int percent)
 
 QString duration(double seconds)
 {
-    return seconds < 0 ? QString() : QString::asprintf("Time (s): %.3f", seconds);
+    return seconds < 0 ? QString() : QStringLiteral("الوقت (ث): %1").arg(seconds, 0, 'f', 3);
 }
 
 QString formatName(int code)
 {
     const ImageFormats::Format *format = ImageFormats::byCode(code);
-    return format ? format->dialogText.left(3) : QString();
+    // The format's own name ("BMP" of "ملفات BMP"), as the pane always showed it.
+    return format ? format->dialogText.section(QLatin1Char(' '), 1).left(3) : QString();
 }
 
 QString size(const Magick::Image &image)

@@ -17,6 +17,13 @@ QImage toQImage(const Magick::Image &image)
     Magick::Image source = image;
     // ARGB32 is 0xAARRGGBB, stored B, G, R, A on little-endian machines; rows are unpadded.
     source.write(0, 0, image.columns(), image.rows(), "BGRA", Magick::CharPixel, result.bits());
+    if (!image.matte()) {
+        // Some coders (RLE TGA, Sun raster) leave the opacity of a picture without transparency
+        // unset, so the exported alpha is whatever the memory held: such a picture is opaque.
+        QRgb *pixel = reinterpret_cast<QRgb *>(result.bits());
+        for (const QRgb *end = pixel + qsizetype(result.width()) * result.height(); pixel != end; ++pixel)
+            *pixel |= 0xff000000;
+    }
     return result;
 }
 

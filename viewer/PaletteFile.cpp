@@ -1,6 +1,7 @@
 #include "PaletteFile.h"
 
-#include <QSaveFile>
+#include "DurableFile.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -27,12 +28,12 @@ Read read(const QString &path)
     }
     const QByteArray bytes = file.readAll();
     if (bytes.size() < 24 || !bytes.startsWith("RIFF") || bytes.mid(8, 8) != "PAL data") {
-        result.error = QStringLiteral("Unknown contents!");
+        result.error = QStringLiteral("محتوى الملف ليس لوحة ألوان!");
         return result;
     }
     const int declared = le16(bytes, 22);
     if (declared > 256) {
-        result.error = QStringLiteral("Too much colors!");
+        result.error = QStringLiteral("عدد الألوان أكثر من 256!");
         return result;
     }
     const quint32 chunk = le32(bytes, 16);
@@ -40,7 +41,7 @@ Read read(const QString &path)
     const int inFile = (bytes.size() - 24) / 4;
     const int count = std::min({declared, inChunk, inFile});
     if (count != declared || inChunk != declared)
-        result.warning = QStringLiteral("Warning: numcolors doesn't match");
+        result.warning = QStringLiteral("تنبيه: عدد الألوان لا يطابق ما في الملف");
     for (int i = 0; i < count; ++i) {
         const int at = 24 + i * 4;
         result.colours.append(quint32(quint8(bytes[at])) << 16 | quint32(quint8(bytes[at + 1])) << 8 | quint8(bytes[at + 2]));
@@ -51,7 +52,7 @@ Read read(const QString &path)
 QString write(const QString &path, const QList<quint32> &colours)
 {
     if (colours.size() > 256)
-        return QStringLiteral("Too much colors!");
+        return QStringLiteral("عدد الألوان أكثر من 256!");
     QByteArray bytes;
     const auto put32 = [&bytes](quint32 v) {
         char b[4];
@@ -76,9 +77,9 @@ QString write(const QString &path, const QList<quint32> &colours)
         bytes.append(char(c));
         bytes.append(char(0));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("تعذر كتابة ملف الألوان: %1").arg(file.errorString());
+    QString error;
+    if (!DurableFile::replace(path, bytes, &error))
+        return QStringLiteral("تعذر كتابة ملف الألوان: %1").arg(error);
     return {};
 }
 

@@ -53,8 +53,9 @@ public:
         std::function<QAction *(int id)> action;                     // the frame's action, if any
         std::function<void()> refresh;                               // re-evaluate command states
         std::function<bool()> canPrint;                              // the print permission
-        // Adds the file as an attachment row to the card; false when the card refused it.
-        std::function<bool(const QString &folder, const QString &name, qint64 size)> handOver;
+        // Adds the file as an attachment row to the card; empty when the card took it, else
+        // why it refused it.
+        std::function<QString(const QString &folder, const QString &name, qint64 size)> handOver;
         std::function<void()> leaveFullScreen;
         TextToolSettings *textTool = nullptr; // application-wide, persisted by the application
         const int *jpegQuality = nullptr;

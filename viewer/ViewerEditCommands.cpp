@@ -66,7 +66,7 @@ void ViewerEditCommands::duplicate()
     CDemoDoc *doc = m_viewer.activeDocument();
     if (!doc || !doc->hasImage())
         return;
-    const QString title = QStringLiteral("Copy %1 of %2").arg(m_viewer.takeDocumentNumber()).arg(doc->title());
+    const QString title = QStringLiteral("نسخة %1 من %2").arg(m_viewer.takeDocumentNumber()).arg(doc->title());
     // A scanned page is copied as it came, converting nothing.
     if (doc->isScreenPicture())
         m_viewer.newDocument(doc->picture(), title);
@@ -92,7 +92,7 @@ void ViewerEditCommands::paste()
     if (picture.isNull())
         return;
     // Kept as the screen picture it is until it is worked on.
-    m_viewer.newDocument(picture, QStringLiteral("Clipboard Image %1").arg(number));
+    m_viewer.newDocument(picture, QStringLiteral("صورة من الحافظة %1").arg(number));
 }
 
 void ViewerEditCommands::capture()
@@ -131,5 +131,5 @@ CDemoView *ViewerEditCommands::captureWindow(const CCaptureDlg::Entry &entry)
         m_viewer.inform(QStringLiteral("تعذر التقاط الشاشة"));
         return nullptr;
     }
-    return m_viewer.newDocument(shot.toImage(), QStringLiteral("Captured Image %1").arg(number));
+    return m_viewer.newDocument(shot.toImage(), QStringLiteral("صورة ملتقطة %1").arg(number));
 }

@@ -7,6 +7,7 @@
 #include "ImageFile.h"
 #include "ImageFormats.h"
 #include "PrintLayout.h"
+#include "PrintTarget.h"
 #include "SaveCheck.h"
 #include "ViewerCommands.h"
 
@@ -16,7 +17,6 @@
 #include <QMdiSubWindow>
 #include <QPageSetupDialog>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
@@ -172,11 +172,15 @@ void ViewerFileCommands::handOver()
         m_viewer.inform(saved.error);
         return;
     }
-    if (m_viewer.m_s.handOver && m_viewer.m_s.handOver(saved.folder, saved.name, saved.size)) {
-        m_viewer.m_s.showMessage(QStringLiteral("أضيفت الصورة %1 إلى البطاقة").arg(saved.name));
-        // What the picture holds now is in the file the card archives: closing it loses nothing.
-        doc->setModified(false);
+    if (!m_viewer.m_s.handOver)
+        return;
+    if (const QString refused = m_viewer.m_s.handOver(saved.folder, saved.name, saved.size); !refused.isEmpty()) {
+        m_viewer.inform(CardHandOver::notAddedMessage(saved.path, refused));
+        return;
     }
+    m_viewer.m_s.showMessage(QStringLiteral("أضيفت الصورة %1 إلى البطاقة").arg(saved.name));
+    // What the picture holds now is in the file the card archives: closing it loses nothing.
+    doc->setModified(false);
 }
 
 void ViewerFileCommands::printOn(QPrinter *printer, const Magick::Image &image)
@@ -204,8 +208,7 @@ void ViewerFileCommands::print(bool preview)
         dialog.exec();
         return;
     }
-    QPrintDialog dialog(&printer, m_viewer.m_s.frame);
-    if (dialog.exec() == QDialog::Accepted)
+    if (PrintTarget::choose(&printer, m_viewer.m_s.frame) != PrintTarget::Choice::Cancelled)
         printOn(&printer, image);
 }
 

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QStyle>
@@ -20,10 +19,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "CJobUnitsDlg.h"
 #include "DateField.h"
 #include "JobColumns.h"
 #include "JobGridPrinter.h"
 #include "JobTableModel.h"
+#include "PrintTarget.h"
 
 namespace {
 
@@ -144,13 +145,23 @@ CWorkflowDlg::CWorkflowDlg(const QString &dataDir, const QString &userName, QWid
     connect(m_delete, &QToolButton::clicked, this, &CWorkflowDlg::remove);
     connect(m_print, &QToolButton::clicked, this, &CWorkflowDlg::print);
     connect(m_search, &QToolButton::clicked, this, &CWorkflowDlg::search);
+    m_units = button(this, 0, QStringLiteral("الوحدات"), QStringLiteral("وحدات الأعمال الجديدة (للمسؤول)"),
+                     QStringLiteral("configure"), QStyle::SP_FileDialogListView);
+    m_units->setObjectName(QStringLiteral("buttonUnits"));
+    connect(m_units, &QToolButton::clicked, this, &CWorkflowDlg::editUnits);
 
     auto *buttons = new QHBoxLayout;
     for (QToolButton *b : {m_new, m_save, m_modify, m_delete, m_print, m_search})
         buttons->addWidget(b);
     buttons->addStretch(1);
+    buttons->addWidget(m_units);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("statusLine"));
+    m_note->setAccessibleName(QStringLiteral("نتيجة الحفظ"));
+    buttons->addWidget(m_note);
 
-    const JobRegister::Result opened = m_register.open();
+    // The first page only: the rest is read once the window has shown it.
+    const JobRegister::Result opened = m_register.open(JobRegister::Reading::FirstPage);
     if (!opened.ok)
         m_openMessage = opened.message;
     buildGrid();
@@ -187,6 +198,7 @@ void CWorkflowDlg::buildGrid()
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
     m_grid->setWordWrap(false);
+    m_grid->viewport()->installEventFilter(this);
 
     QHeaderView *rows = m_grid->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
@@ -314,6 +326,74 @@ void CWorkflowDlg::showEvent(QShowEvent *event)
     }
 }
 
+bool CWorkflowDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    // Once the first page is painted, the rest of the rows is read, after the paint.
+    if (watched == m_grid->viewport() && event->type() == QEvent::Paint && !m_restScheduled
+        && m_register.hasRestToRead()) {
+        m_restScheduled = true;
+        QTimer::singleShot(0, this, &CWorkflowDlg::readRest);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CWorkflowDlg::readRest()
+{
+    m_restScheduled = false;
+    if (!m_register.hasRestToRead())
+        return;
+    JobRegister::Rest rest = m_register.readRest();
+    const QString problem = rest.result.message;
+    if (rest.result.ok && rest.appends) {
+        // The rows on show stay as they are, with the cell being edited and the selection.
+        const int shown = m_register.sheet().rowCount() - (m_register.isAdding() ? 1 : 0);
+        const int all = int(rest.keys.size());
+        if (all > shown) {
+            m_model->beginAppend(shown, all - 1);
+            m_register.showRest(std::move(rest));
+            m_model->endAppend();
+        } else {
+            m_register.showRest(std::move(rest));
+        }
+    } else {
+        // Another workstation changed the first rows meanwhile: the grid is filled anew and
+        // keeps the job it was on.
+        const QModelIndex current = m_grid->currentIndex();
+        const qint64 key = m_register.sheet().key(current.row());
+        m_model->beginRefill();
+        m_register.showRest(std::move(rest));
+        m_model->endRefill();
+        for (int row = 0; key && row < m_register.sheet().rowCount(); ++row) {
+            if (m_register.sheet().key(row) == key) {
+                focusCell(row, current.column());
+                break;
+            }
+        }
+    }
+    if (!problem.isEmpty())
+        showMessage(problem);
+}
+
+void CWorkflowDlg::commitEditor()
+{
+    if (QWidget *editor = m_grid->indexWidget(m_grid->currentIndex()))
+        Q_EMIT m_grid->itemDelegate()->commitData(editor);
+}
+
+bool CWorkflowDlg::mayDropUnsaved()
+{
+    commitEditor();
+    const QString question = m_register.unsavedQuestion();
+    return question.isEmpty() || confirm(question, QStringLiteral("تأكيد"));
+}
+
+void CWorkflowDlg::reject()
+{
+    if (!mayDropUnsaved())
+        return;
+    QDialog::reject();
+}
+
 void CWorkflowDlg::focusCell(int row, int column)
 {
     if (row < 0 || row >= m_model->rowCount())
@@ -333,6 +413,7 @@ void CWorkflowDlg::updateButtons()
     m_save->setEnabled(m_register.canSave());
     m_modify->setEnabled(m_register.canModify());
     m_delete->setEnabled(m_register.canDelete());
+    m_units->setEnabled(m_register.canSetUnits());
 }
 
 void CWorkflowDlg::report(const JobRegister::Result &result)
@@ -343,6 +424,7 @@ void CWorkflowDlg::report(const JobRegister::Result &result)
 
 void CWorkflowDlg::addNew()
 {
+    readRest(); // the new row goes after the last job
     m_model->beginRefill();
     const JobRegister::Result result = m_register.addNew();
     m_model->endRefill();
@@ -361,6 +443,8 @@ void CWorkflowDlg::save()
     const JobRegister::Result result = m_register.save();
     if (result.ok)
         m_model->rowChanged(row);
+    if (const FlowJob *job = result.ok ? m_register.sheet().job(row) : nullptr)
+        m_note->setText(QStringLiteral("حُفظ العمل رقم %1").arg(job->n2));
     report(result);
     updateButtons();
 }
@@ -371,6 +455,8 @@ void CWorkflowDlg::modify()
     const JobRegister::Result result = m_register.modify(row);
     if (result.ok)
         m_model->rowChanged(row);
+    if (const FlowJob *job = result.ok ? m_register.sheet().job(row) : nullptr)
+        m_note->setText(QStringLiteral("حُفظت تعديلات العمل رقم %1").arg(job->n2));
     report(result);
     updateButtons();
 }
@@ -393,6 +479,7 @@ void CWorkflowDlg::remove()
 
 void CWorkflowDlg::print()
 {
+    readRest(); // every row is printed
     // The columns that are not printed get width 0 for the print and afterwards the width each
     // had just before, so a column the user's rights hide stays hidden.
     const QList<int> notPrinted = JobColumns::hiddenWhilePrinting();
@@ -445,13 +532,41 @@ void CWorkflowDlg::search()
         showMessage(query.error);
         return;
     }
+    if (!mayDropUnsaved())
+        return;
 
     m_model->beginRefill();
+    // Whole: a search's first page would cost its query a second time for the rest, more
+    // than the keys of a result ever cost.
     const JobRegister::Result result = m_register.search(criteria);
     m_model->endRefill();
     report(result);
     focusCell(0, JobColumns::Number);
     updateButtons();
+}
+
+void CWorkflowDlg::editUnits()
+{
+    if (!m_register.canSetUnits())
+        return;
+    QStringList shown;
+    QString error;
+    if (!m_register.unitSlots(&shown, &error)) {
+        showMessage(error);
+        return;
+    }
+    QStringList typed = shown;
+    if (askUnits(&typed))
+        report(m_register.storeUnits(shown, typed));
+}
+
+bool CWorkflowDlg::askUnits(QStringList *units)
+{
+    CJobUnitsDlg dialog(*units, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *units = dialog.units();
+    return true;
 }
 
 void CWorkflowDlg::showMessage(const QString &text)
@@ -468,6 +583,5 @@ bool CWorkflowDlg::confirm(const QString &question, const QString &caption)
 
 bool CWorkflowDlg::choosePrinter(QPrinter *printer)
 {
-    QPrintDialog dialog(printer, this);
-    return dialog.exec() == QDialog::Accepted;
+    return PrintTarget::choose(printer, this) != PrintTarget::Choice::Cancelled;
 }

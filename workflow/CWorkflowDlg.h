@@ -9,6 +9,7 @@ class JobTableModel;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPrinter;
 class QTableView;
@@ -18,6 +19,10 @@ class QToolButton;
 // place, six buttons (New, Save, Modify, Delete, Print, Search) and the search criteria. The
 // rules live in JobRegister; this window shows its rows and states and reports its messages.
 // Modal; built anew for every opening, titled with the logged-in user's name.
+//
+// The grid shows the first page of jobs at once and reads the keys of the others right after
+// it is first painted, so a register of a hundred thousand jobs opens as fast as a small one. Cells typed over and not stored are tinted and their rows marked;
+// Search and closing the window ask before they drop them.
 class CWorkflowDlg : public QDialog
 {
     Q_OBJECT
@@ -35,6 +40,9 @@ public:
     int columnWidth(int column) const;
     void setColumnWidth(int column, int width);
 
+    // Reads the rows after the first page now, when they have not been read yet.
+    void readRest();
+
     // The buttons' actions.
     void addNew();
     void save();
@@ -42,6 +50,11 @@ public:
     void remove();
     void print();
     void search();
+    // The units window (the administrator's): the units new jobs offer.
+    void editUnits();
+
+    // Escape and the close box: asks first when typed texts would be lost.
+    void reject() override;
 
 protected:
     // Seams for the tests: a message, the delete question, and the print dialog (true when
@@ -49,8 +62,11 @@ protected:
     virtual void showMessage(const QString &text);
     virtual bool confirm(const QString &question, const QString &caption);
     virtual bool choosePrinter(QPrinter *printer);
+    // Shows the units window on units; true with *units as typed when the user saves them.
+    virtual bool askUnits(QStringList *units);
 
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildGrid();
@@ -58,11 +74,16 @@ private:
     void updateButtons();
     void report(const JobRegister::Result &result);
     void focusCell(int row, int column);
+    // Ends the cell editor that is open, so that its text is in the row.
+    void commitEditor();
+    // true when nothing typed would be lost, or the user agreed to lose it.
+    bool mayDropUnsaved();
 
     JobRegister m_register;
     JobTableModel *m_model = nullptr;
     QTableView *m_grid = nullptr;
     QString m_openMessage; // shown once the window is up
+    bool m_restScheduled = false; // the rest of the rows is read after the next paint
 
     QToolButton *m_new = nullptr;    // 1055
     QToolButton *m_save = nullptr;   // 1057
@@ -70,6 +91,8 @@ private:
     QToolButton *m_delete = nullptr; // 1064
     QToolButton *m_print = nullptr;  // 1030
     QToolButton *m_search = nullptr; // 1065
+    QToolButton *m_units = nullptr;
+    QLabel *m_note = nullptr; // what the last Save or Modify stored
 
     QLineEdit *m_fromNumber = nullptr; // 1000
     QLineEdit *m_toNumber = nullptr;   // 1001

@@ -165,7 +165,12 @@ CellRead read(int column, const QString &text)
         const QString flag = QString::fromLatin1(info.flag);
         if (text.trimmed().size() < 5) {
             result.values = {{field, clearedStageDate()}, {flag, false}};
-        } else if (const QDate date = DateText::parse(text); date.isValid()) {
+        } else if (const QDate date = DateText::parse(text); date.isValid() && date.year() < 2000) {
+            // A stage date before 2000 is never shown (that is how a cleared stage reads), so
+            // the user would see the stage entered with no date: refused, as a typing slip.
+            result.error = columnMessage(column, QStringLiteral("تاريخ المرحلة قبل سنة 2000 لا يظهر في الجدول: "
+                                                                "اكتب السنة كاملة، مثل 5/3/2026"));
+        } else if (date.isValid()) {
             result.values = {{field, date}, {flag, true}};
         } else {
             result.error = columnMessage(column, DateText::invalidMessage());

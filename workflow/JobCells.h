@@ -14,8 +14,9 @@
 // Shown: integers as "%d"; the delivery date day/month/year, nothing when not set; a stage
 // date the same way, but nothing when not set or before the year 2000 (a cleared stage stores
 // 1 January 1999). Read back: an empty integer cell is 0 and a cell beginning with digits
-// gives those digits; dates are day/month/year (DateText); a stage cell shorter than 5
-// characters clears the stage (1 January 1999, flag off), a longer one enters it. A cell that
+// gives those digits; dates are day/month/year (DateText, "5/3/98" is 1998); a stage cell
+// shorter than 5 characters clears the stage (1 January 1999, flag off), a longer one enters
+// it, with a date from 2000 on (an earlier one would not show). A cell that
 // cannot be read gives a message naming its column; nothing is guessed.
 namespace JobCells {
 

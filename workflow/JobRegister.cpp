@@ -1,5 +1,7 @@
 #include "JobRegister.h"
 
+#include <algorithm>
+
 JobRegister::JobRegister(const QString &dataDir, const QString &userName)
     : m_dataDir(dataDir)
     , m_userName(userName)
@@ -7,27 +9,107 @@ JobRegister::JobRegister(const QString &dataDir, const QString &userName)
 {
 }
 
-JobRegister::Result JobRegister::open()
+JobRegister::Result JobRegister::open(Reading reading)
 {
     QString error;
     if (!WorkflowAccess::read(m_dataDir, m_userName, &m_access, &error)) {
         m_sheet.setJobs({});
         return {false, error};
     }
-    return fill(JobSearch::all());
+    return fill(JobSearch::all(), reading);
 }
 
-JobRegister::Result JobRegister::fill(const JobQuery &query)
+JobRegister::Result JobRegister::fill(const JobQuery &query, Reading reading)
 {
     QList<qint64> keys;
     QString error;
-    if (!m_store.keys(query, &keys, &error))
+    // One key more than a page tells whether there is more than the first page.
+    const int limit = reading == Reading::FirstPage ? JobSheet::PageRows + 1 : -1;
+    if (!m_store.keys(query, &keys, &error, limit))
         return {false, error};
+    const bool complete = limit < 0 || keys.size() < limit;
+    if (!complete)
+        keys.resize(JobSheet::PageRows);
+    m_lastQuery = query;
     const JobStore store = m_store;
-    m_sheet.setKeys(std::move(keys), [store](const QList<qint64> &page, QList<FlowJob> *jobs, QString *readError) {
-        return store.read(page, jobs, readError);
-    });
+    m_sheet.setKeys(
+        std::move(keys),
+        [store](const QList<qint64> &page, QList<FlowJob> *jobs, QString *readError) {
+            return store.read(page, jobs, readError);
+        },
+        complete);
     return {};
+}
+
+bool JobRegister::unitSlots(QStringList *fields, QString *error) const
+{
+    return m_store.unitSlots(fields, error);
+}
+
+JobRegister::Result JobRegister::storeUnits(const QStringList &shown, const QStringList &typed)
+{
+    if (!canSetUnits())
+        return {false, QStringLiteral("وحدات الأعمال يضبطها من يملك صلاحية «الثوابت».")};
+    QStringList trimmed;
+    for (const QString &unit : typed)
+        trimmed.append(unit.trimmed());
+    if (std::all_of(trimmed.cbegin(), trimmed.cend(), [](const QString &unit) { return unit.isEmpty(); }))
+        return {false, QStringLiteral("اكتب وحدة واحدة على الأقل: الأولى هي ما يقترحه كل عمل جديد.")};
+    QString error;
+    if (!m_store.storeUnits(shown, trimmed, &error))
+        return {false, error};
+    return {};
+}
+
+JobRegister::Rest JobRegister::readRest() const
+{
+    Rest rest;
+    if (m_sheet.isComplete())
+        return rest;
+    QString error;
+    if (!m_store.keys(m_lastQuery, &rest.keys, &error)) {
+        rest.result = {false, QStringLiteral("تعذرت قراءة بقية الأعمال، فالجدول يعرض أولها فقط: %1").arg(error)};
+        return rest;
+    }
+    rest.appends = m_sheet.extends(rest.keys);
+    return rest;
+}
+
+void JobRegister::showRest(Rest rest)
+{
+    if (m_sheet.isComplete())
+        return;
+    if (!rest.result.ok) {
+        // The first page stands for the whole: it is not read again at every action.
+        QList<qint64> shown;
+        for (int row = 0; row < m_sheet.rowCount() && !m_sheet.isNewRow(row); ++row)
+            shown.append(m_sheet.key(row));
+        m_sheet.completeKeys(std::move(shown));
+        return;
+    }
+    m_sheet.completeKeys(std::move(rest.keys));
+}
+
+QString JobRegister::unsavedQuestion() const
+{
+    const QList<int> rows = m_sheet.changedRows();
+    const bool newRow = m_sheet.isNewRowTyped();
+    if (rows.isEmpty() && !newRow)
+        return {};
+    QStringList parts;
+    if (!rows.isEmpty()) {
+        QStringList numbers;
+        for (qsizetype i = 0; i < rows.size() && i < 10; ++i)
+            numbers << QString::number(rows.at(i) + 1);
+        if (rows.size() > 10)
+            numbers << QStringLiteral("…");
+        parts << QStringLiteral("تعديلات لم تحفظ في %1 من الصفوف (%2): يحفظ كل صف بالضغط على «تعديل» وهو محدد.")
+                     .arg(rows.size())
+                     .arg(numbers.join(QStringLiteral("، ")));
+    }
+    if (newRow)
+        parts << QStringLiteral("عمل جديد لم يحفظ: يحفظ بالضغط على «حفظ».");
+    return parts.join(QLatin1Char('\n')) + QStringLiteral("\nإن تابعت ضاع ما لم يحفظ. هل تريد المتابعة؟");
 }
 
 JobRegister::Result JobRegister::addNew()
@@ -126,10 +208,10 @@ QString JobRegister::deletedMessage()
     return QStringLiteral("تم الحذف");
 }
 
-JobRegister::Result JobRegister::search(const JobCriteria &criteria)
+JobRegister::Result JobRegister::search(const JobCriteria &criteria, Reading reading)
 {
     const JobQuery query = JobSearch::compose(criteria);
     if (!query.error.isEmpty())
         return {false, query.error};
-    return fill(query);
+    return fill(query, reading);
 }

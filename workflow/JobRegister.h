@@ -23,9 +23,26 @@ public:
         QString message; // for the user: why it failed, or what to know about what was done
     };
 
-    // Reads the user's rights and every job. On failure the grid stays empty and the user
-    // has no rights.
-    Result open();
+    // How much of a register a reading takes at once: every key, or the first page's only (the
+    // window shows them at once and reads the rest with readRest()).
+    enum class Reading { Whole, FirstPage };
+
+    // Reads the user's rights and the jobs. On failure the grid stays empty and the user has
+    // no rights.
+    Result open(Reading reading = Reading::Whole);
+
+    // The keys after the first page, read but not yet shown (see showRest).
+    struct Rest
+    {
+        Result result;
+        QList<qint64> keys; // every row's, in order
+        bool appends = false; // the rows shown stay as they are, the others follow them
+    };
+    bool hasRestToRead() const { return !m_sheet.isComplete(); }
+    // Reads every key of the last reading when only its first page was read. When it cannot
+    // be read, the result says why and showRest() keeps the first page as the whole.
+    Rest readRest() const;
+    void showRest(Rest rest);
 
     const JobSheet &sheet() const { return m_sheet; }
     JobSheet &sheet() { return m_sheet; }
@@ -36,6 +53,12 @@ public:
     bool canSave() const { return isAdding(); }
     bool canModify() const { return !isAdding() && m_access.canModify(); }
     bool canDelete() const { return m_access.canDelete(); }
+    bool canSetUnits() const { return m_access.canSetUnits(); }
+
+    // The ten unit fields for the units window; stores what the user typed over them (each
+    // trimmed), refused without the right. New rows offer the units from then on.
+    bool unitSlots(QStringList *fields, QString *error) const;
+    Result storeUnits(const QStringList &shown, const QStringList &typed);
 
     // New: appends a row with the next number (a proposal: Save takes the number) and the
     // default unit, agency and machine.
@@ -53,10 +76,14 @@ public:
     static QString deleteCaption();   // "تأكيد"
     static QString deletedMessage();  // "تم الحذف"
     // Search: the grid shows the jobs matching criteria (an unsaved new row is dropped).
-    Result search(const JobCriteria &criteria);
+    Result search(const JobCriteria &criteria, Reading reading = Reading::Whole);
+
+    // What the user typed and has not stored, as the question asked before it is dropped
+    // (by Search or by closing the window); empty when there is none.
+    QString unsavedQuestion() const;
 
 private:
-    Result fill(const JobQuery &query);
+    Result fill(const JobQuery &query, Reading reading);
 
     QString m_dataDir;
     QString m_userName;
@@ -64,4 +91,5 @@ private:
     JobSheet m_sheet;
     WorkflowAccess m_access;
     int m_proposedNumber = 0;
+    JobQuery m_lastQuery; // of the rows shown, for the rest of a reading
 };

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "FlowJob.h"
@@ -20,8 +21,9 @@
 //
 // A large register is not read whole: the rows are given as the keys of their jobs, in order,
 // and the jobs are read a page of rows at a time, when a row of the page is first asked for
-// (the grid paints only the rows in view). A job deleted elsewhere before its page was read
-// shows an empty row.
+// (the grid paints only the rows in view); only the rows read are kept, by their keys. A job
+// deleted elsewhere before its page was read shows an empty row. The keys may come in two
+// steps: the first page's, so that the grid shows at once, then all of them (completeKeys).
 class JobSheet final
 {
 public:
@@ -29,9 +31,16 @@ public:
     // Reads the jobs with the given keys (in any order); false and *error when it cannot.
     using PageReader = std::function<bool(const QList<qint64> &keys, QList<FlowJob> *jobs, QString *error)>;
 
-    // Replaces every row by the jobs with these keys, in this order, dropping typed texts and
-    // the new row; reader reads them when they are needed.
-    void setKeys(QList<qint64> keys, PageReader reader);
+    // Replaces every row by the jobs with these keys (each once), in this order, dropping typed
+    // texts and the new row; reader reads them when they are needed. complete: the keys are
+    // every row's; false when they are the first rows only and completeKeys() follows.
+    void setKeys(QList<qint64> keys, PageReader reader, bool complete = true);
+    bool isComplete() const { return m_complete; }
+    // Whether keys begins with the rows' keys as they are: completing with them only appends.
+    bool extends(const QList<qint64> &keys) const;
+    // The rows become these keys, all of them. Rows already read keep what was read and typed;
+    // rows whose keys are not among them go.
+    void completeKeys(QList<qint64> keys);
     // Replaces every row by jobs already read.
     void setJobs(QList<FlowJob> jobs);
     // Why a page could not be read since the last call (its rows show nothing); empty when
@@ -41,6 +50,8 @@ public:
     int rowCount() const;
     bool hasNewRow() const { return m_newRow.has_value(); }
     bool isNewRow(int row) const;
+    // The key of a stored row's job; 0 for the new row or a row out of range.
+    qint64 key(int row) const { return row >= 0 && row < m_keys.size() ? m_keys.at(row) : 0; }
     // The stored job of row as it was read; nullptr for the new row or a row out of range.
     const FlowJob *job(int row) const;
 
@@ -53,6 +64,12 @@ public:
     QStringList choices(int row, int column) const;
     JobCells::Mark mark(int row, const QDate &today) const;
     bool isChanged(int row) const;
+    // Whether the user typed over this cell of a stored row (or of the new row) and it is not stored.
+    bool isCellChanged(int row, int column) const;
+    // The stored rows with typed texts not stored, in ascending order.
+    QList<int> changedRows() const;
+    // Whether the new row holds anything the user typed (beyond its proposed number and defaults).
+    bool isNewRowTyped() const;
     // A stored row whose job was deleted elsewhere before the row was read.
     bool isMissing(int row) const;
 
@@ -88,12 +105,12 @@ private:
     {
         FlowJob job;
         QHash<int, QString> typed; // column -> text typed over the job's own
-        bool read = false;         // job holds the stored job (or missing is set)
         bool missing = false;      // not found when its page was read
     };
     struct NewRow
     {
         QHash<int, QString> texts;
+        QHash<int, QString> defaults; // the texts it was appended with
         QStringList units;
     };
 
@@ -101,7 +118,11 @@ private:
     void ensureRead(int row) const;
     const Row *rowAt(int row) const; // read; nullptr out of range or for the new row
 
-    mutable QList<Row> m_rows;
+    QList<qint64> m_keys;             // the stored rows' job keys, in row order
+    // The rows read so far, by key; a map whose elements stay where they are while others are
+    // added, so that a row handed out stays valid while other pages are read.
+    mutable std::unordered_map<qint64, Row> m_rows;
+    bool m_complete = true;
     mutable QString m_readError;
     PageReader m_reader;
     std::optional<NewRow> m_newRow;

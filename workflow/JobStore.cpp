@@ -135,6 +135,11 @@ QString JobStore::missingJobMessage()
     return QStringLiteral("هذا العمل لم يعد موجودا: ربما حذفه مستخدم آخر. اضغط بحث لتحديث القائمة.");
 }
 
+QString JobStore::unitsChangedMeanwhileMessage()
+{
+    return QStringLiteral("غيّر مستخدم آخر قائمة الوحدات بعد أن عرضتها، فلم يُحفظ شيء. افتح القائمة من جديد ثم أعد التعديل.");
+}
+
 QString JobStore::changedMeanwhileMessage()
 {
     return QStringLiteral("غيّر مستخدم آخر بعض ما عدّلته في هذا العمل بعد أن عرضته، فلم يُحفظ شيء. "
@@ -165,7 +170,7 @@ bool JobStore::load(const JobQuery &query, QList<FlowJob> *jobs, QString *error)
     return true;
 }
 
-bool JobStore::keys(const JobQuery &query, QList<qint64> *keys, QString *error) const
+bool JobStore::keys(const JobQuery &query, QList<qint64> *keys, QString *error, int limit) const
 {
     keys->clear();
     if (!query.error.isEmpty())
@@ -175,9 +180,12 @@ bool JobStore::keys(const JobQuery &query, QList<qint64> *keys, QString *error) 
         return false;
     QSqlQuery select(db);
     select.setForwardOnly(true);
-    select.prepare(QStringLiteral("SELECT sn FROM FLOW WHERE %1 ORDER BY n2, sn").arg(query.where));
+    select.prepare(QStringLiteral("SELECT sn FROM FLOW WHERE %1 ORDER BY n2, sn%2")
+                       .arg(query.where, limit >= 0 ? QStringLiteral(" LIMIT ?") : QString()));
     for (const QVariant &param : query.params)
         select.addBindValue(param);
+    if (limit >= 0)
+        select.addBindValue(limit);
     if (!select.exec())
         return fail(error, SqlDialect::current().errorMessage(select.lastError(), db.databaseName()));
     while (select.next())
@@ -212,6 +220,56 @@ std::optional<FlowJob> JobStore::job(qint64 sn, QString *error) const
         return std::nullopt;
     }
     return jobs.constFirst();
+}
+
+bool JobStore::unitSlots(QStringList *fields, QString *error) const
+{
+    fields->clear();
+    QSqlDatabase db = Database::connection(m_dataDir, DbFile::Arch, error);
+    if (!db.isValid())
+        return false;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT s1, s2, s3, s4, s5, s6, s7, s8, s9, s10 FROM FLOW WHERE sn = ?"));
+    query.addBindValue(SettingsRow);
+    if (!query.exec())
+        return fail(error, SqlDialect::current().errorMessage(query.lastError(), db.databaseName()));
+    const bool found = query.next();
+    for (int i = 0; i < UnitSlots; ++i)
+        fields->append(found ? query.value(i).toString() : QString());
+    return true;
+}
+
+bool JobStore::storeUnits(const QStringList &shown, const QStringList &typed, QString *error) const
+{
+    if (shown.size() != UnitSlots || typed.size() != UnitSlots)
+        return fail(error, QStringLiteral("عدد الوحدات غير صحيح"));
+    QStringList assignments;
+    QStringList guards{QStringLiteral("sn = ?")};
+    QVariantList values;
+    QVariantList guardValues{SettingsRow};
+    for (int i = 0; i < UnitSlots; ++i) {
+        if (shown.at(i) == typed.at(i))
+            continue;
+        const QString field = QStringLiteral("s%1").arg(i + 1);
+        assignments.append(field + QLatin1String(" = ?"));
+        values.append(typed.at(i));
+        guards.append(QStringLiteral("COALESCE(%1, '') = ?").arg(field));
+        guardValues.append(shown.at(i));
+    }
+    if (assignments.isEmpty())
+        return true;
+    QSqlDatabase db = Database::connection(m_dataDir, DbFile::Arch, error);
+    if (!db.isValid())
+        return false;
+    // One statement: written only where every changed field still holds what was shown.
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE FLOW SET %1 WHERE %2")
+                      .arg(assignments.join(QLatin1String(", ")), guards.join(QLatin1String(" AND "))));
+    for (const QVariant &value : values + guardValues)
+        query.addBindValue(value);
+    if (!query.exec())
+        return fail(error, SqlDialect::current().errorMessage(query.lastError(), db.databaseName()));
+    return query.numRowsAffected() == 1 || fail(error, unitsChangedMeanwhileMessage());
 }
 
 bool JobStore::units(QStringList *units, QString *error) const

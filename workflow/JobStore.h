@@ -25,14 +25,22 @@ public:
 
     // The jobs a query selects, ordered by number. false and *error when they cannot be read.
     bool load(const JobQuery &query, QList<FlowJob> *jobs, QString *error) const;
-    // Only the keys of those jobs, in the same order: what a large register opens with.
-    bool keys(const JobQuery &query, QList<qint64> *keys, QString *error) const;
+    // Only the keys of those jobs, in the same order: what a large register opens with. With
+    // a limit, the first limit keys only.
+    bool keys(const JobQuery &query, QList<qint64> *keys, QString *error, int limit = -1) const;
     // The jobs with these keys, in any order; keys of deleted jobs are left out.
     bool read(const QList<qint64> &keys, QList<FlowJob> *jobs, QString *error) const;
     std::optional<FlowJob> job(qint64 sn, QString *error) const;
 
     // The non-empty units s1..s10 of the settings row, in order (s1 is the default).
     bool units(QStringList *units, QString *error) const;
+    static constexpr int UnitSlots = 10;
+    // The ten unit fields s1..s10 as they are, an empty one as an empty text.
+    bool unitSlots(QStringList *fields, QString *error) const;
+    // Writes the unit fields that differ between shown (as unitSlots gave them) and typed
+    // (ten texts), only while each still holds what was shown; when another workstation
+    // changed one meanwhile nothing is written and *error says so.
+    bool storeUnits(const QStringList &shown, const QStringList &typed, QString *error) const;
     // The number New proposes: one more than the last number handed out (or than the
     // highest stored number, should a job carry a higher one).
     std::optional<int> proposedNumber(QString *error) const;
@@ -57,6 +65,7 @@ public:
 
     static QString missingJobMessage();
     static QString changedMeanwhileMessage();
+    static QString unitsChangedMeanwhileMessage();
 
 private:
     QString m_dataDir;

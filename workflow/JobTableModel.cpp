@@ -1,6 +1,8 @@
 #include "JobTableModel.h"
 
+#include <QBrush>
 #include <QDate>
+#include <QFont>
 #include <QPainter>
 #include <QPixmap>
 
@@ -70,6 +72,10 @@ QVariant JobTableModel::data(const QModelIndex &index, int role) const
         return sheet.choices(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return int(Qt::AlignVCenter | Qt::AlignLeading);
+    case Qt::BackgroundRole:
+        if (sheet.isCellChanged(index.row(), index.column()))
+            return QBrush(unsavedColour());
+        return {};
     default:
         return {};
     }
@@ -81,6 +87,7 @@ bool JobTableModel::setData(const QModelIndex &index, const QVariant &value, int
         return false;
     m_register.sheet().setText(index.row(), index.column(), value.toString());
     Q_EMIT dataChanged(index, index);
+    Q_EMIT headerDataChanged(Qt::Vertical, index.row(), index.row());
     return true;
 }
 
@@ -99,9 +106,20 @@ QVariant JobTableModel::headerData(int section, Qt::Orientation orientation, int
             return JobColumns::info(section).header;
         return {};
     }
+    const JobSheet &sheet = m_register.sheet();
+    const bool unsaved = sheet.isChanged(section) || (sheet.isNewRow(section) && sheet.isNewRowTyped());
     switch (role) {
     case Qt::DisplayRole:
-        return QString::number(section + 1);
+        return unsaved ? QString::number(section + 1) + QStringLiteral(" *") : QString::number(section + 1);
+    case Qt::BackgroundRole:
+        return unsaved ? QVariant(QBrush(unsavedColour())) : QVariant();
+    case Qt::FontRole:
+        if (unsaved) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
     case Qt::DecorationRole:
         switch (m_register.sheet().mark(section, QDate::currentDate())) {
         case JobCells::Mark::Overdue: return m_overdueIcon;
@@ -109,11 +127,23 @@ QVariant JobTableModel::headerData(int section, Qt::Orientation orientation, int
         case JobCells::Mark::None: return {};
         }
         return {};
-    case Qt::ToolTipRole:
-        return JobCells::markText(m_register.sheet().mark(section, QDate::currentDate()));
+    case Qt::ToolTipRole: {
+        QStringList tips;
+        if (const QString mark = JobCells::markText(sheet.mark(section, QDate::currentDate())); !mark.isEmpty())
+            tips << mark;
+        if (unsaved)
+            tips << (sheet.isNewRow(section) ? QStringLiteral("عمل جديد لم يحفظ: اضغط «حفظ»")
+                                             : QStringLiteral("تعديلات لم تحفظ: اضغط «تعديل» وهذا الصف محدد"));
+        return tips.isEmpty() ? QVariant() : QVariant(tips.join(QLatin1Char('\n')));
+    }
     default:
         return {};
     }
+}
+
+QColor JobTableModel::unsavedColour()
+{
+    return QColor(255, 240, 170);
 }
 
 void JobTableModel::rowChanged(int row)

@@ -8,7 +8,8 @@ class JobRegister;
 // The job grid's model over the register's rows: one row per job (and the new row), the 40
 // columns of JobColumns with their headers; the vertical header is the fixed column with the
 // row number and the status mark. Cell texts are made when a row is painted, so a register of
-// a hundred thousand jobs opens without making millions of cell objects.
+// a hundred thousand jobs opens without making millions of cell objects. A cell typed over and
+// not stored is tinted, and its row's number is marked, until Modify or Save stores it.
 class JobTableModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -31,7 +32,13 @@ public:
     // adds or removes rows, and after one that changed the texts of a row.
     void beginRefill() { beginResetModel(); }
     void endRefill() { endResetModel(); }
+    // Around rows the register appends before its new row (the rest of a large register).
+    void beginAppend(int first, int last) { beginInsertRows({}, first, last); }
+    void endAppend() { endInsertRows(); }
     void rowChanged(int row);
+
+    // The background of a cell typed over and not stored, and of its row's number.
+    static QColor unsavedColour();
 
 private:
     JobRegister &m_register;

@@ -29,6 +29,11 @@ bool WorkflowAccess::read(const QString &dataDir, const QString &userName, Workf
     if (found) {
         for (std::size_t i = 0; i < access->rights.size(); ++i)
             access->rights[i] = user.workflow[i];
+        const QList<PermissionRow> &permissions = UserAdmin::permissionRows();
+        for (qsizetype i = 0; i < permissions.size(); ++i) {
+            if (permissions.at(i).field == QLatin1String("constant"))
+                access->constants = user.permissions[std::size_t(i)];
+        }
     }
     return true;
 }

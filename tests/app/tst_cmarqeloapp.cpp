@@ -2,11 +2,12 @@
 #include "CMainFrame.h"
 #include "CardClassList.h"
 #include "CMarqeloApp.h"
-#include "CommandIds.h"
+#include "CGridCtrl.h"
 #include "UnsavedPictures.h"
 #include "UserAdmin.h"
 #include "ViewerCommands.h"
 #include "CUserSet.h"
+#include "CWorkspaceBar.h"
 #include "CommandIds.h"
 #include "ImageFile.h"
 #include "Profile.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -160,7 +162,8 @@ private Q_SLOTS:
         QFile maps(QStringLiteral("/proc/self/maps"));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QByteArray mapped = maps.readAll();
-        for (const char *library : {"libQt6WebEngineCore", "libtesseract", "libvips"})
+        // Leptonica comes with the picture reader's engine (its decoding of the pages too).
+        for (const char *library : {"libQt6WebEngineCore", "libtesseract", "liblept", "libvips"})
             QVERIFY2(!mapped.contains(library), library);
     }
 
@@ -259,6 +262,33 @@ private Q_SLOTS:
         QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
         frame->show(); // as it was for the tests after this one
         QVERIFY(QTest::qWaitForWindowExposed(frame));
+    }
+
+    // A source entered and saved in the settings is in the workspace bar's sources as soon as
+    // the dialog closes, without a restart; the dialog's status line says what was stored.
+    void savedSourceAppearsInTheWorkspaceBar()
+    {
+        CMainFrame *frame = CMarqeloApp::instance()->mainFrame();
+        CGridCtrl *sources = frame->workspaceBar()->sourcesGrid();
+        QTemporaryDir faxes;
+        QString status;
+        QTimer::singleShot(0, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            auto *grid = dialog ? dialog->findChild<CGridCtrl *>(QStringLiteral("grid200")) : nullptr;
+            if (!grid)
+                return;
+            grid->setCellText(4, 1, faxes.path());
+            grid->setCellText(4, 2, QStringLiteral("فاكسات الفرع"));
+            grid->setCellText(4, 3, QStringLiteral("صور"));
+            dialog->findChild<QPushButton *>(QStringLiteral("button1042"))->click();
+            status = dialog->findChild<QLabel *>(QStringLiteral("statusLine"))->text();
+            dialog->close();
+        });
+        frame->commandAction(CommandId::Settings)->trigger();
+        QVERIFY2(status.contains(QStringLiteral("حُفظت")), qPrintable(status));
+        QCOMPARE(sources->cellText(4, 1), faxes.path());
+        QCOMPARE(sources->cellText(4, 3), QStringLiteral("فاكسات الفرع"));
+        QCOMPARE(sources->cellText(4, 4), QStringLiteral("صور"));
     }
 
     void closeWritesProfile()

@@ -1,5 +1,8 @@
 #include "CGridCtrl.h"
 #include "CSettingsDlg.h"
+#include "CardCounterLock.h"
+#include "CardLockHolder.h"
+#include "DataFiles.h"
 #include "../WidgetFit.h"
 
 #include <QComboBox>
@@ -13,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -34,7 +38,9 @@ private slots:
     void leavingDoesNotSave();
     void damagedSourcesFileShowsWarning();
     void failedSaveShowsError();
-    void resetFreesLock();
+    void resetAsksFirstAndSaysWhoHeldTheLock_data();
+    void resetAsksFirstAndSaysWhoHeldTheLock();
+    void saveSaysWhatItStored();
     void typedStartDateIsSaved();
     void folderButtonsOpenInHome();
     void nothingIsCut_data();
@@ -107,6 +113,8 @@ void tst_CSettingsDlg::savedValuesShowInNewDialog()
         QVERIFY(grid);
         QCOMPARE(grid->gridId(), 200);
         QVERIFY(!grid->accessibleName().isEmpty());
+        QVERIFY(grid->isColumnLeftToRight(1)); // the source folders
+        QVERIFY(!grid->isColumnLeftToRight(2));
         QCOMPARE(grid->cellText(2, 0), QStringLiteral("3"));
 
         // Double-clicking the row number picks the row's source folder.
@@ -263,23 +271,88 @@ void tst_CSettingsDlg::failedSaveShowsError()
     QVERIFY(!QFile::exists(pathsFile()));
 }
 
-void tst_CSettingsDlg::resetFreesLock()
+// "فك القفل" asks first, saying who holds the lock: the workstation that left it taken, the
+// one that holds it now, or nobody. No leaves the byte as it was; Yes frees it and the
+// status line says what was freed.
+void tst_CSettingsDlg::resetAsksFirstAndSaysWhoHeldTheLock_data()
 {
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("left taken, no") << "left" << false << QStringLiteral("متروك");
+    QTest::newRow("left taken, yes") << "left" << true << QStringLiteral("متروك");
+    QTest::newRow("held now") << "live" << true << QStringLiteral("محجوز الآن");
+    QTest::newRow("free") << "none" << true << QStringLiteral("حر");
+}
+
+void tst_CSettingsDlg::resetAsksFirstAndSaysWhoHeldTheLock()
+{
+    QFETCH(QString, holder);
+    QFETCH(bool, yes);
+    QFETCH(QString, said);
     const QString lock = m_dataDir + QStringLiteral("/LK.txt");
-    QFile file(lock);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("B");
-    file.close();
+    std::unique_ptr<CardCounterLock> live;
+    if (holder == QLatin1String("live")) {
+        live = std::make_unique<CardCounterLock>(m_dataDir);
+        QCOMPARE(live->tryTake(), CardCounterLock::TryResult::Taken);
+    } else if (holder == QLatin1String("left")) {
+        // A workstation that stopped while it held the lock: its byte and its note stay.
+        CardCounterLock taken(m_dataDir);
+        QCOMPARE(taken.tryTake(), CardCounterLock::TryResult::Taken);
+        QFile::copy(CardLockHolder::notePath(lock), m_sandbox->filePath(QStringLiteral("note")));
+        QVERIFY(taken.release());
+        QVERIFY(DataFiles::writeLockByte(lock, 'B'));
+        QVERIFY(QFile::copy(m_sandbox->filePath(QStringLiteral("note")), CardLockHolder::notePath(lock)));
+    }
 
     CSettingsDlg dlg(m_appDir, m_dataDir);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QCOMPARE(child<QPushButton>(dlg, "button1054")->text(), QStringLiteral("فك القفل"));
+    QString asked, caption;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked = box->text();
+            caption = box->windowTitle();
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        }
+    });
+    closer.start(10);
     QTest::mouseClick(child<QPushButton>(dlg, "button1054"), Qt::LeftButton);
+    closer.stop();
 
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("A"));
+    QCOMPARE(caption, QStringLiteral("تأكيد"));
+    QVERIFY2(asked.contains(said), qPrintable(asked));
+    if (holder != QLatin1String("none"))
+        QVERIFY2(asked.contains(QSysInfo::machineHostName()), qPrintable(asked));
+    const QString status = child<QLabel>(dlg, "statusLine")->text();
+    QFile file(lock);
+    if (holder != QLatin1String("none")) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray(yes ? "A" : "B"));
+    }
+    QCOMPARE(status.contains(said), yes);
     QVERIFY(dlg.isVisible());
+}
+
+// Save says in the status line what it stored and that the dialog's work is done.
+void tst_CSettingsDlg::saveSaysWhatItStored()
+{
+    CSettingsDlg dlg(m_appDir, m_dataDir);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QSignalSpy saved(&dlg, &CSettingsDlg::saved);
+    auto *grid = child<CGridCtrl>(dlg, "grid200");
+    grid->setCellText(0, 1, m_sandbox->filePath(QStringLiteral("scans")));
+    grid->setCellText(0, 2, QStringLiteral("السكانر"));
+    QVERIFY(child<QLabel>(dlg, "statusLine")->text().isEmpty());
+    QTest::mouseClick(child<QPushButton>(dlg, "button1042"), Qt::LeftButton);
+    QCOMPARE(saved.count(), 1);
+    const QString status = child<QLabel>(dlg, "statusLine")->text();
+    QVERIFY2(status.contains(QStringLiteral("حُفظت")) && status.contains(QStringLiteral("مصادر السلال: 1")), qPrintable(status));
+    QVERIFY(status.contains(QDir::toNativeSeparators(pathsFile())));
+    QVERIFY(child<QLabel>(dlg, "statusLine")->isVisible());
 }
 
 // The start date is shown and typed day/month/year, and written so into the paths file.

@@ -1,6 +1,7 @@
 #include "BasketFixture.h"
 #include "BasketLiveUpdate.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -188,7 +189,7 @@ private Q_SLOTS:
                  qPrintable(follower.live.statusText()));
     }
 
-    // While an older page is shown, new records wait for "<< Newst", and the status line says
+    // While an older page is shown, new records wait for the newest-page button, and the status line says
     // they came; a text basket has no pages.
     void pagesWaitForNewest()
     {
@@ -205,6 +206,9 @@ private Q_SLOTS:
         QVERIFY(tick && tick->isEmpty());
         QVERIFY2(follower.live.statusText().contains(QStringLiteral("وصلت ملفات جديدة")),
                  qPrintable(follower.live.statusText()));
+        // It names the button by its Arabic caption.
+        QVERIFY(follower.live.statusText().contains(BasketLiveUpdate::newestCaption()));
+        QVERIFY(!follower.live.statusText().contains(QRegularExpression(QStringLiteral("[A-Za-z]"))));
         const std::optional<BasketLiveUpdate::Change> newest = follower.live.showNewest();
         QVERIFY(newest && newest->replaced);
         QCOMPARE(sequencesOf(newest->entries), range(30, 19));

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QtTest>
@@ -62,13 +63,16 @@ private slots:
 
         m_dialog->showPicture(tall, QStringLiteral("كلمات 1"), CFileInfoDlg::GivenTextMode, QStringLiteral("ملاحظات 1"));
         const QImage first = m_dialog->picture();
-        QCOMPARE(first, ThumbnailMaker::make(tall, ThumbnailMaker::LargeSize));
+        QCOMPARE(first, ThumbnailMaker::make(tall, first.size()));
 
         m_dialog->showPicture(wide, QStringLiteral("كلمات 2"), CFileInfoDlg::GivenTextMode, QStringLiteral("ملاحظات 2"));
-        QCOMPARE(m_dialog->picture(), ThumbnailMaker::make(wide, ThumbnailMaker::LargeSize));
+        QCOMPARE(m_dialog->picture(), ThumbnailMaker::make(wide, m_dialog->picture().size()));
         QVERIFY(m_dialog->picture() != first);
-        QCOMPARE(m_dialog->picture().size(), ThumbnailMaker::LargeSize);
-        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("كلمات 2"));
+        // At the window's first size the picture is about the size it always had.
+        QVERIFY(qAbs(m_dialog->picture().width() - ThumbnailMaker::LargeSize.width()) <= 20);
+        // Titled with the file's name; the caller's title stands above the text.
+        QCOMPARE(m_dialog->windowTitle(), QChar(0x2066) + QStringLiteral("wide.jpg") + QChar(0x2069));
+        QCOMPARE(m_dialog->caption(), QStringLiteral("كلمات 2"));
         QCOMPARE(m_dialog->text(), QStringLiteral("ملاحظات 2"));
 
         auto *grid = m_dialog->findChild<CGridCtrl *>();
@@ -110,7 +114,8 @@ private slots:
         m_dialog->showPicture(path, QStringLiteral("الفاكس"), CFileInfoDlg::GivenTextMode, QStringLiteral("نص سابق"));
         m_dialog->showPicture(path, QStringLiteral("الفاكس"), CFileInfoDlg::BasketAnnotationMode, QStringLiteral("غير مستعمل"));
         QCOMPARE(m_dialog->text(), expected.isEmpty() ? expected : expected.leftJustified(30, QLatin1Char(' ')));
-        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("الفاكس"));
+        QCOMPARE(m_dialog->windowTitle(), QChar(0x2066) + QStringLiteral("fax.jpg") + QChar(0x2069));
+        QCOMPARE(m_dialog->caption(), QStringLiteral("الفاكس"));
         QVERIFY(m_dialog->picture() != ThumbnailMaker::make(QString(), ThumbnailMaker::LargeSize));
     }
 
@@ -138,6 +143,58 @@ private slots:
         const int lineStart = edit->cursorRect(start).center().x();
         QVERIFY2(lineStart > edit->viewport()->width() * 3 / 4,
                  qPrintable(QStringLiteral("line starts at x=%1 of %2").arg(lineStart).arg(edit->viewport()->width())));
+    }
+
+    // What a search found in the text is highlighted and scrolled into view; the next picture's
+    // text starts without it.
+    void highlightsWhatWasFound()
+    {
+        const QString path = writePicture(m_dir, QStringLiteral("page.png"), QSize(600, 800), Qt::white);
+        QString text = QStringLiteral("ملاحظات\n\nنص الصورة:\n");
+        for (int line = 0; line < 40; ++line)
+            text += QStringLiteral("سطر %1 من نص الصورة\n").arg(line);
+        const qsizetype at = text.size();
+        text += QStringLiteral("السيد مدير الم ست شفى المحترم");
+        m_dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+        const TextSpan found{at + 11, 10};
+        m_dialog->showPicture(path, QStringLiteral("صورة"), CFileInfoDlg::GivenTextMode, text, {found});
+        QCOMPARE(m_dialog->highlighted(), TextSpans{found});
+        QCOMPARE(text.mid(found.start, found.length), QStringLiteral("الم ست شفى"));
+        auto *edit = m_dialog->findChild<QPlainTextEdit *>(QStringLiteral("edit1000"));
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(int(found.start));
+        QVERIFY(edit->viewport()->rect().contains(edit->cursorRect(cursor)));
+        QVERIFY(edit->verticalScrollBar()->value() > 0);
+        if (const QString shot = qEnvironmentVariable("MARQELO_SCREENSHOT"); !shot.isEmpty())
+            QVERIFY(m_dialog->grab().save(shot));
+
+        // A stretch past the text is left out; the next picture shows none.
+        m_dialog->showPicture(path, QStringLiteral("صورة"), CFileInfoDlg::GivenTextMode, QStringLiteral("قصير"),
+                              {{2, 40}});
+        QVERIFY(m_dialog->highlighted().isEmpty());
+        m_dialog->showPicture(path, QStringLiteral("صورة"), CFileInfoDlg::GivenTextMode, text);
+        QVERIFY(m_dialog->highlighted().isEmpty());
+    }
+
+    // The window can be made larger (or smaller) and the picture follows, whole in its cell;
+    // the text stays below it.
+    void pictureFollowsTheWindowSize()
+    {
+        const QString path = writePicture(m_dir, QStringLiteral("page.png"), QSize(600, 800), QColor(40, 90, 160));
+        m_dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+        m_dialog->showPicture(path, QStringLiteral("صفحة"), CFileInfoDlg::GivenTextMode, QStringLiteral("نص"));
+        const QSize before = m_dialog->picture().size();
+        QVERIFY(m_dialog->minimumSize() != m_dialog->maximumSize()); // not a fixed size
+        m_dialog->resize(640, 860);
+        QTRY_VERIFY(m_dialog->picture().height() > before.height() * 3 / 2);
+        auto *grid = m_dialog->findChild<CGridCtrl *>();
+        const QRect cell = grid->visualItemRect(grid->item(0, 0));
+        QVERIFY(cell.width() >= m_dialog->picture().width() && cell.height() >= m_dialog->picture().height());
+        auto *edit = m_dialog->findChild<QPlainTextEdit *>(QStringLiteral("edit1000"));
+        QVERIFY(edit->isVisible() && edit->geometry().top() >= grid->geometry().bottom());
+        QCOMPARE(m_dialog->picture(), ThumbnailMaker::make(path, m_dialog->picture().size()));
     }
 
 private:

@@ -8,6 +8,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
+#include <QProxyStyle>
+#include <QStyleOptionViewItem>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -77,6 +80,23 @@ protected:
     void runTransferDialog(const QStringList &paths) override { transfers << paths; }
 };
 
+// Records the layout direction each cell's text is drawn with.
+class DirectionRecorder final : public QProxyStyle
+{
+public:
+    QHash<QString, Qt::LayoutDirection> directions;
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_ItemViewItem) {
+            if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option); item && !item->text.isEmpty())
+                const_cast<DirectionRecorder *>(this)->directions.insert(item->text, item->direction);
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
 LoginUser userWithPrint(bool print)
 {
     LoginUser user;
@@ -115,8 +135,8 @@ private slots:
         QVERIFY(QDir(m_data->path()).mkpath(QStringLiteral("USERS/ALI")));
     }
 
-    // Five files: two row pairs; the second shows the fifth file and three cells with the
-    // "any" icon and no name. JPG in upper case is its own picture, PNG in upper case is not.
+    // Five files: two row pairs; the second shows the fifth file and three blank cells (no
+    // icon, no name). JPG in upper case is its own picture, PNG in upper case is not.
     void fiveFilesShowTwoPairs()
     {
         const QDir folder(receivedFolder());
@@ -151,7 +171,7 @@ private slots:
         // No pdf icon is installed here: the empty frame, as for any file that cannot be read.
         QCOMPARE(cellImage(grid, 2, 0), ThumbnailMaker::make(iconPath(QStringLiteral("pdf.jpg"))));
         for (int column = 1; column < 4; ++column)
-            QCOMPARE(cellImage(grid, 2, column), any);
+            QVERIFY(cellImage(grid, 2, column).isNull());
         QVERIFY(cellImage(grid, 0, 0) != any);
         QCOMPARE(sheet->statusText(), FolderSheetTexts::fileCount(5));
     }
@@ -269,7 +289,7 @@ private slots:
         for (const QAction *action : sheet->menu()->actions())
             texts << action->objectName() + QLatin1Char('=') + action->text();
         QCOMPARE(texts, (QStringList{QStringLiteral("command32950=أرشفة"), QStringLiteral("command32951=عرض"),
-                                     QStringLiteral("command32953=تحويل لمستخدم"),
+                                     QStringLiteral("command32953=تحويل لمستخدم"), QStringLiteral("commandDeleteChosen=حذف"),
                                      QStringLiteral("command32955=حذف الكل"), QStringLiteral("command32952=طباعة")}));
         QVERIFY(!sheet->menu()->findChild<QAction *>(QStringLiteral("command32952"))->isEnabled());
         auto printing = loadedSheet(receivedDoc(), userWithPrint(true));
@@ -352,6 +372,57 @@ private slots:
         QTRY_VERIFY(!sheet->isLoading());
         QCOMPARE(sheet->names(), QStringList{"locked.pdf"});
         QCOMPARE(sheet->grid()->rowCount(), 2);
+    }
+
+    // One received file is deleted without the others, after a question that names it; the
+    // sheet shows what is left. The command is the received files' only.
+    void oneReceivedFileIsDeletedAlone()
+    {
+        const QDir folder(receivedFolder());
+        for (const char *name : {"a.jpg", "b.txt", "c.pdf"})
+            QVERIFY(writeFile(folder.filePath(QLatin1String(name)), "x"));
+        auto sheet = loadedSheet(receivedDoc());
+        QAction *action = sheet->menu()->findChild<QAction *>(QStringLiteral("commandDeleteChosen"));
+        QVERIFY(action && action->isEnabled());
+        sheet->grid()->setCurrentCell(1, 1, QItemSelectionModel::ClearAndSelect); // b.txt's name
+
+        sheet->confirmAnswer = false;
+        action->trigger();
+        QCOMPARE(sheet->questions, QStringList{FolderSheetTexts::deleteChosenQuestion({QStringLiteral("b.txt")})});
+        QVERIFY(sheet->questions.constFirst().contains(QStringLiteral("b.txt")));
+        QCOMPARE(FolderSheet::listFiles(folder.path()).size(), 3);
+
+        sheet->confirmAnswer = true;
+        action->trigger();
+        QCOMPARE(FolderSheet::listFiles(folder.path()), (QStringList{"a.jpg", "c.pdf"}));
+        QVERIFY(sheet->messages.isEmpty());
+        QTRY_VERIFY(!sheet->isLoading());
+        QCOMPARE(sheet->names(), (QStringList{"a.jpg", "c.pdf"}));
+
+        auto picked = loadedSheet(FolderSheet::pickedFolderDocument(receivedFolder()));
+        QAction *other = picked->menu()->findChild<QAction *>(QStringLiteral("commandDeleteChosen"));
+        QVERIFY(!other->isEnabled());
+        picked->grid()->setCurrentCell(0, 0, QItemSelectionModel::ClearAndSelect);
+        picked->deleteChosen();
+        QCOMPARE(FolderSheet::listFiles(folder.path()).size(), 2);
+    }
+
+    // A name cell is laid out left to right inside the right-to-left sheet: "فاكس_4.jpg" laid
+    // out right to left reads "jpg.4_فاكس". The style that draws the cells is asked to lay out
+    // each name left to right (and the picture cells as the sheet is).
+    void namesReadLeftToRight()
+    {
+        const QDir folder(receivedFolder());
+        QVERIFY(writeFile(folder.filePath(QStringLiteral("فاكس_4.jpg")), "x"));
+        auto sheet = loadedSheet(receivedDoc());
+        CGridCtrl *grid = sheet->grid();
+        QCOMPARE(grid->cellText(1, 0), QStringLiteral("فاكس_4.jpg"));
+        auto *style = new DirectionRecorder;
+        grid->setStyle(style);
+        grid->viewport()->grab();
+        QCOMPARE(style->directions.value(QStringLiteral("فاكس_4.jpg")), Qt::LeftToRight);
+        grid->setStyle(nullptr);
+        delete style;
     }
 
     void viewAndDoubleClick_data()

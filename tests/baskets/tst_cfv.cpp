@@ -1,4 +1,6 @@
 #include "BasketAnnotation.h"
+#include "../DropFiles.h"
+#include "ArchivedSources.h"
 #include "BasketFixture.h"
 #include "CCardDlg.h"
 #include "CFV.h"
@@ -22,6 +24,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 #include <QThread>
 
@@ -55,11 +58,18 @@ class TestableCFV final : public CFV
 public:
     using CFV::CFV;
     QStringList messages;
+    QStringList questions;
+    QList<bool> answers; // for confirm(), in order; Yes when none is left
     QList<QStringList> transfers;
     QList<QStringList> previews;
 
 protected:
     void showMessage(const QString &text) override { messages.append(text); }
+    bool confirm(const QString &question) override
+    {
+        questions.append(question);
+        return answers.isEmpty() || answers.takeFirst();
+    }
     void runTransfer(const QStringList &files) override { transfers.append(files); }
     void openPrintPreview(const QStringList &files) override { previews.append(files); }
 };
@@ -262,7 +272,12 @@ private Q_SLOTS:
         QCOMPARE(shownSequences(view), range(11, 0, -1));
         QVERIFY(!older->isEnabled());
         QVERIFY(newer->isEnabled());
-        // Records arriving meanwhile wait until "<< Newst".
+        // The page buttons read Arabic, their arrows kept left to right.
+        QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("button1036"))->text(),
+                 QChar(0x2066) + QStringLiteral("<< الأحدث") + QChar(0x2069));
+        QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("button1035"))->text(),
+                 QChar(0x2066) + QStringLiteral("الأقدم >>") + QChar(0x2069));
+        // Records arriving meanwhile wait until the newest page is asked for.
         basket.appendRecord(QStringLiteral("scan30.pdf"));
         view.checkIndex();
         QCOMPARE(shownSequences(view), range(11, 0, -1));
@@ -357,6 +372,9 @@ private Q_SLOTS:
         }
         view.checkIndex();
         CGridCtrl *grid = view.textGrid();
+        // The file names read left to right, the texts right to left.
+        QVERIFY(grid->isColumnLeftToRight(CFV::TextNameColumn));
+        QVERIFY(!grid->isColumnLeftToRight(CFV::TextContentsColumn));
         QStringList names;
         for (int row = 0; row < grid->rowCount(); ++row)
             names.append(grid->cellText(row, CFV::TextNameColumn));
@@ -414,10 +432,197 @@ private Q_SLOTS:
         QList<TextRow> texts = card.textsGrid()->rows();
         texts.removeIf([](const TextRow &row) { return row.text.isEmpty(); }); // the new card's empty row
         const QString spaces(12, QLatin1Char(' '));
+        // In the order of their records, though the grid lists the newest first.
         QCOMPARE(texts.size(), 2);
-        QCOMPARE(texts.at(0).title, QStringLiteral("fax1.txt") + spaces + QStringLiteral("الماسح الضوئي"));
-        QCOMPARE(texts.at(0).text, QStringLiteral("نص الفاكس الثاني"));
-        QCOMPARE(texts.at(1).title, QStringLiteral("fax0.txt") + spaces + QStringLiteral("الماسح الضوئي"));
+        QCOMPARE(texts.at(0).title, QStringLiteral("fax0.txt") + spaces + QStringLiteral("الماسح الضوئي"));
+        QCOMPARE(texts.at(0).text, QStringLiteral("نص الفاكس الأول"));
+        QCOMPARE(texts.at(1).title, QStringLiteral("fax1.txt") + spaces + QStringLiteral("الماسح الضوئي"));
+    }
+
+    // The pages of one document reach the card in the order the capture program wrote them
+    // (oldest first), though the grid shows the newest at the top and the clerk selected them
+    // from the bottom up, one by one.
+    void pagesReachTheCardInRecordOrder()
+    {
+        BasketFixture basket;
+        for (int i = 0; i < 5; ++i) {
+            basket.writePicture(QStringLiteral("page%1.jpg").arg(i));
+            basket.appendRecord(QStringLiteral("page%1.jpg").arg(i));
+        }
+        CardFixture card(basket);
+        QVERIFY(card.created);
+        TestableCFV view(basket.root(), card.dataDir, card.user, basketDoc(basket, CFVDoc::ImageBasket));
+        view.setCardDialog(card.card.get());
+        view.start();
+        CGridCtrl *grid = view.imageGrid();
+        QCOMPARE(shownSequences(view), range(4, 0, -1));
+        for (const int row : {3, 1, 2}) // pages 1, 3 and 2
+            grid->setRangeSelected(QTableWidgetSelectionRange(row, 0, row, 2), true);
+        view.archiveImages();
+        QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(u'\n')));
+        QStringList names;
+        for (const AttachmentRow &row : card.files())
+            names.append(row.name);
+        QCOMPARE(names, (QStringList{QStringLiteral("page1.jpg"), QStringLiteral("page2.jpg"),
+                                     QStringLiteral("page3.jpg")}));
+    }
+
+    // A page whose file is archived already (the same path, size and time as the file of a
+    // stored item) shows the card that holds it; archive asks before handing it over again
+    // (No hands over the others only, Yes all of them). A file rewritten since is a new page.
+    void archivedPagesAreMarkedAndAskedAbout()
+    {
+        BasketFixture basket;
+        for (int i = 0; i < 3; ++i) {
+            basket.writePicture(QStringLiteral("page%1.jpg").arg(i));
+            basket.appendRecord(QStringLiteral("page%1.jpg").arg(i));
+        }
+        CardFixture card(basket);
+        QVERIFY(card.created);
+        const ArchivedSources::Version archived = ArchivedSources::versionOf(basket.pathOf(QStringLiteral("page1.jpg")));
+        {
+            QSqlQuery insert(Database::connection(card.dataDir, DbFile::Arch));
+            insert.prepare(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s1, s5, s9, s12) "
+                                          "VALUES (7, 1, 2, '@7@', 'page1.jpg', ?, ?)"));
+            insert.addBindValue(archived.path);
+            insert.addBindValue(ArchivedSources::versionText(archived));
+            QVERIFY(insert.exec());
+        }
+        TestableCFV view(basket.root(), card.dataDir, card.user, basketDoc(basket, CFVDoc::ImageBasket));
+        view.setCardDialog(card.card.get());
+        view.start();
+        CGridCtrl *grid = view.imageGrid();
+        QCOMPARE(shownSequences(view), range(2, 0, -1));
+        QVERIFY(!grid->isColumnHidden(BasketGrids::ArchivedColumn));
+        QTRY_COMPARE(grid->cellText(1, BasketGrids::ArchivedColumn), QStringLiteral("البطاقة 7"));
+        QCOMPARE(grid->cellText(0, BasketGrids::ArchivedColumn), QString());
+        QCOMPARE(grid->cellText(2, BasketGrids::ArchivedColumn), QString());
+
+        grid->selectAll();
+        view.answers = {false};
+        view.archiveImages();
+        QCOMPARE(view.questions.size(), 1);
+        QVERIFY2(view.questions.constFirst().contains(QStringLiteral("page1.jpg")), qPrintable(view.questions.constFirst()));
+        QVERIFY(view.questions.constFirst().contains(QStringLiteral("البطاقة 7")));
+        QVERIFY(!view.questions.constFirst().contains(QStringLiteral("page0.jpg")));
+        const auto names = [&card] {
+            QStringList list;
+            for (const AttachmentRow &row : card.files())
+                list.append(row.name);
+            return list;
+        };
+        QCOMPARE(names(), (QStringList{QStringLiteral("page0.jpg"), QStringLiteral("page2.jpg")}));
+
+        card.card->newCard();
+        grid->selectAll();
+        view.archiveImages();
+        QCOMPARE(view.questions.size(), 2);
+        QCOMPARE(names(), (QStringList{QStringLiteral("page0.jpg"), QStringLiteral("page1.jpg"), QStringLiteral("page2.jpg")}));
+
+        // The capture program writes page1 again: another file, no longer marked.
+        basket.writePicture(QStringLiteral("page1.jpg"), {}, Qt::red);
+        view.checkIndex();
+        QTRY_COMPARE(grid->cellText(1, BasketGrids::ArchivedColumn), QString());
+        card.card->newCard();
+        grid->selectAll();
+        view.archiveImages();
+        QCOMPARE(view.questions.size(), 2);
+    }
+
+    // Archive while the card dialog only shows a stored card: the card takes nothing, the
+    // basket says what to press there and brings the card up; the files stay in the basket.
+    void archiveToACardOnShowSaysWhatToPress()
+    {
+        BasketFixture basket;
+        basket.writePicture(QStringLiteral("page0.jpg"));
+        basket.appendRecord(QStringLiteral("page0.jpg"));
+        CardFixture card(basket);
+        QVERIFY(card.created);
+        card.user.classList = QStringLiteral("@7@");
+        {
+            QSqlQuery insert(Database::connection(card.dataDir, DbFile::Arch));
+            QVERIFY(insert.exec(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s1, s2, s5) "
+                                               "VALUES (4, 1, 1, '@7@', 'عقد', 'old.txt')")));
+        }
+        card.card->ShowCard(4);
+        QCOMPARE(card.card->state(), CCardDlg::State::Viewing);
+        TestableCFV view(basket.root(), card.dataDir, card.user, basketDoc(basket, CFVDoc::ImageBasket));
+        view.setCardDialog(card.card.get());
+        view.start();
+        view.imageGrid()->selectAll();
+        view.archiveImages();
+        QCOMPARE(view.messages, QStringList{card.card->handOverRefusal()});
+        QVERIFY(view.messages.constFirst().contains(QStringLiteral("البطاقة رقم 4 معروضة فقط")));
+        QVERIFY(view.messages.constFirst().contains(QStringLiteral("«جديد»")));
+        QVERIFY(card.card->isVisible());
+        const QList<AttachmentRow> rows = card.card->filesGrid()->rows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.constFirst().name, QStringLiteral("old.txt"));
+    }
+
+    // Files dragged from the file manager onto a basket come in as a capture program's files:
+    // copied into the basket folder (a taken name gets a free one, nothing is replaced), each
+    // with a record appended to the index, and shown as the newest rows. A folder is refused
+    // with a message; the file manager keeps its files.
+    void filesDroppedFromTheFileManagerComeIn_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("image basket") << int(CFVDoc::ImageBasket);
+        QTest::newRow("text basket") << int(CFVDoc::TextBasket);
+    }
+    void filesDroppedFromTheFileManagerComeIn()
+    {
+        QFETCH(int, kind);
+        BasketFixture basket;
+        basket.writeFile(QStringLiteral("page0.txt"), "first");
+        basket.appendRecord(QStringLiteral("page0.txt"));
+        QTemporaryDir desk;
+        const QString fax = desk.filePath(QStringLiteral("fax.txt"));
+        const QString same = desk.filePath(QStringLiteral("page0.txt"));
+        for (const auto &[path, text] : {std::pair{fax, QByteArray("fax text")}, std::pair{same, QByteArray("second")}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        }
+        QVERIFY(QDir().mkpath(desk.filePath(QStringLiteral("Letters"))));
+        // A name the index would read as a folder and a file ("\" separates there).
+        const QString slashed = desk.filePath(QStringLiteral("a\\b.txt"));
+        {
+            QFile file(slashed);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+        }
+        TestableCFV view(basket.root(), {}, {}, basketDoc(basket, kind));
+        view.start();
+        CGridCtrl *grid = kind == CFVDoc::ImageBasket ? view.imageGrid() : view.textGrid();
+        QCOMPARE(grid->rowCount(), 1);
+
+        const DropFiles::Taken taken =
+            DropFiles::drop(grid->viewport(), {fax, desk.filePath(QStringLiteral("Letters")), slashed, same});
+        QVERIFY(taken.entered && taken.dropped);
+        QTRY_COMPARE(grid->rowCount(), 3);
+        QCOMPARE(view.messages.size(), 1);
+        QVERIFY2(view.messages.constFirst().contains(QStringLiteral("Letters")), qPrintable(view.messages.constFirst()));
+        QVERIFY2(view.messages.constFirst().contains(QStringLiteral("a\\b.txt")), qPrintable(view.messages.constFirst()));
+
+        const QList<BasketIndexRecord> records = BasketIndexRecord::readFrom(basket.indexPath(), 0);
+        QCOMPARE(records.size(), 3);
+        QCOMPARE(records.at(1), (BasketIndexRecord{1, QStringLiteral("fax.txt")}));
+        QCOMPARE(records.at(2), (BasketIndexRecord{2, QStringLiteral("page0 (2).txt")}));
+        const auto contents = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+        };
+        QCOMPARE(contents(basket.pathOf(QStringLiteral("page0.txt"))), QByteArray("first"));
+        QCOMPARE(contents(basket.pathOf(QStringLiteral("page0 (2).txt"))), QByteArray("second"));
+        QCOMPARE(contents(basket.pathOf(QStringLiteral("fax.txt"))), QByteArray("fax text"));
+        QVERIFY(QFile::exists(fax) && QFile::exists(same));
+        QCOMPARE(QDir(basket.folder()).entryList(QDir::Files | QDir::Hidden).size(), 4); // no copy left over
+        if (kind == CFVDoc::ImageBasket) {
+            QCOMPARE(shownSequences(view), (QList<int>{2, 1, 0}));
+        } else {
+            QTRY_VERIFY(textsRead(view));
+            QCOMPARE(grid->cellText(1, CFV::TextNameColumn), QStringLiteral("fax.txt"));
+            QTRY_COMPARE(grid->cellText(2, CFV::TextContentsColumn), QStringLiteral("second"));
+        }
     }
 
     // Records whose names lead out of the basket are listed as refused and never read.

@@ -108,7 +108,8 @@ private slots:
         QTest::newRow("tiff") << "fax.tiff" << "";
         QTest::newRow("doc") << "letter.doc" << "word.JPG";
         QTest::newRow("RTF") << "letter.RTF" << "word.JPG";
-        QTest::newRow("docx is outside the table") << "letter.docx" << "ANY.JPG";
+        QTest::newRow("docx, as in the report") << "letter.docx" << "word.JPG";
+        QTest::newRow("xlsx, as in the report") << "sheet.XLSX" << "xls.JPG";
         QTest::newRow("txt") << "notes.txt" << "Text.JPG";
         QTest::newRow("Pdf in mixed case") << "report.Pdf" << "pdf.JPG";
         QTest::newRow("html") << "page.html" << "htm.JPG";
@@ -116,7 +117,7 @@ private slots:
         QTest::newRow("dll") << "lib.dll" << "DLB.JPG";
         QTest::newRow("last extension counts") << "archive.txt.zip" << "ZIP.JPG";
         QTest::newRow("no extension") << "README" << "ANY.JPG";
-        QTest::newRow("padding cell") << "" << "ANY.JPG";
+        QTest::newRow("padding cell: nothing") << "" << "-";
     }
 
     void thumbnailSource()
@@ -124,7 +125,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, icon);
         const FolderSheet sheet(m_appDir.path(), m_folder->path());
-        const QString expected = icon.isEmpty() ? QDir(m_folder->path()).filePath(name) : iconsDir().filePath(icon);
+        const QString expected = icon == QLatin1String("-") ? QString()
+            : icon.isEmpty()                               ? QDir(m_folder->path()).filePath(name)
+                                                           : iconsDir().filePath(icon);
         QCOMPARE(sheet.thumbnailSource(name), expected);
     }
 
@@ -257,7 +260,7 @@ private slots:
     }
 
     // Five files: every name arrives before any thumbnail; the second pair holds the fifth
-    // file and three padding cells with the "any" icon.
+    // file and three padding cells with no picture.
     void loaderHandsNamesThenPairs()
     {
         QDir folder(m_folder->path());
@@ -283,7 +286,7 @@ private slots:
         QCOMPARE(log.pairs[0][3], ThumbnailMaker::make(folder.filePath(QStringLiteral("4.png"))));
         QCOMPARE(log.pairs[1][0], ThumbnailMaker::make(iconsDir().filePath(QStringLiteral("Text.JPG"))));
         for (int column = 1; column < 4; ++column)
-            QCOMPARE(log.pairs[1][column], any);
+            QVERIFY(log.pairs[1][column].isNull());
         QVERIFY(log.pairs[0][0] != any);
     }
 

@@ -1,7 +1,7 @@
 // Helper process of the card tests, standing in for a workstation.
 //   card_adder add <database folder> <count> <tag>
-//     adds count cards as the Add command does: take the card-counter lock (trying again
-//     after a short pause while it is busy), get the next card number, write one FILESERVER
+//     adds count cards as the Add command does: take the card-counter lock (waiting in turn
+//     while it is busy), get the next card number, write one FILESERVER
 //     row with that n1 (s2 = tag + index), release the lock. Inside the lock it also counts
 //     itself in "inside.txt" of the folder without any locking of its own.
 //   card_adder hold <database folder>
@@ -27,17 +27,23 @@
 // TextsWritten, Committed), store and save stop there: CARD_ADDER_STOP=abort ends the
 // process at once as a crash would; otherwise it prints "at <step>" and waits for a line on
 // standard input before it goes on.
+// With CARD_ADDER_KILL_AFTER_US set, store and save kill themselves with SIGKILL that many
+// microseconds after they took the lock (a moment the test draws at random), and print
+// "released" on standard error once they let the lock go, should they get that far.
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QThread>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
+#include <unistd.h>
 
 #include "CDFSet.h"
 #include "CFileOps.h"
@@ -51,20 +57,10 @@
 
 namespace {
 
-// A workstation's Add loop around the lock; the pause is short here to keep the test quick.
+// A workstation's wait for the lock: in turn, blocking until it is served.
 bool take(CardCounterLock &lock, QString *error)
 {
-    for (;;) {
-        switch (lock.tryTake(error)) {
-        case CardCounterLock::TryResult::Taken:
-            return true;
-        case CardCounterLock::TryResult::Error:
-            return false;
-        case CardCounterLock::TryResult::Busy:
-            QThread::usleep(200 + QRandomGenerator::global()->bounded(1800));
-            break;
-        }
-    }
+    return lock.take(error) == CardCounterLock::TryResult::Taken;
 }
 
 // Adds one to the number in the file "inside.txt" of the folder by a plain read and write,
@@ -185,6 +181,12 @@ int storeCard(const ArchiveContext &ctx, const std::function<CardWriteResult(Car
         err << error << Qt::endl;
         return 1;
     }
+    if (const QByteArray after = qgetenv("CARD_ADDER_KILL_AFTER_US"); !after.isEmpty()) {
+        std::thread([us = after.toLongLong()] {
+            std::this_thread::sleep_for(std::chrono::microseconds(us));
+            ::kill(::getpid(), SIGKILL);
+        }).detach();
+    }
     const CardWriteResult stored = write(writer);
     if (!stored.ok) {
         lock.release();
@@ -193,6 +195,8 @@ int storeCard(const ArchiveContext &ctx, const std::function<CardWriteResult(Car
     }
     const bool started = stored.copyOrders > 0 && launcher.start(MovrelLauncher::List::Archive, &error);
     lock.release();
+    if (qEnvironmentVariableIsSet("CARD_ADDER_KILL_AFTER_US"))
+        err << "released" << Qt::endl;
     if (stored.copyOrders > 0 && !started)
         err << error << Qt::endl;
     if (const QString message = runCopies(launcher, started); !message.isEmpty())

@@ -1,4 +1,5 @@
 #include "CardCounterLock.h"
+#include "CardLockTicket.h"
 #include "DataFiles.h"
 #include "Database.h"
 
@@ -50,6 +51,7 @@ private slots:
     void errors();
     void resetWritesFreeInPlace();
     void killedHolderIsTakenOver();
+    void waitersAreServedFirst();
     void processesAddCards_data();
     void processesAddCards();
 };
@@ -203,6 +205,48 @@ void tst_CardCounterLock::killedHolderIsTakenOver()
     QVERIFY(lock.tookOverStale());
     QVERIFY(lock.release());
     QCOMPARE(readFile(lock.filePath()), QByteArray("A"));
+}
+
+// The lock goes round those who wait. A waiter announces itself; the holder that lets the
+// lock go and wants it back at once queues behind it, also in the moment the lock is free, and
+// so does anyone who comes later; the waiter is served as soon as the holder lets go. A
+// waiter that gave up is never served: the lock that reaches it goes on to the next.
+void tst_CardCounterLock::waitersAreServedFirst()
+{
+    using Result = CardCounterLock::TryResult;
+    QTemporaryDir dir;
+    const QString path = CardCounterLock::lockFilePath(dir.path());
+    CardCounterLock holder(dir.path());
+    QCOMPARE(holder.tryTake(), Result::Taken);
+    QVERIFY(!CardCounterLock::hasWaiters(dir.path()));
+
+    const std::shared_ptr<CardLockTicket> ticket = CardLockTicket::start(path);
+    QTRY_VERIFY(ticket->isAnnounced());
+    QVERIFY(CardCounterLock::hasWaiters(dir.path()));
+    QCOMPARE(ticket->state(), CardLockTicket::State::Waiting);
+    QVERIFY(holder.release());
+    QCOMPARE(holder.tryTake(), Result::Busy); // straight back: the waiter comes first
+    QVERIFY(ticket->wait(60000));
+    QCOMPARE(ticket->state(), CardLockTicket::State::Granted);
+    CardCounterLock waiter(dir.path());
+    QCOMPARE(waiter.takeFrom(*ticket), Result::Taken);
+    QCOMPARE(readFile(path), QByteArray("B"));
+    QVERIFY(!CardCounterLock::hasWaiters(dir.path()));
+    CardCounterLock later(dir.path());
+    QCOMPARE(later.tryTake(), Result::Busy);
+    QCOMPARE(holder.tryTake(), Result::Busy);
+
+    const std::shared_ptr<CardLockTicket> gaveUp = CardLockTicket::start(path);
+    QTRY_VERIFY(gaveUp->isAnnounced());
+    gaveUp->cancel();
+    QVERIFY(waiter.release());
+    // The one that gave up lets it go at once, and its announcement with it.
+    QTRY_COMPARE(holder.tryTake(), Result::Taken);
+    QCOMPARE(gaveUp->state(), CardLockTicket::State::Waiting);
+    QVERIFY(!CardCounterLock::hasWaiters(dir.path()));
+    QCOMPARE(gaveUp->takeDescriptor(), -1);
+    QVERIFY(holder.release());
+    QCOMPARE(readFile(path), QByteArray("A"));
 }
 
 void tst_CardCounterLock::processesAddCards_data()

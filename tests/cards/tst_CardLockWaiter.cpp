@@ -1,8 +1,11 @@
 #include "CardCounterLock.h"
 #include "CardLockWaiter.h"
+#include "Database.h"
 
 #include <QDialog>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -24,21 +27,24 @@ private slots:
     void waitsUntilHolderReleases();
     void cancelGivesUp();
     void reportsErrors();
+    void waitsForABusyDatabase_data();
+    void waitsForABusyDatabase();
 
 private:
     // Calls onBox with the waiting box once it is shown over parent; the watcher runs inside
     // the waiter's event loop, as the user's clicks would.
-    void watchForBox(QWidget *parent, std::function<void(QDialog *)> onBox);
+    void watchForBox(QWidget *parent, std::function<void(QDialog *)> onBox,
+                     const QString &name = QStringLiteral("cardLockWaitBox"));
 
     QTimer m_watcher;
 };
 
-void tst_CardLockWaiter::watchForBox(QWidget *parent, std::function<void(QDialog *)> onBox)
+void tst_CardLockWaiter::watchForBox(QWidget *parent, std::function<void(QDialog *)> onBox, const QString &name)
 {
     m_watcher.disconnect();
     m_watcher.setInterval(20);
-    connect(&m_watcher, &QTimer::timeout, this, [this, parent, onBox] {
-        auto *box = parent->findChild<QDialog *>(QStringLiteral("cardLockWaitBox"));
+    connect(&m_watcher, &QTimer::timeout, this, [this, parent, onBox, name] {
+        auto *box = parent->findChild<QDialog *>(name);
         if (box && box->isVisible()) {
             m_watcher.stop();
             onBox(box);
@@ -121,6 +127,59 @@ void tst_CardLockWaiter::reportsErrors()
     QVERIFY(!CardLockWaiter::acquire(lock, &window, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!lock.isTaken());
+}
+
+// Another program holds the archive database for writing. The wait shows its box (at once
+// from the second busy store on) while the window goes on; it ends when the database lets a
+// writer in, or when the user presses "الغاء", with nothing to say.
+void tst_CardLockWaiter::waitsForABusyDatabase_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("the program ends its write") << false;
+    QTest::newRow("the user gives up") << true;
+}
+
+void tst_CardLockWaiter::waitsForABusyDatabase()
+{
+    QFETCH(bool, cancel);
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(Database::create(dir.path(), &error), qPrintable(error));
+    const QString holderName = QStringLiteral("writer");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+        holder.setDatabaseName(Database::filePath(dir.path(), DbFile::Arch));
+        QVERIFY(holder.open());
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    QWidget window;
+    window.show();
+    bool boxShown = false;
+    watchForBox(
+        &window,
+        [&](QDialog *box) {
+            boxShown = true;
+            QVERIFY(!box->isModal());
+            auto *cancelButton = box->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+            QVERIFY(cancelButton);
+            if (cancel)
+                QTest::mouseClick(cancelButton, Qt::LeftButton);
+            else
+                QSqlQuery(QSqlDatabase::database(holderName)).exec(QStringLiteral("ROLLBACK"));
+        },
+        QStringLiteral("databaseWaitBox"));
+    error = QStringLiteral("stale text");
+    const bool free = CardLockWaiter::waitForDatabase(dir.path(), 2, &window, &error);
+    QVERIFY(boxShown);
+    QCOMPARE(free, !cancel);
+    QVERIFY(error.isEmpty());
+    QVERIFY(!window.findChild<QDialog *>(QStringLiteral("databaseWaitBox")));
+    {
+        QSqlDatabase holder = QSqlDatabase::database(holderName);
+        QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(holderName);
 }
 
 QTEST_MAIN(tst_CardLockWaiter)

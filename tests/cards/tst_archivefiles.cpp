@@ -1,4 +1,5 @@
 #include "ArchiveFiles.h"
+#include "ArchivedSources.h"
 
 #include "CDFSet.h"
 #include "DataFiles.h"
@@ -197,8 +198,12 @@ private Q_SLOTS:
         QTest::newRow("lower-case picture") << "scan.tif" << false << 2 << 19 << "TIF";
         QTest::newRow("picture without an icon entry") << "page.jp2" << false << 2 << 14 << "JP2";
         QTest::newRow("pdf") << "contract.pdf" << false << 1 << 26 << "PDF";
-        QTest::newRow("folder") << "Letters" << true << 3 << 3 << "";
-        QTest::newRow("handed over with an icon") << "fax.jpg" << true << 3 << 3 << "JPG";
+        // A folder is the one kind that the icon marks; a picture or a saved web page that the
+        // viewer or the browser handed over with the icon stays a picture or a file.
+        QTest::newRow("folder") << "Letters/" << true << 3 << 3 << "";
+        QTest::newRow("picture handed over with an icon") << "fax.jpg" << true << 2 << 19 << "JPG";
+        QTest::newRow("web page handed over with an icon") << "page.htm" << true << 1 << 17 << "HTM";
+        QTest::newRow("web archive handed over with an icon") << "page.mht" << true << 1 << 17 << "MHT";
     }
 
     void rowFields()
@@ -211,6 +216,11 @@ private Q_SLOTS:
 
         ArchiveSandbox box;
         QVERIFY(box.isValid());
+        // A name ending with "/" stands for a folder, which is made under "in/".
+        if (name.endsWith(QLatin1Char('/'))) {
+            name.chop(1);
+            QVERIFY(QDir().mkpath(box.path(QStringLiteral("in/")) + name));
+        }
         AttachmentRow archived = box.row(QStringLiteral("old.txt"), 5);
         archived.archived = true;
         archived.itemNumber = 3;
@@ -257,6 +267,56 @@ private Q_SLOTS:
         QCOMPARE(list->constFirst(),
                  (FileCopyRecord{1, QStringLiteral("12&4&"), box.path(QStringLiteral("in/")) + name,
                                  box.serverDir() + QStringLiteral("/Ser1")}));
+    }
+
+    // Each file item keeps where its file was picked from and the file's version then, by
+    // which a basket that still holds the file knows it is archived: the same path with the
+    // same size and time. A file rewritten since is another version; a folder keeps none; a
+    // file archived on two cards is found on both.
+    void keepsTheVersionOfEachFile()
+    {
+        using namespace ArchivedSources;
+        ArchiveSandbox box;
+        QVERIFY(box.isValid());
+        const QString in = box.path(QStringLiteral("in/"));
+        QVERIFY(ArchiveSandbox::write(in + QStringLiteral("fax.jpg"), "picture"));
+        QVERIFY(ArchiveSandbox::write(in + QStringLiteral("note.txt"), "text"));
+        QVERIFY(QDir().mkpath(in + QStringLiteral("Letters")));
+        QList<AttachmentRow> rows{box.row(QStringLiteral("fax.jpg"), 7), box.row(QStringLiteral("note.txt"), 4),
+                                  box.row(QStringLiteral("Letters"), 0)};
+        rows[0].withIcon = true; // handed over by the viewer
+        rows[2].withIcon = true;
+        ArchiveResult result = ArchiveFiles(box.context(), card(12), 1, rows);
+        QVERIFY2(result.ok, qPrintable(result.error));
+
+        const Version fax = versionOf(in + QStringLiteral("fax.jpg"));
+        const Version note = versionOf(in + QStringLiteral("note.txt"));
+        QVERIFY(fax.isValid() && note.isValid());
+        QVERIFY(!versionOf(in + QStringLiteral("Letters")).isValid());
+        QHash<Version, QList<Item>> found;
+        QString error;
+        QVERIFY2(find(box.dataDir(), {fax, note, versionOf(in + QStringLiteral("other.jpg"))}, &found, &error),
+                 qPrintable(error));
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found.value(fax), (QList<Item>{{12, 1}}));
+        QCOMPARE(found.value(note), (QList<Item>{{12, 2}}));
+        const auto stored = box.storedRows(12);
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored.at(2).n3, 3);
+
+        QList<AttachmentRow> again{box.row(QStringLiteral("note.txt"), 4)};
+        result = ArchiveFiles(box.context(), card(13), 1, again);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY(find(box.dataDir(), {note}, &found));
+        QCOMPARE(found.value(note), (QList<Item>{{12, 2}, {13, 1}}));
+        QCOMPARE(cardsText(found.value(note)), QStringLiteral("البطاقات 12، 13"));
+
+        QVERIFY(ArchiveSandbox::write(in + QStringLiteral("fax.jpg"), "another picture"));
+        const Version rewritten = versionOf(in + QStringLiteral("fax.jpg"));
+        QCOMPARE(rewritten.path, fax.path);
+        QVERIFY(rewritten != fax);
+        QVERIFY(find(box.dataDir(), {rewritten}, &found));
+        QVERIFY(found.isEmpty());
     }
 
     // A web page with its "_files" folder: one row of the combined size, two copy orders.

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,8 +35,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("earlier");     // bytes of the row already in the grid
         QTest::addColumn<QByteArray>("picked");      // bytes of the picked file of the same name
-        QTest::addColumn<bool>("sameSize");          // expect the "WITH" message first
-        QTest::addColumn<bool>("identical");         // expect the row painted, else the "Has the same name" text
+        QTest::addColumn<bool>("sameSize");          // expect the same-name-and-size message first
+        QTest::addColumn<bool>("identical");         // expect the row painted, else the different-file message
         QTest::newRow("identical") << QByteArray("same bytes") << QByteArray("same bytes") << true << true;
         QTest::newRow("same size, other bytes") << QByteArray("same bytes") << QByteArray("Same bytes") << true << false;
         QTest::newRow("other size") << QByteArray("same bytes") << QByteArray("longer bytes") << false << false;
@@ -60,11 +61,32 @@ private Q_SLOTS:
         const AttachmentPicking::DuplicateCheck check = AttachmentPicking::checkDuplicates(u, rows, 0);
         QStringList expected;
         if (sameSize)
-            expected << u + "  WITH  " + f;
+            expected << AttachmentPicking::sameSizeMessage(u, f);
         if (!identical)
-            expected << "the file    " + u + "   Has the same name of file in row 2  but it deffrent";
+            expected << AttachmentPicking::differentFileMessage(u, 2);
         QCOMPARE(check.messages, expected);
         QCOMPARE(check.identicalRows, identical ? QList<int>{1} : QList<int>{});
+    }
+
+    // The messages are Arabic, with the paths read left to right inside them (isolated, so
+    // that a right-to-left line keeps their slashes in place) and the row's number.
+    void messagesAreArabicWithPathsLeftToRight()
+    {
+        const QString picked = QStringLiteral("/office/fax/فاكس_4.jpg");
+        const QString existing = QStringLiteral("/srv/Ser1/7&2&فاكس_4.jpg");
+        const QString same = AttachmentPicking::sameSizeMessage(picked, existing);
+        QVERIFY2(same.contains(QChar(0x2066) + picked + QChar(0x2069))
+                     && same.contains(QChar(0x2066) + existing + QChar(0x2069)),
+                 qPrintable(same));
+        const QString other = AttachmentPicking::differentFileMessage(picked, 3);
+        QVERIFY(other.contains(QChar(0x2066) + picked + QChar(0x2069)));
+        QVERIFY(other.contains(QStringLiteral("السطر 3")));
+        for (const QString &text : {same, other}) {
+            QString outside = text;
+            outside.remove(QChar(0x2066) + picked + QChar(0x2069)).remove(QChar(0x2066) + existing + QChar(0x2069));
+            static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+            QVERIFY2(!outside.contains(latin), qPrintable(text));
+        }
     }
 
     // Names are compared exactly; every row of the name is checked; an archived row is
@@ -85,14 +107,13 @@ private Q_SLOTS:
         const QString u = path(QStringLiteral("b/report.doc"));
 
         const AttachmentPicking::DuplicateCheck check = AttachmentPicking::checkDuplicates(u, rows, 12);
-        QCOMPARE(check.messages, (QStringList{u + "  WITH  " + path(QStringLiteral("Ser2/12&3&report.doc")),
-                                              u + "  WITH  " + path(QStringLiteral("a/report.doc"))}));
+        QCOMPARE(check.messages, (QStringList{AttachmentPicking::sameSizeMessage(u, path(QStringLiteral("Ser2/12&3&report.doc"))),
+                                              AttachmentPicking::sameSizeMessage(u, path(QStringLiteral("a/report.doc")))}));
         QCOMPARE(check.identicalRows, (QList<int>{1, 2}));
 
         // For another card the stored name is another file, which is missing.
         const AttachmentPicking::DuplicateCheck otherCard = AttachmentPicking::checkDuplicates(u, rows, 13);
-        QCOMPARE(otherCard.messages.first(),
-                 "the file    " + u + "   Has the same name of file in row 2  but it deffrent");
+        QCOMPARE(otherCard.messages.first(), AttachmentPicking::differentFileMessage(u, 2));
         QCOMPARE(otherCard.identicalRows, QList<int>{2});
     }
 

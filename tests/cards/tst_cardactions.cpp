@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 #include "CDFSet.h"
@@ -73,7 +75,8 @@ class TestCardActions : public QObject
             return question == CardActions::ConfirmSaveQuestion;
         };
         hooks.askReadOnly = [=](const QString &question) {
-            *steps << question.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + lock();
+            // The question names the file left to right inside the Arabic sentence.
+            *steps << question.section(QChar(0x2066), 1).section(QChar(0x2069), 0, 0) + QLatin1Char(' ') + lock();
             return readOnlyAnswer;
         };
         hooks.freeze = [=] { *steps << QStringLiteral("freeze"); };
@@ -203,6 +206,116 @@ private Q_SLOTS:
         QVERIFY2(result.messages.first().contains(stored), qPrintable(result.messages.first()));
         QVERIFY(!QFile::exists(stored));
         QVERIFY(MovrelLauncher::listPending(com, MovrelLauncher::List::Archive));
+    }
+
+    // Another program holds the archive database for writing (the picture reader storing a
+    // page's text) when Add or Save stores: the store gives up under the card-counter lock
+    // within a moment instead of waiting there, lets the lock go (another workstation could
+    // take it while this one waits) and waits for the database outside it; once the database
+    // is free the store starts again from the lock. Giving up the wait stores nothing and
+    // uses no number.
+    // Without a window the wait lasts about the database's busy timeout, then Add says that
+    // the database stays busy.
+    void busyDatabaseIsWaitedForOutsideTheLock_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("window");
+        QTest::newRow("add, waited") << false << false << true;
+        QTest::newRow("add, given up") << false << true << true;
+        QTest::newRow("save, waited") << true << false << true;
+        QTest::newRow("save, given up") << true << true << true;
+        QTest::newRow("add without a window, still busy") << false << true << false;
+    }
+    void busyDatabaseIsWaitedForOutsideTheLock()
+    {
+        QFETCH(bool, save);
+        QFETCH(bool, cancel);
+        QFETCH(bool, window);
+        const int busyTimeout = Database::busyTimeout();
+        if (!window)
+            Database::setBusyTimeout(300);
+        const auto restore = qScopeGuard([busyTimeout] { Database::setBusyTimeout(busyTimeout); });
+        CardFixture fx;
+        QVERIFY2(prepare(fx), qPrintable(fx.error()));
+        QVERIFY(fx.addClass(QStringLiteral("7"), QStringLiteral("عقود")));
+        QVERIFY(fx.setCounter(5));
+        QVERIFY(fx.addItem(5, 1, 55, QStringLiteral("@7@"), {}, {}, QStringLiteral("نص")));
+        const std::optional<CardView> shown = CardStore(fx.dataDir(), fx.serverDir()).load(5, QStringLiteral("@7@"));
+        QVERIFY(shown);
+
+        const QString holderName = QStringLiteral("picture reader");
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+            holder.setDatabaseName(Database::filePath(fx.dataDir(), DbFile::Arch));
+            QVERIFY(holder.open());
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        }
+        const auto endHolder = qScopeGuard([&holderName] {
+            {
+                QSqlDatabase holder = QSqlDatabase::database(holderName);
+                QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
+                holder.close();
+            }
+            QSqlDatabase::removeDatabase(holderName);
+        });
+
+        QStringList steps;
+        CardActions::Hooks hooks = recording(fx, &steps);
+        if (window)
+            hooks.waitForDatabase = [&](int attempt, QString *) {
+                steps << QStringLiteral("wait %1 ").arg(attempt)
+                             + (lockFree(fx) ? QStringLiteral("free") : QStringLiteral("held"));
+                if (cancel)
+                    return false;
+                QSqlQuery(QSqlDatabase::database(holderName)).exec(QStringLiteral("ROLLBACK"));
+                return true;
+            };
+        CardActionResult result;
+        CardBaseline baseline = CardStore::baselineOf(*shown);
+        if (save) {
+            CardDraft card{shown->fields, {QStringLiteral("عقود")}, {}, shown->texts};
+            card.fields.name = QStringLiteral("اسم جديد");
+            result = CardActions(context(fx), nullptr).save(card, baseline, QStringLiteral("@7@"), hooks);
+        } else {
+            CardFields fields;
+            fields.name = QStringLiteral("جديدة");
+            fields.classCodes = {QStringLiteral("7")};
+            const CardDraft card{fields, {QStringLiteral("عقود")}, {}, {TextRow{1, {}, QStringLiteral("نص"), false}}};
+            result = CardActions(context(fx), nullptr).add(card, QStringLiteral("@7@"), hooks);
+        }
+
+        QStringList expected{QStringLiteral("confirm free"), QStringLiteral("freeze"), QStringLiteral("lock"),
+                             QStringLiteral("wait 1 free")};
+        if (!save)
+            expected.removeFirst();
+        if (!window)
+            expected.removeLast();
+        if (!cancel)
+            expected << QStringLiteral("lock") << QStringLiteral("show %1 held").arg(save ? 5 : 6);
+        QCOMPARE(steps, expected);
+        QVERIFY(lockFree(fx));
+        if (cancel) {
+            QCOMPARE(result.outcome, CardActionResult::Outcome::NotLocked);
+            if (window) {
+                QVERIFY(result.messages.isEmpty());
+            } else {
+                QCOMPARE(result.messages.size(), 1);
+                QVERIFY2(result.messages.constFirst().contains(QStringLiteral("مشغولة")),
+                         qPrintable(result.messages.constFirst()));
+            }
+            QCOMPARE(fx.counter(), 5);
+            QCOMPARE(CardStore(fx.dataDir(), fx.serverDir()).load(5, QStringLiteral("@7@"))->fields.name,
+                     shown->fields.name);
+            return;
+        }
+        QCOMPARE(result.outcome, CardActionResult::Outcome::Stored);
+        QVERIFY2(result.messages.isEmpty(), qPrintable(result.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(result.number, save ? 5 : 6);
+        QCOMPARE(fx.counter(), save ? 5 : 6);
+        if (save)
+            QCOMPARE(CardStore(fx.dataDir(), fx.serverDir()).load(5, QStringLiteral("@7@"))->fields.name,
+                     QStringLiteral("اسم جديد"));
     }
 };
 

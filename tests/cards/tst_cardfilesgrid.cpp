@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include "../DropFiles.h"
+#include "AttachmentPicking.h"
 #include "CGridCtrl.h"
 #include "CardClassList.h"
 #include "CardFilesGrid.h"
@@ -135,6 +137,11 @@ private Q_SLOTS:
     {
         QCOMPARE(grid()->gridId(), 94);
         QVERIFY(!grid()->accessibleName().isEmpty());
+        // Names and folders read left to right; the description and keywords right to left.
+        for (const int column : {5, 6, 7})
+            QVERIFY2(grid()->isColumnLeftToRight(column), qPrintable(QString::number(column)));
+        for (const int column : {2, 3})
+            QVERIFY(!grid()->isColumnLeftToRight(column));
         QCOMPARE(grid()->columnCount(), 12);
         QStringList headers;
         for (int c = 0; c < 12; ++c)
@@ -157,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(grid()->horizontalHeader()->height() >= 25);
     }
 
-    // The same file twice: the "WITH" message, the first row's description painted, and the
+    // The same file twice: the same-name-and-size message, the first row's description painted, and the
     // file added again.
     void pickSameFileTwice()
     {
@@ -166,7 +173,7 @@ private Q_SLOTS:
         files().pickFiles();
         QVERIFY(files().messages.isEmpty());
         files().pickFiles();
-        QCOMPARE(files().messages, QStringList{u + "  WITH  " + u});
+        QCOMPARE(files().messages, QStringList{AttachmentPicking::sameSizeMessage(u, u)});
         QCOMPARE(grid()->rowCount(), 2);
         QCOMPARE(grid()->cellBackground(0, 2), CardPalette::archivedRow());
         QCOMPARE(grid()->cellBackground(1, 2), QColor());
@@ -187,8 +194,8 @@ private Q_SLOTS:
         files().files = {first, second};
         files().pickFiles();
         QCOMPARE(files().messages,
-                 (QStringList{second + "  WITH  " + first,
-                              "the file    " + second + "   Has the same name of file in row 1  but it deffrent"}));
+                 (QStringList{AttachmentPicking::sameSizeMessage(second, first),
+                              AttachmentPicking::differentFileMessage(second, 1)}));
         QCOMPARE(grid()->cellBackground(0, 2), QColor());
         QCOMPARE(grid()->rowCount(), 2);
     }
@@ -393,6 +400,26 @@ private Q_SLOTS:
 
     // Both card grids in one right-to-left window: the row-number and code columns stand at the
     // right edge. MARQELO_CARDGRIDS_SCREENSHOT names a file for a picture of it.
+    // Files and folders dragged from the file manager onto the grid are announced for the card
+    // dialog, in their order, as copies (the file manager keeps them); addresses that are no
+    // local files are not taken, and a drag of nothing but those is refused at its entry.
+    void dropFromTheFileManager()
+    {
+        const QString file = write(QStringLiteral("scan.jpg"), "picture");
+        QVERIFY(QDir().mkpath(path(QStringLiteral("Letters"))));
+        QSignalSpy dropped(&files(), &CardFilesGrid::filesDropped);
+        const DropFiles::Taken taken = DropFiles::drop(
+            grid()->viewport(), {QStringLiteral("https://example.org/a.pdf"), file, path(QStringLiteral("Letters/"))});
+        QVERIFY(taken.entered);
+        QVERIFY(taken.dropped);
+        QCOMPARE(dropped.size(), 1);
+        QCOMPARE(dropped.constFirst().constFirst().toStringList(), (QStringList{file, path(QStringLiteral("Letters"))}));
+        QCOMPARE(grid()->rowCount(), 0); // the dialog decides whether the card takes them
+
+        QVERIFY(!DropFiles::drop(grid()->viewport(), {QStringLiteral("https://example.org/a.pdf")}).entered);
+        QCOMPARE(dropped.size(), 1);
+    }
+
     void rightToLeftWindow()
     {
         QWidget window;

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -272,6 +274,68 @@ private Q_SLOTS:
         QCOMPARE(rows.at(2).m1, QStringLiteral("text of عقد"));
         QCOMPARE(read(storedCopy(fx, 1, 1, QStringLiteral("a.txt"))), QByteArray("alpha"));
         QCOMPARE(read(storedCopy(fx, 1, 2, QStringLiteral("b.pdf"))), QByteArray("bravo"));
+    }
+
+    // The workstation killed with SIGKILL at random moments between taking the lock and letting
+    // it go, again and again: every card is all its rows or none, the lock of the dead holder is
+    // taken within a second, and after the start-up's recovery every stored card's copies are
+    // whole in the volume.
+    void killedAtRandomDuringAdd()
+    {
+        CardFixture fx;
+        prepare(fx);
+        const QString a = source(fx, QStringLiteral("a.txt"), QByteArray(200000, 'a'));
+        const QString b = source(fx, QStringLiteral("b.pdf"), QByteArray(3000, 'b'));
+        int killed = 0;
+        int runs = 0;
+        int span = 20000; // microseconds; narrowed while the kill comes after the release
+        qint64 slowestNext = 0;
+        while (killed < 20 && runs < 100) {
+            ++runs;
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("CARD_ADDER_KILL_AFTER_US"),
+                       QString::number(QRandomGenerator::global()->bounded(span)));
+            process.setProcessEnvironment(env);
+            process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/card_adder"),
+                          QStringList{QStringLiteral("store")} + installation(fx) + QStringList{QStringLiteral("n"), a, b});
+            QVERIFY(process.waitForFinished(60000));
+            const bool released = process.readAllStandardError().contains("released");
+            if (process.exitStatus() == QProcess::CrashExit && !released)
+                ++killed;
+            else if (released)
+                span = std::max(1000, span * 3 / 4);
+
+            // The next Add on any workstation gets the lock, free or a dead holder's, within a
+            // second. (A copy program the killed one was starting holds the lock file open for
+            // the moment between its fork and its exec.)
+            QElapsedTimer clock;
+            clock.start();
+            CardCounterLock lock(fx.dataDir());
+            QTRY_COMPARE_WITH_TIMEOUT(lock.tryTake(), CardCounterLock::TryResult::Taken, 1000);
+            QVERIFY(lock.release());
+            slowestNext = std::max(slowestNext, clock.nsecsElapsed() / 1000);
+
+            const Run restart = run(QStringList{QStringLiteral("recover")} + installation(fx));
+            QCOMPARE(restart.code, 0);
+            const int counter = fx.counter();
+            for (int card = 1; card <= counter + 1; ++card) {
+                const QList<Row> rows = rowsOf(fx, card);
+                QCOMPARE(rows.size(), card <= counter ? 3 : 0);
+            }
+        }
+        // Every stored card's copies, once the copy programs still running have finished.
+        const int counter = fx.counter();
+        for (int card = 1; card <= counter; ++card) {
+            QTRY_COMPARE_WITH_TIMEOUT(read(storedCopy(fx, card, 1, QStringLiteral("a.txt"))), QByteArray(200000, 'a'), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(read(storedCopy(fx, card, 2, QStringLiteral("b.pdf"))), QByteArray(3000, 'b'), 30000);
+        }
+        const Run next = run(QStringList{QStringLiteral("store")} + installation(fx) + QStringList{QStringLiteral("next"), b});
+        QCOMPARE(next.code, 0);
+        QCOMPARE(next.out, QString::number(counter + 1));
+        qInfo("%d of %d Adds killed inside the lock, %d cards stored; the lock taken after a kill in at most %lld us",
+              killed, runs, counter, slowestNext);
+        QVERIFY(killed >= 20);
     }
 
     // Nothing started the copy program after a crash (no restart yet): the next card's Add on

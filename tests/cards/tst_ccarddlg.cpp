@@ -1,3 +1,4 @@
+#include "AttachmentPicking.h"
 #include "CCardDlg.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,9 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <sys/stat.h>
+
+#include "../DropFiles.h"
 #include "../WidgetFit.h"
 #include "CClassPickerDlg.h"
 #include "CDFSet.h"
@@ -435,6 +439,9 @@ private Q_SLOTS:
         QVERIFY(button(&dlg, "button1042")->isEnabled());
         QVERIFY(button(&dlg, "button1041")->isEnabled());
         QCOMPARE(DataFiles::readLockByte(CardCounterLock::lockFilePath(s.fx.dataDir())), std::optional<char>('A'));
+        // The status line says that the card was stored, and under which number.
+        QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text(), CCardDlg::AddedNote.arg(1));
+        QVERIFY(dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text().contains(QStringLiteral("1")));
 
         QVERIFY2(hasMovrel(s.fx), "the copy program is built with this test and copied into COM");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(storedPath(s.fx, 1, 3, QStringLiteral("scans/p1.jpg"))), 20000);
@@ -460,6 +467,83 @@ private Q_SLOTS:
         QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
         QVERIFY(releasedFirst);
         QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(s.fx.counter(), 1);
+        QCOMPARE(rowsOf(s.fx, 1).size(), 1);
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+    }
+
+    // Another program holds the archive database for writing when Add is pressed: the window
+    // says in its status line and in a box with "الغاء" that it waits for the database, the
+    // card-counter lock is free meanwhile (another workstation can add its card), and the
+    // card is stored once the database is free; giving up stores nothing and keeps the card.
+    void addWaitsForABusyDatabase_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the program ends its write") << false;
+        QTest::newRow("the user gives up") << true;
+    }
+    void addWaitsForABusyDatabase()
+    {
+        QFETCH(bool, cancel);
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.classList()->addClass(QStringLiteral("7"), QStringLiteral("عقود"));
+        dlg.textsGrid()->setRows({TextRow{1, {}, QStringLiteral("waited"), false}});
+        const QString holderName = QStringLiteral("picture reader");
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+            holder.setDatabaseName(Database::filePath(s.fx.dataDir(), DbFile::Arch));
+            QVERIFY(holder.open());
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        }
+        const auto endHolder = qScopeGuard([&holderName] {
+            {
+                QSqlDatabase holder = QSqlDatabase::database(holderName);
+                QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
+                holder.close();
+            }
+            QSqlDatabase::removeDatabase(holderName);
+        });
+        bool boxSeen = false;
+        QString note;
+        bool lockWasFree = false;
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = dlg.findChild<QDialog *>(QStringLiteral("databaseWaitBox"));
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            boxSeen = true;
+            note = dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text();
+            CardCounterLock other(s.fx.dataDir());
+            lockWasFree = other.tryTake() == CardCounterLock::TryResult::Taken;
+            other.release();
+            if (cancel)
+                box->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+            else
+                QSqlQuery(QSqlDatabase::database(holderName)).exec(QStringLiteral("ROLLBACK"));
+        });
+        poll.start();
+        QTest::mouseClick(button(&dlg, "button1040"), Qt::LeftButton);
+        poll.stop();
+        QVERIFY(boxSeen);
+        QVERIFY(lockWasFree);
+        QVERIFY2(note.contains(QStringLiteral("قاعدة بيانات الأرشيف مشغولة")), qPrintable(note));
+        QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
+        // The wait's note is gone once the database is free (an Add that went ahead says so).
+        const QString after = dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text();
+        QVERIFY2(!after.contains(QStringLiteral("مشغولة")), qPrintable(after));
+        if (cancel) {
+            QCOMPARE(s.fx.counter(), 0);
+            QCOMPARE(dlg.state(), CCardDlg::State::Composing);
+            QVERIFY(button(&dlg, "button1040")->isEnabled());
+            QCOMPARE(dlg.textsGrid()->rows().constFirst().text, QStringLiteral("waited"));
+            return;
+        }
         QCOMPARE(s.fx.counter(), 1);
         QCOMPARE(rowsOf(s.fx, 1).size(), 1);
         QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
@@ -608,6 +692,7 @@ private Q_SLOTS:
         QCOMPARE(button(&dlg, "button1042")->text(), QStringLiteral("تعديل"));
         QCOMPARE(dlg.filesGrid()->rowCount(), 3);
         QCOMPARE(edit(&dlg, "edit1000")->text(), QStringLiteral("1"));
+        QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text(), CCardDlg::SavedNote.arg(1));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(storedPath(s.fx, 1, 4, QStringLiteral("new.txt"))), 20000);
     }
 
@@ -1060,6 +1145,141 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1).title, QStringLiteral("fax1.txt            الفاكس"));
         QCOMPARE(rows.at(2).text, QStringLiteral("نص ثان"));
         QVERIFY(!rows.at(1).stored);
+    }
+
+    // Files and texts handed to a card that is only on show are refused with the message that
+    // says what to press, and nothing is put on the card on show (where "تعديل", reading the
+    // card again, would drop it unsaid). The card's own files menu and a drop from the file
+    // manager say it themselves; the other windows say it where the files stay. After "تعديل"
+    // the same hand-over is taken and Save stores it.
+    void handOverToACardOnShow_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("basket or viewer rows") << "rows";
+        QTest::newRow("basket texts") << "texts";
+        QTest::newRow("finder files") << "files";
+        QTest::newRow("drop on the grid") << "drop";
+        QTest::newRow("files menu, browse") << "browse";
+        QTest::newRow("files menu, folder") << "folder";
+        QTest::newRow("files menu, search") << "search";
+    }
+    void handOverToACardOnShow()
+    {
+        QFETCH(QString, route);
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        QVERIFY(s.fx.setCounter(5));
+        QVERIFY(s.fx.addItem(5, 1, 1, QStringLiteral("@7@"), QStringLiteral("mine.txt")));
+        QVERIFY(s.fx.addItem(5, 1, 55, QStringLiteral("@7@"), {}, {}, QStringLiteral("نص")));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.ShowCard(5);
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+        const QString file = writeSource(s.sourceDir, QStringLiteral("handed.txt"), "h");
+        QSignalSpy finder(&dlg, &CCardDlg::finderRequested);
+        const auto hand = [&]() -> bool {
+            AttachmentRow row;
+            row.name = QStringLiteral("handed.txt");
+            row.sourceFolder = s.sourceDir + QLatin1Char('/');
+            row.size = 1;
+            if (route == QLatin1String("rows"))
+                return dlg.appendAttachments({row});
+            if (route == QLatin1String("texts"))
+                return dlg.appendTexts({TextRow{0, QStringLiteral("fax1.txt"), QStringLiteral("نص مسلم")}});
+            if (route == QLatin1String("files"))
+                return dlg.appendFiles({file});
+            if (route == QLatin1String("drop")) {
+                const DropFiles::Taken taken = DropFiles::drop(dlg.filesGrid()->grid()->viewport(), {file});
+                return taken.entered && taken.dropped;
+            }
+            const char *action = route == QLatin1String("browse") ? "action32922"
+                                 : route == QLatin1String("folder") ? "action32923"
+                                                                    : "action32924";
+            QAction *command = dlg.findChild<QAction *>(QString::fromLatin1(action));
+            return command && (command->trigger(), true);
+        };
+        const QString refusal = QStringLiteral("البطاقة رقم 5 معروضة فقط، فلم يضف اليها شيء.\n"
+                                               "اضغط «تعديل» لتضيف الى هذه البطاقة، أو «جديد» لتبدأ بطاقة جديدة، "
+                                               "ثم أعد تسليم الملفات للبطاقة.");
+        QCOMPARE(dlg.handOverRefusal(), refusal);
+        const bool fromOutside = route == QLatin1String("rows") || route == QLatin1String("texts")
+                                 || route == QLatin1String("files");
+        const bool taken = hand();
+        if (fromOutside) {
+            QVERIFY(!taken);
+            QVERIFY(dlg.messages.isEmpty()); // the handing window says it
+            QCOMPARE(dlg.findChild<QLabel *>(QStringLiteral("statusLine"))->text(), refusal.section(u'\n', 0, 0));
+        } else {
+            QTRY_COMPARE(dlg.messages, QStringList{refusal});
+        }
+        QCOMPARE(finder.size(), 0);
+        QCOMPARE(dlg.filesGrid()->rowCount(), 1);
+        QCOMPARE(dlg.textsGrid()->rows().size(), 1);
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+        if (!fromOutside && route != QLatin1String("drop"))
+            return; // the picker or the finder would open now
+
+        dlg.messages.clear();
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QCOMPARE(dlg.state(), CCardDlg::State::Editing);
+        QVERIFY(dlg.handOverRefusal().isEmpty());
+        QVERIFY(hand());
+        QTRY_COMPARE(dlg.filesGrid()->rowCount() + dlg.textsGrid()->rows().size(), 3);
+        QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
+        QTest::mouseClick(button(&dlg, "button1042"), Qt::LeftButton);
+        QCOMPARE(dlg.state(), CCardDlg::State::Viewing);
+        QVERIFY2(dlg.messages.isEmpty(), qPrintable(dlg.messages.join(QLatin1Char('\n'))));
+        const QList<StoredRow> rows = rowsOf(s.fx, 5);
+        QCOMPARE(rows.size(), 3);
+        if (route == QLatin1String("texts"))
+            QCOMPARE(rows.constLast().m1, QStringLiteral("نص مسلم"));
+        else
+            QCOMPARE(rows.at(1).s5, QStringLiteral("handed.txt"));
+    }
+
+    // Files and folders dropped from the file manager on a card being composed are added as
+    // the files menu adds them: a file after the duplicate check (a second drop of it shows
+    // the "WITH" message and adds it again), a folder as a folder row; what is neither (a
+    // pipe) is not added, and the message names it.
+    void droppedFilesAreAddedAsPicked()
+    {
+        Setup s;
+        makeSetup(s);
+        TestableCardDlg &dlg = *s.dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const QString file = writeSource(s.sourceDir, QStringLiteral("fax.jpg"), "picture");
+        writeSource(s.sourceDir, QStringLiteral("Letters/a.txt"), "letter");
+        const QString pipe = s.sourceDir + QStringLiteral("/pipe");
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QWidget *viewport = dlg.filesGrid()->grid()->viewport();
+        const DropFiles::Taken taken = DropFiles::drop(viewport, {file, s.sourceDir + QStringLiteral("/Letters"), pipe});
+        QVERIFY(taken.entered && taken.dropped);
+        QTRY_COMPARE(dlg.filesGrid()->rowCount(), 2);
+        QTRY_COMPARE(dlg.messages.size(), 1);
+        QVERIFY2(dlg.messages.constFirst().contains(QStringLiteral("pipe")), qPrintable(dlg.messages.constFirst()));
+        const AttachmentRow picture = dlg.filesGrid()->rowAt(0);
+        QCOMPARE(picture.name, QStringLiteral("fax.jpg"));
+        QCOMPARE(picture.size, 7);
+        const AttachmentRow folder = dlg.filesGrid()->rowAt(1);
+        QCOMPARE(folder.name, QStringLiteral("Letters"));
+        QVERIFY(folder.folderRow);
+
+        // The grid's own boxes of the duplicate check, answered as the user would.
+        QStringList boxes;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&boxes] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->accept();
+            }
+        });
+        closer.start(20);
+        QVERIFY(DropFiles::drop(viewport, {file}).dropped);
+        QTRY_COMPARE(dlg.filesGrid()->rowCount(), 3);
+        closer.stop();
+        QCOMPARE(boxes, QStringList{AttachmentPicking::sameSizeMessage(file, file)});
     }
 
     void requestsWhileStoringAreRefused()

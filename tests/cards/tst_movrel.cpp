@@ -2,10 +2,16 @@
 #include "DataFiles.h"
 #include "Database.h"
 #include "FileCopyRecord.h"
+#include "InstallLayout.h"
+#include "ItemDigests.h"
+#include "PathsRecord.h"
+#include "Sha256.h"
+#include "VolumeSeal.h"
 #include "MovrelLauncher.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -13,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <csignal>
@@ -136,6 +143,88 @@ class TestMovrel : public QObject
         while (it.hasNext())
             found.append(it.next());
         return found;
+    }
+
+    // The paths file naming the installation's database and file server, and the databases:
+    // the copy program records its digests there.
+    static void configure(const Install &install, quint32 volume = 1, quint32 limit = 100000000)
+    {
+        const QString data = install.path(QStringLiteral("DataBase"));
+        QVERIFY(Database::create(data));
+        QVERIFY(DataFiles::writeNumber(data + QStringLiteral("/CDSer.da"), volume));
+        QVERIFY(DataFiles::writeNumber(data + QStringLiteral("/CDSize.da~"), limit));
+        PathsRecord paths;
+        paths.setField(PathsRecord::DataDir, data);
+        paths.setField(PathsRecord::ServerDir, install.path(QStringLiteral("FileServer")));
+        QVERIFY(paths.write(InstallLayout::pathsFile(install.dir.path())));
+    }
+
+    static ArchiveContext context(const Install &install)
+    {
+        return {install.dir.path(), install.path(QStringLiteral("DataBase")), install.path(QStringLiteral("FileServer"))};
+    }
+
+    static QList<AttachmentRow> rowsOf(const QString &folder, const QStringList &names)
+    {
+        QList<AttachmentRow> rows;
+        for (const QString &name : names) {
+            AttachmentRow row;
+            row.name = name;
+            row.sourceFolder = folder + QLatin1Char('/');
+            row.size = QFileInfo(folder + QLatin1Char('/') + name).size();
+            row.withIcon = QFileInfo(folder + QLatin1Char('/') + name).isDir();
+            rows.append(row);
+        }
+        return rows;
+    }
+
+    // The SHA-256 of every file below path, by its path below the folder that holds path.
+    static QMap<QString, QByteArray> digestsOf(const QString &path)
+    {
+        QMap<QString, QByteArray> digests;
+        const QString base = QFileInfo(path).path();
+        if (QFileInfo(path).isFile()) {
+            digests.insert(QFileInfo(path).fileName(), Sha256::hexOf(read(path)));
+            return digests;
+        }
+        QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            digests.insert(QDir(base).relativeFilePath(file), Sha256::hexOf(read(file)));
+        }
+        return digests;
+    }
+
+    static QMap<QString, QByteArray> recordedOf(const QString &data, int card)
+    {
+        QMap<QString, QByteArray> recorded;
+        for (int item = 1; item < 40; ++item) {
+            const std::optional<QList<ItemDigests::Entry>> entries = ItemDigests::ofItem(data, card, item);
+            for (const ItemDigests::Entry &entry : entries.value_or(QList<ItemDigests::Entry>()))
+                recorded.insert(entry.path, entry.sha256);
+        }
+        return recorded;
+    }
+
+    static bool sh(const QString &command)
+    {
+        return QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command}) == 0;
+    }
+
+    // Every copy under its final name holds its source's bytes (a folder: its whole tree).
+    static void checkWholeOrAbsent(const QList<FileCopyRecord> &orders, QStringList *stored = nullptr)
+    {
+        for (const FileCopyRecord &order : orders) {
+            const QString target = order.targetPath(List::Archive);
+            if (!QFileInfo::exists(target))
+                continue;
+            if (QFileInfo(order.source).isDir())
+                QCOMPARE(tree(target), tree(order.source));
+            else
+                QCOMPARE(read(target), read(order.source));
+            if (stored)
+                stored->append(target);
+        }
     }
 
 private Q_SLOTS:
@@ -658,6 +747,261 @@ private Q_SLOTS:
         QCOMPARE(read(out + QStringLiteral("/copy of folder/x.txt")), QByteArray("x"));
         QVERIFY(!QFileInfo::exists(install.path(QStringLiteral("COM/num2.txt"))));
         QCOMPARE(read(install.path(QStringLiteral("COM/num.txt"))), QByteArray("0"));
+    }
+
+    // The copy program records the SHA-256 of every stored file (of a folder's and of a saved
+    // page's too) in Arch.db and seals the volume that archiving moved past, so that
+    // sha256sum -c passes in it. A file archived again is told as such, and still stored.
+    void digestsAndSeal()
+    {
+        Install install;
+        makeInstall(install);
+        configure(install, 1, 4000000);
+        const QString data = install.path(QStringLiteral("DataBase"));
+        const QString in = install.path(QStringLiteral("in"));
+        QVERIFY(write(in + QStringLiteral("/big.bin"), randomBytes(2500000)));
+        QVERIFY(write(in + QStringLiteral("/مسح.jpg"), randomBytes(2000000))); // opens volume 2
+        QVERIFY(write(in + QStringLiteral("/Letters/one.txt"), "one"));
+        QVERIFY(write(in + QStringLiteral("/Letters/sub/two.txt"), "two"));
+        QVERIFY(write(in + QStringLiteral("/page.htm"), "<html><img src=\"page_files/a.png\"></html>"));
+        QVERIFY(write(in + QStringLiteral("/page_files/a.png"), randomBytes(3000)));
+        QList<AttachmentRow> rows =
+            rowsOf(in, {QStringLiteral("big.bin"), QStringLiteral("مسح.jpg"), QStringLiteral("Letters"), QStringLiteral("page.htm")});
+        CardFields card;
+        card.number = 12;
+        card.classCodes = {QStringLiteral("7")};
+        QVERIFY(ArchiveFiles(context(install), card, 1, rows).ok);
+
+        MovrelLauncher launcher(install.dir.path());
+        QSignalSpy finished(&launcher, &MovrelLauncher::finished);
+        QVERIFY(launcher.start());
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished.constFirst().at(1).toString(), QString());
+
+        QMap<QString, QByteArray> expected = digestsOf(rows.at(0).path(12));
+        expected.insert(digestsOf(rows.at(1).path(12)));
+        expected.insert(digestsOf(rows.at(2).path(12)));
+        expected.insert(digestsOf(rows.at(3).path(12)));
+        expected.insert(digestsOf(install.path(QStringLiteral("FileServer/Ser2/12&4&page_files"))));
+        QCOMPARE(expected.size(), 6);
+        QCOMPARE(recordedOf(data, 12), expected);
+        QCOMPARE(read(rows.at(0).path(12)), read(in + QStringLiteral("/big.bin")));
+
+        const QString ser1 = install.path(QStringLiteral("FileServer/Ser1"));
+        QVERIFY(VolumeSeal::isSealed(ser1));
+        QVERIFY(!VolumeSeal::isSealed(install.path(QStringLiteral("FileServer/Ser2"))));
+        QProcess check;
+        check.setWorkingDirectory(ser1);
+        check.start(QStringLiteral("sha256sum"), {QStringLiteral("-c"), QLatin1String(VolumeSeal::ManifestName)});
+        QVERIFY(check.waitForFinished(30000));
+        QCOMPARE(check.exitCode(), 0);
+        QCOMPARE(check.readAllStandardOutput(), QByteArray("12&1&big.bin: OK\n"));
+
+        // The same picture again, on card 13.
+        QVERIFY(QFile::copy(in + QStringLiteral("/مسح.jpg"), in + QStringLiteral("/again.jpg")));
+        QList<AttachmentRow> again = rowsOf(in, {QStringLiteral("again.jpg")});
+        card.number = 13;
+        QVERIFY(ArchiveFiles(context(install), card, 1, again).ok);
+        finished.clear();
+        QVERIFY(launcher.start());
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished.constFirst().at(0).toStringList(), QStringList());
+        QVERIFY2(finished.constFirst().at(1).toString().contains(QStringLiteral("هذا الملف مؤرشف في البطاقة رقم 12")),
+                 qPrintable(finished.constFirst().at(1).toString()));
+        QCOMPARE(read(again.at(0).path(13)), read(in + QStringLiteral("/again.jpg")));
+    }
+
+    // Copying out checks each copy against the digest of the archived file: a stored file that
+    // changed since it was archived is copied and named as differing.
+    void copyOutChecksDigests()
+    {
+        Install install;
+        makeInstall(install);
+        configure(install);
+        const QString in = install.path(QStringLiteral("in"));
+        QVERIFY(write(in + QStringLiteral("/a.txt"), "archived a"));
+        QVERIFY(write(in + QStringLiteral("/b.txt"), "archived b"));
+        QList<AttachmentRow> rows = rowsOf(in, {QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+        CardFields card;
+        card.number = 3;
+        card.classCodes = {QStringLiteral("7")};
+        QVERIFY(ArchiveFiles(context(install), card, 1, rows).ok);
+        QCOMPARE(run(install, List::Archive).exitCode, 0);
+        QVERIFY(write(rows.at(1).path(3), "changed b!"));
+
+        const QString out = install.path(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        handOver(install, List::CopyOut,
+                 {{0, QString(), rows.at(0).path(3), out + QStringLiteral("/a.txt")},
+                  {0, QString(), rows.at(1).path(3), out + QStringLiteral("/b.txt")}});
+        const Run result = run(install, List::CopyOut);
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.resultLines.size(), 1);
+        QVERIFY2(result.resultLines.first().startsWith(out + QStringLiteral("/b.txt\t")), qPrintable(result.resultLines.first()));
+        QCOMPARE(read(out + QStringLiteral("/a.txt")), QByteArray("archived a"));
+    }
+
+    // The copy program killed with SIGKILL at random moments of its list, again and again: no
+    // copy under its final name differs from its source, every item is stored or named as not
+    // stored, every digest recorded is the source's, and a new run completes the list.
+    void killedAtRandom()
+    {
+        Install install;
+        makeInstall(install);
+        // A volume that holds every run's copies: the digests are read back from Ser1.
+        configure(install, 1, 4000000000u);
+        const QString data = install.path(QStringLiteral("DataBase"));
+        const QString in = install.path(QStringLiteral("in"));
+        QStringList names;
+        for (int i = 0; i < 8; ++i) {
+            const QString name = QStringLiteral("file%1.bin").arg(i);
+            QVERIFY(write(in + QLatin1Char('/') + name, randomBytes(50000 + i * 150000)));
+            names.append(name);
+        }
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(write(in + QStringLiteral("/Folder/f%1.txt").arg(i), randomBytes(2000)));
+        names.insert(4, QStringLiteral("Folder"));
+
+        // One run left alone tells how long a list takes here.
+        QList<AttachmentRow> rows = rowsOf(in, names);
+        CardFields card;
+        card.classCodes = {QStringLiteral("7")};
+        card.number = 1;
+        QVERIFY(ArchiveFiles(context(install), card, 1, rows).ok);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(run(install, List::Archive).exitCode, 0);
+        const int span = int(std::max<qint64>(clock.elapsed(), 20));
+
+        int killed = 0;
+        int runs = 0;
+        QMap<int, int> storedAtKill; // items stored when the run ended -> runs
+        for (card.number = 2; killed < 20 && runs < 60; ++card.number, ++runs) {
+            rows = rowsOf(in, names);
+            QVERIFY(ArchiveFiles(context(install), card, 1, rows).ok);
+            const std::optional<QList<FileCopyRecord>> orders =
+                FileCopyRecord::readList(install.path(QStringLiteral("COM/filelist.dat")), int(rows.size()));
+            QVERIFY(orders);
+
+            MovrelLauncher launcher(install.dir.path());
+            QSignalSpy finished(&launcher, &MovrelLauncher::finished);
+            QVERIFY(launcher.start());
+            auto *process = launcher.findChild<QProcess *>();
+            QVERIFY(process);
+            const int delay = int(QRandomGenerator::global()->bounded(span));
+            QTest::qWait(delay);
+            if (process->state() == QProcess::Running && ::kill(pid_t(process->processId()), SIGKILL) == 0)
+                ++killed;
+            // A run that ended by itself during the delay has reported already.
+            QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+
+            QStringList stored;
+            checkWholeOrAbsent(*orders, &stored);
+            ++storedAtKill[int(stored.size())];
+            QStringList all;
+            for (const FileCopyRecord &order : *orders)
+                all.append(order.targetPath(List::Archive));
+            QStringList accounted = stored + finished.constFirst().at(0).toStringList();
+            accounted.sort();
+            all.sort();
+            QCOMPARE(accounted, all);
+            const QMap<QString, QByteArray> recorded = recordedOf(data, card.number);
+            for (auto it = recorded.cbegin(); it != recorded.cend(); ++it)
+                QCOMPARE(it.value(), Sha256::hexOf(read(install.path(QStringLiteral("FileServer/Ser1/")) + it.key())));
+
+            // The list again: everything stored, nothing of the dead run left.
+            handOver(install, List::Archive, *orders);
+            QCOMPARE(run(install, List::Archive).exitCode, 0);
+            stored.clear();
+            checkWholeOrAbsent(*orders, &stored);
+            QCOMPARE(stored.size(), orders->size());
+            QCOMPARE(leftovers(install.volume()), QStringList());
+            QCOMPARE(recordedOf(data, card.number).size(), 8 + 40);
+        }
+        QStringList spread;
+        for (auto it = storedAtKill.cbegin(); it != storedAtKill.cend(); ++it)
+            spread.append(QStringLiteral("%1 stored: %2 runs").arg(it.key()).arg(it.value()));
+        qInfo("%d of %d runs killed (list of %d ms); %s", killed, runs, span, qPrintable(spread.join(QStringLiteral(", "))));
+        QVERIFY(killed >= 20);
+    }
+
+    // A volume that cannot take the copies: read-only, full while copying, or a share that goes
+    // away in the middle of the list. The user is told which items are not stored, and nothing
+    // under a final name is less than whole.
+    void volumeFaults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("read-only volume") << "readonly";
+        QTest::newRow("disk fills during the copy") << "full";
+        QTest::newRow("share vanishes mid-copy") << "vanish";
+    }
+
+    void volumeFaults()
+    {
+        QFETCH(QString, fault);
+        Install install;
+        makeInstall(install);
+        configure(install);
+        const QString volume = install.volume();
+        // The volume is a small file system of its own.
+        if (!sh(QStringLiteral("mount -t tmpfs -o size=3m marqelo-test '%1' 2>/dev/null").arg(volume)))
+            QSKIP("cannot mount a small file system here (needs root)");
+        const auto unmount = qScopeGuard([&] { sh(QStringLiteral("umount -l '%1' 2>/dev/null").arg(volume)); });
+        const QString in = install.path(QStringLiteral("in"));
+        QStringList names;
+        for (int i = 0; i < 5; ++i) {
+            names.append(QStringLiteral("doc%1.bin").arg(i));
+            QVERIFY(write(in + QLatin1Char('/') + names.last(), randomBytes(1000000)));
+        }
+        QList<AttachmentRow> rows = rowsOf(in, names);
+        CardFields card;
+        card.number = 4;
+        card.classCodes = {QStringLiteral("7")};
+        QVERIFY(ArchiveFiles(context(install), card, 1, rows).ok);
+        const std::optional<QList<FileCopyRecord>> orders =
+            FileCopyRecord::readList(install.path(QStringLiteral("COM/filelist.dat")), int(rows.size()));
+        QVERIFY(orders);
+
+        int leased = -1;
+        if (fault == QLatin1String("readonly")) {
+            QVERIFY(sh(QStringLiteral("mount -o remount,ro '%1'").arg(volume)));
+        } else if (fault == QLatin1String("vanish")) {
+            // A lease on the fourth source holds the copy program in its open of it; the share
+            // is taken away then.
+            std::signal(SIGIO, SIG_IGN);
+            leased = ::open(QFile::encodeName(in + QStringLiteral("/doc3.bin")).constData(), O_RDWR);
+            QVERIFY(leased >= 0);
+            if (::fcntl(leased, F_SETLEASE, F_WRLCK) != 0) {
+                ::close(leased);
+                QSKIP("no file leases on this file system");
+            }
+        }
+        MovrelLauncher launcher(install.dir.path());
+        QSignalSpy finished(&launcher, &MovrelLauncher::finished);
+        QVERIFY(launcher.start());
+        if (leased >= 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(::fcntl(leased, F_GETLEASE), F_RDLCK, 30000);
+            QVERIFY(sh(QStringLiteral("umount -l '%1'").arg(volume)));
+            ::fcntl(leased, F_SETLEASE, F_UNLCK);
+            ::close(leased);
+        }
+        QVERIFY(finished.wait(60000));
+        const QStringList failed = finished.constFirst().at(0).toStringList();
+        const QString message = finished.constFirst().at(1).toString();
+        QVERIFY2(!failed.isEmpty(), qPrintable(message));
+        QVERIFY2(message.startsWith(QStringLiteral("لم تحفظ العناصر التالية في خادم الملفات:")), qPrintable(message));
+        for (const QString &target : failed)
+            QVERIFY2(message.contains(QDir::toNativeSeparators(target)), qPrintable(message));
+        // A disk of 3 MiB holds at most three of the five items: the rest are named.
+        if (fault == QLatin1String("full"))
+            QVERIFY(failed.size() >= 2);
+        if (fault == QLatin1String("readonly"))
+            QCOMPARE(failed.size(), 5);
+        QStringList stored;
+        checkWholeOrAbsent(*orders, &stored);
+        for (const QString &target : failed)
+            QVERIFY(!stored.contains(target));
+        QCOMPARE(stored.size() + failed.size(), orders->size());
     }
 };
 

@@ -1,4 +1,5 @@
 #include "DocumentText.h"
+#include "Sanitizers.h"
 
 #include <QFile>
 #include <QProcess>
@@ -14,7 +15,7 @@
 #include <sys/types.h>
 
 // The text extractor: plain text by byte order mark, UTF-8 validity or code page 1256; RTF with
-// code-page and Unicode escapes; docx and doc fixtures with Arabic text; the program's
+// code-page and Unicode escapes; docx, odt and doc fixtures with Arabic text; the program's
 // arguments, output file and exit codes.
 class TestWrindo : public QObject
 {
@@ -218,6 +219,10 @@ private Q_SLOTS:
         QTest::newRow("docx") << fixture("arabic.docx")
                               << QStringLiteral("مرحبا بالعالم\nسطر \tثان\nمربع\n");
         QTest::newRow("doc") << fixture("arabic.doc") << QStringLiteral("مرحبا بالعالم\nسطر ثان\n");
+        // Heading and paragraphs in order, a run of spaces and a tab kept; text deleted under
+        // change tracking left out.
+        QTest::newRow("odt") << fixture("arabic.odt")
+                             << QStringLiteral("عنوان العقد\nمرحبا بالعالم\nسطر  ثان\tمربع\n");
     }
 
     void officeFixtures()
@@ -253,6 +258,9 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!DocumentText::fromDocumentXml("<w:document xmlns:w=\"x\"><w:body>", &error));
         QVERIFY(!error.isEmpty());
+        error.clear();
+        QVERIFY(!DocumentText::fromContentXml("<office:document-content xmlns:text=\"x\"><text:p>", &error));
+        QVERIFY(!error.isEmpty());
     }
 
     // Documents made to exhaust memory are read within a small address space (256 MB, where
@@ -275,6 +283,8 @@ private Q_SLOTS:
 
     void boundedMemory()
     {
+        if (AddressSanitizerBuild)
+            QSKIP("an address-space limit and AddressSanitizer's shadow memory do not go together; the ordinary build measures this");
         QFETCH(QByteArray, bytes);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, text);

@@ -1,4 +1,8 @@
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +19,7 @@
 #include "CClassDlg.h"
 #include "CDFSet.h"
 #include "CGridCtrl.h"
+#include "CParentPickerDlg.h"
 #include "ClassMarks.h"
 #include "CUserSet.h"
 #include "Database.h"
@@ -232,6 +237,135 @@ private Q_SLOTS:
         QCOMPARE(grid()->cellBackground(1, 2), QColor());
         QCOMPARE(grid()->cellBackground(2, 2), ClassMarks::MarkColour);
         QCOMPARE(grid()->cellBackground(0, 0), QColor());
+    }
+
+    // The grid reads as the tree: each class follows its parent, with its own subclasses
+    // right after it, and its name is set in from the right by its level, which the user sees
+    // in the drawn grid. The name cell's tooltip gives the path from the archive.
+    void gridShowsTheLevels()
+    {
+        const ClassificationStore store(dataDir());
+        QVERIFY(store.add({QStringLiteral("5"), QString(), QStringLiteral("9"), QStringLiteral("عقود البيع"), QString(), QString()}).ok);
+        QVERIFY(store.add({QStringLiteral("12"), QString(), QStringLiteral("40"), QStringLiteral("ايجار المكاتب"), QString(), QString()}).ok);
+        QVERIFY(store.add({QStringLiteral("77"), QString(), QStringLiteral("8"), QStringLiteral("بلا أصل"), QString(), QString()}).ok);
+        openDialog();
+        QCOMPARE(gridColumn(0), (QStringList{"5", "12", "40", "9", "112", "8"}));
+        QCOMPARE(grid()->item(2, 2)->toolTip(), QStringLiteral("الارشيف / عقود / عقود الايجار / ايجار المكاتب"));
+
+        // Where the text of each name begins, counted from the cell's right edge.
+        const QImage image = grid()->viewport()->grab().toImage();
+        const auto textStart = [&](int row) {
+            const QRect cell = grid()->visualItemRect(grid()->item(row, 2));
+            for (int x = cell.right() - 1; x > cell.left(); --x) {
+                for (int y = cell.top() + 2; y < cell.bottom() - 2; ++y) {
+                    if (qGray(image.pixel(x, y)) < 128)
+                        return cell.right() - x;
+                }
+            }
+            return -1;
+        };
+        const int top = textStart(0), first = textStart(1), second = textStart(2);
+        QVERIFY2(top >= 0 && first > top + 8 && second > first + 8,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(top).arg(first).arg(second)));
+        QCOMPARE(textStart(3), first); // 9, under 5 as 12 is
+        QCOMPARE(textStart(4), top);   // 112
+        QCOMPARE(textStart(5), top);   // 8: its parent code names no class
+    }
+
+    // The parent is picked from the tree of classes, the archive at its top, not typed by its
+    // code; Add files the class there and the grid shows it under its parent.
+    void parentIsPickedFromTheTree()
+    {
+        openDialog();
+        QStringList seen;
+        QTimer::singleShot(0, this, [&] {
+            auto *picker = qobject_cast<CParentPickerDlg *>(QApplication::activeModalWidget());
+            QVERIFY(picker);
+            auto *tree = picker->findChild<QTreeWidget *>(QStringLiteral("parentTree"));
+            QTreeWidgetItem *root = tree->topLevelItem(0);
+            seen << root->text(0) << QString::number(root->childCount());
+            QTreeWidgetItem *contracts = root->child(0);
+            seen << contracts->text(0) << contracts->child(0)->text(0) << root->child(1)->text(0);
+            QCOMPARE(tree->currentItem(), root); // the field holds no parent yet
+            tree->setCurrentItem(contracts->child(0));
+            QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("chooseButton")), Qt::LeftButton);
+        });
+        click("buttonPickParent");
+        QCOMPARE(seen, (QStringList{QStringLiteral("الارشيف"), QStringLiteral("2"), QStringLiteral("عقود"),
+                                    QStringLiteral("عقود الايجار"), QStringLiteral("فواتير")}));
+        QCOMPARE(edit("edit1006")->text(), QStringLiteral("12"));
+        QCOMPARE(edit("edit1002")->text(), QStringLiteral("عقود الايجار"));
+
+        QTest::keyClicks(edit("edit1000"), QStringLiteral("40"));
+        edit("edit1001")->setText(QStringLiteral("ايجار المكاتب"));
+        click("button1078");
+        QVERIFY(dlg().messages.isEmpty());
+        const ClassRow added = stored(QStringLiteral("40"));
+        QCOMPARE(added.parentValue, 12);
+        QCOMPARE(added.depth, 3);
+        QCOMPARE(gridColumn(0), (QStringList{"5", "12", "40", "112"}));
+        QCOMPARE(grid()->currentRow(), 2);
+    }
+
+    // A class shown for Modify cannot be put under itself or under a class below it: they are
+    // not offered. The grid's menu picks the focused class as parent, as the key "0" does.
+    void shownClassIsNotOfferedAsItsOwnParent()
+    {
+        openDialog();
+        doubleClickRow(0); // 5, with 12 under it
+        QStringList offered;
+        QTimer::singleShot(0, this, [&] {
+            auto *picker = qobject_cast<CParentPickerDlg *>(QApplication::activeModalWidget());
+            QVERIFY(picker);
+            QTreeWidgetItem *root = picker->findChild<QTreeWidget *>()->topLevelItem(0);
+            for (int i = 0; i < root->childCount(); ++i)
+                offered << root->child(i)->text(0);
+            picker->reject();
+        });
+        click("buttonPickParent");
+        QCOMPARE(offered, QStringList{QStringLiteral("فواتير")});
+        QCOMPARE(edit("edit1006")->text(), QStringLiteral("0")); // cancelled: unchanged
+
+        grid()->setCurrentCell(2, 2);
+        QTimer::singleShot(0, this, [] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *action : menu->actions()) {
+                    if (action->objectName() == QLatin1String("pickParentAction"))
+                        action->trigger();
+                }
+                menu->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, grid()->visualItemRect(grid()->item(2, 2)).center(),
+                                grid()->viewport()->mapToGlobal(grid()->visualItemRect(grid()->item(2, 2)).center()));
+        QApplication::sendEvent(grid()->viewport(), &event);
+        QCOMPARE(edit("edit1006")->text(), QStringLiteral("112"));
+        QCOMPARE(edit("edit1002")->text(), QStringLiteral("فواتير"));
+    }
+
+    // Add, Modify and Delete each say in the status line what they stored.
+    void savesSayWhatTheyStored()
+    {
+        openDialog(QStringLiteral("@300@"));
+        const auto status = [this] { return dlg().findChild<QLabel *>(QStringLiteral("statusLine")); };
+        QVERIFY(status()->text().isEmpty());
+        QTest::keyClicks(edit("edit1000"), QStringLiteral("300"));
+        edit("edit1001")->setText(QStringLiteral("مراسلات"));
+        click("button1078");
+        const ClassRow added = stored(QStringLiteral("300"));
+        QCOMPARE(status()->text(), ClassificationStore::addedMessage(added));
+        QVERIFY(status()->text().contains(QStringLiteral("مراسلات")) && status()->text().contains(QStringLiteral("300")));
+        QVERIFY(status()->isVisible());
+
+        doubleClickRow(gridRowOfCode(QStringLiteral("300")));
+        edit("edit1001")->setText(QStringLiteral("مراسلات واردة"));
+        click("button1080");
+        QCOMPARE(status()->text(), ClassificationStore::modifiedMessage(stored(QStringLiteral("300"))));
+        QVERIFY(status()->text().contains(QStringLiteral("مراسلات واردة")));
+
+        click("button1079");
+        QVERIFY(status()->text().contains(QStringLiteral("حُذف")));
+        QVERIFY(status()->text().contains(QStringLiteral("300")));
     }
 
     void doubleClickShowsTheClass()
@@ -565,14 +699,14 @@ private Q_SLOTS:
         click("button1074");
         QCOMPARE(edit("edit1004")->text(), QString::number(m_invoices.sn));
         click("button1073");
-        QCOMPARE(dlg().messages, QStringList{QStringLiteral("it the last")});
+        QCOMPARE(dlg().messages, QStringList{QStringLiteral("هذا هو التصنيف الأخير")});
         QCOMPARE(edit("edit1004")->text(), QString::number(m_invoices.sn));
         click("button1049");
         QCOMPARE(edit("edit1000")->text(), QStringLiteral("12"));
         click("button1048");
         QCOMPARE(edit("edit1000")->text(), QStringLiteral("5"));
         click("button1049");
-        QCOMPARE(dlg().messages, (QStringList{QStringLiteral("it the last"), QStringLiteral("it the first")}));
+        QCOMPARE(dlg().messages, (QStringList{QStringLiteral("هذا هو التصنيف الأخير"), QStringLiteral("هذا هو التصنيف الأول")}));
         QCOMPARE(edit("edit1000")->text(), QStringLiteral("5"));
 
         // New keeps only the parent code.

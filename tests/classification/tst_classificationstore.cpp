@@ -545,10 +545,10 @@ private Q_SLOTS:
 
         const ClassResult atFirst = store().previous(QString::number(a.sn));
         QVERIFY(!atFirst.ok);
-        QCOMPARE(atFirst.message, QStringLiteral("it the first"));
+        QCOMPARE(atFirst.message, QStringLiteral("هذا هو التصنيف الأول"));
         const ClassResult atLast = store().next(QString::number(c.sn));
         QVERIFY(!atLast.ok);
-        QCOMPARE(atLast.message, QStringLiteral("it the last"));
+        QCOMPARE(atLast.message, QStringLiteral("هذا هو التصنيف الأخير"));
         QCOMPARE(store().show(gone.sn).message, ClassificationStore::NoSuchNumberMessage);
     }
 

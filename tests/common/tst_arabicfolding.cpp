@@ -1,5 +1,7 @@
 #include <QTest>
 
+#include <algorithm>
+
 #include "ArabicFolding.h"
 
 // The folding that the flexible Arabic search applies to stored texts and typed phrases.
@@ -46,6 +48,29 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("letter with hamza outside the table") << QStringLiteral("ۀ") << QStringLiteral("ە");
         QTest::newRow("Quranic marks kept in canonical order") << QStringLiteral("ب\u06E1\u0656") << QStringLiteral("ب\u0656\u06E1");
+        QTest::newRow("small high signs and small harakat") << QStringLiteral("محمد\u0610 ب\u061A\u0618\u0615")
+                                                             << QStringLiteral("محمد ب");
+
+        // What pasted and read-off text carries.
+        QTest::newRow("direction marks in a phrase")
+            << QStringLiteral("\u200Fعق\u200Fد \u200Eرقم \u061C١٢") << QStringLiteral("عقد رقم 12");
+        QTest::newRow("embeddings, overrides, isolates")
+            << QStringLiteral("\u202Bعقد\u202C \u202Ex\u202C \u2067بيع\u2069 \u2068y\u2069") << QStringLiteral("عقد x بيع y");
+        QTest::newRow("zero-width no-break space") << QStringLiteral("\uFEFFعقد") << QStringLiteral("عقد");
+        QTest::newRow("non-joiner in a Persian word") << QStringLiteral("می\u200Cخواهم") << QStringLiteral("ميخواهم");
+        QTest::newRow("joiner after an Arabic letter") << QStringLiteral("ل\u200D ا\u200C") << QStringLiteral("ل ا");
+        QTest::newRow("joiner between harakat") << QStringLiteral("بَ\u200Dتِ") << QStringLiteral("بت");
+        QTest::newRow("joiner of an emoji stays") << QStringLiteral("👨\u200D👩") << QStringLiteral("👨\u200D👩");
+        QTest::newRow("joiner of a Devanagari conjunct stays") << QStringLiteral("क्\u200Dष") << QStringLiteral("क्\u200Dष");
+        QTest::newRow("no-break spaces") << QStringLiteral("عقد\u00A0ايجار\u202Fسنوي\u2007١")
+                                         << QStringLiteral("عقد ايجار سنوي 1");
+        QTest::newRow("word in presentation forms") << QStringLiteral("\uFEE3\uFEAE\uFEA3\uFE92\uFE8E \uFE94")
+                                                    << QStringLiteral("مرحبا ه");
+        QTest::newRow("lam-alef ligatures") << QStringLiteral("\uFEFBبد \uFEF7\uFEF9") << QStringLiteral("لابد لالا");
+        QTest::newRow("word ligatures") << QStringLiteral("\uFDF2 \uFDFA") << QStringLiteral("الله صلي الله عليه وسلم");
+        QTest::newRow("presentation forms of harakat") << QStringLiteral("ب\uFE76 ت\uFE77 \uFC5E") << QStringLiteral("ب ت ");
+        QTest::newRow("presentation forms of Persian letters") << QStringLiteral("\uFB8E\uFBFC") << QStringLiteral("كي");
+        QTest::newRow("ornament without letters stays") << QStringLiteral("\uFD3E١\uFD3F") << QStringLiteral("\uFD3E1\uFD3F");
 
         // Mixed.
         QTest::newRow("mixed Arabic, Persian, digits and Latin")
@@ -65,6 +90,51 @@ private Q_SLOTS:
         // Beside a letter of another script (which takes the general path through Unicode
         // normalisation) the text folds the same as alone.
         QCOMPARE(ArabicFolding::fold(text + QStringLiteral(" Ω")), folded + QStringLiteral(" ω"));
+
+        // Folded piece by piece, with the place each piece comes from.
+        QList<qsizetype> origins;
+        QCOMPARE(ArabicFolding::fold(text, &origins), folded);
+        QCOMPARE(origins.size(), folded.size());
+        QVERIFY(std::is_sorted(origins.cbegin(), origins.cend()));
+        QVERIFY(origins.isEmpty() || (origins.first() >= 0 && origins.last() < text.size()));
+    }
+
+    // The one-pass fold of ASCII and Arabic and the general fold through Unicode normalisation
+    // give the same for every character the one pass takes, alone and after a letter, and for
+    // every two marks of the block after a letter in either order: the index holds texts folded
+    // either way.
+    void onePassAndGeneralFoldAgree()
+    {
+        // " Ω" takes the text the general way; it folds to " ω" whatever stands before it.
+        const auto general = [](const QString &text) {
+            const QString folded = ArabicFolding::fold(text + QStringLiteral(" Ω"));
+            return folded.endsWith(QStringLiteral(" ω")) ? folded.chopped(2) : QStringLiteral("(not split)");
+        };
+        int compared = 0;
+        for (char16_t c = 0; c <= 0x06FF; ++c) {
+            for (const QString &text : {QString(QChar(c)), QStringLiteral("ب") + QChar(c)}) {
+                if (ArabicFolding::fold(text) != general(text))
+                    QFAIL(qPrintable(QStringLiteral("U+%1 folds two ways").arg(int(c), 4, 16, QLatin1Char('0'))));
+                ++compared;
+            }
+        }
+        QList<char16_t> marks;
+        for (char16_t c = 0x0610; c <= 0x061A; ++c)
+            marks.append(c);
+        for (char16_t c = 0x064B; c <= 0x0655; ++c)
+            marks.append(c);
+        marks.append(0x0670);
+        for (const char16_t first : marks) {
+            for (const char16_t second : marks) {
+                const QString text = QStringLiteral("ب") + QChar(first) + QChar(second) + QStringLiteral("ت");
+                if (ArabicFolding::fold(text) != general(text))
+                    QFAIL(qPrintable(QStringLiteral("U+%1 U+%2 fold two ways")
+                                         .arg(int(first), 4, 16, QLatin1Char('0'))
+                                         .arg(int(second), 4, 16, QLatin1Char('0'))));
+                ++compared;
+            }
+        }
+        QCOMPARE(compared, 2 * 0x0700 + marks.size() * marks.size());
     }
 };
 

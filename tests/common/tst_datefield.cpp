@@ -53,6 +53,9 @@ private slots:
         QTest::newRow("whole date, focus moves away") << "31/1/2026" << 0 << QDate(2026, 1, 31);
         QTest::newRow("arabic-indic digits") << QStringLiteral("٣١/١/٢٠٢٦") << int(Qt::Key_Enter) << QDate(2026, 1, 31);
         QTest::newRow("day and month") << "3/2" << int(Qt::Key_Return) << QDate(2025, 2, 3);
+        // The two-digit year rule of every date field.
+        QTest::newRow("two-digit year of the last century") << "5/3/98" << int(Qt::Key_Return) << QDate(1998, 3, 5);
+        QTest::newRow("two-digit year of this century") << "5/3/26" << int(Qt::Key_Return) << QDate(2026, 3, 5);
     }
     void typedDateIsTaken()
     {

@@ -34,7 +34,14 @@ private slots:
         QTest::newRow("dashes") << "5-3-2024" << QDate() << QDate(2024, 3, 5);
         QTest::newRow("dots") << "5.3.2024" << QDate() << QDate(2024, 3, 5);
         QTest::newRow("arabic-indic digits") << QStringLiteral("٣١/١/٢٠٢٦") << QDate() << QDate(2026, 1, 31);
+        // One rule for two-digit years in every date field: 00-49 this century, 50-99 the last.
         QTest::newRow("two-digit year") << "31/1/26" << QDate() << QDate(2026, 1, 31);
+        QTest::newRow("two-digit year 00") << "1/1/00" << QDate() << QDate(2000, 1, 1);
+        QTest::newRow("two-digit year 49") << "1/1/49" << QDate() << QDate(2049, 1, 1);
+        QTest::newRow("two-digit year 50") << "1/1/50" << QDate() << QDate(1950, 1, 1);
+        QTest::newRow("two-digit year 98") << "5/3/98" << QDate() << QDate(1998, 3, 5);
+        QTest::newRow("two-digit year 99, arabic-indic digits") << QStringLiteral("٥/٣/٩٩") << QDate() << QDate(1999, 3, 5);
+        QTest::newRow("four digits are the year as written") << "5/3/0098" << QDate() << QDate(98, 3, 5);
         QTest::newRow("day only takes month and year") << "3" << fill << QDate(2025, 6, 3);
         QTest::newRow("day and month take the year") << "3/2" << fill << QDate(2025, 2, 3);
         QTest::newRow("day only without fill") << "3" << QDate() << QDate();

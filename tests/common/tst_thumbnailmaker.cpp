@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <array>
+#include <malloc.h>
 #include <sys/stat.h>
 
 namespace {
@@ -184,6 +185,34 @@ private slots:
         QCOMPARE(decoded.originalSize, picture);
         QCOMPARE(decoded.image.size(), ThumbnailMaker::drawnRect(picture, box).size());
         verifyBitmap(ThumbnailMaker::make(path, box), box, ThumbnailMaker::drawnRect(picture, box));
+    }
+
+    // A picture without transparency is drawn opaque whatever the memory its pixels were made
+    // in held before: some of the image library's coders (RLE TGA, Sun raster) leave the
+    // opacity of such a picture unset. glibc's M_PERTURB fills every new allocation with a
+    // byte other than zero, as memory reused in a long run would be.
+    void pictureWithoutTransparencyIsOpaque_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QStringList>("convertOptions");
+        QTest::newRow("rle tga") << "tga" << QStringList{QStringLiteral("-compress"), QStringLiteral("RLE")};
+        QTest::newRow("ras") << "ras" << QStringList{QStringLiteral("-depth"), QStringLiteral("8")};
+        QTest::newRow("pcx") << "pcx" << QStringList{QStringLiteral("-depth"), QStringLiteral("8")};
+    }
+    void pictureWithoutTransparencyIsOpaque()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QStringList, convertOptions);
+        const QSize picture(411, 97);
+        const QSize box = ThumbnailMaker::ThumbnailSize;
+        const QString source = m_dir.filePath(QStringLiteral("opaque-%1.png").arg(suffix));
+        const QString path = m_dir.filePath(QStringLiteral("opaque.%1").arg(suffix));
+        QVERIFY(darkPicture(picture).save(source));
+        QVERIFY2(convertTo(source, path, convertOptions), "ImageMagick's convert could not write the picture");
+        mallopt(M_PERTURB, 0x41);
+        const QImage bitmap = ThumbnailMaker::make(path, box);
+        mallopt(M_PERTURB, 0);
+        verifyBitmap(bitmap, box, ThumbnailMaker::drawnRect(picture, box));
     }
 
     void undecodableGivesEmptyFrame_data()

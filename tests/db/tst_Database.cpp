@@ -10,6 +10,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "CClaSet.h"
 #include "CDFSet.h"
 #include "CFLOWSET.h"
@@ -35,6 +38,9 @@ private slots:
     void newerSchemaRefused();
     void lockedDatabase();
     void readOnlyFolder();
+    void newFilesTakeTheUmask_data();
+    void newFilesTakeTheUmask();
+    void anotherAccountsOwnerOnlyFileIsNamed();
     void archiveNeedsTrigramSqlite();
     void olderArchivesGetTheIndexInBatches_data();
     void olderArchivesGetTheIndexInBatches();
@@ -45,6 +51,7 @@ private slots:
     void missingFoldedIndexIsMadeAndFilled();
     void firstOpenWhileAnotherWorkstationWrites();
     void pageTextsOfVersion7BelongToTheirPictures();
+    void version9ArchiveIsFoldedAnew();
     void writeWithoutFoldingFunctionIsRefused();
     void connectionPerThread();
 };
@@ -285,7 +292,7 @@ void tst_Database::newerSchemaRefused()
 
     CDFSet set(dir.path());
     QVERIFY(!set.open());
-    QVERIFY2(set.lastError().contains(QLatin1String("newer version")), qPrintable(set.lastError()));
+    QVERIFY2(set.lastError().contains(QStringLiteral("إصدار أحدث")), qPrintable(set.lastError()));
     QCOMPARE(contents(path), before);
 }
 
@@ -332,7 +339,7 @@ void tst_Database::readOnlyFolder()
         | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
     QVERIFY(QFile::setPermissions(sandbox.path(), readOnly | QFileDevice::WriteOwner));
     QVERIFY(QFile::setPermissions(emptyDir, readOnly));
-    // Readable by everyone, as in a shared folder: the files come out of temporary files (0600).
+    // Readable by everyone, as in a shared folder, whatever the umask of the test run.
     for (const QFileInfo &file : QDir(dataDir).entryInfoList(QDir::Files))
         QVERIFY(QFile::setPermissions(file.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                            | QFileDevice::ReadGroup | QFileDevice::ReadOther));
@@ -361,6 +368,72 @@ void tst_Database::readOnlyFolder()
              process.readAllStandardError().constData());
     QCOMPARE(contents(path), before);
     QCOMPARE(QDir(dataDir).entryList(QDir::Files | QDir::Hidden).size(), 3); // no journal left
+}
+
+// New databases are shared by every account that reaches the folder: they get the permissions
+// the umask gives any other new file there (the data files beside them), not owner-only ones.
+void tst_Database::newFilesTakeTheUmask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("002, a group share") << 002 << 0664;
+    QTest::newRow("077, kept private") << 077 << 0600;
+}
+
+void tst_Database::newFilesTakeTheUmask()
+{
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    const mode_t before = ::umask(mode_t(mask));
+    const auto restore = qScopeGuard([before] { ::umask(before); });
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(Database::create(dir.path(), &error), qPrintable(error));
+    for (const DbFile file : {DbFile::Classes, DbFile::Arch, DbFile::Users}) {
+        struct stat st = {};
+        QVERIFY(::stat(QFile::encodeName(Database::filePath(dir.path(), file)).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 0777), mode);
+    }
+}
+
+// A database left owner-only by another account (as earlier releases made them) is refused
+// with a message that says this account lacks the right to open it. Checked by a helper as an
+// account other than the file's owner: "nobody" when the tests run as root.
+void tst_Database::anotherAccountsOwnerOnlyFileIsNamed()
+{
+    const QString helper = QCoreApplication::applicationDirPath() + QLatin1String("/tst_db_readonly");
+    QTemporaryDir sandbox;
+    const QString dataDir = sandbox.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(dataDir));
+    QVERIFY(Database::create(dataDir));
+    Database::closeThreadConnections();
+    const QString sandboxHelper = sandbox.filePath(QStringLiteral("tst_db_readonly"));
+    QVERIFY(QFile::copy(helper, sandboxHelper));
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(sandbox.path(), open));
+    QVERIFY(QFile::setPermissions(dataDir, open));
+    QVERIFY(QFile::setPermissions(sandboxHelper, open));
+    const QString users = Database::filePath(dataDir, DbFile::Users);
+    QVERIFY(QFile::setPermissions(users, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    process.setProcessEnvironment(environment);
+    if (::geteuid() == 0) {
+        process.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                  QStringLiteral("--clear-groups"), sandboxHelper,
+                                                  QStringLiteral("--unreadable"), dataDir});
+    } else {
+        // The owner itself: it loses the right to read, as another account has none.
+        QVERIFY(QFile::setPermissions(users, QFileDevice::WriteOwner));
+        process.start(helper, {QStringLiteral("--unreadable"), dataDir});
+    }
+    QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             process.readAllStandardError().constData());
 }
 
 // A workstation whose SQLite cannot keep the text index refuses Arch.db at once, naming the
@@ -762,6 +835,84 @@ void tst_Database::pageTextsOfVersion7BelongToTheirPictures()
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM OCRTEXT WHERE n1 = 4 AND n2 = 1")), 0);
         QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET n3 = 1 WHERE n1 = 5")));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM OCRTEXT WHERE n1 = 5")), 0);
+        QVERIFY(indexIntact(db));
+    });
+}
+
+// An archive of version 9 holds its texts folded the old way (no-break spaces, direction
+// marks and presentation forms kept) in both contentless indexes. The upgrade removes every
+// row of the old folding and indexes the rows folded anew (the page texts at once, the items
+// in batches), so that the new phrase finds them, the old folding finds nothing, and a row
+// removed later leaves nothing behind; the page texts get the index without spaces too.
+void tst_Database::version9ArchiveIsFoldedAnew()
+{
+    QTemporaryDir dir;
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    QVERIFY(writeOlderArchive(path, 0, false));
+    const QString notes = QStringLiteral("طلب\u00A0إجازة \u200Fمستشفى");
+    const QString notesFoldedBefore = QStringLiteral("طلب\u00A0اجازه \u200Fمستشفي");
+    const QString page = QStringLiteral("تقرير \uFEE3\uFEAE\uFEA3\uFE92\uFE8E الم ست شفى");
+    const QString pageFoldedBefore = QStringLiteral("تقرير \uFEE3\uFEAE\uFEA3\uFE92\uFE8E الم ست شفي");
+    withRawConnection(path, [&](QSqlDatabase &db) {
+        const auto value = [&db](const QString &sql) {
+            QSqlQuery query(db);
+            return query.exec(sql) && query.next() ? query.value(0).toInt() : -1;
+        };
+        QString error;
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch).first(9), &error), qPrintable(error));
+        QSqlQuery query(db);
+        // The rows, then their index entries replaced by what the old folding wrote.
+        query.prepare(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s5, m3) VALUES (1, 1, 2, 'a.png', ?)"));
+        query.addBindValue(notes);
+        QVERIFY(query.exec());
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, item_sn, state, text) "
+                                          "SELECT 1, 1, sn, 1, '' FROM FILESERVER WHERE n1 = 1")));
+        query.prepare(QStringLiteral("UPDATE OCRTEXT SET text = ? WHERE n1 = 1"));
+        query.addBindValue(page);
+        QVERIFY(query.exec());
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO FILESERVER_fold (FILESERVER_fold, rowid, s5, s6, m3, m1) "
+                                          "SELECT 'delete', sn, marqelo_fold(s5), marqelo_fold(s6), marqelo_fold(m3), "
+                                          "marqelo_fold(m1) FROM FILESERVER WHERE n1 = 1")));
+        query.prepare(QStringLiteral("INSERT INTO FILESERVER_fold (rowid, s5, s6, m3, m1) "
+                                     "SELECT sn, 'a.png', '', ?, '' FROM FILESERVER WHERE n1 = 1"));
+        query.addBindValue(notesFoldedBefore);
+        QVERIFY(query.exec());
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO OCRTEXT_fold (OCRTEXT_fold, rowid, text) "
+                                          "SELECT 'delete', id, marqelo_fold(text) FROM OCRTEXT")));
+        query.prepare(QStringLiteral("INSERT INTO OCRTEXT_fold (rowid, text) SELECT id, ? FROM OCRTEXT"));
+        query.addBindValue(pageFoldedBefore);
+        QVERIFY(query.exec());
+        const QString cards = SchemaMigrations::foldedIndexTable();
+        const QString pages = SchemaMigrations::foldedPictureTextIndexTable();
+        const int item = value(QStringLiteral("SELECT sn FROM FILESERVER WHERE n1 = 1"));
+        const int text = value(QStringLiteral("SELECT id FROM OCRTEXT"));
+        QCOMPARE(indexedRows(db, QStringLiteral("طلب اجازه"), cards), QList<int>{});
+        QCOMPARE(indexedRows(db, QStringLiteral("\uFEE3\uFEAE\uFEA3"), pages), QList<int>{text});
+
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error), qPrintable(error));
+        QCOMPARE(SchemaMigrations::version(db), SchemaMigrations::latestVersion(DbFile::Arch));
+        // The page texts are indexed anew at once, the items wait for the fill.
+        QCOMPARE(indexedRows(db, QStringLiteral("تقرير مرحبا"), pages), QList<int>{text});
+        QCOMPARE(indexedRows(db, QStringLiteral("\uFEE3\uFEAE\uFEA3"), pages), QList<int>{});
+        QCOMPARE(indexedRows(db, QStringLiteral("\u00A0اج"), cards), QList<int>{});
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 1000, &error), qPrintable(error));
+        QCOMPARE(indexedRows(db, QStringLiteral("طلب اجازه مستشفي"), cards), QList<int>{item});
+        QCOMPARE(indexedRows(db, QStringLiteral("\u00A0اج"), cards), QList<int>{});
+        const QString squeezed = SchemaMigrations::squeezedPictureTextIndexTable();
+        QCOMPARE(indexedRows(db, QStringLiteral("مرحباالمستشفي"), squeezed), QList<int>{text});
+
+        // Written and removed after the upgrade: nothing of either folding stays behind.
+        QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET m3 = 'عيادة' WHERE n1 = 1")));
+        QCOMPARE(indexedRows(db, QStringLiteral("طلب اجازه"), cards), QList<int>{});
+        QCOMPARE(indexedRows(db, QStringLiteral("عياده"), cards), QList<int>{item});
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM FILESERVER WHERE n1 = 1")));
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM OCRTEXT")), 0);
+        for (const QString &table : {cards, pages, squeezed}) {
+            QSqlQuery rows(db);
+            QVERIFY(rows.exec(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH '\"a.p\" OR \"عيا\" OR \"تقر\" OR \"مرح\" OR \"شفي\" OR \"\uFEE3\uFEAE\uFEA3\"'")
+                                  .arg(table)));
+            QVERIFY2(!rows.next(), qPrintable(table));
+        }
         QVERIFY(indexIntact(db));
     });
 }

@@ -322,11 +322,15 @@ void tst_RecordSet::refusedWrite()
         QVERIFY(set.update());
         const int rows = scalar(path, QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
 
-        // A repeated value is refused with the engine's text; nothing is written.
+        // A repeated value is refused, naming the rule; nothing is written.
         QVERIFY(set.addNew());
         value = repeated;
         QVERIFY(!set.update());
         QVERIFY2(set.lastError().contains(QLatin1String("UNIQUE")), qPrintable(set.lastError()));
+        // Said in Arabic, the engine's words kept left to right for whoever looks into it.
+        QVERIFY2(set.lastError().startsWith(QStringLiteral("رفضت قاعدة البيانات"))
+                     && set.lastError().contains(QStringLiteral("لا يقبل التكرار")),
+                 qPrintable(set.lastError()));
         QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), rows);
 
         // The add stays pending: a corrected value can still be written.

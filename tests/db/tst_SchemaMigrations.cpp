@@ -86,7 +86,7 @@ void tst_SchemaMigrations::failingStepLeavesFileAsItWas()
     steps.append({QStringLiteral("CREATE TABLE c (z INTEGER)"), QStringLiteral("INSERT INTO missing VALUES (1)")});
     QString error;
     QVERIFY(!migrate(steps, &error));
-    QVERIFY2(error.contains(QLatin1String("version 3")) && error.contains(QLatin1String("missing")),
+    QVERIFY2(error.contains(QStringLiteral("إصدار المخطط 3")) && error.contains(QLatin1String("missing")),
              qPrintable(error));
     QCOMPARE(version(), 0);
     QCOMPARE(rows(QStringLiteral("a")), -1);
@@ -108,7 +108,7 @@ void tst_SchemaMigrations::newerFileRefused()
 
     QString error;
     QVERIFY(!migrate(twoSteps, &error));
-    QVERIFY2(error.contains(QLatin1String("newer version")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("إصدار أحدث")), qPrintable(error));
     QCOMPARE(version(), 3);
     QCOMPARE(contents(m_path), before);
 }

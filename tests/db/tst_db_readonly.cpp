@@ -2,6 +2,7 @@
 // folders (tst_Database starts it as "nobody" when the tests run as root, since root writes
 // into any folder). It checks what that user sees and prints the first failure.
 // Usage: tst_db_readonly <empty read-only folder> <read-only folder with the databases>
+//        tst_db_readonly --unreadable <folder whose Users database only its owner may read>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
@@ -23,6 +24,17 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args.at(1) == QLatin1String("--unreadable")) {
+        // Another account's owner-only file: refused with a message that names the lack of
+        // rights, not a missing folder or a damaged file.
+        CUserSet users(args.at(2));
+        if (users.open())
+            return fail(QStringLiteral("another account's owner-only database opened"));
+        const QString expected = Database::noPermissionMessage(Database::filePath(args.at(2), DbFile::Users));
+        if (users.lastError() != expected)
+            return fail(QStringLiteral("unclear message for an unreadable database: ") + users.lastError());
+        return 0;
+    }
     if (args.size() != 3)
         return 2;
     const QString emptyDir = args.at(1);

@@ -155,7 +155,7 @@ void tst_CFileOps::deleteReadOnly()
     if (answer != int(CFileOps::Answer::Cancel) || !ask)
         QCOMPARE(ops.errorString(), QStringLiteral("No error"));
     if (ask && withCallback)
-        QCOMPARE(questions, QStringList{QStringLiteral("ro.txt is read olny. Do you want delete it?")});
+        QCOMPARE(questions, QStringList{QStringLiteral("الملف ") + QChar(0x2066) + QStringLiteral("ro.txt") + QChar(0x2069) + QStringLiteral(" للقراءة فقط. هل تريد حذفه؟")});
     else
         QVERIFY(questions.isEmpty());
 
@@ -244,15 +244,15 @@ void tst_CFileOps::copy_data()
                                               << CFExeption::systemMessage(EEXIST) << EEXIST << QStringList{"file.txt=new"};
     QTest::newRow("file into its own folder, overwrite")
         << "file.txt" << "." << true << true << noError << 0 << QStringList{"file.txt=new"};
-    QTest::newRow("folder onto file") << "src" << "file.txt" << false << false << "Wrong operation" << 0
+    QTest::newRow("folder onto file") << "src" << "file.txt" << false << false << "عملية غير صحيحة: لا يُنسخ مجلد فوق ملف" << 0
                                       << QStringList{"file.txt=new"};
-    QTest::newRow("missing source") << "nothere" << "dst" << false << false << "{src} not found" << 0
+    QTest::newRow("missing source") << "nothere" << "dst" << false << false << "لم يعثر على \u2066{src}\u2069" << 0
                                     << QStringList{"!dst/nothere"};
-    QTest::newRow("missing destination") << "src" << "nowhere" << false << false << "{dst} not found" << 0
+    QTest::newRow("missing destination") << "src" << "nowhere" << false << false << "لم يعثر على \u2066{dst}\u2069" << 0
                                          << QStringList{"!nowhere"};
-    QTest::newRow("missing file destination") << "file.txt" << "dst/new.txt" << true << false << "{dst} not found" << 0
+    QTest::newRow("missing file destination") << "file.txt" << "dst/new.txt" << true << false << "لم يعثر على \u2066{dst}\u2069" << 0
                                               << QStringList{"!dst/new.txt"};
-    QTest::newRow("empty source folder") << "empty" << "dst" << false << false << "{src} not found" << 0
+    QTest::newRow("empty source folder") << "empty" << "dst" << false << false << "لم يعثر على \u2066{src}\u2069" << 0
                                          << QStringList{"!dst/empty"};
     QTest::newRow("folder into its parent") << "src/sub" << "src" << true << true << noError << 0
                                             << QStringList{"!src/sub/sub", "src/sub/f2.txt=two"};

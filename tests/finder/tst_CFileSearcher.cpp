@@ -1,8 +1,11 @@
 #include "CFileSearcher.h"
 #include "ContainedText.h"
 #include "Cp1256.h"
+#include "DocumentTextReader.h"
 
 #include <QtTest>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,6 +41,18 @@ QByteArray utf16be(const QString &text)
         bytes.append(static_cast<char>(c.unicode() & 0xff));
     }
     return bytes;
+}
+
+// Whether the process runs; a zombie nobody reaps (no init in a container) has ended.
+bool isRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    const char state = end > 0 && end + 2 < line.size() ? line.at(end + 2) : 'X';
+    return state != 'Z' && state != 'X';
 }
 
 FileSearchCriteria finderCriteria(const QString &base, const QString &typedName, bool subfolders = true)
@@ -88,6 +103,12 @@ private slots:
         QTest::newRow("a typed wildcard pattern also matches inside names")
             << "*.doc" << true << QStringList{"ABC.doc"};
         QTest::newRow("? stands for one character") << "x?bc" << true << QStringList{"xabcx.txt"};
+        // The finder searches "*%s*": a typed "*.*" becomes "**.**", which still means every name.
+        QTest::newRow("*.* is every name, with a dot or without")
+            << "*.*" << true << QStringList{"ABC.doc", "other.txt", "sub/deeper/abc", "sub/note", "xabcx.txt"};
+        QTest::newRow("a lone star is every name")
+            << "*" << true << QStringList{"ABC.doc", "other.txt", "sub/deeper/abc", "sub/note", "xabcx.txt"};
+        QTest::newRow("a dot inside stars still needs a dot") << "c.*" << true << QStringList{"ABC.doc"};
     }
     void names()
     {
@@ -286,6 +307,92 @@ private slots:
         criteria.text = typed;
         CFileSearcher searcher;
         QCOMPARE(searcher.findFiles(criteria), isFound ? 1 : 0);
+    }
+
+    // Word and OpenDocument files are read through the text extractor, so their compressed or
+    // escaped text is found as it was typed. A document the extractor cannot read is searched
+    // by its bytes, and without an extractor every document is.
+    void textInsideDocuments_data()
+    {
+        QTest::addColumn<QString>("fixture"); // a document of the test data, or empty for content
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("withExtractor");
+        QTest::addColumn<bool>("isFound");
+        QTest::newRow("docx") << "arabic.docx" << QByteArray() << "report.docx" << QStringLiteral("بالعالم") << true << true;
+        QTest::newRow("docx, text absent")
+            << "arabic.docx" << QByteArray() << "report.docx" << QStringLiteral("فاتورة") << true << false;
+        QTest::newRow("odt, extension in capitals")
+            << "arabic.odt" << QByteArray() << "letter.ODT" << QStringLiteral("عنوان العقد") << true << true;
+        QTest::newRow("odt, text deleted under change tracking")
+            << "arabic.odt" << QByteArray() << "letter.odt" << QStringLiteral("نص محذوف") << true << false;
+        QTest::newRow("doc") << "arabic.doc" << QByteArray() << "old.doc" << QStringLiteral("سطر ثان") << true << true;
+        QTest::newRow("rtf with code-page escapes")
+            << QString() << QByteArray("{\\rtf1\\ansi\\ansicpg1256{\\fonttbl{\\f0\\fcharset178 Arial;}}\\f0 \\'e3\\'d1\\'cd\\'c8\\'c7}")
+            << "note.rtf" << QStringLiteral("مرحبا") << true << true;
+        QTest::newRow("docx without an extractor")
+            << "arabic.docx" << QByteArray() << "report.docx" << QStringLiteral("بالعالم") << false << false;
+        QTest::newRow("damaged docx searched by its bytes")
+            << QString() << QByteArray("PK\x03\x04 ") + QStringLiteral("عقد البيع").toUtf8() << "broken.docx"
+            << QStringLiteral("عقد") << true << true;
+    }
+    void textInsideDocuments()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(bool, withExtractor);
+        QFETCH(bool, isFound);
+        if (!fixture.isEmpty()) {
+            QFile source(QStringLiteral(DOCUMENTS_DIR "/") + fixture);
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            content = source.readAll();
+        }
+        writeFile(m_dir->filePath(name), content);
+        FileSearchCriteria criteria = finderCriteria(m_dir->path(), QString());
+        criteria.flags |= FileSearchCriteria::ContainedText;
+        criteria.text = typed;
+        CFileSearcher searcher;
+        if (withExtractor)
+            searcher.setTextExtractor(qEnvironmentVariable("MARQELO_BIN_DIR") + QStringLiteral("/wrindo"));
+        QCOMPARE(searcher.findFiles(criteria), isFound ? 1 : 0);
+    }
+
+    // The extractor runs with bounded memory and output, and a stop request ends one that
+    // hangs (a converter looping on a damaged file) at once; the search then ends.
+    void extractorIsBoundedAndEndsOnStop()
+    {
+        const QString limits = m_dir->filePath(QStringLiteral("limits"));
+        const QString extractor = m_dir->filePath(QStringLiteral("hanging-extractor"));
+        writeFile(extractor, QStringLiteral("#!/bin/sh\necho \"$$ $(ulimit -v) $(ulimit -f)\" > '%1.tmp'\n"
+                                            "mv '%1.tmp' '%1'\nexec sleep 600\n")
+                                 .arg(limits)
+                                 .toUtf8());
+        QVERIFY(QFile::setPermissions(extractor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        writeFile(m_dir->filePath(QStringLiteral("docs/damaged.doc")), "not the text");
+        FileSearchCriteria criteria = finderCriteria(m_dir->filePath(QStringLiteral("docs")), QString());
+        criteria.flags |= FileSearchCriteria::ContainedText;
+        criteria.text = QStringLiteral("needle");
+        CFileSearcher searcher;
+        searcher.setTextExtractor(extractor);
+        std::unique_ptr<QThread> thread(QThread::create([&] { searcher.findFiles(criteria); }));
+        thread->start();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(limits), 10000);
+        QFile file(limits);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> values = file.readAll().trimmed().split(' ');
+        QCOMPARE(values.size(), 3);
+        QCOMPARE(values.at(1).toLongLong(), DocumentTextReader::MemoryLimit / 1024);
+        // ulimit -f counts blocks of 1024 bytes in dash, 512 in some other shells.
+        QVERIFY(values.at(2).toLongLong() * 512 <= DocumentTextReader::OutputLimit);
+        const qint64 pid = values.at(0).toLongLong();
+        QVERIFY(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+        searcher.requestStop();
+        QVERIFY(thread->wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(pid), 5000);
+        QCOMPARE(searcher.count(), 0);
     }
 
     // A hidden pipe passes the attribute test; the text test must not wait on it for ever.

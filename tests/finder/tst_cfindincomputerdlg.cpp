@@ -1,3 +1,5 @@
+#include "../DropFiles.h"
+#include "AttachmentPicking.h"
 #include "CFindInComputerDlg.h"
 
 #include "../WidgetFit.h"
@@ -214,7 +216,8 @@ private slots:
     }
 
     // Replace twice shows the hits once; Add with the same criteria changes nothing; Remove takes
-    // them out again. The status tells what this search found, not what the list holds.
+    // them out again. The status counts the rows of the list, and after Add or Remove also what
+    // the search found and how many of those it added or removed.
     void listModes()
     {
         writeFile(m_dir->filePath(QStringLiteral("a/abc1.txt")), "x");
@@ -227,15 +230,32 @@ private slots:
         QVERIFY(search(dlg, m_dir->path(), QStringLiteral("abc")));
         QCOMPARE(dlg.results()->rowCount(), 2);
         const QStringList two = rowPaths(dlg);
+        QCOMPARE(statusOf(&dlg), FinderTexts::foundStatus(2));
         child<QRadioButton>(&dlg, "radio1014")->click();
         QVERIFY(search(dlg, m_dir->path(), QStringLiteral("abc")));
         QCOMPARE(rowPaths(dlg), two);
-        QVERIFY(search(dlg, m_dir->path(), QStringLiteral("other")));
+        QCOMPARE(statusOf(&dlg), QStringLiteral("عدد النتائج: 2 (وجد البحث 2، أضيف منها 0)"));
+        QVERIFY(search(dlg, m_dir->path(), QString()));
         QCOMPARE(dlg.results()->rowCount(), 3);
+        QCOMPARE(statusOf(&dlg), QStringLiteral("عدد النتائج: 3 (وجد البحث 3، أضيف منها 1)"));
         child<QRadioButton>(&dlg, "radio1015")->click();
         QVERIFY(search(dlg, m_dir->path(), QStringLiteral("abc")));
         QCOMPARE(rowPaths(dlg), QStringList{m_dir->filePath(QStringLiteral("other.txt"))});
-        QCOMPARE(statusOf(&dlg), FinderTexts::foundStatus(2));
+        QCOMPARE(statusOf(&dlg), QStringLiteral("عدد النتائج: 1 (وجد البحث 2، حذف منها 2)"));
+    }
+
+    // The finder wraps the typed name in stars; "*.*" still finds every name, those without a
+    // dot too.
+    void starDotStarFindsEveryName()
+    {
+        for (const char *name : {"README", "Makefile", "report.docx", "sub/notes"})
+            writeFile(m_dir->filePath(QString::fromLatin1(name)), "x");
+        TestableFinder dlg(handOver());
+        dlg.show();
+        QVERIFY(search(dlg, m_dir->path(), QStringLiteral("*.*")));
+        QCOMPARE(rowPaths(dlg), (QStringList{m_dir->filePath("Makefile"), m_dir->filePath("README"),
+                                             m_dir->filePath("report.docx"), m_dir->filePath("sub/notes")}));
+        QCOMPARE(statusOf(&dlg), FinderTexts::foundStatus(4));
     }
 
     void sizeBoundsInKilobytes()
@@ -271,6 +291,27 @@ private slots:
         child<QLineEdit>(&dlg, "edit1003")->setText(QStringLiteral("invoice 2024"));
         QVERIFY(search(dlg, m_dir->path(), QString()));
         QCOMPARE(rowPaths(dlg), (QStringList{m_dir->filePath("plain.txt"), m_dir->filePath("wide.txt")}));
+    }
+
+    // «تحوي النص» looks inside Word and OpenDocument files through the installation's text
+    // extractor; the window stays live meanwhile (the extractor runs on the search's thread).
+    void containedTextInsideDocuments()
+    {
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("letters"))));
+        const QList<std::pair<const char *, const char *>> documents = {
+            {"arabic.docx", "contract.docx"}, {"arabic.odt", "letter.odt"}, {"arabic.doc", "old.doc"}};
+        for (const auto &[fixture, name] : documents)
+            QVERIFY(QFile::copy(QStringLiteral(DOCUMENTS_DIR "/") + QLatin1String(fixture),
+                                m_dir->filePath(QStringLiteral("letters/") + QLatin1String(name))));
+        writeFile(m_dir->filePath(QStringLiteral("letters/other.docx")), "PK\x03\x04 not a document");
+        TestableFinder dlg(handOver());
+        dlg.setTextExtractor(qEnvironmentVariable("MARQELO_BIN_DIR") + QStringLiteral("/wrindo"));
+        dlg.show();
+        child<QLineEdit>(&dlg, "edit1003")->setText(QStringLiteral("بالعالم"));
+        QVERIFY(search(dlg, m_dir->filePath(QStringLiteral("letters")), QString()));
+        QCOMPARE(rowPaths(dlg), (QStringList{m_dir->filePath("letters/contract.docx"), m_dir->filePath("letters/letter.odt"),
+                                             m_dir->filePath("letters/old.doc")}));
+        QCOMPARE(statusOf(&dlg), FinderTexts::foundStatus(3));
     }
 
     // Cancel, Escape and the close box stop a running search; the rows found so far stay and
@@ -361,10 +402,35 @@ private slots:
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
             QVERIFY(dlg.messages.isEmpty());
         } else {
-            QCOMPARE(dlg.messages, QStringList{FinderTexts::handOverRefused()});
+            QCOMPARE(dlg.messages, QStringList{FinderTexts::handOverRefused(CardRefusal)});
             QCOMPARE(dlg.results()->rowCount(), 3);
             QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
         }
+    }
+
+    // Files and folders dragged from the file manager onto the list join it as found ones:
+    // a path the list holds already is not added twice, and the count says how many it holds.
+    void droppedFilesJoinTheList()
+    {
+        writeFile(m_dir->filePath(QStringLiteral("a.txt")), "x");
+        QTemporaryDir desk;
+        writeFile(desk.filePath(QStringLiteral("b.txt")), "bb");
+        QVERIFY(QDir().mkpath(desk.filePath(QStringLiteral("Letters"))));
+        TestableFinder dlg(handOver());
+        dlg.show();
+        QVERIFY(search(dlg, m_dir->path(), QStringLiteral("a.txt")));
+        QCOMPARE(dlg.results()->rowCount(), 1);
+        const DropFiles::Taken taken = DropFiles::drop(
+            list(&dlg)->viewport(),
+            {m_dir->filePath(QStringLiteral("a.txt")), desk.filePath(QStringLiteral("b.txt")), desk.filePath(QStringLiteral("Letters"))});
+        QVERIFY(taken.entered && taken.dropped);
+        QCOMPARE(dlg.results()->rowCount(), 3);
+        QCOMPARE(dlg.results()->fullPath(1), desk.filePath(QStringLiteral("b.txt")));
+        QCOMPARE(dlg.results()->fullPath(2), desk.filePath(QStringLiteral("Letters")) + QLatin1Char('/'));
+        QVERIFY(dlg.results()->data(dlg.results()->index(1, FoundFilesList::SizeColumn), Qt::DisplayRole)
+                    .toString()
+                    .contains(FoundFilesList::sizeText(2)));
+        QCOMPARE(child<QLabel>(&dlg, "static1011")->text(), FinderTexts::foundStatus(3));
     }
 
     void doubleClicksOpenAndShowProperties()
@@ -460,7 +526,9 @@ private slots:
         writeFile(src + QStringLiteral("/doc.txt"), QByteArray(30, 'd'));
         QVERIFY(card.appendFiles({src + QStringLiteral("/doc.txt")}));
 
-        TestableFinder dlg([&card](const QStringList &paths) { return card.appendFiles(paths); });
+        TestableFinder dlg([&card](const QStringList &paths) {
+            return card.appendFiles(paths) ? QString() : card.handOverRefusal();
+        });
         dlg.show();
         child<QCheckBox>(&dlg, "check1000")->setChecked(false);
         QVERIFY(search(dlg, src, QString()));
@@ -488,7 +556,8 @@ private slots:
         QCOMPARE(byName.value(QStringLiteral("page.htm")).sourceFolder, src + QLatin1Char('/'));
         QVERIFY(byName.value(QStringLiteral(".kept")).folderRow);
         QCOMPARE(byName.value(QStringLiteral(".kept")).size, 7);
-        QCOMPARE(boxes, QStringList{src + QStringLiteral("/doc.txt  WITH  ") + src + QStringLiteral("/doc.txt")});
+        QCOMPARE(boxes, QStringList{AttachmentPicking::sameSizeMessage(src + QStringLiteral("/doc.txt"),
+                                                                   src + QStringLiteral("/doc.txt"))});
     }
 
 private:
@@ -496,10 +565,11 @@ private:
     {
         return [this](const QStringList &paths) {
             m_handed << paths;
-            return m_accept;
+            return m_accept ? QString() : CardRefusal;
         };
     }
 
+    inline static const QString CardRefusal = QStringLiteral("البطاقة مشغولة بحفظ بطاقة");
     std::unique_ptr<QTemporaryDir> m_dir;
     QList<QStringList> m_handed;
     bool m_accept = true;

@@ -98,6 +98,23 @@ inline QImage render(const QStringList &pageLines, bool noisy)
     return out;
 }
 
+// A page turned by degrees (clockwise on screen), cut back to its size, white where the
+// sheet was not: a page fed askew into a scanner.
+inline QImage turned(const QImage &page, double degrees)
+{
+    const QImage rotated = page.convertToFormat(QImage::Format_RGB32).transformed(QTransform().rotate(degrees), Qt::SmoothTransformation);
+    QImage out(page.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    {
+        QPainter painter(&out);
+        painter.drawImage((page.width() - rotated.width()) / 2, (page.height() - rotated.height()) / 2, rotated);
+    }
+    QImage grey = out.convertToFormat(QImage::Format_Grayscale8);
+    grey.setDotsPerMeterX(page.dotsPerMeterX());
+    grey.setDotsPerMeterY(page.dotsPerMeterY());
+    return grey;
+}
+
 // A long clean picture: pages stacked top to bottom, each with two pages' lines, for readings
 // that take long enough to be stopped in the middle (about 35 million pixels for 4 pages).
 inline QImage tall(int pages)

@@ -12,6 +12,7 @@
 #include "OcrEngine.h"
 #include "OcrPage.h"
 #include "OcrQueue.h"
+#include "OcrText.h"
 #include "OcrWorker.h"
 
 // The queue of pictures to read in Arch.db, and the worker that reads them.
@@ -299,7 +300,7 @@ private slots:
 
         OcrBackground background(m_dataDir, m_serverDir, makeEngine);
         QStringList texts;
-        connect(&background, &OcrBackground::progressChanged, this, [&](const QString &t) { texts.append(t); });
+        connect(&background, &OcrBackground::progressChanged, &background, [&](const QString &t) { texts.append(t); });
         background.start();
         OcrQueue queue(db(), m_serverDir);
         QTRY_COMPARE_WITH_TIMEOUT(queue.entry(5, 1) ? int(queue.entry(5, 1)->state) : -1, int(OcrQueue::Done), 120000);
@@ -350,6 +351,167 @@ private slots:
             QVERIFY(queue.putBack(*job, QStringLiteral("الملف غير موجود")));
         QCOMPARE(queue.entry(4, 1)->state, OcrQueue::Unreadable);
         QCOMPARE(queue.entry(4, 1)->reason, QStringLiteral("الملف غير موجود"));
+    }
+
+    // A volume folder that is not there (a removable volume disk taken out, the share not
+    // mounted) puts the picture back without counting a try, however often it happens, and
+    // the worker says why; once the folder is back the picture is read.
+    void missingVolumeCountsNoTry()
+    {
+        const QString page = m_dir.filePath(QStringLiteral("volume.png"));
+        QVERIFY(OcrPage::render(OcrPage::lines(), false).save(page));
+        QFile pageFile(page);
+        QVERIFY(pageFile.open(QIODevice::ReadOnly));
+        addItem(11, 1, 2, QStringLiteral("v.png"), pageFile.readAll());
+        QVERIFY(QDir().mkpath(m_serverDir + QStringLiteral("/Ser2"))); // the server itself is there
+        const QString away = m_serverDir + QStringLiteral("/Ser1.away");
+        QVERIFY(QDir().rename(m_serverDir + QStringLiteral("/Ser1"), away));
+
+        OcrEngine engine;
+        OcrWorker worker(m_dataDir, m_serverDir);
+        std::atomic<bool> stop{false};
+        QString error;
+        for (int i = 0; i <= OcrQueue::maxTries; ++i) {
+            QVERIFY2(worker.run(engine, stop, {}, true, &error), qPrintable(error));
+            // As if the retry interval had passed.
+            QVERIFY(QSqlQuery(db()).exec(QStringLiteral("UPDATE OCRTEXT SET claimed_at = claimed_at - %1 WHERE n1 = 11")
+                                             .arg(OcrQueue::retrySeconds + 1)));
+        }
+        OcrQueue queue(db(), m_serverDir);
+        QCOMPARE(queue.entry(11, 1)->state, OcrQueue::Pending);
+        QCOMPARE(queue.entry(11, 1)->fault, OcrQueue::Unreachable);
+        QCOMPARE(claimOf(11, 1).second, 0);
+        QVERIFY2(worker.notice().contains(QStringLiteral("Ser1")), qPrintable(worker.notice()));
+        QVERIFY2(OcrQueue::pageTextNote(m_dataDir, 11, 1).contains(QStringLiteral("Ser1")),
+                 qPrintable(OcrQueue::pageTextNote(m_dataDir, 11, 1)));
+
+        QVERIFY(QDir().rename(away, m_serverDir + QStringLiteral("/Ser1")));
+        QVERIFY2(worker.run(engine, stop, {}, false, &error), qPrintable(error));
+        QCOMPARE(queue.entry(11, 1)->state, OcrQueue::Done);
+        QCOMPARE(queue.entry(11, 1)->fault, OcrQueue::NoFault);
+        QVERIFY(worker.notice().isEmpty());
+    }
+
+    // Pictures given up because their copy was missing are queued again once the copy is
+    // there; those still missing, and those unreadable for another reason, stay as they are.
+    void requeuesFoundCopies()
+    {
+        addItem(12, 1, 2, QStringLiteral("found.png"));
+        addItem(12, 2, 2, QStringLiteral("still-missing.png"));
+        addItem(12, 3, 2, QStringLiteral("broken.png"), QByteArray("no picture"));
+        OcrQueue queue(db(), m_serverDir);
+        QCOMPARE(queue.enqueueCard(12), 3);
+        for (int item = 1; item <= 2; ++item) {
+            const std::optional<OcrQueue::Job> job = queue.claim();
+            QVERIFY(job);
+            for (int i = 0; i < OcrQueue::maxTries; ++i)
+                QVERIFY(queue.putBack(*job, QStringLiteral("الملف غير موجود")));
+        }
+        const std::optional<OcrQueue::Job> broken = queue.claim();
+        QVERIFY(broken);
+        OcrResult refused;
+        refused.reason = QStringLiteral("صيغة الصورة غير مقروءة");
+        QVERIFY(queue.finish(*broken, refused));
+        QCOMPARE(queue.entry(12, 1)->fault, OcrQueue::CopyMissing);
+
+        QFile copy(storedPath(12, 1, QStringLiteral("found.png")));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write("now it is there");
+        copy.close();
+        QCOMPARE(queue.requeueFound(), 1);
+        QCOMPARE(queue.entry(12, 1)->state, OcrQueue::Pending);
+        QCOMPARE(claimOf(12, 1).second, 0);
+        QCOMPARE(queue.entry(12, 2)->state, OcrQueue::Unreadable);
+        QCOMPARE(queue.entry(12, 3)->state, OcrQueue::Unreadable);
+        QCOMPARE(queue.requeueFound(), 0);
+    }
+
+    // A card stored in this process wakes the background reader: its pictures are read at
+    // once, long before the reader's next look.
+    void storedCardWakesTheBackgroundReader()
+    {
+        OcrBackground background(m_dataDir, m_serverDir, makeEngine);
+        QStringList texts;
+        connect(&background, &OcrBackground::progressChanged, &background, [&](const QString &t) { texts.append(t); });
+        background.start();
+        // The first look finds nothing and the reader goes idle.
+        QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), 30000);
+
+        const QString page = m_dir.filePath(QStringLiteral("wake.png"));
+        QVERIFY(OcrPage::render(OcrPage::lines(), false).save(page));
+        QFile pageFile(page);
+        QVERIFY(pageFile.open(QIODevice::ReadOnly));
+        addItem(13, 1, 2, QStringLiteral("wake.png"), pageFile.readAll());
+        QCOMPARE(OcrQueue(db(), m_serverDir).enqueueCard(13), 1);
+        OcrQueue queue(db(), m_serverDir);
+        QTRY_COMPARE_WITH_TIMEOUT(queue.entry(13, 1) ? int(queue.entry(13, 1)->state) : -1, int(OcrQueue::Done),
+                                  OcrBackground::idleSeconds * 1000 / 2);
+        background.stop();
+    }
+
+    // Without a model nothing can be read at all: once a picture waits (the model is loaded
+    // for the first one), the status text says so and stays, and the picture waits on.
+    void backgroundReaderSaysWhenItCannotRead()
+    {
+        QTemporaryDir noModels;
+        QVERIFY(noModels.isValid());
+        const QString page = m_dir.filePath(QStringLiteral("nomodel.png"));
+        QVERIFY(OcrPage::render(OcrPage::lines(), false).save(page));
+        QFile pageFile(page);
+        QVERIFY(pageFile.open(QIODevice::ReadOnly));
+        addItem(15, 1, 2, QStringLiteral("nomodel.png"), pageFile.readAll());
+        OcrQueue queue(db(), m_serverDir);
+        QCOMPARE(queue.enqueueCard(15), 1);
+
+        OcrBackground background(m_dataDir, m_serverDir, [models = noModels.path()](QString *) {
+            return std::make_unique<OcrEngine>(OcrSettings{}, models);
+        });
+        QStringList texts;
+        connect(&background, &OcrBackground::progressChanged, &background, [&](const QString &t) { texts.append(t); });
+        background.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty() && texts.last().startsWith(OcrBackground::stoppedText(QString())), 30000);
+        QVERIFY2(texts.last().contains(QStringLiteral("Arabic")), qPrintable(texts.last()));
+        background.stop();
+        QCOMPARE(queue.entry(15, 1)->state, OcrQueue::Pending);
+    }
+
+    // The file-information window shows a fax page by page.
+    void pageTextNoteShowsEveryPage()
+    {
+        addItem(14, 1, 2, QStringLiteral("fax.tif"));
+        OcrQueue queue(db(), m_serverDir);
+        QCOMPARE(queue.enqueueCard(14), 1);
+        const std::optional<OcrQueue::Job> job = queue.claim();
+        QVERIFY(job);
+        OcrResult read;
+        read.readable = true;
+        read.text = QStringLiteral("الصفحة الأولى") + OcrText::pageMark + OcrText::pageMark + QStringLiteral("كلمة الثالثة");
+        QVERIFY(queue.finish(*job, read));
+        const QString note = OcrQueue::pageTextNote(m_dataDir, 14, 1);
+        QVERIFY2(note.contains(QStringLiteral("الصفحة 1:\nالصفحة الأولى")), qPrintable(note));
+        QVERIFY2(note.contains(QStringLiteral("الصفحة 2:\nلا يوجد نص مقروء")), qPrintable(note));
+        QVERIFY2(note.contains(QStringLiteral("الصفحة 3:\nكلمة الثالثة")), qPrintable(note));
+        QVERIFY(!note.contains(OcrText::pageMark));
+    }
+
+    // One reader per core, but no more than half the memory holds.
+    void defaultWorkersFitTheMemory_data()
+    {
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<qint64>("memoryMiB");
+        QTest::addColumn<int>("workers");
+        QTest::newRow("2 cores, 8 GB") << 2 << qint64(8192) << 2;
+        QTest::newRow("16 cores, 8 GB") << 16 << qint64(8192) << 5;
+        QTest::newRow("4 cores, 1 GB") << 4 << qint64(1024) << 1;
+        QTest::newRow("memory unknown") << 3 << qint64(0) << 3;
+    }
+
+    void defaultWorkersFitTheMemory()
+    {
+        QFETCH(int, cores);
+        QFETCH(qint64, memoryMiB);
+        QFETCH(int, workers);
+        QCOMPARE(OcrWorker::defaultWorkers(cores, memoryMiB * 1024 * 1024), workers);
     }
 };
 

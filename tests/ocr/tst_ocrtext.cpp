@@ -68,6 +68,17 @@ private slots:
         QTest::newRow("lam-alef ligature becomes letters")
             << QString(QChar(0xFEFB)) + QStringLiteral("ت") << QStringLiteral("لات");
         QTest::newRow("spaces at the ends go") << QStringLiteral("  بناء  ") << QStringLiteral("بناء");
+        QTest::newRow("Persian yeh and keheh become Arabic")
+            << QStringLiteral("التاریخ کتاب") << QStringLiteral("التاريخ كتاب");
+        QTest::newRow("heh goal and yeh barree become Arabic")
+            << QStringLiteral("\u06C1ذا التار\u06D2") << QStringLiteral("هذا التاري");
+        QTest::newRow("Eastern digits become Arabic-Indic")
+            << QStringLiteral("الرقم: ٤۳۱/۲۰۲۳") << QStringLiteral("الرقم: ٤٣١/٢٠٢٣");
+        QTest::newRow("Latin comma after an Arabic word")
+            << QStringLiteral("صباحا, لذا يرجى") << QStringLiteral("صباحا، لذا يرجى");
+        QTest::newRow("Latin comma between Latin words stays")
+            << QStringLiteral("Baghdad, Iraq") << QStringLiteral("Baghdad, Iraq");
+        QTest::newRow("comma inside a number stays") << QStringLiteral("مبلغ 1,500") << QStringLiteral("مبلغ 1,500");
     }
 
     void readingLine()
@@ -75,6 +86,51 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, stored);
         QCOMPARE(OcrText::readingLine(line), stored);
+    }
+
+    // Latin words that the model made of Arabic letters go; Latin words of a Latin line,
+    // addresses, numbers and confident words stay.
+    void dropLatinJunk_data()
+    {
+        QTest::addColumn<QStringList>("line");      // the words of one line
+        QTest::addColumn<QList<float>>("confidence");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("junk in an Arabic line")
+            << QStringList{QStringLiteral("مع"), QStringLiteral("Kal"), QStringLiteral("فائق"), QStringLiteral("الشكر")}
+            << QList<float>{90, 40, 88, 91} << QStringLiteral("مع فائق الشكر");
+        QTest::newRow("an address stays")
+            << QStringList{QStringLiteral("البريد"), QStringLiteral("info@example.org"), QStringLiteral("أو"), QStringLiteral("الاتصال")}
+            << QList<float>{90, 40, 88, 91} << QStringLiteral("البريد info@example.org أو الاتصال");
+        QTest::newRow("a number stays")
+            << QStringList{QStringLiteral("رقم"), QStringLiteral("N0.5"), QStringLiteral("في"), QStringLiteral("الملف")}
+            << QList<float>{90, 40, 88, 91} << QStringLiteral("رقم N0.5 في الملف");
+        QTest::newRow("a confident Latin word stays")
+            << QStringList{QStringLiteral("برنامج"), QStringLiteral("Marqelo"), QStringLiteral("الجديد"), QStringLiteral("للأرشفة")}
+            << QList<float>{90, 93, 88, 91} << QStringLiteral("برنامج Marqelo الجديد للأرشفة");
+        QTest::newRow("a Latin line stays")
+            << QStringList{QStringLiteral("Case"), QStringLiteral("file"), QStringLiteral("Court")}
+            << QList<float>{50, 40, 60} << QStringLiteral("Case file Court");
+    }
+
+    void dropLatinJunk()
+    {
+        QFETCH(QStringList, line);
+        QFETCH(QList<float>, confidence);
+        QFETCH(QString, kept);
+        QList<OcrWord> words;
+        for (qsizetype i = 0; i < line.size(); ++i)
+            words.append({line.at(i), confidence.at(i), {}, i == 0});
+        words.append({QStringLiteral("السطر"), 90, {}, true}); // the next line is left alone
+        words.append({QStringLiteral("Ok"), 20, {}, false});
+        OcrText::dropLatinJunk(words);
+        QCOMPARE(OcrText::lines(words), (QStringList{kept, QStringLiteral("السطر Ok")}));
+    }
+
+    void pagesAreSplitAtPageMarks()
+    {
+        QCOMPARE(OcrText::pages(QStringLiteral("أ") + OcrText::pageMark + OcrText::pageMark + QStringLiteral("ج")),
+                 (QStringList{QStringLiteral("أ"), QString(), QStringLiteral("ج")}));
+        QCOMPARE(OcrText::pages(QStringLiteral("سطر\nسطر")), QStringList{QStringLiteral("سطر\nسطر")});
     }
 };
 

@@ -121,7 +121,7 @@ private Q_SLOTS:
         services.action = [](int) { return nullptr; };
         services.refresh = [] {};
         services.canPrint = [] { return true; };
-        services.handOver = [](const QString &, const QString &, qint64) { return true; };
+        services.handOver = [](const QString &, const QString &, qint64) { return QString(); };
         services.textTool = &m_textTool;
         services.jpegQuality = &m_jpegQuality;
         m_viewer = new ViewerCommands(services, m_frame);
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(acquireToEnd());
         QStringList expected;
         for (int i = 1; i <= 10; ++i)
-            expected << QStringLiteral("Acquired Image %1").arg(i);
+            expected << QStringLiteral("صورة ممسوحة %1").arg(i);
         QTRY_COMPARE(titles(), expected);
         QTRY_VERIFY(!m_scanner->progressDialog());
         QVERIFY(m_informed.isEmpty());
@@ -155,7 +155,7 @@ private Q_SLOTS:
         // Acquiring again takes the next feeder load from the device that is still open.
         QVERIFY(acquireToEnd());
         QTRY_COMPARE(titles().size(), 20);
-        QCOMPARE(titles().last(), QStringLiteral("Acquired Image 21"));
+        QCOMPARE(titles().last(), QStringLiteral("صورة ممسوحة 21"));
         QCOMPARE(m_opened, QStringList{QStringLiteral("test:0")});
     }
 
@@ -251,7 +251,7 @@ private Q_SLOTS:
         m_profile->writeScanner({QStringLiteral("test:0"), QStringLiteral("Gray"), 75});
         makeScanner(calls);
         QVERIFY(acquireToEnd());
-        QTRY_COMPARE(titles(), (QStringList{QStringLiteral("Acquired Image 1"), QStringLiteral("Acquired Image 2")}));
+        QTRY_COMPARE(titles(), (QStringList{QStringLiteral("صورة ممسوحة 1"), QStringLiteral("صورة ممسوحة 2")}));
         QCOMPARE(m_informed, QStringList{QStringLiteral("انحشر الورق في الماسح. الصفحات الممسوحة قبل ذلك باقية (2).")});
         QTRY_VERIFY(!m_scanner->progressDialog());
     }

@@ -296,13 +296,28 @@ private Q_SLOTS:
         QCOMPARE(result.request.title, title);
     }
 
+    // The same phrase searched exactly and flexibly opens two tabs that say which is which.
+    void titleSaysHowThePhraseWasMatched()
+    {
+        ArchiveSearchInput input = general(QStringLiteral("عقد"));
+        input.flexibleArabic = true;
+        const QString flexible = ArchiveQuery::compose(input, UserCodes).request.title;
+        input.flexibleArabic = false;
+        const QString exact = ArchiveQuery::compose(input, UserCodes).request.title;
+        QCOMPARE(flexible, QStringLiteral("عقد (مطابقة مرنة)"));
+        QCOMPARE(exact, QStringLiteral("عقد (مطابقة تامة)"));
+        input = byClass(QStringLiteral("12"), QStringLiteral("ايجار"));
+        input.flexibleArabic = false;
+        QCOMPARE(ArchiveQuery::compose(input, UserCodes).request.title, QStringLiteral("ايجار (مطابقة تامة)"));
+    }
+
     void requestShape()
     {
         ArchiveSearchInput input = general(QStringLiteral("عقد"));
         input.images = false;
         ArchiveQueryResult result = ArchiveQuery::compose(input, UserCodes);
         QVERIFY(result.ok);
-        QCOMPARE(result.request.title, QStringLiteral("عقد"));
+        QCOMPARE(result.request.title, ArchiveQuery::matchingTitle(QStringLiteral("عقد"), input.flexibleArabic));
         QCOMPARE(result.request.mode, 2);
         QString query = result.request.query;
         QVERIFY2(query.startsWith(QLatin1String("SELECT * FROM FILESERVER WHERE d1 >= ? AND d1 < ?")), qPrintable(query));
@@ -314,7 +329,7 @@ private Q_SLOTS:
         input = byClass(QStringLiteral("12"), QStringLiteral("a+b"));
         input.texts = false;
         result = ArchiveQuery::compose(input, UserCodes);
-        QCOMPARE(result.request.title, QStringLiteral("a+b"));
+        QCOMPARE(result.request.title, ArchiveQuery::matchingTitle(QStringLiteral("a+b"), input.flexibleArabic));
         query = result.request.query;
         QVERIFY(!query.contains(QLatin1String("s5 LIKE")));
         QVERIFY(query.indexOf(QLatin1String("instr(s1")) < query.indexOf(QLatin1String("s6 LIKE")));
@@ -493,6 +508,82 @@ private Q_SLOTS:
         for (const Item &card : cards)
             QVERIFY(addItem(dataDir(), card));
         QCOMPARE(rowsFor(input), expected);
+    }
+
+    // The text read off pictures, as the reading gave it: spaces put into words and left out
+    // between them, a letter misread; a phrase is found there as the flexible search forgives
+    // it, and never through another word one letter apart, a misread short word, or letters
+    // that meet across words.
+    void forgivingPageText_data()
+    {
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<QStringList>("exact");
+        QTest::addColumn<QStringList>("flexible");
+        const QStringList none;
+        // Spaces the reading put into a word, or left out between two.
+        QTest::newRow("spaces inside a word") << QStringLiteral("المستشفى") << none << QStringList{"30/1"};
+        QTest::newRow("spaces inside a word, hamza") << QStringLiteral("الاستئناف") << none << QStringList{"31/1"};
+        QTest::newRow("two words, one of them broken") << QStringLiteral("محكمة الاستئناف") << none << QStringList{"31/1"};
+        QTest::newRow("space left out between words") << QStringLiteral("الإيجار السنوي") << none << QStringList{"33/1"};
+        // One misread letter in a long word.
+        QTest::newRow("a letter misread") << QStringLiteral("الصلاحيات") << none << QStringList{"32/1"};
+        QTest::newRow("a letter misread, in a phrase") << QStringLiteral("مديرية الصلاحيات") << none << QStringList{"32/1"};
+        // Printed as read: found either way.
+        QTest::newRow("a word read right") << QStringLiteral("الحكومي") << QStringList{"30/1"} << QStringList{"30/1"};
+        QTest::newRow("a word read right, other spelling") << QStringLiteral("محكمه") << none << QStringList{"31/1"};
+        // Must not match.
+        QTest::newRow("another common word one letter apart") << QStringLiteral("الاستثمار") << none << none;
+        QTest::newRow("another word one letter apart, on the list") << QStringLiteral("الإدارة") << none << none;
+        QTest::newRow("short word one letter apart") << QStringLiteral("المدين") << none << none;
+        QTest::newRow("short word, a letter misread") << QStringLiteral("طلب") << none << none;
+        QTest::newRow("the last letter misread") << QStringLiteral("المستشفى المركزي") << none << none;
+        QTest::newRow("two letters misread in a word") << QStringLiteral("تحديد الصلاحيات") << none << none;
+        QTest::newRow("short word across two words") << QStringLiteral("علي") << none << none;
+        QTest::newRow("spaces in the fields are the fields' own") << QStringLiteral("المخزن") << none << none;
+    }
+
+    void forgivingPageText()
+    {
+        QFETCH(QString, phrase);
+        QFETCH(QStringList, exact);
+        QFETCH(QStringList, flexible);
+        // Picture items, each with the text read off it; 39/1's notes hold a broken word.
+        const QList<std::pair<Item, QString>> pictures{
+            {{30, 1, 2, "@3@", at(2024, 1, 5), "a.png", "", "", ""},
+             QStringLiteral("السيد مدير عام الم ست شفى الحكومي المحترم")},
+            {{31, 1, 2, "@3@", at(2024, 1, 5), "b.png", "", "", ""},
+             QStringLiteral("إلى محكمة الا ست ئناف الموقرة نرفع هذا الطعن")},
+            {{32, 1, 2, "@3@", at(2024, 1, 5), "c.png", "", "", ""},
+             QStringLiteral("تعميم مديرية الضلاحيات الإدارية")},
+            {{33, 1, 2, "@3@", at(2024, 1, 5), "d.png", "", "", ""}, QStringLiteral("عقد الايجارالسنوي للمكتب")},
+            {{34, 1, 2, "@3@", at(2024, 1, 5), "e.png", "", "", ""},
+             QStringLiteral("كتاب في تاريخ الاستعمار الحديث بالإشارة إلى كتابكم")},
+            {{35, 1, 2, "@3@", at(2024, 1, 5), "f.png", "", "", ""}, QStringLiteral("نرجو أن يسلم المدير نسخة ظلب")},
+            {{36, 1, 2, "@3@", at(2024, 1, 5), "g.png", "", "", ""}, QStringLiteral("زيارة المستشفر المركزي")},
+            {{37, 1, 2, "@3@", at(2024, 1, 5), "h.png", "", "", ""}, QStringLiteral("اجتمع مع ليلى في المكتب")},
+            {{38, 1, 2, "@3@", at(2024, 1, 5), "j.png", "", "", ""}, QStringLiteral("تحديد الضلاحيئت")},
+            {{39, 1, 2, "@3@", at(2024, 1, 5), "i.png", "", "كشف المخ زن", ""}, QString()},
+        };
+        QSqlDatabase db = Database::connection(dataDir(), DbFile::Arch);
+        for (const auto &[item, text] : pictures) {
+            QVERIFY(addItem(dataDir(), item));
+            if (text.isNull())
+                continue;
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, item_sn, state, text) "
+                                         "SELECT n1, n2, sn, 1, ? FROM FILESERVER WHERE n1 = ? AND n2 = ?"));
+            query.addBindValue(text);
+            query.addBindValue(item.card);
+            query.addBindValue(item.item);
+            QVERIFY(query.exec());
+        }
+        ArchiveSearchInput input = general(phrase);
+        QCOMPARE(rowsFor(input), exact);
+        input.flexibleArabic = true;
+        QCOMPARE(rowsFor(input), flexible);
+        // The fields' own search is unchanged: without the page texts nothing is found.
+        input.pictureText = false;
+        QCOMPARE(rowsFor(input), QStringList{});
     }
 
     // The index of folded texts follows every write to FILESERVER, as the other one does.

@@ -48,13 +48,16 @@ private Q_SLOTS:
         QCOMPARE(BrowserAddress::toUrl(address), url);
     }
 
+    // ".htm" is appended unless the name typed ends with it (or ".html").
     void savedPageGetsHtmAppended_data()
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("saved");
         QTest::newRow("bare name") << "/tmp/x/page" << "/tmp/x/page.htm";
         QTest::newRow("mhtml chosen") << "/tmp/x/page.mhtml" << "/tmp/x/page.mhtml.htm";
-        QTest::newRow("htm chosen") << "/tmp/x/page.htm" << "/tmp/x/page.htm.htm";
+        QTest::newRow("htm chosen: kept") << "/tmp/x/page.htm" << "/tmp/x/page.htm";
+        QTest::newRow("HTML chosen: kept") << "/tmp/x/page.HTML" << "/tmp/x/page.HTML";
+        QTest::newRow("htm inside the name") << "/tmp/x/page.htm.bak" << "/tmp/x/page.htm.bak.htm";
     }
 
     void savedPageGetsHtmAppended()

@@ -184,7 +184,7 @@ private Q_SLOTS:
         QTest::keyClick(phrase(), Qt::Key_Return); // the search button is the default
         QCOMPARE(requests.size(), 1);
         const auto request = requests.at(0).at(0).value<ReportRequest>();
-        QCOMPARE(request.title, QStringLiteral("lease"));
+        QCOMPARE(request.title, QStringLiteral("lease (مطابقة مرنة)"));
         QCOMPARE(request.mode, 2);
         QCOMPARE(found(m_dataDir->path(), request), (QStringList{"1/1", "1/2"})); // not class 7
         QCOMPARE(contents(lastQueryPath()), LastQueryFile::text(request).toUtf8());
@@ -210,7 +210,7 @@ private Q_SLOTS:
         click("button1");
         QCOMPARE(requests.size(), 1);
         auto request = requests.at(0).at(0).value<ReportRequest>();
-        QCOMPARE(request.title, QStringLiteral("عقد+ايجار"));
+        QCOMPARE(request.title, QStringLiteral("عقد+ايجار (مطابقة مرنة)"));
         QCOMPARE(found(m_dataDir->path(), request), QStringList{"1/1"});
 
         // A class typed into the combo.
@@ -259,6 +259,28 @@ private Q_SLOTS:
         QCOMPARE(after.generalSearch, false);
         QCOMPARE(after.files, false);
         QCOMPARE(after.fromDate, QDate(2020, 3, 5));
+    }
+
+    // The dialog lives for the whole run: a to date left as the dialog set it is today at
+    // each opening (a search the next day reaches that day's cards); one the user typed stays.
+    void toDateIsTodayAtEachOpening()
+    {
+        auto *to = child<QDateEdit>("date1072");
+        QCOMPARE(to->date(), QDate::currentDate());
+        QDate today = QDate::currentDate().addDays(1);
+        m_dlg->setToday([&today] { return today; });
+        m_dlg->close();
+        m_dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+        QCOMPARE(to->date(), today);
+        QCOMPARE(m_dlg->input().toDate, today);
+
+        to->setDate(QDate(2024, 6, 1));
+        m_dlg->close();
+        today = today.addDays(1);
+        m_dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+        QCOMPARE(to->date(), QDate(2024, 6, 1));
     }
 
     void unreadableStartAndClasses()

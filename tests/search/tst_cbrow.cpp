@@ -152,10 +152,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("savedName");
         QTest::newRow("page") << "page" << "page.htm";
         QTest::newRow("name ending in .mhtml") << "page.mhtml" << "page.mhtml.htm";
+        QTest::newRow("name typed with .htm") << "page.htm" << "page.htm";
     }
 
-    // The page is written under the chosen name + ".htm" with its picture in the "_files"
-    // folder beside it, and the card gets a row naming it, its folder ending in a separator,
+    // The page is written under the chosen name + ".htm" (a name typed with ".htm" as it is)
+    // with its picture in the "_files" folder beside it, and the card gets a row naming it, its folder ending in a separator,
     // and image 3. Reopened with the original picture gone, the page still shows it.
     void savedPageGoesIntoTheCard()
     {
@@ -169,7 +170,7 @@ private Q_SLOTS:
         QList<AttachmentRow> rows;
         TestBrow browser(source, [&](const AttachmentRow &row) {
             rows << row;
-            return true;
+            return QString();
         });
         QSignalSpy loaded(browser.page(), &QWebEnginePage::loadFinished);
         QVERIFY(waitLoaded(loaded));
@@ -184,7 +185,11 @@ private Q_SLOTS:
         QCOMPARE(saved.constFirst().at(2).toBool(), true);
         QVERIFY2(browser.m_messages.isEmpty(), qPrintable(browser.m_messages.join(QLatin1Char('\n'))));
         QVERIFY(QFileInfo(savedPath).isFile());
-        QVERIFY(!QFileInfo::exists(browser.m_chosen)); // nothing under the bare chosen name
+        if (savedName != chosenName)
+            QVERIFY(!QFileInfo::exists(browser.m_chosen)); // nothing under the bare chosen name
+        // The pictures' folder is named after the page: page_files for page.htm.
+        QVERIFY(QFileInfo(saveDir + QLatin1Char('/') + QFileInfo(savedName).completeBaseName()
+                          + QStringLiteral("_files")).isDir());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.constFirst().name, savedName);
         QCOMPARE(rows.constFirst().sourceFolder, saveDir + QLatin1Char('/'));
@@ -209,7 +214,7 @@ private Q_SLOTS:
         QList<AttachmentRow> rows;
         TestBrow browser(writeFixturePage(dir.path()), [&](const AttachmentRow &row) {
             rows << row;
-            return true;
+            return QString();
         });
         QSignalSpy loaded(browser.page(), &QWebEnginePage::loadFinished);
         QVERIFY(waitLoaded(loaded));
@@ -237,11 +242,11 @@ private Q_SLOTS:
         QStringList rowsB;
         TestBrow a(source, [&](const AttachmentRow &row) {
             rowsA << row.name;
-            return true;
+            return QString();
         });
         TestBrow b(source, [&](const AttachmentRow &row) {
             rowsB << row.name;
-            return true;
+            return QString();
         });
         QSignalSpy loadedA(a.page(), &QWebEnginePage::loadFinished);
         QSignalSpy loadedB(b.page(), &QWebEnginePage::loadFinished);
@@ -263,7 +268,8 @@ private Q_SLOTS:
     void refusedByTheCardSaysWhereThePageIs()
     {
         QTemporaryDir dir;
-        TestBrow browser(writeFixturePage(dir.path()), [](const AttachmentRow &) { return false; });
+        TestBrow browser(writeFixturePage(dir.path()),
+                         [](const AttachmentRow &) { return QStringLiteral("البطاقة مشغولة بحفظ بطاقة"); });
         QSignalSpy loaded(browser.page(), &QWebEnginePage::loadFinished);
         QVERIFY(waitLoaded(loaded));
         QSignalSpy saved(&browser, &CBrow::pageSaved);
@@ -285,7 +291,7 @@ private Q_SLOTS:
         int handed = 0;
         TestBrow browser(writeFixturePage(dir.path()), [&](const AttachmentRow &) {
             ++handed;
-            return true;
+            return QString();
         });
         QSignalSpy loaded(browser.page(), &QWebEnginePage::loadFinished);
         QVERIFY(waitLoaded(loaded));
@@ -470,7 +476,7 @@ private Q_SLOTS:
         QList<AttachmentRow> rows;
         TestBrow browser(help, [&](const AttachmentRow &row) {
             rows << row;
-            return true;
+            return QString();
         });
         QSignalSpy loaded(browser.page(), &QWebEnginePage::loadFinished);
         QVERIFY(waitLoaded(loaded));
@@ -508,7 +514,7 @@ private Q_SLOTS:
         int handed = 0;
         TestBrow browser(QStringLiteral("http://127.0.0.1:%1/").arg(port), [&](const AttachmentRow &) {
             ++handed;
-            return true;
+            return QString();
         });
         QSignalSpy loaded(browser.page(), &QWebEnginePage::loadFinished);
         QVERIFY(loaded.wait(kLoadTimeout));

@@ -16,11 +16,15 @@
 #include "FileCopyRecord.h"
 #include "ReportFiles.h"
 #include "ReportFixture.h"
+#include "ReportTexts.h"
 #include "ThumbnailMaker.h"
 #include "../WidgetFit.h"
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
+#include <QToolTip>
+#include <QSqlQuery>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -314,6 +318,8 @@ private Q_SLOTS:
         const CGridCtrl *items = report->itemGrid();
         QVERIFY(!items->isColumnHidden(CFReport::ItemCardColumn));
         QCOMPARE(items->horizontalHeaderItem(CFReport::ItemCardColumn)->text(), QStringLiteral("البطاقة"));
+        // The item's description is headed as in the card's files grid, not as the card's notes.
+        QCOMPARE(items->horizontalHeaderItem(2)->text(), QStringLiteral("شرح"));
         QCOMPARE(items->cellText(0, CFReport::ItemCardColumn), QStringLiteral("4\nعقد ايجار"));
         QVERIFY(items->item(0, 0)->toolTip().startsWith(QStringLiteral("بطاقة 4: عقد ايجار")));
         const CGridCtrl *texts = report->textGrid();
@@ -506,6 +512,37 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(root() + QStringLiteral("/out")).isDir());
     }
 
+    // A folder whose parents are missing is made with them; one that cannot be made (a file
+    // stands where a parent should be) keeps the dialog open with a message.
+    void copyToFolderDialogMakesMissingParents()
+    {
+        QStringList messages;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&messages] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                messages << box->text();
+                box->close();
+            }
+        });
+        closer.start(20);
+        CCopyToFolderDlg dialog;
+        dialog.folderEdit()->setText(root() + QStringLiteral("/2026/March/reports"));
+        dialog.accept();
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(QFileInfo(root() + QStringLiteral("/2026/March/reports")).isDir());
+
+        QFile blocker(root() + QStringLiteral("/taken"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        CCopyToFolderDlg refused;
+        refused.folderEdit()->setText(root() + QStringLiteral("/taken/reports"));
+        refused.accept();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.constFirst().startsWith(QStringLiteral("تعذر إنشاء المجلد")), qPrintable(messages.constFirst()));
+        QCOMPARE(refused.result(), int(QDialog::Rejected));
+    }
+
     // The copy-to-folder dialog reads whole right to left, at its opening size and at the
     // smallest size it allows.
     void copyToFolderDialogIsWhole()
@@ -553,7 +590,8 @@ private Q_SLOTS:
         const QString stored = root() + QStringLiteral("/server/Ser1/4&2&p4.png");
         emit report->itemGrid()->cellDoubleClicked(0, 0);
         QCOMPARE(info.size(), 1);
-        QCOMPARE(info[0], (QVariantList{stored, QStringLiteral("k4"), QStringLiteral("n4")}));
+        QCOMPARE(info[0].mid(0, 3), (QVariantList{stored, QStringLiteral("k4"), QStringLiteral("n4")}));
+        QVERIFY(info[0].at(3).value<TextSpans>().isEmpty()); // no phrase searched
 
         report->itemGrid()->setCurrentCell(0, 1);
         report->showItemCard();
@@ -575,6 +613,77 @@ private Q_SLOTS:
     }
 
     // Right to left: the item grid sits on the right; each thumbnail is centred in its cell.
+    // A row found only through the text read off its picture shows why: the passage that holds
+    // the phrase, highlighted, as the tooltip of its mark and in the file-information window.
+    void pageTextMarkShowsWhereThePhraseIs_data()
+    {
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<bool>("flexible");
+        QTest::addColumn<QString>("marked"); // the page text highlighted
+        QTest::newRow("flexible, spaces the reading put in") << QStringLiteral("المستشفى") << true << QStringLiteral("الم ست شفى");
+        QTest::newRow("flexible, a letter misread") << QStringLiteral("الصلاحيات") << true << QStringLiteral("الضلاحيات");
+        QTest::newRow("exact") << QStringLiteral("الحكومي") << false << QStringLiteral("الحكومي");
+    }
+
+    void pageTextMarkShowsWhereThePhraseIs()
+    {
+        QFETCH(QString, phrase);
+        QFETCH(bool, flexible);
+        QFETCH(QString, marked);
+        QVERIFY(addPicture(root(), 4));
+        QString page;
+        for (int i = 0; i < 30; ++i)
+            page += QStringLiteral("كلام قبل العبارة ");
+        page += QStringLiteral("السيد مدير الم ست شفى الحكومي <b>المحترم</b> تعميم الضلاحيات");
+        for (int i = 0; i < 30; ++i)
+            page += QStringLiteral(" وكلام بعدها");
+        {
+            QSqlQuery query(Database::connection(dataDir(), DbFile::Arch));
+            query.prepare(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, item_sn, state, text) "
+                                         "SELECT n1, n2, sn, 1, ? FROM FILESERVER WHERE n1 = 4"));
+            query.addBindValue(page);
+            QVERIFY(query.exec());
+        }
+        ReportRequest request = allRows();
+        request.pageTextPhrase = phrase;
+        request.pageTextFolded = flexible;
+        auto report = makeReport(request);
+        QSignalSpy finished(report->loader(), &ReportLoader::passFinished);
+        QSignalSpy info(report.get(), &CFReport::fileInfoRequested);
+        report->show();
+        report->start();
+        QVERIFY(waitForPass(*report, 1, finished));
+
+        const QString tip = report->itemGrid()->item(0, 1)->toolTip();
+        QVERIFY2(tip.startsWith(QStringLiteral("<p dir=\"rtl\">")) && tip.contains(ReportTexts::PageTextOnlyTip), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("font-weight:bold\">") + marked + QStringLiteral("</span>")), qPrintable(tip));
+        // The passage only, cut at words, and the page's own markup shown as text.
+        QVERIFY2(tip.contains(QStringLiteral("… ")) && tip.contains(QStringLiteral(" …")), qPrintable(tip));
+        QVERIFY(tip.size() < page.size());
+        QVERIFY2(tip.contains(QStringLiteral("&lt;b&gt;المحترم&lt;/b&gt;")), qPrintable(tip));
+        const QString description = report->itemGrid()->item(0, 1)->data(Qt::AccessibleDescriptionRole).toString();
+        QVERIFY2(description.contains(marked) && !description.contains(QStringLiteral("<span")), qPrintable(description));
+
+        if (const QString path = qEnvironmentVariable("MARQELO_SCREENSHOT"); !path.isEmpty()) {
+            QVERIFY(QTest::qWaitForWindowExposed(report.get()));
+            const QRect cell = report->itemGrid()->visualItemRect(report->itemGrid()->item(0, 1));
+            QToolTip::showText(report->itemGrid()->viewport()->mapToGlobal(cell.center()), tip, report->itemGrid());
+            QTRY_VERIFY(QToolTip::isVisible());
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (widget->inherits("QTipLabel"))
+                    QVERIFY(QTest::qWaitForWindowExposed(widget));
+            }
+            QVERIFY(report->screen()->grabWindow(0).save(path));
+        }
+
+        emit report->itemGrid()->cellDoubleClicked(0, 0);
+        QCOMPARE(info.size(), 1);
+        const QString text = info[0].at(2).toString();
+        const TextSpans found = info[0].at(3).value<TextSpans>();
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(text.mid(found.first().start, found.first().length), marked);
+    }
+
     void layoutAndScreenshot()
     {
         for (int card = 1; card <= 3; ++card)

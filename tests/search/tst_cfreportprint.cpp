@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -249,6 +250,49 @@ private Q_SLOTS:
         QTRY_VERIFY(guard.isNull());
         QVERIFY(!CViewPrintPreview::previewOf(report));
         QCOMPARE(report->printMode(), int(ReportPrinting::NoPrint));
+    }
+
+    // A preview of rows without pictures (here a document) says on its page why it shows
+    // nothing, where it once showed a blank page.
+    void previewWithoutPicturesSaysSo()
+    {
+        QWidget mainWindow;
+        auto *layout = new QVBoxLayout(&mainWindow);
+        auto *report = loadedReport(true, &mainWindow).release();
+        QVERIFY(report);
+        layout->addWidget(report);
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        // Dark pixels of a preview whose page is made: the text of the page, if any.
+        const auto ink = [](CViewPrintPreview *preview) {
+            preview->previewWidget()->fitInView();
+            QCoreApplication::processEvents();
+            const QImage image = preview->previewWidget()->grab().toImage();
+            int dark = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    dark += qGray(image.pixel(x, y)) < 60;
+            return dark;
+        };
+        QWidget blankView;
+        CViewPrintPreview *blank = CViewPrintPreview::open(&blankView, nullptr, QStringLiteral("blank"),
+                                                           [](QPrinter *printer) { QPainter painter(printer); });
+        blank->resize(900, 800);
+        QTRY_COMPARE(blank->previewWidget()->pageCount(), 1);
+        const int blankInk = ink(blank);
+        blank->close();
+
+        report->itemGrid()->clearSelection();
+        report->itemGrid()->selectionModel()->select(report->itemGrid()->model()->index(rowOfCard(*report, 4), 1),
+                                                     QItemSelectionModel::Select);
+        report->printPreview();
+        CViewPrintPreview *preview = CViewPrintPreview::previewOf(report);
+        QVERIFY(preview);
+        preview->resize(900, 800);
+        QTRY_COMPARE(preview->previewWidget()->pageCount(), 1);
+        const int noteInk = ink(preview);
+        QVERIFY2(noteInk > blankInk + 200, qPrintable(QStringLiteral("%1 against %2").arg(noteInk).arg(blankInk)));
+        preview->close();
     }
 
     void previewClosesWithItsReport()

@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -58,7 +61,7 @@ private Q_SLOTS:
         QString message;
         answerNextMessageBox(&message, QMessageBox::Ok);
         child<QAbstractButton>(&wizard, "button12324")->click();
-        QCOMPARE(message, QStringLiteral("You must accept the agreement"));
+        QCOMPARE(message, CWelcomePage::notAcceptedMessage());
         QCOMPARE(wizard.currentId(), CWelcomePage::PageId);
         QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("Archive"))));
 
@@ -68,6 +71,41 @@ private Q_SLOTS:
         const QString proposed = home.filePath(QStringLiteral("Archive"));
         QVERIFY(QFileInfo(proposed).isDir());
         QCOMPARE(child<QLineEdit>(&wizard, "edit1017")->text(), proposed);
+    }
+
+    // Every text the wizard shows is Arabic; only the product's name and MASTER stay Latin.
+    void textsAreArabic()
+    {
+        QTemporaryDir home;
+        CSetupWizard wizard(qEnvironmentVariable("MARQELO_MEDIUM_DIR"), home.path());
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        QStringList english;
+        const auto check = [&english](const QString &text) {
+            QString rest = text;
+            rest.remove(QStringLiteral("Marqelo")).remove(QStringLiteral("MASTER"));
+            static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+            if (rest.contains(word))
+                english << text.left(60);
+        };
+        const auto walk = [&] {
+            check(wizard.windowTitle());
+            for (const QLabel *label : wizard.findChildren<QLabel *>())
+                if (label->isVisible())
+                    check(label->text());
+            for (const QAbstractButton *button : wizard.findChildren<QAbstractButton *>())
+                if (button->isVisible())
+                    check(button->text() + QLatin1Char(' ') + button->accessibleName());
+            for (const QPlainTextEdit *edit : wizard.findChildren<QPlainTextEdit *>())
+                if (edit->isVisible())
+                    check(edit->toPlainText() + QLatin1Char(' ') + edit->accessibleName());
+        };
+        walk();
+        child<QRadioButton>(&wizard, "radio1011")->click();
+        child<QAbstractButton>(&wizard, "button12324")->click();
+        QCOMPARE(wizard.currentId(), CInstallPage::PageId);
+        walk();
+        QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral(" | "))));
     }
 
     // Both pages show their texts whole at the wizard's opening size.
@@ -144,12 +182,12 @@ private Q_SLOTS:
         CSetupWizard wizard(qEnvironmentVariable("MARQELO_MEDIUM_DIR"), home.path());
         wizard.show();
         QAbstractButton *cancel = child<QAbstractButton>(&wizard, "button2");
-        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        QCOMPARE(cancel->text(), QStringLiteral("إلغاء"));
 
         QString question;
         answerNextMessageBox(&question, QMessageBox::No);
         cancel->click();
-        QCOMPARE(question, QStringLiteral("Are you sure you want to cancel?"));
+        QCOMPARE(question, QStringLiteral("هل تريد إلغاء التنصيب؟"));
         QVERIFY(wizard.isVisible());
 
         answerNextMessageBox(&question, QMessageBox::Yes);

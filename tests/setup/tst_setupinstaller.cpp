@@ -88,6 +88,9 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(target + QStringLiteral("/wrindo")).isExecutable());
         for (const QString &folder : SetupInstaller::folders())
             QVERIFY2(QFileInfo(target + QLatin1Char('/') + folder).isDir(), qPrintable(folder));
+        // MASTER can receive files from the first start: his folder is where transfers and
+        // the workspace bar look, under the database folder.
+        QVERIFY(QFileInfo(target + QStringLiteral("/DataBase/USERS/MASTER")).isDir());
 
         const PathsRecord paths = PathsRecord::read(InstallLayout::pathsFile(target));
         QCOMPARE(paths.field(PathsRecord::DataDir), target + QStringLiteral("/DataBase"));

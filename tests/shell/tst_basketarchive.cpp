@@ -4,6 +4,7 @@
 #include "CCardDlg.h"
 #include "CClassDlg.h"
 #include "CClassPickerDlg.h"
+#include "BasketGrids.h"
 #include "CFV.h"
 #include "CGridCtrl.h"
 #include "CMainFrame.h"
@@ -140,9 +141,10 @@ private Q_SLOTS:
         CCardDlg *cardDlg = frame.cardDialog();
         QVERIFY(cardDlg->isVisible());
         const QList<AttachmentRow> rows = cardDlg->filesGrid()->rows();
+        // In the order of their records, oldest first, whatever the grid's order.
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows.at(0).name, QStringLiteral("page2.jpg"));
-        QCOMPARE(rows.at(1).name, QStringLiteral("page0.jpg"));
+        QCOMPARE(rows.at(0).name, QStringLiteral("page0.jpg"));
+        QCOMPARE(rows.at(1).name, QStringLiteral("page2.jpg"));
         for (const AttachmentRow &row : rows) {
             const QString annotation = BasketAnnotation::read(m_basketDir + u'/' + row.name);
             QVERIFY2(annotation.startsWith(QStringLiteral("FAX FROM")), qPrintable(annotation));
@@ -168,6 +170,13 @@ private Q_SLOTS:
         QVERIFY(!storedCopyExists(QStringLiteral("page1.jpg")));
         // The basket keeps its files: archiving copies them.
         QVERIFY(QFile::exists(m_basketDir + QStringLiteral("/page2.jpg")));
+
+        // 4. The basket marks the two archived faxes with their card, not the third.
+        const QString card = QStringLiteral("البطاقة %1").arg(child<QLineEdit>(cardDlg, "edit1000")->text());
+        basket->checkIndex();
+        QTRY_COMPARE(grid->cellText(0, BasketGrids::ArchivedColumn), card);
+        QTRY_COMPARE(grid->cellText(2, BasketGrids::ArchivedColumn), card);
+        QCOMPARE(grid->cellText(1, BasketGrids::ArchivedColumn), QString());
     }
 
     // The same day from the keyboard: the basket's pages with Ctrl+PageDown and Ctrl+PageUp,

@@ -553,8 +553,8 @@ private Q_SLOTS:
         for (QMdiSubWindow *window : frame.mdiArea()->subWindowList())
             titles << window->windowTitle();
         QCOMPARE(titles.size(), 10);
-        QCOMPARE(titles.first(), QStringLiteral("Acquired Image 1"));
-        QCOMPARE(titles.last(), QStringLiteral("Acquired Image 10"));
+        QCOMPARE(titles.first(), QStringLiteral("صورة ممسوحة 1"));
+        QCOMPARE(titles.last(), QStringLiteral("صورة ممسوحة 10"));
         // The pages were never saved: their tabs ask before they close.
         frame.imageViewer()->askUnsaved = [](const QString &, bool) { return UnsavedPictures::Choice::Discard; };
         frame.mdiArea()->closeAllSubWindows();
@@ -843,6 +843,26 @@ private Q_SLOTS:
         });
         frame.commandAction(CommandId::Users)->trigger();
         QCOMPARE(seen, QStringLiteral("dialog192"));
+    }
+
+    // Users added before their received-files folders were made get them when an
+    // administrator logs in, and the status bar says whose were made; a clerk's login makes
+    // none.
+    void administratorsLoginMakesMissingReceivedFolders()
+    {
+        const QString users = m_dataDir + QStringLiteral("/USERS");
+        QDir(users).removeRecursively();
+        {
+            auto clerk = loggedIn(QStringLiteral("CLERK"));
+            QVERIFY(clerk);
+            QVERIFY(!QFileInfo::exists(users));
+        }
+        auto master = loggedIn(QStringLiteral("MASTER"));
+        QVERIFY(master);
+        for (const char *name : {"MASTER", "CLERK"})
+            QVERIFY2(QFileInfo(users + QLatin1Char('/') + QLatin1String(name)).isDir(), name);
+        const QString shown = master->frame.statusBar()->currentMessage();
+        QVERIFY2(shown.contains(QStringLiteral("CLERK")) && shown.contains(QStringLiteral("MASTER")), qPrintable(shown));
     }
 
     void webPageCommandsOpenAndSaveBrowserWindows_data()

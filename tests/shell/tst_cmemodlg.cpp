@@ -67,6 +67,8 @@ private Q_SLOTS:
         const QList<QLabel *> labels = dlg.findChildren<QLabel *>();
         QStringList buddies;
         for (QLabel *label : labels) {
+            if (label->objectName() == QLatin1String("statusLine"))
+                continue; // what Save stored, not a field's label
             QVERIFY2(label->buddy(), qPrintable(label->text()));
             buddies << label->buddy()->objectName() + QLatin1Char('=') + label->text();
         }
@@ -134,6 +136,12 @@ private Q_SLOTS:
         QCOMPARE(memos.constFirst().text, QStringLiteral("call back"));
         QCOMPARE(memos.constFirst().reminderDate, QDate::currentDate());
         QVERIFY(MemoStore(db.dataDir()).memosOf(QStringLiteral("MASTER")).isEmpty());
+        // The status line says what was stored.
+        auto *status = child<QLabel>(dlg, "statusLine");
+        QVERIFY(status->isVisible());
+        QVERIFY2(status->text().contains(QStringLiteral("حُفظت المذكرة")) && status->text().contains(QStringLiteral("ali"))
+                     && status->text().contains(MemoStore::dateText(QDate::currentDate())),
+                 qPrintable(status->text()));
 
         // A name that is no user is stored as typed; clearing the box hides the memo.
         combo->setEditText(QStringLiteral("Nobody"));
@@ -143,6 +151,8 @@ private Q_SLOTS:
         const std::optional<MemoRecord> stored = MemoStore(db.dataDir()).load(sn);
         QCOMPARE(stored->addressee, QStringLiteral("Nobody"));
         QVERIFY(!stored->remind);
+        QCOMPARE(status->text(), MemoStore::savedMessage({QStringLiteral("Nobody"), QStringLiteral("call back"),
+                                                          QDate::currentDate(), false}));
         QCOMPARE(stored->text, QStringLiteral("call back"));
         QVERIFY(MemoStore(db.dataDir()).memosOf(QStringLiteral("Nobody")).isEmpty());
     }

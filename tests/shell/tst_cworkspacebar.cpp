@@ -28,6 +28,7 @@
 #include "CWorkspaceBar.h"
 #include "ClassificationStore.h"
 #include "MemoFixture.h"
+#include "ReceivedFilesWatch.h"
 #include "../WidgetFit.h"
 
 // The workspace bar in a main window offscreen, over a real database folder: its tabs and
@@ -54,9 +55,10 @@ private:
         file.write("x");
     }
 
-    // Creates the bar for the user in a shown main window, as the frame does.
+    // Creates the bar for the user in a shown main window, as the frame does; barShown false
+    // keeps it hidden from the start, as a frame whose user closed the bar does.
     CWorkspaceBar *start(const QString &userName = QStringLiteral("ALI"),
-                         const QString &classList = QStringLiteral("@"))
+                         const QString &classList = QStringLiteral("@"), bool barShown = true)
     {
         m_frame = std::make_unique<QMainWindow>();
         m_frame->resize(700, 500);
@@ -68,6 +70,7 @@ private:
         m_user.classList = classList;
         m_bar = new CWorkspaceBar(m_db->dataDir(), m_user, m_frame.get());
         m_frame->addDockWidget(Qt::RightDockWidgetArea, m_bar);
+        m_bar->setVisible(barShown);
         m_frame->show();
         if (!QTest::qWaitForWindowExposed(m_frame.get()))
             qWarning("frame not exposed");
@@ -224,6 +227,8 @@ private Q_SLOTS:
         start();
         CGridCtrl *memos = m_bar->memoGrid();
         QCOMPARE(memos->gridId(), 3331);
+        QVERIFY(memos->isColumnLeftToRight(1)); // the file name
+        QVERIFY(!memos->isColumnLeftToRight(3)); // the memo's text
         QCOMPARE(memos->rowCount(), 3);
         QCOMPARE(memos->cellText(0, 7), QString::number(yesterday));
         QCOMPARE(memos->cellText(1, 7), QString::number(due));
@@ -262,6 +267,23 @@ private Q_SLOTS:
         QTRY_VERIFY(m_bar->balloons().isEmpty());
     }
 
+    // With the bar hidden the balloon does not sit on the screen's top edge, over the main
+    // window's title bar: it stands inside the main window, at its documents area's corner.
+    void balloonOfAHiddenBarStaysInTheWindow()
+    {
+        m_db->addItem({"due.tif", "kw", "ALI", "today", QDate::currentDate(), true});
+        start(QStringLiteral("ALI"), QStringLiteral("@"), false);
+        QVERIFY(m_bar->isHidden());
+        QTRY_COMPARE_WITH_TIMEOUT(m_bar->balloons().size(), 1, 15000);
+        const CBalloon *balloon = m_bar->balloons().constFirst();
+        const QWidget *area = m_frame->centralWidget();
+        QCOMPARE(balloon->geometry().bottomRight(), area->mapToGlobal(area->rect().bottomRight()));
+        const QRect inside(area->mapToGlobal(QPoint(0, 0)), area->size());
+        QVERIFY2(inside.contains(balloon->geometry()),
+                 qPrintable(QStringLiteral("balloon at %1,%2, documents area from %3,%4")
+                                .arg(balloon->x()).arg(balloon->y()).arg(inside.x()).arg(inside.y())));
+    }
+
     void noMemoDueNoBalloon()
     {
         const QDate today = QDate::currentDate();
@@ -282,14 +304,14 @@ private Q_SLOTS:
         for (const char *name : {"a.tif", "b.tif", "c.doc"})
             write(userFolder() + QLatin1Char('/') + QLatin1String(name));
         start();
-        QCOMPARE(announced(), QStringLiteral("you have 3 files"));
+        QCOMPARE(announced(), ReceivedFilesWatch::firstLookMessage(3));
         QVERIFY(m_bar->pendingAnnouncements().isEmpty());
         QVERIFY(!m_bar->announcementBox()->isModal());
         dismissAnnouncement();
         QTRY_VERIFY(!m_bar->announcementBox());
 
         write(userFolder() + QStringLiteral("/sent.pdf"));
-        QTRY_COMPARE_WITH_TIMEOUT(announced(), QStringLiteral("you have new file sent.pdf"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(announced(), ReceivedFilesWatch::newFileMessage(QStringLiteral("sent.pdf")), 10000);
         dismissAnnouncement();
 
         QVERIFY(QFile::remove(userFolder() + QStringLiteral("/sent.pdf")));
@@ -297,11 +319,11 @@ private Q_SLOTS:
         write(userFolder() + QStringLiteral("/x1.jpg"));
         write(userFolder() + QStringLiteral("/x2.jpg"));
         // Both new files come on one tick: one box, the other waiting; sent.pdf not again.
-        QTRY_COMPARE_WITH_TIMEOUT(announced(), QStringLiteral("you have new file x1.jpg"), 10000);
-        QCOMPARE(m_bar->pendingAnnouncements(), QStringList({"you have new file x2.jpg"}));
+        QTRY_COMPARE_WITH_TIMEOUT(announced(), ReceivedFilesWatch::newFileMessage(QStringLiteral("x1.jpg")), 10000);
+        QCOMPARE(m_bar->pendingAnnouncements(), QStringList({ReceivedFilesWatch::newFileMessage(QStringLiteral("x2.jpg"))}));
         QCOMPARE(m_bar->findChildren<QMessageBox *>(QStringLiteral("announcement")).size(), 1);
         dismissAnnouncement();
-        QTRY_COMPARE(announced(), QStringLiteral("you have new file x2.jpg"));
+        QTRY_COMPARE(announced(), ReceivedFilesWatch::newFileMessage(QStringLiteral("x2.jpg")));
         QVERIFY(m_bar->pendingAnnouncements().isEmpty());
     }
 
@@ -315,7 +337,7 @@ private Q_SLOTS:
         // The folder appears later: its files are new.
         QVERIFY(QDir().mkpath(userFolder()));
         write(userFolder() + QStringLiteral("/first.txt"));
-        QTRY_COMPARE_WITH_TIMEOUT(announced(), QStringLiteral("you have new file first.txt"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(announced(), ReceivedFilesWatch::newFileMessage(QStringLiteral("first.txt")), 10000);
     }
 
     // A memo written in the memo dialog for another user reaches that user's tab at his next

@@ -43,9 +43,9 @@ private Q_SLOTS:
 
     void messages()
     {
-        QCOMPARE(ReceivedFilesWatch::firstLookMessage(3), QStringLiteral("you have 3 files"));
-        QCOMPARE(ReceivedFilesWatch::newFileMessage(QStringLiteral("a b.pdf")),
-                 QStringLiteral("you have new file a b.pdf"));
+        QCOMPARE(ReceivedFilesWatch::firstLookMessage(3), QStringLiteral("عدد الملفات المستلمة لديك: 3"));
+        QCOMPARE(ReceivedFilesWatch::newFileMessage(QStringLiteral("فاكس_4.jpg")),
+                 QStringLiteral("وصلك ملف جديد: ") + QChar(0x2066) + QStringLiteral("فاكس_4.jpg") + QChar(0x2069));
     }
 
     // Files there at the start are counted, not announced; a new file is reported once, even

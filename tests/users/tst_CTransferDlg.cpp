@@ -53,7 +53,8 @@ private slots:
     {
         RecordingTransferDlg dialog(m_fixture->dataDir(), {m_file});
         QCOMPARE(dialog.objectName(), QStringLiteral("dialog172"));
-        QCOMPARE(dialog.windowTitle(), m_file);
+        // The file's name, left to right, not its whole path, which the title bar would cut.
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("تحويل ") + QChar(0x2066) + QStringLiteral("letter.txt") + QChar(0x2069));
         QCOMPARE(dialog.layoutDirection(), Qt::RightToLeft);
         const auto *grid = dialog.findChild<CGridCtrl *>(QStringLiteral("usersGrid"));
         QVERIFY(grid);

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -198,16 +200,26 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
-    // New keeps the classes of the selected user; the saved user logs in with the typed
-    // password and holds exactly what was marked.
-    void newKeepsClassMarksAndSaves()
+    // New starts from no mark at all, whoever was shown before (CLERK holds classes 3 and 7,
+    // MASTER every workflow right); the saved user logs in with the typed password and holds
+    // exactly what was marked. The status line says what was stored, and the user has his
+    // received-files folder under the database folder.
+    void newStartsWithoutMarksAndSaves_data()
     {
-        doubleClick(usersGrid(), 1);
+        QTest::addColumn<int>("shownRow");
+        QTest::newRow("after CLERK") << 1;
+        QTest::newRow("after MASTER") << 0;
+    }
+    void newStartsWithoutMarksAndSaves()
+    {
+        QFETCH(int, shownRow);
+        doubleClick(usersGrid(), shownRow);
         QTest::mouseClick(button("button1058"), Qt::LeftButton);
         QVERIFY(userName()->text().isEmpty());
         QVERIFY(userName()->isEnabled());
         QCOMPARE(markedRows(permissionsGrid()), QList<int>());
-        QCOMPARE(markedRows(classesGrid()), (QList<int>{0, 2}));
+        QCOMPARE(markedRows(classesGrid()), QList<int>());
+        QCOMPARE(m_dlg->workflowRights(), WorkflowRights{});
         QVERIFY(!button("button1058")->isEnabled());
         QVERIFY(!button("button1059")->isEnabled());
 
@@ -216,18 +228,32 @@ private slots:
         QTest::keyClicks(password(), "pw2");
         doubleClick(permissionsGrid(), UsersRow);
         doubleClick(permissionsGrid(), AddDocRow);
+        doubleClick(classesGrid(), 2);
         QTest::mouseClick(button("button3"), Qt::LeftButton);
 
         QCOMPARE(columnTexts(usersGrid(), NameColumn), (QStringList{"MASTER", "CLERK", "SALEM"}));
         QVERIFY(button("button1058")->isEnabled());
         const LoginResult login = LoginService::check(m_fixture->dataDir(), "SALEM", "pw2");
         QCOMPARE(login.status, LoginResult::Status::Ok);
-        QCOMPARE(login.user.classList, QStringLiteral("@3@7@"));
+        QCOMPARE(login.user.classList, QStringLiteral("@7@"));
         QVERIFY(login.user.isGranted(Permission::Users));
         QVERIFY(login.user.isGranted(Permission::Add));
         for (Permission p : {Permission::Constant, Permission::Classes, Permission::Search,
                              Permission::Print, Permission::Delete, Permission::Modify})
             QVERIFY(!login.user.isGranted(p));
+        StoredUser salem;
+        bool found = false;
+        QString error;
+        QVERIFY(UserAdmin(m_fixture->dataDir()).loadUser("SALEM", &salem, &found, &error));
+        QCOMPARE(salem.workflow, WorkflowRights{});
+
+        const QString folder = QDir(m_fixture->dataDir()).filePath(QStringLiteral("USERS/SALEM"));
+        QVERIFY(QFileInfo(folder).isDir());
+        const QString status = statusLine()->text();
+        QVERIFY2(status.contains(QStringLiteral("SALEM")) && status.contains(QStringLiteral("حُفظ"))
+                     && status.contains(QStringLiteral("2 من 12")) && status.contains(QStringLiteral("USERS")),
+                 qPrintable(status));
+        QVERIFY(statusLine()->isVisible());
     }
 
     void userWithoutClassGetsAtSign()
@@ -294,6 +320,9 @@ private slots:
         QCOMPARE(login.status, LoginResult::Status::Ok);
         QVERIFY(login.user.isGranted(Permission::Users));
         QCOMPARE(login.user.classList, QStringLiteral("@7@"));
+        QVERIFY2(statusLine()->text().contains(newName) && statusLine()->text().contains(QStringLiteral("حُفظت")),
+                 qPrintable(statusLine()->text()));
+        QVERIFY(QFileInfo(QDir(m_fixture->dataDir()).filePath(QStringLiteral("USERS/") + newName)).isDir());
     }
 
     // A user stored before names were upper-cased keeps his name through Modify, even one
@@ -396,6 +425,7 @@ private:
     CGridCtrl *usersGrid() const { return m_dlg->findChild<CGridCtrl *>("usersGrid"); }
     CGridCtrl *permissionsGrid() const { return m_dlg->findChild<CGridCtrl *>("permissionsGrid"); }
     CGridCtrl *classesGrid() const { return m_dlg->findChild<CGridCtrl *>("classesGrid"); }
+    QLabel *statusLine() const { return m_dlg->findChild<QLabel *>("statusLine"); }
 
     static void doubleClick(CGridCtrl *grid, int row)
     {

@@ -72,6 +72,11 @@ private slots:
             transfer().transfer({m_file}, {QStringLiteral("HUDA"), QStringLiteral("ALI")});
         QCOMPARE(results.at(0).outcome, Outcome::NoFolder);
         QVERIFY(results.at(0).message.contains(QStringLiteral("HUDA")));
+        // The folder is named, left to right, for whoever has to make it.
+        const QString folder = QDir::cleanPath(QFileInfo(m_fixture->dataDir()).canonicalFilePath()
+                                               + QStringLiteral("/USERS/HUDA"));
+        QVERIFY2(results.at(0).message.contains(QChar(0x2066) + folder + QChar(0x2069)),
+                 qPrintable(results.at(0).message));
         QVERIFY(!QFileInfo::exists(m_fixture->dataDir() + QStringLiteral("/USERS/HUDA")));
         QVERIFY(results.at(1).copied()); // the other users still receive the file
         QVERIFY(TransferFiles::summary(results).contains(results.at(0).message));

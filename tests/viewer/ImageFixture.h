@@ -57,12 +57,16 @@ inline int alphaAt(const Magick::Image &image, int x, int y)
     return p[3];
 }
 
-// How QCOMPARE prints a colour (found by argument-dependent lookup).
+// A colour as a message shows it.
+inline QByteArray text(const Rgb &c)
+{
+    return "(" + QByteArray::number(c.r) + ", " + QByteArray::number(c.g) + ", " + QByteArray::number(c.b) + ")";
+}
+
+// How QCOMPARE prints a colour (found by argument-dependent lookup; QCOMPARE frees it).
 inline char *toString(const Rgb &c)
 {
-    return qstrdup(QByteArray("(" + QByteArray::number(c.r) + ", " + QByteArray::number(c.g) + ", "
-                              + QByteArray::number(c.b) + ")")
-                       .constData());
+    return qstrdup(text(c).constData());
 }
 
 } // namespace ImageFixture

@@ -120,7 +120,7 @@ private Q_SLOTS:
         const TopLevelWindow &window = listed[at];
         CDemoView *view = m_viewer->captureWindow({window.title, window.area, window.id});
         QVERIFY(view);
-        QCOMPARE(view->document()->title(), QStringLiteral("Captured Image 1"));
+        QCOMPARE(view->document()->title(), QStringLiteral("صورة ملتقطة 1"));
         const Magick::Image &image = view->document()->image();
         QCOMPARE(int(image.columns()), 200);
         QCOMPARE(int(image.rows()), 120);
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(screen.size(), QSize(1280, 900));
         CDemoView *view = m_viewer->captureWindow({QStringLiteral("سطح المكتب"), screen, 0});
         QVERIFY(view);
-        QCOMPARE(view->document()->title(), QStringLiteral("Captured Image 2"));
+        QCOMPARE(view->document()->title(), QStringLiteral("صورة ملتقطة 2"));
         QCOMPARE(int(view->document()->image().columns()), 1280);
         QCOMPARE(int(view->document()->image().rows()), 900);
         QCOMPARE(ImageFixture::at(view->document()->image(), 320, 210), (ImageFixture::Rgb{220, 30, 30}));
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(dialogArea.contains(QPoint(310, 310)));
         const CDemoDoc *doc = m_viewer->activeDocument();
         QVERIFY(doc);
-        QCOMPARE(doc->title(), QStringLiteral("Captured Image 3"));
+        QCOMPARE(doc->title(), QStringLiteral("صورة ملتقطة 3"));
         QCOMPARE(ImageFixture::at(doc->image(), 310, 310), (ImageFixture::Rgb{220, 30, 30}));
     }
 };

@@ -1,4 +1,5 @@
 #include "CDemoDoc.h"
+#include "ImageFile.h"
 #include "ImageFixture.h"
 #include "ImageOperations.h"
 
@@ -6,8 +7,10 @@
 #include <QImage>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <malloc.h>
 #include <stdexcept>
 
 Q_DECLARE_METATYPE(ImageFixture::Rgb)
@@ -22,6 +25,39 @@ class TestCDemoDoc : public QObject
 
 private Q_SLOTS:
     void initTestCase() { qRegisterMetaType<QList<NewImage>>(); }
+
+    // A picture without transparency shows opaque whatever the memory its pixels were read
+    // into held before: some of the image library's coders (RLE TGA, Sun raster) leave the
+    // opacity of such a picture unset. glibc's M_PERTURB fills every new allocation with a
+    // byte other than zero, as memory reused in a long run would be.
+    void pictureWithoutTransparencyShowsOpaque_data()
+    {
+        QTest::addColumn<QString>("coder");
+        QTest::newRow("rle tga") << "tga";
+        QTest::newRow("ras") << "ras";
+    }
+    void pictureWithoutTransparencyShowsOpaque()
+    {
+        QFETCH(QString, coder);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("page.") + coder);
+        Magick::Image written = ImageFixture::solid(40, 30, {20, 40, 90});
+        written.compressType(MagickCore::RLECompression);
+        written.write(path.toStdString());
+        mallopt(M_PERTURB, 0x41);
+        const ImageFile::Loaded loaded = ImageFile::load(path);
+        CDemoDoc doc;
+        if (!loaded.frames.empty())
+            doc.setImage(loaded.frames.front());
+        const QImage picture = doc.picture();
+        mallopt(M_PERTURB, 0);
+        QVERIFY2(!loaded.frames.empty(), qPrintable(loaded.error));
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(picture.pixel(x, y)) != 255)
+                    QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3").arg(x).arg(y).arg(picture.pixel(x, y), 8, 16)));
+    }
 
     void operationReplacesThePictureAndStoresUndo()
     {

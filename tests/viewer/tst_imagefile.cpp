@@ -1,4 +1,5 @@
 #include "CDemoDoc.h"
+#include "DurableFile.h"
 #include "DamagedPictures.h"
 #include "ImageFile.h"
 #include "ImageFixture.h"
@@ -78,11 +79,11 @@ private Q_SLOTS:
     {
         QString selected;
         const QString save = ImageFormats::saveFilter(4, &selected);
-        QCOMPARE(selected, QStringLiteral("PNG files (*.png)"));
+        QCOMPARE(selected, QStringLiteral("ملفات PNG (*.png)"));
         QVERIFY(!save.contains(QStringLiteral("WMF")));
-        QVERIFY(ImageFormats::openFilter().startsWith(QStringLiteral("Supported files (")));
+        QVERIFY(ImageFormats::openFilter().startsWith(QStringLiteral("كل الصور المدعومة (")));
         QVERIFY(ImageFormats::openFilter().contains(QStringLiteral("*.jbg")));
-        QVERIFY(ImageFormats::openFilter().contains(QStringLiteral("WMF EMF files (*.wmf *.emf)")));
+        QVERIFY(ImageFormats::openFilter().contains(QStringLiteral("ملفات WMF EMF (*.wmf *.emf)")));
     }
 
     void saveAndOpenEachWritableFormat_data()
@@ -103,6 +104,27 @@ private Q_SLOTS:
         QCOMPARE(int(loaded.frames.front().columns()), 8);
         QCOMPARE(int(loaded.frames.front().rows()), 6);
         QCOMPARE(loaded.format, ImageFormats::codeForExtension(extension));
+    }
+
+    // A saved picture is on the disk under its name before the save reports success: flushed,
+    // renamed over the old file, the folder flushed.
+    void savedDurably()
+    {
+        const QString file = path(QStringLiteral("durable.png"));
+        QVERIFY(ImageFile::save(colourful(), file, 90).ok);
+        QList<DurableFile::Step> steps;
+        QString renamed;
+        DurableFile::setObserver([&](DurableFile::Step step, const QString &name) {
+            steps.append(step);
+            if (step == DurableFile::Step::Renamed)
+                renamed = name;
+        });
+        const bool ok = ImageFile::save(colourful(), file, 90).ok;
+        DurableFile::setObserver({});
+        QVERIFY(ok);
+        QCOMPARE(steps, (QList<DurableFile::Step>{DurableFile::Step::DataFlushed, DurableFile::Step::Renamed,
+                                                  DurableFile::Step::FolderFlushed}));
+        QCOMPARE(renamed, file);
     }
 
     void codestreamExtensionsWriteACodestream()
@@ -206,7 +228,7 @@ private Q_SLOTS:
         const ImageFile::Loaded loaded = ImageFile::load(file);
         QCOMPARE(loaded.frames.size(), size_t(1));
         const ImageFixture::Rgb red = ImageFixture::at(loaded.frames.front(), 1, 1);
-        QVERIFY2(red.r > 230 && red.g < 30 && red.b < 30, ImageFixture::toString(red));
+        QVERIFY2(red.r > 230 && red.g < 30 && red.b < 30, ImageFixture::text(red).constData());
     }
 
     // A CMYK picture with its press's profile shows the colours that profile gives (the
@@ -228,7 +250,7 @@ private Q_SLOTS:
         const std::array<int, 3> expected = PressProfile::toSrgb({255, 0, 0, 0});
         QVERIFY2(std::abs(shown.r - expected[0]) <= 3 && std::abs(shown.g - expected[1]) <= 3
                      && std::abs(shown.b - expected[2]) <= 3,
-                 ImageFixture::toString(shown));
+                 ImageFixture::text(shown).constData());
         QVERIFY(shown.g < 200); // the plain formula gives (0, 255, 255)
         // Saving over it asks first: the file holds printing colours.
         QVERIFY(SaveCheck::ofLoaded(loaded.frames.front()).cmyk);
@@ -451,7 +473,7 @@ private Q_SLOTS:
         QCOMPARE(ImageStatus::formatName(6), QStringLiteral("TIF"));
         QCOMPARE(ImageStatus::pixel(image, 0, 5), QStringLiteral("x: 0 y: 5  idx: 0  RGBA: (255, 0, 255, 255)"));
         QVERIFY(ImageStatus::pixel(image, 8, 0).isEmpty());
-        QCOMPARE(ImageStatus::duration(0.25), QStringLiteral("Time (s): 0.250"));
+        QCOMPARE(ImageStatus::duration(0.25), QStringLiteral("الوقت (ث): 0.250"));
     }
 };
 

@@ -186,7 +186,7 @@ private Q_SLOTS:
             QVERIFY2(close, qPrintable(QStringLiteral("(%1, %2): got %3, expected %4")
                                            .arg(probe.x)
                                            .arg(probe.y)
-                                           .arg(QString::fromLatin1(ImageFixture::toString(got)), QString::fromLatin1(ImageFixture::toString(probe.colour)))));
+                                           .arg(QString::fromLatin1(ImageFixture::text(got)), QString::fromLatin1(ImageFixture::text(probe.colour)))));
         }
     }
 
@@ -403,13 +403,13 @@ private Q_SLOTS:
     {
         const std::vector<NewImage> parts = Ops::split(quad(), Ops::Split::Rgb, QStringLiteral("scan.tif"), 4);
         QCOMPARE(parts.size(), size_t(3));
-        QCOMPARE(parts[0].title, QStringLiteral("Red Channel 4 from scan.tif"));
+        QCOMPARE(parts[0].title, QStringLiteral("القناة الحمراء 4 من scan.tif"));
         QCOMPARE(ImageFixture::at(parts[0].image, 1, 1), (Rgb{255, 255, 255}));
         QCOMPARE(ImageFixture::at(parts[1].image, 0, 0), (Rgb{255, 255, 255}));
         QCOMPARE(ImageFixture::at(parts[2].image, 0, 0), (Rgb{0, 0, 0}));
         const std::vector<NewImage> cmyk = Ops::split(quad(), Ops::Split::Cmyk, QStringLiteral("a"), 1);
         QCOMPARE(cmyk.size(), size_t(4));
-        QCOMPARE(cmyk[3].title, QStringLiteral("K Channel 1 from a"));
+        QCOMPARE(cmyk[3].title, QStringLiteral("القناة K 1 من a"));
     }
 
     void splitThenCombineGivesThePictureBack_data()
@@ -432,7 +432,7 @@ private Q_SLOTS:
         for (const QPoint p : {QPoint(0, 0), QPoint(5, 3), QPoint(2, 1)}) {
             const Rgb a = ImageFixture::at(source, p.x(), p.y()), b = ImageFixture::at(back, p.x(), p.y());
             QVERIFY2(std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3,
-                     qPrintable(QString::fromLatin1(ImageFixture::toString(a)) + QLatin1String(" / ") + QString::fromLatin1(ImageFixture::toString(b))));
+                     (ImageFixture::text(a) + " / " + ImageFixture::text(b)).constData());
         }
     }
 
@@ -440,8 +440,8 @@ private Q_SLOTS:
     {
         const std::vector<NewImage> parts = Ops::fft(ImageFixture::make(6, 4, [](int x, int) { return Rgb{x * 40, x * 40, x * 40}; }), 2);
         QCOMPARE(parts.size(), size_t(4));
-        QCOMPARE(parts[0].title, QStringLiteral("FFT Real 2"));
-        QCOMPARE(parts[3].title, QStringLiteral("FFT Phase 2"));
+        QCOMPARE(parts[0].title, QStringLiteral("FFT الجزء الحقيقي 2"));
+        QCOMPARE(parts[3].title, QStringLiteral("FFT الطور 2"));
         QCOMPARE(parts[2].image.columns(), parts[2].image.rows()); // padded to a square
     }
 
@@ -469,7 +469,10 @@ private Q_SLOTS:
         Ops::mix(image, ImageFixture::solid(2, 2, {60, 250, 10}), Ops::Mix(operation), 1, 1);
         QCOMPARE(ImageFixture::at(image, 0, 0), (Rgb{100, 50, 200})); // outside the source
         QCOMPARE(ImageFixture::at(image, 2, 2), inside);
-        QCOMPARE(Ops::mixNames().value(operation).left(2), QStringLiteral("Op"));
+        // Each operation has a name of its own, in Arabic.
+        QCOMPARE(Ops::mixNames().size(), 10);
+        QVERIFY(!Ops::mixNames().value(operation).isEmpty());
+        QVERIFY(!Ops::mixNames().value(operation).startsWith(QStringLiteral("Op")));
     }
 
     void keyColourMixes()
@@ -552,7 +555,7 @@ private Q_SLOTS:
         QCOMPARE(created.size(), size_t(1));
         qint64 size = 0;
         Ops::jpegRoundTrip(image, 50, &size);
-        QCOMPARE(created[0].title, QStringLiteral("Jpeg compr. 3, q = 50, size = %1").arg(size));
+        QCOMPARE(created[0].title, QStringLiteral("ضغط JPEG 3، الجودة 50، الحجم %1 بايت").arg(size));
         QCOMPARE(int(created[0].image.columns()), 32);
     }
 

@@ -1,5 +1,7 @@
 #include "PaletteFile.h"
 
+#include "DurableFile.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,11 +64,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("warning");
         QTest::addColumn<int>("colours");
-        QTest::newRow("not a palette") << QByteArray("RIFF\0\0\0\0WAVEfmt 0000", 20) << "Unknown contents!" << "" << 0;
-        QTest::newRow("more than 256 colours") << palette(300, 300, 4 + 1200) << "Too much colors!" << "" << 0;
+        QTest::newRow("not a palette") << QByteArray("RIFF\0\0\0\0WAVEfmt 0000", 20) << "محتوى الملف ليس لوحة ألوان!" << "" << 0;
+        QTest::newRow("more than 256 colours") << palette(300, 300, 4 + 1200) << "عدد الألوان أكثر من 256!" << "" << 0;
         QTest::newRow("count larger than the entries") << palette(5, 3, 4 + 12) << ""
-                                                       << "Warning: numcolors doesn't match" << 3;
-        QTest::newRow("file cut short") << palette(4, 2, 4 + 16) << "" << "Warning: numcolors doesn't match" << 2;
+                                                       << "تنبيه: عدد الألوان لا يطابق ما في الملف" << 3;
+        QTest::newRow("file cut short") << palette(4, 2, 4 + 16) << "" << "تنبيه: عدد الألوان لا يطابق ما في الملف" << 2;
     }
     void badFiles()
     {
@@ -80,10 +82,28 @@ private Q_SLOTS:
         QCOMPARE(read.colours.size(), colours);
     }
 
+    // A palette replaces its file durably: flushed under a temporary name, renamed, the folder
+    // flushed, in that order.
+    void writtenDurably()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("durable.pal"));
+        QStringList steps;
+        DurableFile::setObserver([&](DurableFile::Step step, const QString &file) {
+            steps.append(QString::number(int(step)) + QLatin1Char(' ') + file);
+        });
+        const QString error = PaletteFile::write(path, {0x123456});
+        DurableFile::setObserver({});
+        QVERIFY(error.isEmpty());
+        QCOMPARE(steps.size(), 3);
+        QVERIFY(steps.at(0).startsWith(QStringLiteral("%1 %2/.durable.pal.").arg(int(DurableFile::Step::DataFlushed)).arg(m_dir.path())));
+        QCOMPARE(steps.at(1), QStringLiteral("%1 %2").arg(int(DurableFile::Step::Renamed)).arg(path));
+        QCOMPARE(steps.at(2), QStringLiteral("%1 %2").arg(int(DurableFile::Step::FolderFlushed)).arg(m_dir.path()));
+    }
+
     void tooManyColoursAreNotWritten()
     {
         const QString path = m_dir.filePath(QStringLiteral("big.pal"));
-        QCOMPARE(PaletteFile::write(path, QList<quint32>(257, 0)), QStringLiteral("Too much colors!"));
+        QCOMPARE(PaletteFile::write(path, QList<quint32>(257, 0)), QStringLiteral("عدد الألوان أكثر من 256!"));
         QVERIFY(!QFile::exists(path));
     }
 };

@@ -69,7 +69,7 @@ class TestViewerCommands : public QObject
         qint64 size = 0;
     };
     QList<HandedOver> m_handedOver;
-    bool m_cardTakes = true; // whether the card takes what is handed over
+    QString m_cardRefusal; // what the card answers a hand-over; empty: it takes it
     TextToolSettings m_textTool;
     int m_jpegQuality = 80;
 
@@ -155,6 +155,7 @@ private Q_SLOTS:
         m_asked.clear();
         m_answers.clear();
         m_handedOver.clear();
+        m_cardRefusal.clear();
         ViewerCommands::Services services;
         services.frame = m_frame;
         services.mdiArea = m_mdi;
@@ -164,10 +165,9 @@ private Q_SLOTS:
         services.action = [](int) { return nullptr; };
         services.refresh = [] {};
         services.canPrint = [] { return true; };
-        m_cardTakes = true;
         services.handOver = [this](const QString &folder, const QString &name, qint64 size) {
             m_handedOver.append({folder, name, size});
-            return m_cardTakes;
+            return m_cardRefusal;
         };
         services.textTool = &m_textTool;
         services.jpegQuality = &m_jpegQuality;
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(m_mdi->activeSubWindow()->windowTitle(), QStringLiteral("three.tif"));
         QCOMPARE(m_panes.value(3), QStringLiteral("TIF"));
         QCOMPARE(m_panes.value(4), QStringLiteral("(5x4x24)"));
-        QVERIFY(m_panes.value(2).startsWith(QStringLiteral("Time (s): ")));
+        QVERIFY(m_panes.value(2).startsWith(QStringLiteral("الوقت (ث): ")));
     }
 
     void unreadableFileOpensNoWindow()
@@ -313,9 +313,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("proposed");
         QTest::newRow("plain title, JPEG") << "scan 12" << 3 << "scan 12.jpg";
-        QTest::newRow("title with a slash") << "Red Channel 1 from a/b" << 6 << "UntitledImage.tif";
+        QTest::newRow("title with a slash") << "القناة الحمراء 1 من a/b" << 6 << "UntitledImage.tif";
         QTest::newRow("title with a percent sign") << "Jpeg 50%" << 3 << "UntitledImage.jpg";
-        QTest::newRow("no format yet") << "Clipboard Image 1" << 0 << "Clipboard Image 1.png";
+        QTest::newRow("no format yet") << "صورة من الحافظة 1" << 0 << "صورة من الحافظة 1.png";
     }
     void saveAsProposesANameFromTheTitle()
     {
@@ -336,9 +336,9 @@ private Q_SLOTS:
     {
         picture();
         QVERIFY(m_commands.invoke(Duplicate));
-        QCOMPARE(titles(), (QStringList{"fixture", "Copy 1 of fixture"}));
+        QCOMPARE(titles(), (QStringList{"fixture", "نسخة 1 من fixture"}));
         QVERIFY(m_commands.invoke(Duplicate)); // of the copy, now the active window
-        QCOMPARE(titles().last(), QStringLiteral("Copy 2 of Copy 1 of fixture"));
+        QCOMPARE(titles().last(), QStringLiteral("نسخة 2 من نسخة 1 من fixture"));
     }
 
     void mixMakesANewDocument()
@@ -352,7 +352,7 @@ private Q_SLOTS:
         };
         QVERIFY(m_commands.invoke(Mix));
         target->document()->waitForOperation();
-        QCOMPARE(titles().last(), QStringLiteral("Mix 1"));
+        QCOMPARE(titles().last(), QStringLiteral("مزج 1"));
         const CDemoDoc *mixed = m_viewer->activeDocument();
         QCOMPARE(ImageFixture::at(mixed->image(), 0, 0), (ImageFixture::Rgb{100, 50, 200}));
         QCOMPARE(ImageFixture::at(mixed->image(), 2, 2), (ImageFixture::Rgb{160, 255, 210}));
@@ -364,8 +364,8 @@ private Q_SLOTS:
         CDemoView *source = picture();
         QVERIFY(m_commands.invoke(32800)); // split to RGB
         source->document()->waitForOperation();
-        QCOMPARE(titles().mid(1), (QStringList{"Red Channel 1 from fixture", "Green Channel 1 from fixture",
-                                               "Blue Channel 1 from fixture"}));
+        QCOMPARE(titles().mid(1), (QStringList{"القناة الحمراء 1 من fixture", "القناة الخضراء 1 من fixture",
+                                               "القناة الزرقاء 1 من fixture"}));
         m_viewer->askValues = [](const QString &, const QList<ParamSpec> &params, QList<double> *values) {
             *values = {0, 1, 2, 3, 3}; // RGB from the three channel windows
             Q_UNUSED(params);
@@ -374,7 +374,7 @@ private Q_SLOTS:
         CDemoDoc *active = m_viewer->activeDocument();
         QVERIFY(m_commands.invoke(Combine));
         active->waitForOperation();
-        QCOMPARE(titles().last(), QStringLiteral("NewImage2"));
+        QCOMPARE(titles().last(), QStringLiteral("صورة مركبة 2"));
         QCOMPARE(ImageFixture::at(m_viewer->activeDocument()->image(), 3, 2), ImageFixture::at(source->document()->image(), 3, 2));
     }
 
@@ -383,9 +383,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("confirmed");
         QTest::addColumn<QString>("ticked"); // real, imaginary, magnitude, phase
         QTest::addColumn<QStringList>("made");
-        QTest::newRow("all, as offered") << true << QString() << QStringList{"FFT Real 1", "FFT Imag 1", "FFT Magnitude 1", "FFT Phase 1"};
-        QTest::newRow("real and magnitude") << true << QStringLiteral("1010") << QStringList{"FFT Real 1", "FFT Magnitude 1"};
-        QTest::newRow("phase only") << true << QStringLiteral("0001") << QStringList{"FFT Phase 1"};
+        QTest::newRow("all, as offered") << true << QString() << QStringList{"FFT الجزء الحقيقي 1", "FFT الجزء التخيلي 1", "FFT المقدار 1", "FFT الطور 1"};
+        QTest::newRow("real and magnitude") << true << QStringLiteral("1010") << QStringList{"FFT الجزء الحقيقي 1", "FFT المقدار 1"};
+        QTest::newRow("phase only") << true << QStringLiteral("0001") << QStringList{"FFT الطور 1"};
         QTest::newRow("none ticked") << true << QStringLiteral("0000") << QStringList{};
         QTest::newRow("cancelled") << false << QString() << QStringList{};
     }
@@ -663,9 +663,10 @@ private Q_SLOTS:
         QFETCH(bool, cardTakesIt);
         QImage page(30, 20, QImage::Format_RGB32);
         page.fill(Qt::white);
-        CDemoView *view = m_viewer->newDocument(page, QStringLiteral("Acquired Image 3"));
+        CDemoView *view = m_viewer->newDocument(page, QStringLiteral("صورة ممسوحة 3"));
         QVERIFY(view->document()->isModified());
-        m_cardTakes = cardTakesIt;
+        if (!cardTakesIt)
+            m_cardRefusal = QStringLiteral("البطاقة رقم 4 معروضة فقط، فلم يضف اليها شيء.");
         m_savePath = path(QStringLiteral("handed-%1").arg(cardTakesIt));
         QVERIFY(m_commands.invoke(HandOver));
         QCOMPARE(view->document()->isModified(), !cardTakesIt);
@@ -683,6 +684,22 @@ private Q_SLOTS:
         const QString stored = path(QStringLiteral("scan.jpg"));
         QCOMPARE(m_handedOver[0].size, QFileInfo(stored).size());
         QCOMPARE(ImageFile::load(stored).frames.front().magick(), std::string("JPEG"));
+    }
+
+    // The card refuses the picture (it only shows a stored card): the viewer says where the
+    // picture was saved and why the card did not take it.
+    void handOverRefusedSaysWhereThePictureIs()
+    {
+        picture();
+        m_savePath = path(QStringLiteral("scan"));
+        m_cardRefusal = QStringLiteral("البطاقة رقم 4 معروضة فقط، فلم يضف اليها شيء.");
+        QVERIFY(m_commands.invoke(HandOver));
+        QCOMPARE(m_handedOver.size(), 1);
+        QCOMPARE(m_informed.size(), 1);
+        QVERIFY2(m_informed.constFirst().contains(QDir::toNativeSeparators(path(QStringLiteral("scan.jpg")))),
+                 qPrintable(m_informed.constFirst()));
+        QVERIFY(m_informed.constFirst().contains(m_cardRefusal));
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("scan.jpg"))));
     }
 
     // The name typed is "scan" and "scan.jpg" exists: the user is asked before it is
@@ -746,9 +763,9 @@ private Q_SLOTS:
             });
             static_cast<QDialog *>(dialog)->accept();
         });
-        QString selected = QStringLiteral("PNG files (*.png)");
+        QString selected = QStringLiteral("ملفات PNG (*.png)");
         const QString chosen = ViewerPickers::savePath(m_frame, QStringLiteral("حفظ ملف الصورة"),
-                                                       QStringLiteral("PNG files (*.png);;JPG files (*.jpg *.jpeg)"),
+                                                       QStringLiteral("ملفات PNG (*.png);;ملفات JPG (*.jpg *.jpeg)"),
                                                        &selected, QString());
         QVERIFY2(question.contains(QStringLiteral("scan.png")), qPrintable(question));
         QVERIFY(chosen.isEmpty());
@@ -764,13 +781,13 @@ private Q_SLOTS:
         QApplication::clipboard()->setImage(red);
         QVERIFY(m_commands.isEnabled(Paste));
         QVERIFY(m_commands.invoke(Paste));
-        QCOMPARE(titles(), QStringList{"Clipboard Image 1"});
+        QCOMPARE(titles(), QStringList{"صورة من الحافظة 1"});
         QApplication::clipboard()->clear();
         m_viewer->paste(); // nothing there: the number is used all the same
         QCOMPARE(titles().size(), 1);
         QApplication::clipboard()->setImage(red);
         m_viewer->paste();
-        QCOMPARE(titles().last(), QStringLiteral("Clipboard Image 3"));
+        QCOMPARE(titles().last(), QStringLiteral("صورة من الحافظة 3"));
         const CDemoView *view = m_viewer->activeView();
         QCOMPARE(ImageFixture::at(view->document()->image(), 2, 1), (ImageFixture::Rgb{255, 0, 0}));
     }

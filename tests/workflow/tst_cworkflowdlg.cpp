@@ -1,14 +1,22 @@
+#include <QBrush>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
+#include <optional>
+
+#include "CJobUnitsDlg.h"
 #include "CWorkflowDlg.h"
+#include "JobCells.h"
 #include "JobColumns.h"
+#include "JobStore.h"
 #include "JobTableModel.h"
 #include "WidgetFit.h"
 #include "WorkflowFixture.h"
@@ -22,12 +30,31 @@ public:
     using CWorkflowDlg::CWorkflowDlg;
 
     QStringList messages;
+    QStringList questions;
+    bool answer = true; // to every question
     QString pdf; // where a print goes; empty: the print dialog is cancelled
     QStringList columnsWhilePrinting; // shown columns while printing
+    std::optional<QStringList> unitsTyped; // what the units window is left with; none: cancelled
+    QStringList unitsShown;
+    std::function<void()> whileUnitsShown; // what happens elsewhere while the window is open
 
 protected:
     void showMessage(const QString &text) override { messages.append(text); }
-    bool confirm(const QString &, const QString &) override { return true; }
+    bool confirm(const QString &question, const QString &caption) override
+    {
+        questions.append(question);
+        return caption == QStringLiteral("تأكيد") && answer;
+    }
+    bool askUnits(QStringList *units) override
+    {
+        unitsShown = *units;
+        if (whileUnitsShown)
+            whileUnitsShown();
+        if (!unitsTyped)
+            return false;
+        *units = *unitsTyped;
+        return true;
+    }
     bool choosePrinter(QPrinter *printer) override
     {
         for (int c = 0; c < JobColumns::Count; ++c) {
@@ -65,6 +92,11 @@ private slots:
     void newAndSaveThroughTheButtons();
     void typedCellIsSavedByAClickOnSave();
     void deleteAsksAndReports();
+    void firstPageShownThenEveryRow();
+    void unsavedTextsAreMarkedAndAskedAbout();
+    void twoDigitYearTurnsOverdue();
+    void unitsSetByTheAdministrator();
+    void unitsWindowIsWhole();
 
 private:
     WorkflowFixture m_fixture;
@@ -173,6 +205,8 @@ void tst_CWorkflowDlg::nothingCut()
     QVERIFY2(cells.isEmpty(), qPrintable(cells.join(QLatin1Char('\n'))));
     // Every field is the buddy of a label read before it.
     for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+        if (label->objectName() == QLatin1String("statusLine"))
+            continue; // what Save stored, not a field's label
         QVERIFY2(label->buddy(), qPrintable(label->text()));
         if (qobject_cast<QLineEdit *>(label->buddy()))
             QVERIFY2(WidgetFit::labelLeadsField(label, label->buddy(), &dialog), qPrintable(label->text()));
@@ -278,6 +312,10 @@ void tst_CWorkflowDlg::newAndSaveThroughTheButtons()
     QVERIFY(grid->model()->index(0, 24).data(JobTableModel::ChoicesRole).toStringList().isEmpty());
     QCOMPARE(fixture.value(QStringLiteral("SELECT s10 FROM FLOW WHERE n2 = 1")).toString(), QStringLiteral("كليشة"));
     QCOMPARE(fixture.value(QStringLiteral("SELECT s1 FROM FLOW WHERE n2 = 1")).toString(), QStringLiteral("دليل"));
+    // The window says that the job was stored, and under which number.
+    auto *note = dialog.findChild<QLabel *>(QStringLiteral("statusLine"));
+    QVERIFY(note && note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("حُفظ العمل رقم 1"));
 }
 
 void tst_CWorkflowDlg::typedCellIsSavedByAClickOnSave()
@@ -314,6 +352,166 @@ void tst_CWorkflowDlg::deleteAsksAndReports()
     QCOMPARE(dialog.messages, QStringList{QStringLiteral("تم الحذف")});
     QCOMPARE(dialog.grid()->model()->rowCount(), 1);
     QCOMPARE(fixture.value(QStringLiteral("SELECT s1 FROM FLOW WHERE sn > 1")).toString(), QStringLiteral("أ"));
+}
+
+// A large register shows its first page at once; the rest of the rows follow once the grid
+// has painted, and the grid stays on its first row.
+void tst_CWorkflowDlg::firstPageShownThenEveryRow()
+{
+    WorkflowFixture fixture;
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    QVERIFY(fixture.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 450) "
+                                        "INSERT INTO FLOW (n2, s1) SELECT n, 'job ' || n FROM k")));
+    TestDlg dialog(fixture.dataDir(), QStringLiteral("MASTER"));
+    QAbstractItemModel *model = dialog.grid()->model();
+    QCOMPARE(model->rowCount(), 200);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_COMPARE(model->rowCount(), 450);
+    QCOMPARE(dialog.grid()->currentIndex(), model->index(0, JobColumns::Number));
+    QCOMPARE(model->index(449, JobColumns::Title).data().toString(), QStringLiteral("job 450"));
+    QVERIFY(dialog.messages.isEmpty());
+}
+
+// Texts typed on a row are tinted and the row's number marked until they are stored; Search
+// and closing the window ask before they drop them, a text still in its cell editor included.
+void tst_CWorkflowDlg::unsavedTextsAreMarkedAndAskedAbout()
+{
+    WorkflowFixture fixture;
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    for (int n = 1; n <= 3; ++n)
+        QVERIFY(fixture.addJob({n, QStringLiteral("job %1").arg(n)}) > 0);
+    TestDlg dialog(fixture.dataDir(), QStringLiteral("MASTER"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QAbstractItemModel *model = dialog.grid()->model();
+    QVERIFY(model->setData(model->index(1, JobColumns::Title), QStringLiteral("changed"), Qt::EditRole));
+    QCOMPARE(model->headerData(1, Qt::Vertical).toString(), QStringLiteral("2 *"));
+    QCOMPARE(model->headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));
+    QCOMPARE(model->index(1, JobColumns::Title).data(Qt::BackgroundRole).value<QBrush>().color(),
+             JobTableModel::unsavedColour());
+    QVERIFY(model->index(1, JobColumns::Owner).data(Qt::BackgroundRole).isNull());
+
+    // Search answered No: nothing is dropped.
+    dialog.answer = false;
+    buttonOf(&dialog, 1065)->click();
+    QCOMPARE(dialog.questions.size(), 1);
+    QVERIFY2(dialog.questions.constFirst().contains(QStringLiteral("(2)")), qPrintable(dialog.questions.constFirst()));
+    QCOMPARE(model->index(1, JobColumns::Title).data().toString(), QStringLiteral("changed"));
+    // Answered Yes: the search runs and the grid shows what is stored.
+    dialog.answer = true;
+    buttonOf(&dialog, 1065)->click();
+    QCOMPARE(dialog.questions.size(), 2);
+    QCOMPARE(model->index(1, JobColumns::Title).data().toString(), QStringLiteral("job 2"));
+    QCOMPARE(model->headerData(1, Qt::Vertical).toString(), QStringLiteral("2"));
+    // Nothing typed: Search asks nothing.
+    buttonOf(&dialog, 1065)->click();
+    QCOMPARE(dialog.questions.size(), 2);
+
+    // A text still in the cell's editor counts when the window is closed.
+    QTableView *grid = dialog.grid();
+    grid->setCurrentIndex(model->index(2, JobColumns::Owner));
+    grid->edit(grid->currentIndex());
+    QWidget *editor = grid->indexWidget(grid->currentIndex());
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("office"));
+    dialog.answer = false;
+    dialog.close();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.questions.size(), 3);
+    QVERIFY2(dialog.questions.last().contains(QStringLiteral("(3)")), qPrintable(dialog.questions.last()));
+    dialog.answer = true;
+    dialog.close();
+    QVERIFY(!dialog.isVisible());
+}
+
+// "5/3/98" is 5 March 1998, a date long past: the job shows as overdue.
+void tst_CWorkflowDlg::twoDigitYearTurnsOverdue()
+{
+    WorkflowFixture fixture;
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    TestDlg dialog(fixture.dataDir(), QStringLiteral("MASTER"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    buttonOf(&dialog, 1055)->click();
+    QAbstractItemModel *model = dialog.grid()->model();
+    QVERIFY(model->setData(model->index(0, JobColumns::Title), QStringLiteral("دليل"), Qt::EditRole));
+    QVERIFY(model->setData(model->index(0, JobColumns::Delivery), QStringLiteral("5/3/98"), Qt::EditRole));
+    buttonOf(&dialog, 1057)->click();
+    QVERIFY2(dialog.messages.isEmpty(), qPrintable(dialog.messages.join(QLatin1Char('\n'))));
+    QCOMPARE(fixture.value(QStringLiteral("SELECT substr(d6, 1, 10) FROM FLOW WHERE n2 = 1")).toString(),
+             QStringLiteral("1998-03-05"));
+    QCOMPARE(model->index(0, JobColumns::Delivery).data().toString(), QStringLiteral("5/3/1998"));
+    QVERIFY(!model->headerData(0, Qt::Vertical, Qt::DecorationRole).value<QIcon>().isNull());
+    QCOMPARE(model->headerData(0, Qt::Vertical, Qt::ToolTipRole).toString(), JobCells::markText(JobCells::Mark::Overdue));
+}
+
+// A new installation has no units; the administrator (the "constants" permission) sets them,
+// and new jobs offer them at once. A clerk cannot; a list changed meanwhile elsewhere is not
+// overwritten.
+void tst_CWorkflowDlg::unitsSetByTheAdministrator()
+{
+    WorkflowFixture fixture;
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    QVERIFY(fixture.addUser(QStringLiteral("clerk"), WorkflowFixture::AllRights));
+    {
+        TestDlg clerk(fixture.dataDir(), QStringLiteral("clerk"));
+        auto *units = clerk.findChild<QToolButton *>(QStringLiteral("buttonUnits"));
+        QVERIFY(units);
+        QVERIFY(!units->isEnabled());
+        QVERIFY(!units->accessibleName().isEmpty());
+    }
+    TestDlg dialog(fixture.dataDir(), QStringLiteral("MASTER"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *units = dialog.findChild<QToolButton *>(QStringLiteral("buttonUnits"));
+    QVERIFY(units->isEnabled());
+    QStringList typed(10, QString());
+    typed[0] = QStringLiteral(" نسخة ");
+    typed[2] = QStringLiteral("رزمة");
+    dialog.unitsTyped = typed;
+    units->click();
+    QCOMPARE(dialog.unitsShown, QStringList(10, QString()));
+    QVERIFY2(dialog.messages.isEmpty(), qPrintable(dialog.messages.join(QLatin1Char('\n'))));
+    QCOMPARE(fixture.value(QStringLiteral("SELECT s1 FROM FLOW WHERE sn = 1")).toString(), QStringLiteral("نسخة"));
+    QCOMPARE(fixture.value(QStringLiteral("SELECT s3 FROM FLOW WHERE sn = 1")).toString(), QStringLiteral("رزمة"));
+
+    buttonOf(&dialog, 1055)->click();
+    QAbstractItemModel *model = dialog.grid()->model();
+    const int row = model->rowCount() - 1;
+    QCOMPARE(model->index(row, JobColumns::Unit).data().toString(), QStringLiteral("نسخة"));
+    QCOMPARE(model->index(row, JobColumns::Unit).data(JobTableModel::ChoicesRole).toStringList(),
+             (QStringList{QStringLiteral("نسخة"), QStringLiteral("رزمة")}));
+
+    // Another workstation's administrator changes the third unit while this one edits it.
+    dialog.unitsTyped->replace(2, QStringLiteral("علبة"));
+    dialog.whileUnitsShown = [&fixture] { fixture.exec(QStringLiteral("UPDATE FLOW SET s3 = 'كرتونة' WHERE sn = 1")); };
+    units->click();
+    QCOMPARE(dialog.messages, QStringList{JobStore::unitsChangedMeanwhileMessage()});
+    QCOMPARE(fixture.value(QStringLiteral("SELECT s3 FROM FLOW WHERE sn = 1")).toString(), QStringLiteral("كرتونة"));
+}
+
+void tst_CWorkflowDlg::unitsWindowIsWhole()
+{
+    QStringList units(10, QString());
+    units[0] = QStringLiteral("نسخة");
+    CJobUnitsDlg dialog(units);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.isRightToLeft());
+    QCOMPARE(dialog.unitEdit(0)->text(), QStringLiteral("نسخة"));
+    dialog.unitEdit(1)->setText(QStringLiteral("رزمة"));
+    QCOMPARE(dialog.units().mid(0, 3), (QStringList{QStringLiteral("نسخة"), QStringLiteral("رزمة"), QString()}));
+    const QStringList cut = WidgetFit::cutTexts(&dialog);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    for (int i = 0; i < 10; ++i) {
+        const auto labels = dialog.findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel *label) {
+            return label->buddy() == dialog.unitEdit(i) && WidgetFit::labelLeadsField(label, dialog.unitEdit(i), &dialog);
+        }));
+    }
+    for (const QPushButton *button : dialog.findChildren<QPushButton *>())
+        QVERIFY(!button->accessibleName().isEmpty());
 }
 
 QTEST_MAIN(tst_CWorkflowDlg)

@@ -102,6 +102,12 @@ void tst_JobCells::readCell_data()
     QTest::newRow("warehouse date enters the stage") << int(JobColumns::Warehouse) << QStringLiteral("5/6/2026")
                                                      << QVariantList{QDate(2026, 6, 5), true} << false;
     QTest::newRow("unreadable stage date") << int(JobColumns::Printing) << QStringLiteral("later on") << none << true;
+    QTest::newRow("delivery date with a two-digit year of the last century")
+        << int(JobColumns::Delivery) << QStringLiteral("5/3/98") << QVariantList{QDate(1998, 3, 5)} << false;
+    QTest::newRow("stage date with a two-digit year") << int(JobColumns::Binding) << QStringLiteral("5/3/26")
+                                                      << QVariantList{QDate(2026, 3, 5), true} << false;
+    // It would store the stage as entered and show no date.
+    QTest::newRow("stage date before 2000") << int(JobColumns::Printing) << QStringLiteral("5/3/98") << none << true;
 }
 
 void tst_JobCells::readCell()

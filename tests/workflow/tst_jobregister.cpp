@@ -25,6 +25,9 @@ private slots:
     void deleteRemovesOnlyThatJob();
     void deleteJobDeletedElsewhere();
     void largeRegisterReadByPages();
+    void firstPageThenTheRest_data();
+    void firstPageThenTheRest();
+    void unsavedTextsAreNamed();
 };
 
 namespace {
@@ -347,6 +350,81 @@ void tst_JobRegister::largeRegisterReadByPages()
     QCOMPARE(sheet.text(199, JobColumns::Title), QStringLiteral("job 201"));
     QCOMPARE(sheet.text(448, JobColumns::Title), QStringLiteral("job 450"));
     QCOMPARE(fixture.value(QStringLiteral("SELECT COUNT(*) FROM FLOW WHERE n2 = 6")).toInt(), 0);
+}
+
+// The window's reading: the first page's keys at once, the others after it; what was read and
+// typed on the first page stays, also when another workstation changed the first rows between
+// the two readings.
+void tst_JobRegister::firstPageThenTheRest_data()
+{
+    QTest::addColumn<bool>("changedMeanwhile");
+    QTest::newRow("nothing changed meanwhile") << false;
+    QTest::newRow("a job with a lower number added meanwhile") << true;
+}
+
+void tst_JobRegister::firstPageThenTheRest()
+{
+    QFETCH(bool, changedMeanwhile);
+    WorkflowFixture fixture;
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    QVERIFY(fixture.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 2 UNION ALL SELECT n + 1 FROM k WHERE n < 450) "
+                                        "INSERT INTO FLOW (n2, s1) SELECT n, 'job ' || n FROM k")));
+    JobRegister reg(fixture.dataDir(), QStringLiteral("MASTER"));
+    QVERIFY(reg.open(JobRegister::Reading::FirstPage).ok);
+    JobSheet &sheet = reg.sheet();
+    QCOMPARE(sheet.rowCount(), JobSheet::PageRows);
+    QVERIFY(reg.hasRestToRead());
+    QCOMPARE(sheet.text(3, JobColumns::Title), QStringLiteral("job 5"));
+    sheet.setText(3, JobColumns::Title, QStringLiteral("typed"));
+    if (changedMeanwhile)
+        QVERIFY(fixture.addJob({1, QStringLiteral("job 1")}) > 0);
+
+    JobRegister::Rest rest = reg.readRest();
+    QVERIFY2(rest.result.ok, qPrintable(rest.result.message));
+    QCOMPARE(rest.appends, !changedMeanwhile);
+    reg.showRest(std::move(rest));
+    QVERIFY(!reg.hasRestToRead());
+    const int shift = changedMeanwhile ? 1 : 0;
+    QCOMPARE(sheet.rowCount(), 449 + shift);
+    QCOMPARE(sheet.text(3 + shift, JobColumns::Title), QStringLiteral("typed"));
+    QVERIFY(sheet.isChanged(3 + shift));
+    QCOMPARE(sheet.text(448 + shift, JobColumns::Title), QStringLiteral("job 450"));
+    QCOMPARE(sheet.text(0, JobColumns::Title), changedMeanwhile ? QStringLiteral("job 1") : QStringLiteral("job 2"));
+
+    // A register of one page is whole at once.
+    QVERIFY(reg.search(JobCriteria{QStringLiteral("2"), QStringLiteral("9")}, JobRegister::Reading::FirstPage).ok);
+    QCOMPARE(sheet.rowCount(), 8);
+    QVERIFY(!reg.hasRestToRead());
+}
+
+// Texts typed on rows other than the one stored, and a new job not saved, are named in the
+// question asked before Search or closing drops them.
+void tst_JobRegister::unsavedTextsAreNamed()
+{
+    WorkflowFixture fixture;
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    for (int n = 1; n <= 6; ++n)
+        QVERIFY(fixture.addJob({n, QStringLiteral("job %1").arg(n)}) > 0);
+    JobRegister reg(fixture.dataDir(), QStringLiteral("MASTER"));
+    QVERIFY(reg.open().ok);
+    JobSheet &sheet = reg.sheet();
+    QCOMPARE(reg.unsavedQuestion(), QString());
+    sheet.setText(1, JobColumns::Title, QStringLiteral("changed"));
+    sheet.setText(4, JobColumns::Owner, QStringLiteral("changed"));
+    QCOMPARE(sheet.changedRows(), (QList<int>{1, 4}));
+    QVERIFY(sheet.isCellChanged(4, JobColumns::Owner));
+    QVERIFY(!sheet.isCellChanged(4, JobColumns::Title));
+    QVERIFY(reg.unsavedQuestion().contains(QStringLiteral("2 من الصفوف (2، 5)")));
+    // Typing back what was shown is no change.
+    sheet.setText(1, JobColumns::Title, QStringLiteral("job 2"));
+    QVERIFY(reg.modify(4).ok);
+    QCOMPARE(reg.unsavedQuestion(), QString());
+
+    QVERIFY(reg.addNew().ok);
+    // The new row's proposed number and defaults are not the user's typing.
+    QCOMPARE(reg.unsavedQuestion(), QString());
+    sheet.setText(sheet.rowCount() - 1, JobColumns::Title, QStringLiteral("new"));
+    QVERIFY(reg.unsavedQuestion().contains(QStringLiteral("عمل جديد لم يحفظ")));
 }
 
 QTEST_GUILESS_MAIN(tst_JobRegister)

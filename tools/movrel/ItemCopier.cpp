@@ -1,12 +1,18 @@
 #include "ItemCopier.h"
 
 #include "ContainedFile.h"
+#include "DurableFile.h"
+#include "Sha256.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +26,9 @@ namespace {
 // between the reads and the comparison; 1 MiB blocks made the comparison of 1 MB files about
 // a fifth slower.
 constexpr qsizetype BufferSize = 64 << 10;
+
+// Threads of transfer(); see there.
+constexpr size_t TransferThreads = 32;
 
 QString systemError(int error = errno)
 {
@@ -101,16 +110,6 @@ bool copyRangeUnsupported(int error)
         || error == EPERM || error == ETXTBSY;
 }
 
-// Renames without replacing an existing target; file systems without that mode get a
-// plain rename (the caller has checked that the target is absent).
-int renameNoReplace(const QByteArray &from, const QByteArray &to)
-{
-    const int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS))
-        return ::rename(from.constData(), to.constData());
-    return rc;
-}
-
 bool exists(const QString &path)
 {
     struct stat st;
@@ -124,44 +123,195 @@ ItemCopier::ItemCopier()
 {
 }
 
-QString ItemCopier::copy(const QString &source, const QString &target)
+QString ItemCopier::copy(const QString &source, const QString &target, QList<StoredFile> *files)
 {
+    QList<Item> items{prepare(source, target)};
+    transfer(items);
+    commit(items);
+    if (files)
+        *files = items.first().files;
+    return items.first().error;
+}
+
+void ItemCopier::discard(Item &item, const QString &error)
+{
+    if (item.error.isEmpty())
+        item.error = error;
+    if (!item.temporary.isEmpty()) {
+        if (QFileInfo(item.temporary).isDir() && !QFileInfo(item.temporary).isSymLink())
+            QDir(item.temporary).removeRecursively();
+        else
+            QFile::remove(item.temporary);
+        item.temporary.clear();
+    }
+    item.files.clear();
+    item.copied.clear();
+}
+
+ItemCopier::Item ItemCopier::prepare(const QString &source, const QString &target)
+{
+    Item item;
+    item.source = source;
+    item.target = target;
     const QFileInfo src(source);
-    if (source.isEmpty() || !src.exists())
-        return QStringLiteral("المصدر غير موجود: %1").arg(native(source));
-    if (!src.isFile() && !src.isDir())
-        return QStringLiteral("المصدر ليس ملفا ولا مجلدا: %1").arg(native(source));
+    if (source.isEmpty() || !src.exists()) {
+        item.error = QStringLiteral("المصدر غير موجود: %1").arg(native(source));
+        return item;
+    }
+    if (!src.isFile() && !src.isDir()) {
+        item.error = QStringLiteral("المصدر ليس ملفا ولا مجلدا: %1").arg(native(source));
+        return item;
+    }
 
     const QString folder = QFileInfo(target).path();
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        return QStringLiteral("تعذر إنشاء المجلد الهدف %1").arg(native(folder));
-
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        item.error = QStringLiteral("تعذر إنشاء المجلد الهدف %1").arg(native(folder));
+        return item;
+    }
     if (exists(target)) {
-        if (sameContent(source, target))
-            return QString();
-        return QStringLiteral("يوجد في الهدف عنصر آخر بالاسم نفسه، ولم يستبدل");
+        item.alreadyThere = true;
+        return item;
     }
 
     QString error;
-    const QString temporary = m_temporaries.temporaryIn(folder, &error);
-    if (temporary.isEmpty())
-        return error;
+    item.temporary = m_temporaries.temporaryIn(folder, &error);
+    if (item.temporary.isEmpty()) {
+        item.error = error;
+        return item;
+    }
     m_madeFolders.clear();
-    error = src.isDir() ? copyTree(source, temporary) : copyFile(source, temporary);
-    if (error.isEmpty()
-        && renameNoReplace(QFile::encodeName(temporary), QFile::encodeName(target)) != 0) {
-        error = QStringLiteral("تعذرت تسمية النسخة باسمها %1: %2").arg(native(target), systemError());
-    }
-    if (!error.isEmpty()) {
-        if (QFileInfo(temporary).isDir() && !QFileInfo(temporary).isSymLink())
-            QDir(temporary).removeRecursively();
-        else
-            QFile::remove(temporary);
-    }
-    return error;
+    const QString name = QFileInfo(target).fileName();
+    if (src.isDir())
+        error = copyTree(item, source, item.temporary, name);
+    else
+        item.copied.append({source, item.temporary, name});
+    if (!error.isEmpty())
+        discard(item, error);
+    return item;
 }
 
-QString ItemCopier::copyTree(const QString &source, const QString &target)
+void ItemCopier::transfer(QList<Item> &items)
+{
+    struct Task
+    {
+        qsizetype item;
+        qsizetype copied;
+        QString error;
+        StoredFile file;
+    };
+    std::vector<Task> tasks;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        Item &item = items[i];
+        if (!item.error.isEmpty())
+            continue;
+        if (item.alreadyThere) {
+            // An earlier run stored it (and was stopped before it said so): the same bytes
+            // count as stored, and they are what the digests are taken of.
+            QList<StoredFile> files;
+            if (!sameContent(item.source, item.target, QFileInfo(item.target).fileName(), &files))
+                item.error = QStringLiteral("يوجد في الهدف عنصر آخر بالاسم نفسه، ولم يستبدل");
+            else
+                item.files = files;
+            continue;
+        }
+        for (qsizetype c = 0; c < item.copied.size(); ++c)
+            tasks.push_back({i, c, QString(), StoredFile()});
+    }
+
+    // The files are copied, then flushed and checked, each step on several threads: the
+    // waits for the medium (most of the time for small files, whose flushes the file system
+    // then puts in one journal commit) overlap, and so do the digests of large files. The
+    // threads wait for the disk or the share more than they compute, so their number does
+    // not follow the processor's cores.
+    const int threads = int(std::min<size_t>(tasks.size(), TransferThreads));
+    const auto inParallel = [&](auto &&step) {
+        std::atomic<size_t> next{0};
+        const auto work = [&](QByteArray &buffer, QByteArray &check) {
+            for (size_t t = next++; t < tasks.size(); t = next++) {
+                Task &task = tasks[t];
+                if (task.error.isEmpty())
+                    task.error = step(items.at(task.item).copied.at(task.copied), buffer, check, &task.file);
+            }
+        };
+        std::vector<std::thread> workers;
+        for (int t = 1; t < threads; ++t) {
+            workers.emplace_back([&work] {
+                QByteArray buffer(BufferSize, Qt::Uninitialized);
+                QByteArray check(BufferSize, Qt::Uninitialized);
+                work(buffer, check);
+            });
+        }
+        work(m_buffer, m_check);
+        for (std::thread &worker : workers)
+            worker.join();
+    };
+    inParallel([this](const Item::Copied &copied, QByteArray &buffer, QByteArray &, StoredFile *) {
+        return copyFile(copied.source, copied.copy, buffer);
+    });
+    inParallel([](const Item::Copied &copied, QByteArray &buffer, QByteArray &check, StoredFile *file) {
+        return checkFile(copied.source, copied.copy, copied.path, buffer, check, file);
+    });
+
+    for (const Task &task : tasks) {
+        Item &item = items[task.item];
+        if (!item.error.isEmpty())
+            continue;
+        if (!task.error.isEmpty())
+            discard(item, task.error);
+        else
+            item.files.append(task.file);
+    }
+    for (Item &item : items) {
+        if (!item.error.isEmpty() || item.alreadyThere)
+            continue;
+        // The entries of every folder made for the copy, deepest first, so that the whole tree
+        // is on the medium before it takes its name.
+        for (auto it = item.folders.crbegin(); it != item.folders.crend(); ++it) {
+            if (!DurableFile::flushFolder(*it)) {
+                discard(item, QStringLiteral("تعذر حفظ المجلد %1 على القرص: %2").arg(native(*it), systemError()));
+                break;
+            }
+        }
+    }
+}
+
+void ItemCopier::commit(QList<Item> &items)
+{
+    QStringList folders;
+    for (Item &item : items) {
+        if (!item.error.isEmpty())
+            continue;
+        const QString folder = QFileInfo(item.target).path();
+        if (!item.alreadyThere && !DurableFile::rename(item.temporary, item.target, false)) {
+            discard(item, QStringLiteral("تعذرت تسمية النسخة باسمها %1: %2").arg(native(item.target), systemError()));
+            continue;
+        }
+        item.temporary.clear();
+        // Also for a copy an earlier run renamed: it may have been stopped before its flush.
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    QSet<QString> unflushed;
+    for (const QString &folder : std::as_const(folders)) {
+        if (!DurableFile::flushFolder(folder))
+            unflushed.insert(folder);
+    }
+    for (Item &item : items) {
+        if (!item.error.isEmpty())
+            continue;
+        if (unflushed.contains(QFileInfo(item.target).path())) {
+            // The copy is whole under its name but may not survive a power cut: it is not
+            // reported as stored, and a later run finds it and flushes again.
+            item.error = QStringLiteral("تعذر حفظ المجلد %1 على القرص: %2")
+                             .arg(native(QFileInfo(item.target).path()), systemError());
+            item.files.clear();
+            continue;
+        }
+        item.committed = true;
+    }
+}
+
+QString ItemCopier::copyTree(Item &item, const QString &source, const QString &target, const QString &path)
 {
     struct stat st;
     const QByteArray src = QFile::encodeName(source);
@@ -170,6 +320,7 @@ QString ItemCopier::copyTree(const QString &source, const QString &target)
     const QByteArray to = QFile::encodeName(target);
     if (::mkdir(to.constData(), (st.st_mode & 07777) | S_IRWXU) != 0)
         return QStringLiteral("تعذر إنشاء المجلد %1: %2").arg(native(target), systemError());
+    item.folders.append(target);
     struct stat made;
     if (::lstat(to.constData(), &made) != 0)
         return QStringLiteral("تعذر قراءة المجلد %1: %2").arg(native(target), systemError());
@@ -182,6 +333,7 @@ QString ItemCopier::copyTree(const QString &source, const QString &target)
         return QStringLiteral("تعذر قراءة المجلد %1: %2").arg(native(source), systemError());
     for (const QFileInfo &entry : entries) {
         const QString into = target + QLatin1Char('/') + entry.fileName();
+        const QString below = path + QLatin1Char('/') + entry.fileName();
         // A source that holds the target lists the copy's own folders as it goes: copying
         // them again would never end. The run's lock file beside the copy is no part of it.
         struct stat own;
@@ -193,9 +345,9 @@ QString ItemCopier::copyTree(const QString &source, const QString &target)
         if (entry.isSymLink()) {
             error = copyLink(entry.filePath(), into);
         } else if (entry.isDir()) {
-            error = copyTree(entry.filePath(), into);
+            error = copyTree(item, entry.filePath(), into, below);
         } else if (entry.isFile()) {
-            error = copyFile(entry.filePath(), into);
+            item.copied.append({entry.filePath(), into, below}); // copied by transfer()
         }
         // Sockets, pipes and devices hold no document: they are left out.
         if (!error.isEmpty())
@@ -216,7 +368,7 @@ QString ItemCopier::copyLink(const QString &source, const QString &target)
     return QString();
 }
 
-QString ItemCopier::copyFile(const QString &source, const QString &target)
+QString ItemCopier::copyFile(const QString &source, const QString &target, QByteArray &buffer)
 {
     // Only a regular file is opened: a source exchanged for a pipe since it was listed would
     // otherwise hold the copy forever.
@@ -235,12 +387,11 @@ QString ItemCopier::copyFile(const QString &source, const QString &target)
     if (!out.isValid())
         return QStringLiteral("تعذر إنشاء الملف %1: %2").arg(native(target), systemError());
 
-    const QString changed = QStringLiteral("تغير الملف المصدر %1 أثناء النسخ").arg(native(source));
-    switch (copyBytes(in.get(), out.get(), st.st_size)) {
+    switch (copyBytes(in.get(), out.get(), st.st_size, buffer)) {
     case Transfer::Done:
         break;
     case Transfer::SourceShorter:
-        return changed;
+        return QStringLiteral("تغير الملف المصدر %1 أثناء النسخ").arg(native(source));
     case Transfer::ReadFailed:
         return QStringLiteral("تعذر قراءة الملف المصدر %1: %2").arg(native(source), systemError());
     case Transfer::WriteFailed:
@@ -248,42 +399,74 @@ QString ItemCopier::copyFile(const QString &source, const QString &target)
     case Transfer::CopyFailed:
         return QStringLiteral("تعذر نسخ %1 إلى %2: %3").arg(native(source), native(target), systemError());
     }
+    // The write-back starts now, while the next files are copied; checkFile() waits for it.
+    ::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (out.close() != 0)
+        return QStringLiteral("تعذرت الكتابة في %1: %2").arg(native(target), systemError());
+    return QString();
+}
 
-    // The copy is read back and compared with the source: what counts as copied is what a
-    // reader of the target finds, not what the copy calls reported.
+QString ItemCopier::checkFile(const QString &source, const QString &copy, const QString &path, QByteArray &buffer,
+                              QByteArray &check, StoredFile *file)
+{
+    const QString changed = QStringLiteral("تغير الملف المصدر %1 أثناء النسخ").arg(native(source));
+    int openError = 0;
+    unsigned kind = 0;
+    Descriptor in(ContainedFile::openRegularDescriptor(QFile::encodeName(source), true, &openError, &kind));
+    if (!in.isValid())
+        return openError == 0 ? changed
+                              : QStringLiteral("تعذر فتح الملف المصدر %1: %2").arg(native(source), systemError(openError));
+    Descriptor out(::open(QFile::encodeName(copy).constData(), O_RDWR | O_CLOEXEC));
+    if (!out.isValid())
+        return QStringLiteral("تعذرت قراءة النسخة %1: %2").arg(native(copy), systemError());
+    struct stat st;
+    struct stat copied;
+    if (::fstat(in.get(), &st) != 0)
+        return QStringLiteral("تعذر قراءة الملف المصدر %1: %2").arg(native(source), systemError());
+    if (::fstat(out.get(), &copied) != 0)
+        return QStringLiteral("تعذرت قراءة النسخة %1: %2").arg(native(copy), systemError());
+    if (copied.st_size != st.st_size)
+        return changed;
+    // On the medium first, then out of the cache: the comparison below reads what the disk
+    // or the share holds, not what this process handed to the kernel.
+    if (!DurableFile::flushData(out.get(), copy))
+        return QStringLiteral("تعذرت الكتابة في %1: %2").arg(native(copy), systemError());
+    DurableFile::dropCache(out.get(), copy); // a file system that keeps no cache has nothing to drop
+    ::posix_fadvise(out.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    // What counts as stored is what a reader of the target finds, not what the copy calls
+    // reported; the digest is taken of the bytes that were found equal.
+    Sha256 hash;
     off_t offset = 0;
     while (offset < st.st_size) {
-        const size_t wanted = size_t(std::min<off_t>(st.st_size - offset, off_t(m_buffer.size())));
-        const ssize_t a = preadFull(in.get(), m_buffer.data(), wanted, offset);
+        const size_t wanted = size_t(std::min<off_t>(st.st_size - offset, off_t(buffer.size())));
+        const ssize_t a = preadFull(in.get(), buffer.data(), wanted, offset);
         if (a < 0)
             return QStringLiteral("تعذر قراءة الملف المصدر %1: %2").arg(native(source), systemError());
         if (size_t(a) != wanted)
             return changed;
-        const ssize_t b = preadFull(out.get(), m_check.data(), wanted, offset);
+        const ssize_t b = preadFull(out.get(), check.data(), wanted, offset);
         if (b < 0)
-            return QStringLiteral("تعذرت قراءة النسخة %1: %2").arg(native(target), systemError());
-        if (size_t(b) != wanted || std::memcmp(m_buffer.constData(), m_check.constData(), wanted) != 0)
-            return QStringLiteral("النسخة %1 لا تطابق مصدرها").arg(native(target));
+            return QStringLiteral("تعذرت قراءة النسخة %1: %2").arg(native(copy), systemError());
+        if (size_t(b) != wanted || std::memcmp(buffer.constData(), check.constData(), wanted) != 0)
+            return QStringLiteral("النسخة %1 لا تطابق مصدرها").arg(native(copy));
+        hash.add(buffer.constData(), qsizetype(wanted));
         offset += off_t(wanted);
     }
-    // A source that grew after it was opened would otherwise pass as a copy cut short.
+    // A source that grew after it was copied would otherwise pass as a copy cut short.
     char extra;
     const ssize_t more = preadFull(in.get(), &extra, 1, st.st_size);
     if (more < 0)
         return QStringLiteral("تعذر قراءة الملف المصدر %1: %2").arg(native(source), systemError());
     if (more > 0)
         return changed;
-    struct stat copied;
-    if (::fstat(out.get(), &copied) != 0)
-        return QStringLiteral("تعذرت قراءة النسخة %1: %2").arg(native(target), systemError());
-    if (copied.st_size != st.st_size)
-        return QStringLiteral("النسخة %1 لا تطابق مصدرها").arg(native(target));
-    if (out.close() != 0)
-        return QStringLiteral("تعذرت الكتابة في %1: %2").arg(native(target), systemError());
+    // The pages just read back are not needed again.
+    ::posix_fadvise(out.get(), 0, 0, POSIX_FADV_DONTNEED);
+    *file = {path, hash.hex(), qint64(st.st_size)};
     return QString();
 }
 
-ItemCopier::Transfer ItemCopier::copyBytes(int in, int out, off_t size)
+ItemCopier::Transfer ItemCopier::copyBytes(int in, int out, off_t size, QByteArray &buffer)
 {
     // Explicit offsets leave both file positions alone, so the buffer copy can take over at
     // any point where the kernel copy stops.
@@ -305,12 +488,12 @@ ItemCopier::Transfer ItemCopier::copyBytes(int in, int out, off_t size)
             inKernel = false;
             continue;
         }
-        const ssize_t n = preadFull(in, m_buffer.data(), std::min(wanted, size_t(m_buffer.size())), inOffset);
+        const ssize_t n = preadFull(in, buffer.data(), std::min(wanted, size_t(buffer.size())), inOffset);
         if (n < 0)
             return Transfer::ReadFailed;
         if (n == 0)
             return Transfer::SourceShorter;
-        if (!pwriteAll(out, m_buffer.constData(), size_t(n), outOffset))
+        if (!pwriteAll(out, buffer.constData(), size_t(n), outOffset))
             return Transfer::WriteFailed;
         inOffset += n;
         outOffset += n;
@@ -318,7 +501,8 @@ ItemCopier::Transfer ItemCopier::copyBytes(int in, int out, off_t size)
     return Transfer::Done;
 }
 
-bool ItemCopier::sameContent(const QString &source, const QString &target)
+bool ItemCopier::sameContent(const QString &source, const QString &target, const QString &path,
+                             QList<StoredFile> *files)
 {
     const QFileInfo a(source);
     const QFileInfo b(target);
@@ -331,7 +515,8 @@ bool ItemCopier::sameContent(const QString &source, const QString &target)
         if (names != QDir(target).entryList(filters, QDir::Name))
             return false;
         for (const QString &name : names) {
-            if (!sameContent(source + QLatin1Char('/') + name, target + QLatin1Char('/') + name))
+            const QString below = path + QLatin1Char('/') + name;
+            if (!sameContent(source + QLatin1Char('/') + name, target + QLatin1Char('/') + name, below, files))
                 return false;
         }
         return true;
@@ -342,13 +527,23 @@ bool ItemCopier::sameContent(const QString &source, const QString &target)
     QFile fb(target);
     if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
         return false;
+    Sha256 hash;
     for (;;) {
         const qint64 n = fa.read(m_buffer.data(), m_buffer.size());
         if (n < 0)
             return false;
-        if (n == 0)
-            return fb.read(m_check.data(), 1) == 0;
+        if (n == 0) {
+            if (fb.read(m_check.data(), 1) != 0)
+                return false;
+            break;
+        }
         if (fb.read(m_check.data(), n) != n || std::memcmp(m_buffer.constData(), m_check.constData(), size_t(n)) != 0)
             return false;
+        hash.add(m_buffer.constData(), n);
     }
+    // Links inside a stored folder have no digest of their own; the file they lead to is hashed
+    // only where the item itself is that file.
+    if (!b.isSymLink() || path.indexOf(QLatin1Char('/')) < 0)
+        files->append({path, hash.hex(), a.size()});
+    return true;
 }

@@ -40,6 +40,9 @@ public:
     // copied may hold one: it is no part of the copy).
     bool isLockFile(dev_t device, ino_t inode) const;
 
+    // The run's 16 hexadecimal digits, as its lock file and temporaries carry them.
+    QByteArray run() const { return m_run; }
+
 private:
     bool lockFolder(const QString &folder, QString *error);
     void removeDeadLeftovers(const QString &folder) const;

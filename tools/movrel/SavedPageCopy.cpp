@@ -43,7 +43,8 @@ QString companionOf(const FileCopyRecord &record, const QList<FileCopyRecord> &r
     return QString();
 }
 
-QString copy(ItemCopier &copier, const FileCopyRecord &record, const QString &companion, const QString &target)
+QString copy(ItemCopier &copier, const FileCopyRecord &record, const QString &companion, const QString &target,
+             QList<ItemCopier::StoredFile> *files)
 {
     // Only a regular file is read, never blocking on a pipe put in the page's place.
     int openError = 0;
@@ -72,7 +73,7 @@ QString copy(ItemCopier &copier, const FileCopyRecord &record, const QString &co
     struct stat st = {};
     if (::fstat(page.handle(), &st) == 0)
         ::fchmod(moved.handle(), (st.st_mode & 0777) | S_IRUSR | S_IWUSR);
-    return copier.copy(moved.fileName(), target);
+    return copier.copy(moved.fileName(), target, files);
 }
 
 } // namespace SavedPageCopy

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-class ItemCopier;
+#include "ItemCopier.h"
 
 // A saved web page in an archiving list together with its "_files" folder, both under the
 // item's key: the folder is stored as key + its name, so two cards' pages of the same name no
@@ -21,6 +21,8 @@ QString companionOf(const FileCopyRecord &record, const QList<FileCopyRecord> &r
 // Stores the page of record at target with its links moved into key + companion: the page
 // with its links moved is written to a temporary file in the current folder (COM) and copied
 // from there as any item. Empty on success, else the reason.
-QString copy(ItemCopier &copier, const FileCopyRecord &record, const QString &companion, const QString &target);
+// files gets the stored page's digest.
+QString copy(ItemCopier &copier, const FileCopyRecord &record, const QString &companion, const QString &target,
+             QList<ItemCopier::StoredFile> *files);
 
 } // namespace SavedPageCopy

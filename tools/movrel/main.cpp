@@ -15,9 +15,12 @@
 //     the list file and after it the count file, and starts this program.
 //  2. This program reads the count and the orders into memory, then removes the count file,
 //     which tells a waiting writer that the list may be replaced.
-//  3. Each copy is made under a temporary name in its target's folder, checked against its
-//     source and renamed into place; an existing target is never overwritten. Temporaries that
-//     a killed run left in a folder are removed by the next run that copies into it.
+//  3. Each copy is made under a temporary name in its target's folder, flushed to the medium,
+//     read back from it and compared with its source, renamed into place and its folder flushed
+//     (ItemCopier, a batch of items at a time); an existing target is never overwritten.
+//     Temporaries that a killed run left in a folder are removed by the next run that copies
+//     into it. The digests of the stored files go to Arch.db, and a full volume that archiving
+//     has moved past is sealed (StoredDigests); copies made out are checked against the digests.
 //  4. Failures are written to COM/<program>.<pid>.result (UTF-8, one line per failed item:
 //     target path, a tab, the reason; an empty target when the list itself could not be
 //     read) and the exit status is 1 (2 when the list could not be read); 0 when every copy
@@ -26,6 +29,7 @@
 #include "FileCopyRecord.h"
 #include "ItemCopier.h"
 #include "SavedPageCopy.h"
+#include "StoredDigests.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,21 +99,69 @@ int main(int argc, char *argv[])
         return report(list, {{QString(), error}}, 2);
 
     ItemCopier copier;
+    StoredDigests digests(com);
     QList<Failure> failures;
+    // Items are copied a batch at a time and flushed together: one journal commit of the file
+    // system for the batch instead of one per item. Nothing counts as stored before its batch
+    // is on the disk.
+    constexpr qsizetype BatchItems = 32;
+    constexpr qint64 BatchBytes = qint64(64) << 20;
+    QList<ItemCopier::Item> batch;
+    QList<const FileCopyRecord *> batchRecords;
+    qint64 batchBytes = 0;
+    const auto settle = [&] {
+        copier.transfer(batch);
+        copier.commit(batch);
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            const ItemCopier::Item &item = batch.at(i);
+            if (!item.error.isEmpty()) {
+                failures.append({item.target, item.error});
+            } else if (list == List::Archive) {
+                digests.add(*batchRecords.at(i), item.files);
+            } else {
+                for (const QString &copy : digests.differing(item.source, item.target, item.files))
+                    failures.append({copy, QStringLiteral("النسخة لا تطابق بصمة الملف المحفوظة في الأرشيف: "
+                                                          "تغير الملف المحفوظ بعد أرشفته")});
+            }
+        }
+        if (const QString error = digests.flush(); !error.isEmpty())
+            std::fprintf(stderr, "movrel: digests not recorded: %s\n", qPrintable(error));
+        batch.clear();
+        batchRecords.clear();
+        batchBytes = 0;
+    };
     for (const FileCopyRecord &record : *records) {
         const QString target = record.targetPath(list);
         QString reason;
-        if (list == List::Archive && !isPlainKey(record.key))
+        if (list == List::Archive && !isPlainKey(record.key)) {
             reason = QStringLiteral("مفتاح العنصر غير صالح: %1").arg(record.key);
-        else if (record.destination.isEmpty() || !QDir::isAbsolutePath(record.destination))
+        } else if (record.destination.isEmpty() || !QDir::isAbsolutePath(record.destination)) {
             reason = QStringLiteral("الهدف ليس مسارا كاملا");
-        else if (const QString companion = list == List::Archive ? SavedPageCopy::companionOf(record, *records) : QString();
-                 !companion.isEmpty())
-            reason = SavedPageCopy::copy(copier, record, companion, target);
-        else
-            reason = copier.copy(record.source, target);
+        } else if (const QString companion = list == List::Archive ? SavedPageCopy::companionOf(record, *records) : QString();
+                   !companion.isEmpty()) {
+            // The page with its links moved is made in a temporary file of its own: it is
+            // stored at once.
+            QList<ItemCopier::StoredFile> files;
+            reason = SavedPageCopy::copy(copier, record, companion, target, &files);
+            if (reason.isEmpty())
+                digests.add(record, files);
+        } else {
+            // A folder is a batch of its own: its files are flushed together already, and the
+            // items before it are stored before its copy begins.
+            const bool folder = QFileInfo(record.source).isDir();
+            if (folder)
+                settle();
+            batch.append(copier.prepare(record.source, target));
+            batchRecords.append(&record);
+            batchBytes += QFileInfo(record.source).size();
+            if (folder || batch.size() >= BatchItems || batchBytes >= BatchBytes)
+                settle();
+        }
         if (!reason.isEmpty())
             failures.append({target, reason});
     }
+    settle();
+    if (list == List::Archive)
+        digests.seal(copier.run());
     return report(list, failures, 1);
 }

@@ -6,10 +6,14 @@
 // workstation reads it at once; killed otherwise, the next start on this computer, or any
 // workstation once the claim's lease ends, reads it again.
 //
-// Pictures are read by several workers at once, one per core unless --workers says otherwise;
-// each has its own engine and connection and claims its own pictures from the queue.
+// Pictures are read by several workers at once, one per core (but no more than half the
+// memory holds, OcrWorker::defaultWorkers) unless --workers says otherwise; each has its own
+// engine and connection and claims its own pictures from the queue. --sweep also queues
+// again the pictures given up because their stored copy was missing, where it is there now.
+// At the end it says what it could not do: pictures that wait for a file server or volume
+// out of reach, and pictures being read on another workstation.
 //
-// Usage: marqelo-ocr --home DIR [--workers N]   (DIR: the installation folder, holding COM/pathes.txt)
+// Usage: marqelo-ocr --home DIR [--workers N] [--sweep]   (DIR: the installation folder, holding COM/pathes.txt)
 // Exit status: 0 queue worked through or stopped by SIGINT/SIGTERM, 1 bad arguments or paths,
 // 2 database or model failure.
 
@@ -67,8 +71,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption homeOption(QStringLiteral("home"), QStringLiteral("مجلد التثبيت"), QStringLiteral("DIR"));
     parser.addOption(homeOption);
     const QCommandLineOption workersOption(QStringLiteral("workers"), QStringLiteral("عدد الصور المقروءة معا"),
-                                           QStringLiteral("N"), QString::number(QThread::idealThreadCount()));
+                                           QStringLiteral("N"), QString::number(OcrWorker::defaultWorkers()));
     parser.addOption(workersOption);
+    const QCommandLineOption sweepOption(QStringLiteral("sweep"),
+                                         QStringLiteral("إعادة الصور التي لم توجد ملفاتها إلى القائمة إن وجدت الآن"));
+    parser.addOption(sweepOption);
     parser.process(app);
     if (!parser.isSet(homeOption)) {
         std::fprintf(stderr, "marqelo-ocr: --home DIR is required\n");
@@ -93,7 +100,8 @@ int main(int argc, char *argv[])
     // finds the queue empty while it is being filled.
     {
         const QSqlDatabase db = Database::connection(dataDir, DbFile::Arch, &error);
-        if (!db.isValid() || OcrQueue(db, serverDir).enqueueMissing(&error) < 0) {
+        if (!db.isValid() || OcrQueue(db, serverDir).enqueueMissing(&error) < 0
+            || (parser.isSet(sweepOption) && OcrQueue(db, serverDir).requeueFound(&error) < 0)) {
             std::fprintf(stderr, "marqelo-ocr: %s\n", qPrintable(error));
             return 2;
         }
@@ -110,6 +118,8 @@ int main(int argc, char *argv[])
         printProgress(p, terminal);
     };
     std::vector<QString> errors(static_cast<size_t>(workers));
+    std::vector<QString> notices(static_cast<size_t>(workers));
+    int elsewhere = 0;
     std::vector<std::thread> threads;
     for (int i = 0; i < workers; ++i) {
         threads.emplace_back([&, i] {
@@ -117,6 +127,7 @@ int main(int argc, char *argv[])
             OcrWorker worker(dataDir, serverDir);
             if (!worker.run(engine, g_stop, report, false, &errors[size_t(i)]) && errors[size_t(i)].isEmpty())
                 errors[size_t(i)] = QStringLiteral("تعذرت قراءة الصور");
+            notices[size_t(i)] = worker.notice();
             Database::closeThreadConnections();
         });
     }
@@ -124,6 +135,20 @@ int main(int argc, char *argv[])
         thread.join();
     if (terminal)
         std::printf("\n");
+    {
+        const QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
+        elsewhere = OcrQueue(db, serverDir).counts().elsewhere;
+    }
+    QStringList said;
+    for (const QString &notice : notices) {
+        if (!notice.isEmpty() && !said.contains(notice)) {
+            std::printf("%s\n", qPrintable(notice));
+            said.append(notice);
+        }
+    }
+    if (elsewhere > 0 && !g_stop.load())
+        std::printf("%s\n", qPrintable(QStringLiteral("صور تقرأ الآن على جهاز آخر: %1").arg(elsewhere)));
+    std::fflush(stdout);
     for (const QString &failure : errors) {
         if (!failure.isEmpty()) {
             std::fprintf(stderr, "marqelo-ocr: %s\n", qPrintable(failure));

@@ -372,6 +372,59 @@ std::optional<QString> runConverter(const QString &program, const QStringList &a
     return QString(utf8.decode(run.standardOutput));
 }
 
+// One member of a zip archive, unpacked within MaxDocumentXmlBytes; no value and *error when
+// the archive or the member cannot be read. The size in the directory is the archive's word,
+// not a fact: the buffer grows with what really unpacks, up to that size.
+std::optional<QByteArray> unpackMember(const QString &path, const char *member, const QString &damaged,
+                                       const QString &tooLarge, QString *error)
+{
+    int code = 0;
+    const QByteArray encodedPath = QFile::encodeName(path);
+    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(encodedPath.constData(), ZIP_RDONLY, &code),
+                                                          &zip_discard);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (!archive || zip_stat(archive.get(), member, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+        setError(error, damaged);
+        return std::nullopt;
+    }
+    if (stat.size > MaxDocumentXmlBytes) {
+        setError(error, tooLarge);
+        return std::nullopt;
+    }
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen(archive.get(), member, 0), &zip_fclose);
+    if (!file) {
+        setError(error, damaged);
+        return std::nullopt;
+    }
+    constexpr qsizetype Chunk = 1 << 20;
+    QByteArray bytes;
+    while (zip_uint64_t(bytes.size()) < stat.size) {
+        const qsizetype before = bytes.size();
+        const qsizetype wanted = qsizetype(std::min<zip_uint64_t>(stat.size - zip_uint64_t(before), Chunk));
+        bytes.resize(before + wanted);
+        const zip_int64_t n = zip_fread(file.get(), bytes.data() + before, zip_uint64_t(wanted));
+        bytes.resize(before + qsizetype(std::max<zip_int64_t>(n, 0)));
+        if (n <= 0)
+            break;
+    }
+    if (zip_uint64_t(bytes.size()) != stat.size) {
+        setError(error, damaged);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Whether the zip archive at path holds the member (a docx holds word/document.xml).
+bool hasMember(const QString &path, const char *member)
+{
+    int code = 0;
+    const QByteArray encodedPath = QFile::encodeName(path);
+    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(encodedPath.constData(), ZIP_RDONLY, &code),
+                                                          &zip_discard);
+    return archive && zip_name_locate(archive.get(), member, 0) >= 0;
+}
+
 } // namespace
 
 QString fromPlainBytes(const QByteArray &bytes)
@@ -480,6 +533,51 @@ std::optional<QString> fromDocx(const QString &path, QString *error)
     return fromDocumentXml(xml, error);
 }
 
+std::optional<QString> fromContentXml(const QByteArray &xml, QString *error)
+{
+    static const QString textNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+    const auto isParagraph = [](QStringView name) { return name == QLatin1String("p") || name == QLatin1String("h"); };
+    QXmlStreamReader reader(xml);
+    QString text;
+    int paragraphs = 0; // open paragraphs and headings: only their characters are text
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.namespaceUri() == textNs) {
+            const QStringView name = reader.name();
+            if (isParagraph(name)) {
+                ++paragraphs;
+            } else if (name == QLatin1String("tracked-changes")) {
+                reader.skipCurrentElement(); // deleted text kept for change tracking
+            } else if (paragraphs > 0 && name == QLatin1String("s")) {
+                const int count = reader.attributes().value(textNs, QLatin1String("c")).toInt();
+                text += QString(qBound(1, count, 1000), QLatin1Char(' '));
+            } else if (paragraphs > 0 && name == QLatin1String("tab")) {
+                text += QLatin1Char('\t');
+            } else if (paragraphs > 0 && name == QLatin1String("line-break")) {
+                text += QLatin1Char('\n');
+            }
+        } else if (reader.isEndElement() && reader.namespaceUri() == textNs && isParagraph(reader.name())) {
+            if (paragraphs > 0 && --paragraphs == 0)
+                text += QLatin1Char('\n');
+        } else if (paragraphs > 0 && reader.isCharacters()) {
+            text += reader.text();
+        }
+    }
+    if (reader.hasError()) {
+        setError(error, QStringLiteral("ملف OpenDocument تالف: %1").arg(reader.errorString()));
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<QString> fromOdt(const QString &path, QString *error)
+{
+    const std::optional<QByteArray> xml =
+        unpackMember(path, "content.xml", QStringLiteral("ملف OpenDocument تالف أو ليس ملف odt"),
+                     QStringLiteral("ملف OpenDocument أكبر من أن يقرأ"), error);
+    return xml ? fromContentXml(*xml, error) : std::nullopt;
+}
+
 std::optional<QString> fromDoc(const QString &path, QString *error)
 {
     // catdoc first: it reads the 8-bit text of older Word files in the Arabic code page, where
@@ -513,7 +611,8 @@ std::optional<QString> fromFile(const QString &path, QString *error)
     }
     const QByteArray head = file.peek(8);
     if (head.startsWith("PK\x03\x04"))
-        return fromDocx(path, error);
+        return !hasMember(path, "word/document.xml") && hasMember(path, "content.xml") ? fromOdt(path, error)
+                                                                                      : fromDocx(path, error);
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         return fromDoc(path, error);
     const QByteArray bytes = file.readAll();

@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 3) {
         printError(QStringLiteral("usage: wrindo IN OUT\n"
-                                  "Writes the plain text of IN (txt, rtf, doc or docx) into OUT in UTF-8."));
+                                  "Writes the plain text of IN (txt, rtf, doc, docx or odt) into OUT in UTF-8."));
         return 2;
     }
     QString error;
