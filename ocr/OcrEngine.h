@@ -1,40 +1,16 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 
 #include <atomic>
 #include <memory>
 
+#include "OcrReader.h"
+
 namespace tesseract {
 class TessBaseAPI;
 }
 struct Pix;
-
-// How one page was made ready for reading.
-struct OcrPageInfo
-{
-    int rotation = 0;     // degrees turned clockwise to stand upright (0, 90, 180, 270)
-    double skew = 0;      // degrees the page was found turned by, and turned back
-    double scale = 1;     // read size / stored size
-    int confidence = 0;   // Tesseract's mean word confidence, 0..100
-    double noise = 0;     // mean grey-level distance of the page from its 3 x 3 median
-    QString error;        // why this page could not be read; empty when it was
-};
-
-// What reading one picture gave: its text, the reason it cannot be read, or neither when
-// the reading was stopped before it ended (the picture is to be read again).
-struct OcrResult
-{
-    bool readable = false; // false: nothing was read, reason says why (for the user)
-    bool stopped = false;  // true: the reading was stopped; not readable, no reason
-    // The recognised lines in reading order, one per line; the pages of a picture of several
-    // pages (a fax, a multi-page TIFF) one after the other, each after a page mark
-    // (OcrText::pageMark) but the first.
-    QString text;
-    QString reason;
-    QList<OcrPageInfo> pages;
-};
 
 // The steps and models of a reading. The defaults are the ones chosen by measurement on
 // generated office letters in several fonts, resolutions and kinds of damage
@@ -78,7 +54,7 @@ struct OcrSettings
 // Reads the text of pictures with Tesseract (the library, in this process). One engine is
 // one loaded model: it is not shared between threads; each worker makes its own.
 // Construction loads the model; ready() tells whether that worked.
-class OcrEngine final
+class OcrEngine final : public OcrReader
 {
 public:
     static QString defaultLanguages() { return OcrSettings().languages; }
@@ -88,12 +64,12 @@ public:
     static constexpr int uprightConfidence = 60;
 
     explicit OcrEngine(OcrSettings settings = {}, const QString &dataPath = {});
-    ~OcrEngine();
+    ~OcrEngine() override;
     OcrEngine(const OcrEngine &) = delete;
     OcrEngine &operator=(const OcrEngine &) = delete;
 
-    bool ready() const { return m_ready; }
-    QString initError() const { return m_initError; }
+    bool ready() const override { return m_ready; }
+    QString initError() const override { return m_initError; }
     const OcrSettings &settings() const { return m_settings; }
 
     // Reads every page of the picture file at path. Never throws; a file that is empty,
@@ -105,7 +81,7 @@ public:
     // recognises, between the steps before it, or between the layout analysis and the
     // recognition, and the result is stopped. stop is read from this thread while another
     // sets it.
-    OcrResult read(const QString &path, const std::atomic<bool> *stop = nullptr);
+    OcrResult read(const QString &path, const std::atomic<bool> *stop = nullptr) override;
 
 private:
     struct PageText;

@@ -187,6 +187,18 @@ QList<ScanSource> CScannerLink::sources()
     return result;
 }
 
+QList<ScanSource> CScannerLink::rescan()
+{
+    if (!m_started || m_busy)
+        return sources();
+    closeSource();
+    m_calls.exit();
+    SANE_Int version = 0;
+    m_started = m_calls.init(&version, nullptr) == SANE_STATUS_GOOD;
+    m_defaultChosen = false;
+    return sources();
+}
+
 const ScannerChoice &CScannerLink::chooseDefault()
 {
     if (m_defaultChosen || !m_started)

@@ -40,6 +40,11 @@ public:
 
     // The scanners SANE finds now (local ones only).
     QList<ScanSource> sources();
+    // The scanners found when SANE looks again from the start: most backends look for their
+    // devices only when SANE starts, so a scanner plugged in or switched on since then is
+    // listed only after this. The open device is closed (the next acquisition opens its
+    // device again); nothing happens while an acquisition runs.
+    QList<ScanSource> rescan();
 
     // The remembered choice, from the profile; its device is the default source.
     void setChoice(const ScannerChoice &choice) { m_choice = choice; }

@@ -2,6 +2,8 @@
 #include "SaneTestBackend.h"
 #include "ScanBatch.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -72,6 +74,32 @@ private Q_SLOTS:
             QCOMPARE(int(page.format()), format);
             QCOMPARE(page.size(), QSize(314, 393));
         }
+    }
+
+    // A scanner switched on while the program runs: SANE's backends look for devices when SANE
+    // starts, so the list shows it only after looking again from the start.
+    void rescanFindsAScannerSwitchedOnMeanwhile()
+    {
+        const auto devices = [this](int count) {
+            QFile conf(m_config.filePath(QStringLiteral("test.conf")));
+            return conf.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                && conf.write(QByteArray("number_of_devices ") + QByteArray::number(count) + '\n') > 0;
+        };
+        const auto restore = qScopeGuard([&] { devices(2); });
+        CScannerLink link(m_sane);
+        QVERIFY(link.start());
+        QCOMPARE(link.sources().size(), 2);
+        QVERIFY(devices(3));
+        QCOMPARE(link.sources().size(), 2); // SANE has not looked again
+        const QList<ScanSource> found = link.rescan();
+        QCOMPARE(found.size(), 3);
+        QCOMPARE(found.last().name, QStringLiteral("test:2"));
+        QVERIFY(link.isAvailable());
+        // It still scans, from the device chosen.
+        link.selectSource({QStringLiteral("test:2"), QStringLiteral("Gray"), 75, {}});
+        Batch batch;
+        QVERIFY(runBatch(link, &batch));
+        QVERIFY(!batch.pages.isEmpty());
     }
 
     void secondAcquisitionReusesOpenDevice()
