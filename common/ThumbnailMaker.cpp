@@ -73,13 +73,11 @@ struct VipsCalls
 VipsCalls loadVips()
 {
     // The library of the ABI these headers describe; never unloaded (its threads and types
-    // stay for the whole run).
-    auto *library = new QLibrary(QStringLiteral("vips"), VIPS_LIBRARY_CURRENT - VIPS_LIBRARY_AGE);
-    if (!library->load()) {
-        delete library;
+    // stay for the whole run); held by a static so that it stays reachable to the end.
+    static QLibrary *library = new QLibrary(QStringLiteral("vips"), VIPS_LIBRARY_CURRENT - VIPS_LIBRARY_AGE);
+    if (!library->load())
         return {};
-    }
-    const auto get = [library](auto &entry, const char *name) {
+    const auto get = [](auto &entry, const char *name) {
         entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(library->resolve(name));
     };
     VipsCalls calls;

@@ -14,6 +14,7 @@ std::unique_ptr<OcrReader> create(const QString &folder, QString *error)
     using Create = OcrReader *(*)();
     static QMutex mutex;
     static Create made = nullptr;
+    static QLibrary *library = nullptr; // held so that it stays reachable to the end
     QMutexLocker locker(&mutex);
     if (!made) {
         const QString path = QDir(folder).filePath(QString::fromLatin1(FileName));
@@ -22,12 +23,13 @@ std::unique_ptr<OcrReader> create(const QString &folder, QString *error)
             return nullptr;
         }
         // Never unloaded: Tesseract keeps its thread pool and its caches for the whole run.
-        auto *library = new QLibrary(path);
+        library = new QLibrary(path);
         made = reinterpret_cast<Create>(library->resolve(EntryPoint));
         if (!made) {
             *error = QStringLiteral("تعذر تحميل مكتبة قراءة الصور %1\n%2")
                          .arg(QDir::toNativeSeparators(path), library->errorString());
             delete library;
+            library = nullptr;
             return nullptr;
         }
     }
