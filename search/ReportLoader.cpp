@@ -152,7 +152,8 @@ void ReportLoader::runPass(std::optional<ReportKey> after)
                     row.text = set.m_m1;
                     row.pageTextOnly = kind == PictureKind && !m_request.pageTextPhrase.isEmpty()
                                        && !ArchiveQuery::fieldsHold(m_request.pageTextPhrase,
-                                                                    {set.m_s5, set.m_s6, set.m_m3, set.m_m1},
+                                                                    {set.m_s5, set.m_s6, set.m_m3, set.m_m1, set.m_s2,
+                                                                     set.m_s3, set.m_s4},
                                                                     m_request.pageTextFolded);
                     if (row.pageTextOnly)
                         row.pageTextPassage = passageOf(set.m_sn, set.m_n1, set.m_n2);
