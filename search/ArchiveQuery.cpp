@@ -303,6 +303,12 @@ ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const 
     const QString typedText = input.generalSearch ? input.phrase : input.keywords;
     result.request.title = typedText.isEmpty() ? conditionsTitle(input) : matchingTitle(typedText, folded);
     result.request.mode = RunQueryMode;
+    if (input.generalSearch)
+        result.request.markPhrases = {input.phrase};
+    else if (!input.keywords.isEmpty())
+        result.request.markPhrases = input.keywords.split(QLatin1Char('+'), Qt::SkipEmptyParts);
+    result.request.markKeywordsOnly = !input.generalSearch;
+    result.request.markFolded = folded;
     if (input.generalSearch && input.pictureText) {
         result.request.pageTextPhrase = input.phrase;
         result.request.pageTextFolded = folded;

@@ -143,6 +143,7 @@ void ReportLoader::runPass(std::optional<ReportKey> after)
                 if (kind == FileKind || kind == PictureKind || kind == FolderKind) {
                     ReportItemRow row;
                     row.slot = m_itemCount.load();
+                    row.kind = kind;
                     row.storedPath = storedPath(m_serverDir, set.m_s7, set.m_n1, set.m_n2, set.m_s5);
                     row.keywords = set.m_s6;
                     row.notes = set.m_m3;

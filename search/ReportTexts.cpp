@@ -89,6 +89,42 @@ QString copyStarted(int files, int texts, const QString &folder)
         .arg(QDir::toNativeSeparators(folder));
 }
 
+QStringList csvHeader()
+{
+    return {QStringLiteral("النوع"), CardHeader, QStringLiteral("اسم البطاقة"), QStringLiteral("الرقم في البطاقة"),
+            ItemHeader, KeywordsHeader, NotesHeader, TextHeader};
+}
+
+QString kindName(int kind)
+{
+    switch (kind) {
+    case 2:
+        return QStringLiteral("صورة");
+    case 3:
+        return QStringLiteral("مجلد");
+    case 55:
+        return QStringLiteral("نص");
+    default:
+        return QStringLiteral("ملف");
+    }
+}
+
+QString csvFileName(const QString &title)
+{
+    QString name = title;
+    for (QChar &c : name) {
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    name = name.simplified();
+    return (name.isEmpty() ? UntitledReport : name) + QStringLiteral(".csv");
+}
+
+QString csvWritten(int rows, const QString &path)
+{
+    return QStringLiteral("حُفظ التقرير في %1 (عدد الصفوف: %2)").arg(QDir::toNativeSeparators(path)).arg(rows);
+}
+
 QString copyFinished(const QString &folder)
 {
     return QStringLiteral("انتهى النسخ إلى ") + QDir::toNativeSeparators(folder);
