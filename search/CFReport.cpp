@@ -156,7 +156,6 @@ CFReport::CFReport(const QString &appDir, const QString &dataDir, const QString 
     m_gridsPage->setMinimumWidth(qMax(m_itemGrid->minimumWidth(), m_textGrid->minimumWidth()));
     m_gridsPage->installEventFilter(this);
     m_textGrid->viewport()->installEventFilter(this);
-    auto *gridsPage = m_gridsPage;
 
     m_noResults = new QLabel(ReportTexts::NoResults, this);
     m_noResults->setObjectName(QStringLiteral("noResults"));
@@ -166,7 +165,7 @@ CFReport::CFReport(const QString &appDir, const QString &dataDir, const QString 
     m_noResults->setFont(large);
 
     m_pages = new QStackedWidget(this);
-    m_pages->addWidget(gridsPage);
+    m_pages->addWidget(m_gridsPage);
     m_pages->addWidget(m_noResults);
 
     m_statusBar = new QStatusBar(this);
@@ -312,6 +311,7 @@ void CFReport::setUpTextGrid()
     header->setSectionsClickable(true);
     for (const int column : {1, 2, TextCardColumn})
         m_textGrid->setItemDelegateForColumn(column, new ReportCellDelegate(m_textGrid));
+    m_sequenceMinimum = sequence;
     m_sequenceWanted = sequence;
     m_textKeywordsWanted = keywords;
     m_textGrid->setMinimumWidth(gridWidthFor(m_textGrid, sequence + keywords + text + card));
@@ -517,10 +517,9 @@ void CFReport::fitTextColumns()
     // column what it needs for a few words a line.
     const QHeaderView *header = m_textGrid->horizontalHeader();
     const int textMinimum = qMax(TextMinWidth, headerWidth(header, ReportTexts::TextHeader));
-    const int sequenceMinimum = m_textGrid->columnWidth(0) > 0 ? qMin(m_textGrid->columnWidth(0), m_sequenceWanted) : 0;
     const int room = m_textGrid->viewport()->width() - m_textGrid->columnWidth(TextCardColumn) - textMinimum;
     const int keywordsMinimum = qMax(KeywordsWidth, headerWidth(header, ReportTexts::KeywordsHeader));
-    const int sequence = qMax(sequenceMinimum, qMin(qMin(m_sequenceWanted, SizedColumnMaxWidth), room - keywordsMinimum));
+    const int sequence = qMax(m_sequenceMinimum, qMin(qMin(m_sequenceWanted, SizedColumnMaxWidth), room - keywordsMinimum));
     const int keywords = qMax(keywordsMinimum, qMin(qMin(m_textKeywordsWanted, SizedColumnMaxWidth), room - sequence));
     if (m_textGrid->columnWidth(0) != sequence)
         m_textGrid->setColumnWidth(0, sequence);

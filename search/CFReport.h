@@ -167,6 +167,7 @@ private:
     GridSort m_textSort;
     // What the text grid's sequence and keywords columns would take to show their texts whole
     // (at most SizedColumnMaxWidth); they get less where the text column would be too narrow.
+    int m_sequenceMinimum = 0;
     int m_sequenceWanted = 0;
     int m_textKeywordsWanted = 0;
     QStackedWidget *m_pages = nullptr; // the grids, or the no-results page

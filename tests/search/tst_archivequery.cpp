@@ -337,6 +337,35 @@ private Q_SLOTS:
         QCOMPARE(query.count(QLatin1Char('?')), result.request.params.size());
     }
 
+    // The request says what the report marks in its rows: the phrase of a general search
+    // everywhere, a keyword search's pieces in the keywords only, by the rule of the search.
+    void requestNamesWhatToMark_data()
+    {
+        QTest::addColumn<ArchiveSearchInput>("input");
+        QTest::addColumn<QStringList>("phrases");
+        QTest::addColumn<bool>("keywordsOnly");
+        QTest::addColumn<bool>("folded");
+        ArchiveSearchInput flexible = general(QStringLiteral("مستشفى"));
+        flexible.flexibleArabic = true;
+        QTest::newRow("general") << general(QStringLiteral("عقد ايجار")) << QStringList{"عقد ايجار"} << false << false;
+        QTest::newRow("general, flexible") << flexible << QStringList{"مستشفى"} << false << true;
+        QTest::newRow("keywords") << byClass(QStringLiteral("الكل"), QStringLiteral("عقد+ايجار+"))
+                                  << QStringList{"عقد", "ايجار"} << true << false;
+        QTest::newRow("no keywords") << byClass(QStringLiteral("الكل")) << QStringList{} << true << false;
+    }
+
+    void requestNamesWhatToMark()
+    {
+        QFETCH(ArchiveSearchInput, input);
+        QFETCH(QStringList, phrases);
+        QFETCH(bool, keywordsOnly);
+        QFETCH(bool, folded);
+        const ReportRequest request = ArchiveQuery::compose(input, UserCodes).request;
+        QCOMPARE(request.markPhrases, phrases);
+        QCOMPARE(request.markKeywordsOnly, keywordsOnly);
+        QCOMPARE(request.markFolded, folded);
+    }
+
     void dateBounds_data()
     {
         QTest::addColumn<QDate>("to");
