@@ -5,6 +5,7 @@
 #include <csv.h>
 
 #include "FileBytes.h"
+#include "LeftToRight.h"
 
 namespace ReportCsv {
 
@@ -50,7 +51,7 @@ bool write(const QString &path, const QList<QStringList> &rows, QString *error)
     if (FileBytes::replace(path, bytes(rows), &reason))
         return true;
     if (error)
-        *error = QStringLiteral("تعذر حفظ الملف %1: %2").arg(QDir::toNativeSeparators(path), reason);
+        *error = QStringLiteral("تعذر حفظ الملف %1: %2").arg(shownPath(path), reason);
     return false;
 }
 

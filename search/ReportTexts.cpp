@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "LeftToRight.h"
+
 namespace ReportTexts {
 
 QString countLine(int items, int texts, LoadState state)
@@ -122,7 +124,8 @@ QString csvFileName(const QString &title)
 
 QString csvWritten(int rows, const QString &path)
 {
-    return QStringLiteral("حُفظ التقرير في %1 (عدد الصفوف: %2)").arg(QDir::toNativeSeparators(path)).arg(rows);
+    // The path read left to right inside the Arabic line.
+    return QStringLiteral("حُفظ التقرير في %1 (عدد الصفوف: %2)").arg(shownPath(path)).arg(rows);
 }
 
 QString copyFinished(const QString &folder)

@@ -904,7 +904,7 @@ private Q_SLOTS:
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         QVERIFY(bytes.contains("\"\r\n\""));
         QCOMPARE(parseCsv(bytes.mid(3)), expected);
-        QVERIFY2(report->statusBar()->currentMessage().contains(QDir::toNativeSeparators(path)),
+        QVERIFY2(report->statusBar()->currentMessage().contains(QChar(0x2066) + QDir::toNativeSeparators(path) + QChar(0x2069)),
                  qPrintable(report->statusBar()->currentMessage()));
 
         // Sorted, the file follows the grid.
