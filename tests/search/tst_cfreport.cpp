@@ -775,6 +775,9 @@ private Q_SLOTS:
         clickHeader(report->textGrid(), 1);
         QCOMPARE(column(report->textGrid(), 1), (QStringList{"أرشيف", "بيان", "تقرير", "عقد"}));
         QCOMPARE(column(report->textGrid(), 3), (QStringList{"9", "10", "11", "2"}));
+        // The sort indicator takes no room from the headers' captions.
+        const QStringList cut = WidgetFit::cutTexts(report.get());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 
         // The rest of the rows go to their places.
         report->loader()->setStopAt(-1);
