@@ -2,7 +2,8 @@
 //
 // Fills a new database folder with a million card item rows (Arabic and Latin words; file
 // names, keywords and descriptions, and long texts in m1 for text items), then runs the
-// general search of the search dialog (a phrase over s5, s6, m3 and m1, a date range, ten
+// general search of the search dialog (a phrase over s5, s6, m3, m1 and the card's name, notes
+// and editor s2, s3, s4, a date range, ten
 // permitted classes) for a rare and a common phrase, through the trigram index and as plain
 // LIKE, exact and with flexible Arabic matching (the phrase typed in another spelling, found
 // through the index of folded texts), and prints how long the first row and all rows take, and
@@ -10,11 +11,14 @@
 // (--page-texts of them are given a page of text, some holding a phrase found only there). --upgrade also times bringing the archive from
 // the version before the folded index to the current one (the index made and filled in
 // batches, as the first start after an update does); --refold times the upgrade from version 9,
-// which folds both folded indexes anew and makes the index of page texts without spaces. With
+// which folds both folded indexes anew and makes the index of page texts without spaces;
+// --card-fields times the first start after the upgrade that adds the card's fields to both
+// indexes of FILESERVER (both emptied and filled again in batches). With
 // flexible matching the page texts are searched as the reading is forgiven (spaces, a misread
 // letter): the phrase on pages only is printed on 5 pages and misread on 5 more.
 //
 //   marqelo-search-bench [--rows N] [--page-texts N] [--dir FOLDER] [--keep] [--upgrade] [--refold]
+//                        [--card-fields]
 //
 // Without --dir the database lives in a temporary folder that is removed at the end.
 
@@ -369,6 +373,32 @@ bool timeRefold(const QString &dataDir)
     return true;
 }
 
+// Empties both indexes of FILESERVER and marks every row as waiting, as the schema step that
+// makes them anew over the card's fields leaves an archive, and times the fill of the first
+// start after it.
+bool timeCardFieldsFill(const QString &dataDir)
+{
+    QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
+    QSqlQuery query(db);
+    for (const QString &statement :
+         {QStringLiteral("INSERT INTO FILESERVER_fts (FILESERVER_fts) VALUES ('delete-all')"),
+          QStringLiteral("INSERT INTO FILESERVER_fold (FILESERVER_fold) VALUES ('delete-all')"),
+          QStringLiteral("UPDATE marqelo_text_index_fill SET done = 0, last = (SELECT MAX(sn) FROM FILESERVER)"),
+          QStringLiteral("UPDATE marqelo_folded_index_fill SET done = 0, last = (SELECT MAX(sn) FROM FILESERVER)")}) {
+        if (!query.exec(statement))
+            return fail(query.lastError().text());
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    if (!SchemaMigrations::completeTextIndex(db, 1000, &error))
+        return fail(error);
+    print(QStringLiteral("card fields: both indexes of the item rows filled in batches of 1000: %1 s")
+              .arg(double(timer.nsecsElapsed()) / 1e9, 0, 'f', 1));
+    printSizes(dataDir);
+    return true;
+}
+
 // Takes the archive back to the version before the folded index and times the upgrade.
 bool timeUpgrade(const QString &dataDir)
 {
@@ -428,7 +458,9 @@ int main(int argc, char *argv[])
                                          QStringLiteral("N"), QStringLiteral("50000"));
     const QCommandLineOption refoldOption(QStringLiteral("refold"),
                                           QStringLiteral("Also time the upgrade from version 9 (folding anew)."));
-    parser.addOptions({rowsOption, dirOption, keepOption, upgradeOption, pagesOption, refoldOption});
+    const QCommandLineOption cardFieldsOption(QStringLiteral("card-fields"),
+                                              QStringLiteral("Also time the fill after the card's fields joined the indexes."));
+    parser.addOptions({rowsOption, dirOption, keepOption, upgradeOption, pagesOption, refoldOption, cardFieldsOption});
     parser.process(app);
 
     const int rows = parser.value(rowsOption).toInt();
@@ -469,6 +501,8 @@ int main(int argc, char *argv[])
     if (parser.isSet(upgradeOption) && !timeUpgrade(dataDir))
         return 1;
     if (parser.isSet(refoldOption) && !timeRefold(dataDir))
+        return 1;
+    if (parser.isSet(cardFieldsOption) && !timeCardFieldsFill(dataDir))
         return 1;
 
     QStringList permitted;

@@ -143,6 +143,7 @@ void ReportLoader::runPass(std::optional<ReportKey> after)
                 if (kind == FileKind || kind == PictureKind || kind == FolderKind) {
                     ReportItemRow row;
                     row.slot = m_itemCount.load();
+                    row.kind = kind;
                     row.storedPath = storedPath(m_serverDir, set.m_s7, set.m_n1, set.m_n2, set.m_s5);
                     row.keywords = set.m_s6;
                     row.notes = set.m_m3;
@@ -152,7 +153,8 @@ void ReportLoader::runPass(std::optional<ReportKey> after)
                     row.text = set.m_m1;
                     row.pageTextOnly = kind == PictureKind && !m_request.pageTextPhrase.isEmpty()
                                        && !ArchiveQuery::fieldsHold(m_request.pageTextPhrase,
-                                                                    {set.m_s5, set.m_s6, set.m_m3, set.m_m1},
+                                                                    {set.m_s5, set.m_s6, set.m_m3, set.m_m1, set.m_s2,
+                                                                     set.m_s3, set.m_s4},
                                                                     m_request.pageTextFolded);
                     if (row.pageTextOnly)
                         row.pageTextPassage = passageOf(set.m_sn, set.m_n1, set.m_n2);

@@ -52,6 +52,7 @@ private slots:
     void firstOpenWhileAnotherWorkstationWrites();
     void pageTextsOfVersion7BelongToTheirPictures();
     void version9ArchiveIsFoldedAnew();
+    void version14ArchiveIndexesTheCardFields();
     void writeWithoutFoldingFunctionIsRefused();
     void connectionPerThread();
 };
@@ -913,6 +914,55 @@ void tst_Database::version9ArchiveIsFoldedAnew()
                                   .arg(table)));
             QVERIFY2(!rows.next(), qPrintable(table));
         }
+        QVERIFY(indexIntact(db));
+    });
+}
+
+// An archive of version 14 has both indexes over the item's four texts only. The upgrade makes
+// them anew over the card's name, notes and editor as well: every old row waits for the fill,
+// which indexes it in batches with all seven fields, a row written meanwhile is indexed at
+// once, and later changes to the card's fields follow.
+void tst_Database::version14ArchiveIndexesTheCardFields()
+{
+    QTemporaryDir dir;
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    constexpr int rowCount = 30;
+    QVERIFY(writeOlderArchive(path, rowCount, false));
+    withRawConnection(path, [&](QSqlDatabase &db) {
+        QString error;
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch).first(14), &error), qPrintable(error));
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 1000, &error), qPrintable(error));
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET s2 = 'عقد صيانة', s3 = 'يراجع آخر السنة', "
+                                          "s4 = 'أحمد' WHERE sn > 1")));
+        const QString folded = SchemaMigrations::foldedIndexTable();
+        QCOMPARE(indexedRows(db, QStringLiteral("lease")).size(), rowCount);
+        QCOMPARE(indexedRows(db, QStringLiteral("عقد صيانة")), QList<int>{});
+
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error), qPrintable(error));
+        QCOMPARE(SchemaMigrations::version(db), SchemaMigrations::latestVersion(DbFile::Arch));
+        // Everything waits for the fill but what is written now.
+        QCOMPARE(indexedRows(db, QStringLiteral("lease")), QList<int>{});
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO FILESERVER (n1, s2, s4) VALUES (99, 'عقد صيانة جديد', 'سالم')")));
+        QCOMPARE(indexedRows(db, QStringLiteral("عقد صيانة")), QList<int>{rowCount + 2});
+        QCOMPARE(indexedRows(db, QStringLiteral("سالم"), folded), QList<int>{rowCount + 2});
+
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 7, &error), qPrintable(error));
+        QVERIFY(indexIntact(db));
+        QList<int> old;
+        for (int sn = 2; sn <= rowCount + 1; ++sn)
+            old.append(sn);
+        QCOMPARE(indexedRows(db, QStringLiteral("lease")), old);
+        QCOMPARE(indexedRows(db, QStringLiteral("عقد صيانة")), old + QList<int>{rowCount + 2});
+        QCOMPARE(indexedRows(db, QStringLiteral("آخر السنة")), old);
+        QCOMPARE(indexedRows(db, QStringLiteral("احمد"), folded), old);
+        QCOMPARE(indexedRows(db, QStringLiteral("اخر السنه"), folded), old);
+
+        // A card renamed and given another editor is found by the new ones only.
+        QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET s2 = 'عقد تنظيف', s4 = 'سالم' WHERE sn = 5")));
+        QCOMPARE(indexedRows(db, QStringLiteral("عقد تنظيف")), QList<int>{5});
+        QCOMPARE(indexedRows(db, QStringLiteral("سالم"), folded), (QList<int>{5, rowCount + 2}));
+        QVERIFY(!indexedRows(db, QStringLiteral("احمد"), folded).contains(5));
         QVERIFY(indexIntact(db));
     });
 }
