@@ -419,10 +419,10 @@ void CScannerLink::cancel()
         m_stopAsked.start();
 }
 
-void CScannerLink::setAnswerTimeout(int milliseconds)
+void CScannerLink::setTimeouts(int answer, int stop)
 {
-    m_answerTimeout = qMax(1, milliseconds);
-    m_stopTimeout = qMin(m_answerTimeout, StopTimeout);
+    m_answerTimeout = qMax(1, answer);
+    m_stopTimeout = qBound(1, stop, m_answerTimeout);
     m_watchdog.setInterval(watchInterval());
 }
 

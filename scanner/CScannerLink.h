@@ -75,8 +75,9 @@ public:
     bool isSourceOpen() const { return m_handle != nullptr; }
     bool isBusy() const { return m_busy; }
 
-    // The answer time in milliseconds (tests shorten it); a stop waits at most as long.
-    void setAnswerTimeout(int milliseconds);
+    // The answer and stop times in milliseconds (tests shorten them); a stop waits at most
+    // the answer time.
+    void setTimeouts(int answer, int stop = StopTimeout);
 
     // Opens the chosen source when none is open, sets its paper source, mode and resolution,
     // and starts taking pages on the worker thread. False when nothing was started
