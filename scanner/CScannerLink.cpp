@@ -232,7 +232,15 @@ bool CScannerLink::start()
         return false;
     // Backends read through a pipe from a reader thread that may write after a cancelled
     // page; the default action of SIGPIPE would end the whole program, as frontends know.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A handler that does nothing, not SIG_IGN: SANE's thread helper puts an ignored SIGPIPE
+    // back to the default after every page it ends, and then any write to a closed pipe or
+    // socket anywhere in the program would end it. A handler it leaves alone (and programs
+    // started from here begin with the default, as they expect).
+    struct sigaction action = {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
     // Before the first backend thread: see SaneCancellation.
     if (!SaneCancellation::keepsDeferred())
         qWarning("SANE's reader threads stay cancellable at any moment: pthread_setcanceltype is not this program's");

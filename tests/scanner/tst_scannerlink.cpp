@@ -7,10 +7,12 @@
 #include <QTest>
 
 #include <atomic>
+#include <cerrno>
 #include <dlfcn.h>
 #include <memory>
 #include <pthread.h>
 #include <thread>
+#include <unistd.h>
 
 // The link to SANE against the simulated scanners of SANE's test backend: feeder batches,
 // the open device kept between acquisitions, the default source, device failures in the
@@ -383,6 +385,28 @@ private Q_SLOTS:
         QCOMPARE(result.message, ScanBatch::unansweredText(0));
         device->answers.release();
         QTRY_COMPARE_WITH_TIMEOUT(device->closes.load(), 1, 30000);
+    }
+
+    // After a batch, a write to a pipe whose reader is gone fails with an error, as anywhere in
+    // the program, instead of ending it: SANE's thread helper sets SIGPIPE back to its
+    // default action after every page.
+    void writeToClosedPipeAfterBatchFails()
+    {
+        CScannerLink link(m_sane);
+        QVERIFY(link.start());
+        link.setChoice({QStringLiteral("test:0"), QStringLiteral("Gray"), 75});
+        Batch batch;
+        QVERIFY(runBatch(link, &batch));
+        QCOMPARE(batch.pages.size(), 10);
+        int ends[2];
+        QCOMPARE(::pipe(ends), 0);
+        ::close(ends[0]);
+        errno = 0;
+        const ssize_t written = ::write(ends[1], "x", 1);
+        const int error = errno;
+        ::close(ends[1]);
+        QCOMPARE(written, ssize_t(-1));
+        QCOMPARE(error, EPIPE);
     }
 
     // The backends ask for their reader threads to be cancellable at any instruction and cancel
