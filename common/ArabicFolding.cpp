@@ -208,35 +208,61 @@ QString ArabicFolding::fold(const QString &text, QList<qsizetype> *origins)
     return folded;
 }
 
+namespace {
+
+// foldedDirectly() of every character of ASCII and the Arabic block (0 dropped; NoFold: not
+// taken by the one pass), made once from the functions above so that it cannot disagree.
+constexpr char16_t NoFold = 0xFFFF;
+
+struct DirectTable
+{
+    char16_t folded[0x0700];
+    DirectTable()
+    {
+        for (char16_t u = 0; u < 0x0700; ++u)
+            folded[u] = foldsDirectly(u) ? foldedDirectly(u) : NoFold;
+    }
+};
+
+const DirectTable &directTable()
+{
+    static const DirectTable table;
+    return table;
+}
+
+} // namespace
+
 bool ArabicFolding::foldUtf8(std::string_view utf8, std::string &folded)
 {
-    folded.clear();
+    const char16_t *table = directTable().folded;
+    // No character grows: an ASCII byte stays one byte, an Arabic letter two bytes or one digit.
+    folded.resize(utf8.size());
+    char *out = folded.data();
+    const auto *in = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *end = in + utf8.size();
     // Only what the one pass above takes: ASCII bytes and the two-byte forms of the Arabic
     // block (lead bytes D8 to DB). Any other byte, a stray continuation byte included, leaves
     // the text to the general path, whatever a decoder would make of it.
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
+    while (in != end) {
+        const unsigned char lead = *in++;
         char16_t u = lead;
         if (lead >= 0x80) {
-            if (lead < 0xD8 || lead > 0xDB || i + 1 == utf8.size())
+            if (lead < 0xD8 || lead > 0xDB || in == end || (*in & 0xC0) != 0x80)
                 return false;
-            const auto next = static_cast<unsigned char>(utf8[i + 1]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            u = char16_t(((lead & 0x1F) << 6) | (next & 0x3F));
-            ++i;
+            u = char16_t(((lead & 0x1F) << 6) | (*in++ & 0x3F));
         }
-        if (!foldsDirectly(u))
+        const char16_t f = table[u];
+        if (f == NoFold)
             return false;
-        const char16_t f = foldedDirectly(u);
         if (f < 0x80) {
             if (f != 0 || u == 0)
-                folded.push_back(char(f));
+                *out++ = char(f);
         } else {
             // Every letter the one pass writes is of the Arabic block: two bytes.
-            folded.push_back(char(0xC0 | (f >> 6)));
-            folded.push_back(char(0x80 | (f & 0x3F)));
+            *out++ = char(0xC0 | (f >> 6));
+            *out++ = char(0x80 | (f & 0x3F));
         }
     }
+    folded.resize(std::size_t(out - folded.data()));
     return true;
 }
