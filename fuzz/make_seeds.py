@@ -203,6 +203,8 @@ def thumbnail_entries():
     put('thumbnailstore', 'entry', entry)
     put('thumbnailstore', 'entry-cut', entry[:len(entry) // 2])
     put('thumbnailstore', 'entry-flipped', entry[:-80] + bytes([entry[-80] ^ 0x10]) + entry[-79:])
+    # A first byte 1: the record alone, the target appends its digest.
+    put('thumbnailstore', 'record', b'\x01' + record)
 
 
 def pgx():
