@@ -498,6 +498,23 @@ SchemaMigrations::Step archVersion15()
     return statements;
 }
 
+const QString indexMergeTable = QStringLiteral("marqelo_index_merge");
+
+// Version 16: the trigram indexes that are to be merged into one b-tree (completeTextIndex
+// merges them in short transactions and takes them off the list). A fill leaves an index in
+// many segments, each of which a search probes for every trigram of its phrase; FTS5's own
+// automerge keeps the small segments of later writes few. Every index is listed once here,
+// since the files written so far were filled without a merge; a fill lists its index again.
+SchemaMigrations::Step archVersion16()
+{
+    QStringList statements{
+        QStringLiteral("CREATE TABLE %1 (name TEXT PRIMARY KEY NOT NULL)").arg(quote(indexMergeTable)),
+    };
+    for (const QString &index : SchemaMigrations::mergedIndexTables())
+        statements.append(QStringLiteral("INSERT INTO %1 (name) VALUES ('%2')").arg(quote(indexMergeTable), index));
+    return statements;
+}
+
 SchemaMigrations::Step usersVersion1()
 {
     const TableColumns columns = CUserSet::tableColumns().first(30);
@@ -544,7 +561,8 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
     case DbFile::Arch:
         return {archVersion1(), archVersion2(), archVersion3(), archVersion4(), archVersion5(),
                 archVersion6(), archVersion7(), archVersion8(), archVersion9(), archVersion10(),
-                archVersion11(), archVersion12(), archVersion13(), archVersion14(), archVersion15()};
+                archVersion11(), archVersion12(), archVersion13(), archVersion14(), archVersion15(),
+                archVersion16()};
     case DbFile::Users:
         return {usersVersion1()};
     }
@@ -673,8 +691,16 @@ bool fillIndex(const QSqlDatabase &db, const QString &index, const QString &fill
             return failed();
         const qint64 done = query.value(0).toLongLong();
         const qint64 last = query.value(1).toLongLong();
-        if (done >= last)
+        if (done >= last) {
+            // Filled in many batches, so in many segments: merged afterwards.
+            if (db.tables().contains(indexMergeTable)) {
+                query.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (name) VALUES (?)").arg(quote(indexMergeTable)));
+                query.addBindValue(index);
+                if (!query.exec())
+                    return failed();
+            }
             return query.exec(QStringLiteral("COMMIT")) || failed();
+        }
 
         // The batch ends at its last row, or at last when fewer rows are left.
         query.prepare(QStringLiteral("SELECT sn FROM \"FILESERVER\" WHERE sn > ? AND sn <= ? ORDER BY sn LIMIT 1 OFFSET ?"));
@@ -702,12 +728,93 @@ bool fillIndex(const QSqlDatabase &db, const QString &index, const QString &fill
     }
 }
 
+// Merges each index listed in the merge table into one segment, pages of merged data per
+// short write transaction, and takes it off the list once a merge finds nothing left to do.
+bool mergeIndexes(const QSqlDatabase &db, int pages, QString *error)
+{
+    if (!db.tables().contains(indexMergeTable))
+        return true;
+    QSqlQuery query(db);
+    // Nearly every open finds nothing listed: a read, no write lock.
+    if (!query.exec(QStringLiteral("SELECT name FROM ") + quote(indexMergeTable)))
+        return setError(error, messageFor(db, query.lastError()));
+    QStringList listed;
+    while (query.next())
+        listed.append(query.value(0).toString());
+    query.finish();
+    if (listed.isEmpty())
+        return true;
+
+    const QStringList tables = db.tables();
+    const auto failed = [&] {
+        const QString message = messageFor(db, query.lastError());
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return setError(error, message);
+    };
+    const auto totalChanges = [&](qint64 *changes) {
+        if (!query.exec(QStringLiteral("SELECT total_changes()")) || !query.next())
+            return false;
+        *changes = query.value(0).toLongLong();
+        query.finish();
+        return true;
+    };
+    for (const QString &index : listed) {
+        // Only the names of the indexes this program makes reach the statement below.
+        const bool known = SchemaMigrations::mergedIndexTables().contains(index) && tables.contains(index);
+        for (bool merged = !known;;) {
+            if (!query.exec(SqlDialect::current().beginImmediate()))
+                return setError(error, messageFor(db, query.lastError()));
+            if (!merged) {
+                qint64 before = 0;
+                qint64 after = 0;
+                // A negative amount merges segments of every level, down to a single one.
+                if (!totalChanges(&before)
+                    || !query.exec(QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('merge', %2)").arg(quote(index)).arg(-pages))
+                    || !totalChanges(&after))
+                    return failed();
+                // FTS5 counts fewer than two changes for a merge that found nothing to do.
+                merged = after - before < 2;
+            }
+            if (merged) {
+                query.prepare(QStringLiteral("DELETE FROM %1 WHERE name = ?").arg(quote(indexMergeTable)));
+                query.addBindValue(index);
+                if (!query.exec())
+                    return failed();
+            }
+            if (!query.exec(QStringLiteral("COMMIT")))
+                return failed();
+            if (merged)
+                break;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+QStringList SchemaMigrations::mergedIndexTables()
+{
+    return {textIndexTable(), foldedIndexTable(), pictureTextIndexTable(), foldedPictureTextIndexTable(),
+            squeezedPictureTextIndexTable()};
+}
+
+int SchemaMigrations::indexSegments(const QSqlDatabase &db, const QString &index)
+{
+    if (!mergedIndexTables().contains(index))
+        return -1;
+    QSqlQuery query(db);
+    // FTS5 keeps a row per leaf page of each segment in its %_idx table.
+    if (!query.exec(QStringLiteral("SELECT COUNT(DISTINCT segid) FROM %1").arg(quote(index + QLatin1String("_idx"))))
+        || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
 
 bool SchemaMigrations::completeTextIndex(const QSqlDatabase &db, int batchRows, QString *error)
 {
     return fillIndex(db, textIndexTable(), textIndexFillTable, false, batchRows, error)
-        && fillIndex(db, foldedIndexTable(), foldedIndexFillTable, true, batchRows, error);
+        && fillIndex(db, foldedIndexTable(), foldedIndexFillTable, true, batchRows, error)
+        && mergeIndexes(db, qMax(16, batchRows), error);
 }
 
 int SchemaMigrations::version(const QSqlDatabase &db, QString *error)

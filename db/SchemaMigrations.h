@@ -57,7 +57,14 @@ public:
     // a read alone: the write lock is asked for only while rows are left, so that opening an
     // archive never waits for another workstation's write. False and *error when a batch fails
     // (that batch is undone; the ones before stay).
+    // Then merges the indexes listed for it (by a fill, or by the step that lists every index
+    // once) into one segment each, batchRows pages of merged data per short write transaction:
+    // a search probes every segment of an index for every trigram of its phrase.
     static bool completeTextIndex(const QSqlDatabase &db, int batchRows = 1000, QString *error = nullptr);
+    // The five trigram indexes above.
+    static QStringList mergedIndexTables();
+    // How many segments (b-trees) index, one of them, holds; -1 when it cannot be read.
+    static int indexSegments(const QSqlDatabase &db, const QString &index);
     static int latestVersion(DbFile file) { return int(steps(file).size()); }
 
     // The file's version; 0 for a file without the version table. -1 and *error on failure.

@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "ReportIcons.h"
 #include "ThumbnailMaker.h"
+#include "ThumbnailStore.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -159,7 +160,7 @@ void ReportLoader::runPass(std::optional<ReportKey> after)
                     if (row.pageTextOnly)
                         row.pageTextPassage = passageOf(set.m_sn, set.m_n1, set.m_n2);
                     if (row.slot < ThumbnailSlots)
-                        row.thumbnail = ThumbnailMaker::make(icons.thumbnailSource(kind, set.m_s8, row.storedPath));
+                        row.thumbnail = ThumbnailStore::shared().make(icons.thumbnailSource(kind, set.m_s8, row.storedPath));
                     m_itemCount.fetch_add(1);
                     emit itemRowLoaded(row);
                 } else if (kind == TextKind) {

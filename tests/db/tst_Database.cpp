@@ -45,6 +45,7 @@ private slots:
     void olderArchivesGetTheIndexInBatches_data();
     void olderArchivesGetTheIndexInBatches();
     void writesDuringTheFillKeepTheIndexRight();
+    void indexesOfEarlierFilesAreMergedOnce();
     void version4ArchiveGetsTheFoldedIndexInBatches();
     void version6ArchiveKeepsAndIndexesPictureText();
     void missingFoldedIndexIsMadeAndFilled_data();
@@ -557,6 +558,11 @@ void tst_Database::olderArchivesGetTheIndexInBatches()
     QCOMPARE(indexedRows(db, QStringLiteral("lease")).size(), rowCount);
     QCOMPARE(indexedRows(db, QStringLiteral("file2345.tif")), QList<int>{2346}); // sn 1 is the counter row
     QVERIFY(indexIntact(db));
+    // Filled in batches, each index is merged into one b-tree afterwards: a search probes
+    // every segment for every trigram of its phrase.
+    for (const QString &index : {SchemaMigrations::textIndexTable(), SchemaMigrations::foldedIndexTable()})
+        QCOMPARE(SchemaMigrations::indexSegments(db, index), 1);
+    QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM marqelo_index_merge")).toInt(), 0);
 
     CDFSet set(dir.path());
     QVERIFY(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = 2346")));
@@ -601,6 +607,54 @@ void tst_Database::writesDuringTheFillKeepTheIndexRight()
         QCOMPARE(indexedRows(db, QStringLiteral("lease")).size(), 30 - 4);
         QVERIFY(query.exec(QStringLiteral("SELECT done = last FROM marqelo_text_index_fill")) && query.next());
         QCOMPARE(query.value(0).toInt(), 1);
+    });
+}
+
+// The files written before the merge: their indexes were filled by the triggers and the
+// batches in many segments. The upgrade lists every index once, the open merges each into one
+// segment and takes it off the list; later writes leave small segments to FTS5's automerge.
+void tst_Database::indexesOfEarlierFilesAreMergedOnce()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(Database::create(dir.path(), &error), qPrintable(error));
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    withRawConnection(path, [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        // One transaction per card, as cards are added: a segment per commit in every index.
+        for (int card = 1; card <= 6; ++card) {
+            QVERIFY(query.exec(QStringLiteral("BEGIN")));
+            query.prepare(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s5, m3) VALUES (?, 1, 2, ?, 'عقد الإيجار')"));
+            query.addBindValue(card);
+            query.addBindValue(QStringLiteral("scan%1.jpg").arg(card));
+            QVERIFY(query.exec());
+            query.prepare(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, item_sn, state, text) VALUES (?, 1, last_insert_rowid(), 1, 'كشف الجرد')"));
+            query.addBindValue(card);
+            QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+            QVERIFY(query.exec(QStringLiteral("COMMIT")));
+        }
+        // Back to version 14, before the list.
+        QVERIFY(query.exec(QStringLiteral("DROP TABLE marqelo_index_merge")));
+        QVERIFY(query.exec(QStringLiteral("UPDATE marqelo_schema SET version = 14")));
+        for (const QString &index : SchemaMigrations::mergedIndexTables())
+            QVERIFY2(SchemaMigrations::indexSegments(db, index) > 1, qPrintable(index));
+
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error), qPrintable(error));
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 2, &error), qPrintable(error)); // a few pages at a time
+        for (const QString &index : SchemaMigrations::mergedIndexTables())
+            QVERIFY2(SchemaMigrations::indexSegments(db, index) == 1, qPrintable(index));
+        QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM marqelo_index_merge")) && query.next());
+        QCOMPARE(query.value(0).toInt(), 0);
+        query.finish();
+        QVERIFY(indexIntact(db));
+        QCOMPARE(indexedRows(db, QStringLiteral("scan4.jpg")).size(), 1);
+        QCOMPARE(indexedRows(db, QStringLiteral("عقد الايجار"), SchemaMigrations::foldedIndexTable()).size(), 6);
+        QCOMPARE(indexedRows(db, QStringLiteral("الجرد"), SchemaMigrations::pictureTextIndexTable()).size(), 6);
+
+        // Nothing listed: the next open merges nothing, and a new card adds a segment of its own.
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s5) VALUES (7, 1, 1, 'late.pdf')")));
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 2, &error), qPrintable(error));
+        QCOMPARE(SchemaMigrations::indexSegments(db, SchemaMigrations::textIndexTable()), 2);
     });
 }
 
