@@ -397,6 +397,9 @@ QString ItemCopier::copyFile(const QString &source, const QString &target, QByte
     int openError = 0;
     unsigned kind = 0;
     Descriptor in(ContainedFile::openRegularDescriptor(QFile::encodeName(source), true, &openError, &kind));
+    // A stop that came while the open waited (a lease, a share) may have broken it off.
+    if (stopped(control))
+        return StoppedReason;
     if (!in.isValid() && openError == 0)
         return QStringLiteral("المصدر ليس ملفا عاديا: %1").arg(native(source));
     if (!in.isValid())
