@@ -699,10 +699,11 @@ private Q_SLOTS:
             }
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(launcher.isStopping(list), 10000);
+        // (A stop that broke off the open ends the run at once.)
+        QTRY_VERIFY_WITH_TIMEOUT(launcher.isStopping(list) || !finished.isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!stopPending(), 10000);
         ::fcntl(leased, F_SETLEASE, F_UNLCK);
-        QVERIFY(finished.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
 
         QCOMPARE(finished.constFirst().at(0).toStringList(), targets.mid(1));
         const QString message = finished.constFirst().at(1).toString();
