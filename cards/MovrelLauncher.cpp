@@ -34,7 +34,12 @@ QString nativePath(const QString &path)
 
 } // namespace
 
-const QString MovrelLauncher::StoppedNote = QStringLiteral("أوقف النسخ بطلبك: ما تم نسخه وفحصه بقي، وما لم يتم لم يترك منه شيء.");
+QString MovrelLauncher::stoppedNote(List list)
+{
+    const QString stopped = QStringLiteral("أوقف النسخ بطلبك: ما تم نسخه وفحصه بقي، وما لم يتم لم يترك منه شيء.");
+    // The card was stored before its files were copied; its rows stay, as after any failed copy.
+    return list == List::Archive ? stopped + QStringLiteral(" البطاقة محفوظة بكل سطورها.") : stopped;
+}
 
 MovrelLauncher::MovrelLauncher(const QString &appDir, QObject *parent)
     : QObject(parent), m_appDir(appDir), m_poll(new QTimer(this))
@@ -330,7 +335,7 @@ void MovrelLauncher::onFinished(QProcess *process, bool crashed)
     if (!duplicates.isEmpty())
         message += QLatin1String("\n\n") + duplicates;
     if (run.stopAsked)
-        message = StoppedNote + QLatin1Char('\n') + message;
+        message = stoppedNote(run.list) + QLatin1Char('\n') + message;
     Q_EMIT finished(failed, message);
 }
 

@@ -63,7 +63,7 @@ public:
     // The progress texts; %1 and %2 are the items settled and the items of the list.
     static QString progressText(List list, int items, int itemCount);
     // Put before the message of a run that the user stopped.
-    static const QString StoppedNote;
+    static QString stoppedNote(List list);
 
     // Whether the count file of the list in comDir holds a number greater than 0: a list a
     // copy program has not read yet.

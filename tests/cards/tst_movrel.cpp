@@ -707,7 +707,7 @@ private Q_SLOTS:
 
         QCOMPARE(finished.constFirst().at(0).toStringList(), targets.mid(1));
         const QString message = finished.constFirst().at(1).toString();
-        QVERIFY2(message.startsWith(MovrelLauncher::StoppedNote), qPrintable(message));
+        QVERIFY2(message.startsWith(MovrelLauncher::stoppedNote(list)), qPrintable(message));
         QCOMPARE(message.count(QStringLiteral("أوقف النسخ قبل أن يتم هذا العنصر")), 2);
         QCOMPARE(progress.ended, 1);
         QCOMPARE(read(targets.at(0)), QByteArray("first"));

@@ -416,7 +416,7 @@ private Q_SLOTS:
         QVERIFY(!stop->accessibleName().isEmpty());
         stop->click();
         QTRY_COMPARE_WITH_TIMEOUT(answers.messages.size(), 1, 10000);
-        QVERIFY2(answers.messages.first().startsWith(MovrelLauncher::StoppedNote), qPrintable(answers.messages.first()));
+        QVERIFY2(answers.messages.first().startsWith(MovrelLauncher::stoppedNote(MovrelLauncher::List::CopyOut)), qPrintable(answers.messages.first()));
         QVERIFY(answers.messages.first().contains(QStringLiteral("p1.png")));
         QVERIFY(!progress->isVisible());
     }
