@@ -699,7 +699,7 @@ private Q_SLOTS:
             }
             return false;
         };
-        // (A stop that broke off the open ends the run at once.)
+        // (The run may end as soon as it has seen the stop.)
         QTRY_VERIFY_WITH_TIMEOUT(launcher.isStopping(list) || !finished.isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!stopPending(), 10000);
         ::fcntl(leased, F_SETLEASE, F_UNLCK);

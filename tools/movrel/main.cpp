@@ -40,8 +40,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <chrono>
@@ -172,8 +172,10 @@ private:
 int main(int argc, char *argv[])
 {
     // First of all: a stop asked while the list is read still ends the run the orderly way.
+    // Calls under way go on (SA_RESTART): the copy sees the stop between its blocks.
     struct sigaction stop = {};
     stop.sa_handler = askToStop;
+    stop.sa_flags = SA_RESTART;
     sigemptyset(&stop.sa_mask);
     ::sigaction(SIGTERM, &stop, nullptr);
     QCoreApplication app(argc, argv);
