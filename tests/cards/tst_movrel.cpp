@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -1022,11 +1023,12 @@ private Q_SLOTS:
             MovrelLauncher launcher(install.dir.path());
             QSignalSpy finished(&launcher, &MovrelLauncher::finished);
             QVERIFY(launcher.start());
-            auto *process = launcher.findChild<QProcess *>();
+            // The launcher deletes the process of a run that ended during the delay.
+            const QPointer<QProcess> process = launcher.findChild<QProcess *>();
             QVERIFY(process);
             const int delay = int(QRandomGenerator::global()->bounded(span));
             QTest::qWait(delay);
-            if (process->state() == QProcess::Running && ::kill(pid_t(process->processId()), SIGKILL) == 0)
+            if (process && process->state() == QProcess::Running && ::kill(pid_t(process->processId()), SIGKILL) == 0)
                 ++killed;
             // A run that ended by itself during the delay has reported already.
             QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
