@@ -4,6 +4,8 @@
 
 #include "CCopyToFolderDlg.h"
 #include "CGridCtrl.h"
+#include "CProgressDlg.h"
+#include "PrintTarget.h"
 #include "CardTexts.h"
 #include "DesktopOpener.h"
 #include "InstallLayout.h"
@@ -188,6 +190,8 @@ CFReport::CFReport(const QString &appDir, const QString &dataDir, const QString 
 
     m_loader = new ReportLoader(appDir, dataDir, serverDir, request, this);
     m_copyLauncher = new MovrelLauncher(appDir, this);
+    m_copyProgress = new CProgressDlg(ReportTexts::CopyCaption, this);
+    m_copyLauncher->watch(MovrelLauncher::List::CopyOut, m_copyProgress);
     m_desktopOpener = std::make_unique<DesktopOpener>();
     connect(m_loader, &ReportLoader::itemRowLoaded, this, &CFReport::addItemRow);
     connect(m_loader, &ReportLoader::textRowLoaded, this, &CFReport::addTextRow);
@@ -783,8 +787,11 @@ QString CFReport::jobName() const
 QString CFReport::printTo(QPrinter *printer, int mode)
 {
     m_printMode = mode;
-    const QString problems = ReportPrinting::printFiles(*printer, printer->printerName(), printer->docName(),
-                                                        printPaths(mode), m_spoolerProgram);
+    CProgressDlg progress(ReportPrinting::PrintCaption, this);
+    QString problems = ReportPrinting::printFiles(*printer, printer->printerName(), printer->docName(),
+                                                  printPaths(mode), m_spoolerProgram, &ReportPrinting::drawPages,
+                                                  &progress);
+    problems += PrintTarget::cancelledFile(*printer, progress.isCancelled());
     m_printMode = ReportPrinting::NoPrint;
     return problems;
 }

@@ -15,6 +15,7 @@
 
 class CGridCtrl;
 class DesktopOpener;
+class CProgressDlg;
 class MovrelLauncher;
 class QBoxLayout;
 class QLabel;
@@ -184,6 +185,7 @@ private:
     QMenu *m_textMenu = nullptr;
     ReportLoader *m_loader = nullptr;
     MovrelLauncher *m_copyLauncher = nullptr;
+    CProgressDlg *m_copyProgress = nullptr; // the copy program's progress, made after the launcher it outlives
     QList<QPixmap> m_thumbnails; // slot k = the k-th item row loaded
     int m_printMode = 0;
     QString m_spoolerProgram = QStringLiteral("lp");

@@ -16,6 +16,7 @@ inline const QString NoResults = QStringLiteral("لا توجد نتائج");
 inline const QString PageTextOnlyTip = QStringLiteral("وُجدت العبارة في نص الصورة فقط"); // a row found through its page text
 inline const QString NothingToCopy =
     QStringLiteral("لم تحدد شيئاً للنسخ: حدد الملفات أو النصوص المطلوبة (انقر أي خلية في صفها) ثم اختر \"نسخ الى مجلد\"");
+inline const QString CopyCaption = QStringLiteral("نسخ الى مجلد"); // command 32961 and its progress
 inline const QString NoItemChosen = QStringLiteral("حدد ملفاً في شبكة الملفات أولاً");
 inline const QString ExportCsvCaption = QStringLiteral("تصدير كملف CSV"); // the button and the menus' command
 inline const QString ExportCsvTitle = QStringLiteral("تصدير التقرير كملف CSV"); // the file picker's title

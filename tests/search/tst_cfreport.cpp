@@ -11,7 +11,9 @@
 #include "CCopyToFolderDlg.h"
 #include "CFReport.h"
 #include "CGridCtrl.h"
+#include "CProgressDlg.h"
 #include "CardTexts.h"
+#include "MovrelLauncher.h"
 #include "DesktopOpener.h"
 #include "FileCopyRecord.h"
 #include "ReportFiles.h"
@@ -412,6 +414,54 @@ private Q_SLOTS:
         QFile text(folder + QStringLiteral("/عنوان  اول %1.txt").arg(textRow));
         QVERIFY(text.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(text.readAll()), QStringLiteral("نص اول"));
+    }
+
+    // A copy out that lasts shows its progress window over the report, captioned as the command,
+    // with the copy program's count; «إيقاف» there stops the program, and the user is told that
+    // the copy was stopped and which items were not copied.
+    void longCopyShowsItsProgressAndStops()
+    {
+        QVERIFY(addPicture(root(), 1));
+        const QString folder = root() + QStringLiteral("/out");
+        // A copy program that takes its list, says it is halfway and waits, until asked to stop.
+        QFile program(appDir() + QStringLiteral("/COM/movrel2"));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\nrm -f num2.txt\n"
+                      "trap 'printf \"%s\\t%s\\n\" \"" + QFile::encodeName(folder) + "/p1.png\" stopped > movrel2.$$.result; "
+                      "rm -f movrel2.$$.progress; exit 1' TERM\n"
+                      "printf '%010d %010d %019d %019d\\n' 0 1 500 1000 > movrel2.$$.progress\n"
+                      "while :; do sleep 0.05; done\n");
+        program.close();
+        program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+
+        auto report = shownReport();
+        QVERIFY(report);
+        report->itemGrid()->clearSelection();
+        report->textGrid()->clearSelection();
+        clickCell(report->itemGrid(), rowOfCard(report->itemGrid(), 1), 0);
+        ModalAnswerer answers(folder);
+        report->copyToFolder();
+        QCOMPARE(answers.messages, QStringList());
+
+        CProgressDlg *progress = report->findChild<CProgressDlg *>();
+        QVERIFY(progress);
+        QVERIFY(!progress->isVisible()); // not for a copy that ends within a second
+        QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible(), 5000);
+        QCOMPARE(progress->windowTitle(), ReportTexts::CopyCaption);
+        QCOMPARE(progress->windowModality(), Qt::WindowModal);
+        QCOMPARE(progress->accessibleName(), ReportTexts::CopyCaption);
+        QTRY_COMPARE_WITH_TIMEOUT(progress->labelText(), MovrelLauncher::progressText(MovrelLauncher::List::CopyOut, 0, 1),
+                                  5000);
+        QTRY_COMPARE_WITH_TIMEOUT(progress->value(), 500, 5000);
+        auto *stop = progress->findChild<QPushButton *>(QStringLiteral("progressStopButton"));
+        QVERIFY(stop);
+        QCOMPARE(stop->text(), CProgressDlg::StopText);
+        QVERIFY(!stop->accessibleName().isEmpty());
+        stop->click();
+        QTRY_COMPARE_WITH_TIMEOUT(answers.messages.size(), 1, 10000);
+        QVERIFY2(answers.messages.first().startsWith(MovrelLauncher::stoppedNote(MovrelLauncher::List::CopyOut)), qPrintable(answers.messages.first()));
+        QVERIFY(answers.messages.first().contains(QStringLiteral("p1.png")));
+        QVERIFY(!progress->isVisible());
     }
 
     // With nothing selected the command says so at once: no folder asked for or made, no list.
