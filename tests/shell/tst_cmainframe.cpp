@@ -732,7 +732,12 @@ private Q_SLOTS:
         QList<QAction *> cardActions = card->actions();
         for (QWidget *child : card->findChildren<QWidget *>())
             cardActions += child->actions();
-        found = clashes(cardActions, card->findChildren<QShortcut *>());
+        // Only the card's own window: a progress window it opens has its own Esc.
+        QList<QShortcut *> cardShortcuts = card->findChildren<QShortcut *>();
+        cardShortcuts.removeIf([card](QShortcut *shortcut) {
+            return !shortcut->parentWidget() || shortcut->parentWidget()->window() != card;
+        });
+        found = clashes(cardActions, cardShortcuts);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1String(" | "))));
         QVERIFY(card->findChild<QShortcut *>(QStringLiteral("saveCardShortcut")));
         QCOMPARE(card->findChild<QShortcut *>(QStringLiteral("saveCardShortcut"))->key(), QKeySequence(Qt::CTRL | Qt::Key_S));
