@@ -25,7 +25,7 @@
 // a temporary folder (4 letters, 120 pages; the fonts: see marqelo-ocr-corpus). --cli names
 // the command line's models, comma-separated (default Arabic,ara,Arabic+eng,ara+eng).
 // --configs names library readings separated by ";", each the chosen settings changed by
-// words: -orientation -denoise -background -deskew +upscale -threshold -junk +invert,
+// words: -orientation -denoise -background -deskew +upscale -threshold -junk -twins +invert,
 // grain=N (noise level from which pages are denoised),
 // ink=N noisyink=N (thresholds), lang=L, budget=N, or plain (every step off)
 // (default: "chosen" and each step off in turn). --only keeps the pages whose file name holds
@@ -209,6 +209,8 @@ OcrSettings settingsFrom(const QString &spec)
             settings.lowResolution = 200;
         else if (word == QLatin1String("-threshold"))
             settings.inkThreshold = 0;
+        else if (word == QLatin1String("-twins"))
+            settings.easternDigitTwins = false;
         else if (word == QLatin1String("+invert"))
             settings.invertedRetry = true;
         else if (word.startsWith(QLatin1String("grain=")))

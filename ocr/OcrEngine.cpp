@@ -147,6 +147,8 @@ OcrEngine::OcrEngine(OcrSettings settings, const QString &dataPath)
     m_api->SetPageSegMode(tesseract::PSM_AUTO);
     if (!m_settings.invertedRetry)
         m_api->SetVariable("tessedit_do_invert", "0");
+    if (m_settings.easternDigitTwins)
+        m_api->SetVariable("tessedit_char_blacklist", "\u0660\u0661\u0662\u0663\u0667\u0668\u0669");
     m_ready = true;
 }
 
