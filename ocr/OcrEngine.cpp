@@ -13,6 +13,8 @@
 #include <tesseract/resultiterator.h>
 
 #include <cmath>
+#include <malloc.h>
+#include <mutex>
 
 namespace {
 
@@ -48,6 +50,24 @@ bool cancelRequested(void *state, int /*words*/)
     auto *cancel = static_cast<CancelState *>(state);
     cancel->cancelled = cancel->cancelled || stopRequested(cancel->stop);
     return cancel->cancelled;
+}
+
+// A reading allocates and frees page-sized buffers by the dozen (the grey page alone is 9 MB
+// at 300 dpi). By default the C library maps each such buffer afresh from the system and
+// gives it back on free, and freed memory at the top of the heap is returned once it passes
+// 128 kB: every page then faults its memory in again, and the faults of the workers of one
+// process wait for each other on the process's one memory map. Measured with four workers on
+// a busy machine, a fifth to a third of the pages per minute went that way (a command-line
+// process per page does not share the map). Buffers up to 32 MB come from the heap instead
+// and up to 64 MB of freed heap is kept per arena; the peak of a reading is unchanged, the
+// memory it keeps between pages is bounded by those 64 MB.
+void keepPageBuffers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
 }
 
 // Tesseract's notes ("Detected 12 diacritics", "Estimating resolution as ...") go to its
@@ -176,6 +196,7 @@ qint64 OcrEngine::maxPixels()
 OcrEngine::OcrEngine(OcrSettings settings, const QString &dataPath)
     : m_settings(std::move(settings)), m_dataPath(dataPath), m_api(std::make_unique<tesseract::TessBaseAPI>())
 {
+    keepPageBuffers();
     const QByteArray path = QFile::encodeName(dataPath);
     const QByteArray langs = m_settings.languages.toUtf8();
     quietTesseract(*m_api);
