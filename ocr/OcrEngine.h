@@ -43,6 +43,14 @@ struct OcrSettings
     int noisyInkThreshold = 150;
     double noisyLevel = 4.0;
     bool dropLatinJunk = true; // stray Latin words inside Arabic lines dropped
+    // The script model has two classes for most Arabic-Indic digits: the Arabic ones
+    // (U+0660..) and their Eastern twins (U+06F0..), which are drawn alike for 0, 1, 2, 3, 7,
+    // 8 and 9. It knows the Eastern ones far better; given both, it hops between the twins
+    // along one digit, and each hop writes the digit again ("٢٠٢٣" read as "٠٠۲٣۳"), or it
+    // takes a digit for another. Without the Arabic twins it reads the Eastern digit, which
+    // the repair of the line writes back as the Arabic one. Four, five and six, drawn
+    // differently in the two sets, keep both.
+    bool easternDigitTwins = true;
     // Tesseract reads every word of low confidence again as white on black; office letters
     // have none, and on noisy pages it took a sixth of the time (measured: no error more).
     bool invertedRetry = false;
