@@ -100,6 +100,8 @@ int main(int argc, char *argv[])
 
     ItemCopier copier;
     StoredDigests digests(com);
+    if (list == List::Archive)
+        digests.sealAhead(*records, copier.run());
     QList<Failure> failures;
     // Items are copied a batch at a time and flushed together: one journal commit of the file
     // system for the batch instead of one per item. Nothing counts as stored before its batch
@@ -161,6 +163,8 @@ int main(int argc, char *argv[])
             failures.append({target, reason});
     }
     settle();
+    if (const QString error = digests.wait(); !error.isEmpty())
+        std::fprintf(stderr, "movrel: digests not recorded: %s\n", qPrintable(error));
     if (list == List::Archive)
         digests.seal(copier.run());
     return report(list, failures, 1);
