@@ -105,10 +105,10 @@ int main(int argc, char *argv[])
     QList<Failure> failures;
     // Items are copied a batch at a time and flushed together: one journal commit of the file
     // system for the batch instead of one per item. Nothing counts as stored before its batch
-    // is on the disk. Each step of a batch waits for its slowest file, so batches are large:
-    // with a few large files per batch only a few threads would hash while the others wait
-    // (20 files of 20 MB took a quarter longer in batches of 64 MB), and many small batches
-    // each pay that wait again. The bytes of a batch bound the memory its copies hold dirty.
+    // is on the disk. Each step of a batch waits for its slowest file before the next step
+    // starts, and many small batches each pay that wait again: 200 files of 1 MB took about a
+    // fifth longer in batches of 32 than in one. The bytes of a batch bound the memory its
+    // copies hold dirty.
     constexpr qsizetype BatchItems = 1024;
     constexpr qint64 BatchBytes = qint64(512) << 20;
     QList<ItemCopier::Item> batch;
