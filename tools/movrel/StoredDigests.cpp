@@ -153,7 +153,8 @@ void StoredDigests::seal(const QByteArray &ownRun)
 }
 
 void StoredDigests::sealVolumes(const QSet<quint32> &candidates, const QByteArray &ownRun) const
-{    // Only a full volume (archiving has moved past it) without a seal is looked at.
+{
+    // Only a full volume (archiving has moved past it) without a seal is looked at.
     const std::optional<quint32> current =
         DataFiles::readNumber(InstallLayout::join(m_dataDir, QLatin1String(DataFiles::CurrentVolumeFile)));
     const ArchiveAudit audit(m_dataDir, m_serverDir);
@@ -162,7 +163,7 @@ void StoredDigests::sealVolumes(const QSet<quint32> &candidates, const QByteArra
             continue;
         ArchiveAudit::Options options;
         options.volume = v;
-        options.rehash = false; // the run has just checked what it stored
+        options.rehash = false; // what it holds was checked on the medium when it was stored
         options.ownRun = ownRun;
         options.threads = 1;
         // A full volume that is not sound stays unsealed; the audit says why.
