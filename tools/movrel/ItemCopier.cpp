@@ -225,8 +225,8 @@ void ItemCopier::transfer(QList<Item> &items)
     // threads wait for the disk or the share more than they compute, so their number does
     // not follow the processor's cores. The check waits longest (a flush, then a read from the
     // medium per file): twice the copy's threads keep more of those waits in flight, which
-    // made a folder of 2,000 small files about a fifth faster; more copy threads than these
-    // only queue on the target folder's lock.
+    // made a folder of 2,000 small files about a fifth faster. The copies into one folder
+    // queue on its lock while they create their names, so more copy threads would not help.
     const auto inParallel = [&](size_t most, auto &&step) {
         const int threads = int(std::min(tasks.size(), most));
         std::atomic<size_t> next{0};
