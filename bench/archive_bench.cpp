@@ -8,7 +8,8 @@
 // (a plain copy checked afterwards, which is what movrel does). Each case runs several times after one warm-up run, alternating
 // which of the two copies goes first; the medians are printed.
 //
-// Usage: marqelo-archive-bench [--runs N] [--dir FOLDER] [--keep] (FOLDER: where the sandbox goes)
+// Usage: marqelo-archive-bench [--runs N] [--dir FOLDER] [--keep] [--more] (FOLDER: where the sandbox
+// goes; --more adds 500 files of 100 KB and 20 files of 20 MB)
 
 #include "ArchiveFiles.h"
 #include "DataFiles.h"
@@ -69,7 +70,7 @@ public:
     {
         const QDir root(m_root);
         if (!root.mkpath(QStringLiteral("COM")) || !root.mkpath(QStringLiteral("DataBase"))
-            || !root.mkpath(QStringLiteral("FileServer/Ser1")) || !root.mkpath(QStringLiteral("src/files"))
+            || !root.mkpath(QStringLiteral("FileServer/Ser1"))
             || !root.mkpath(QStringLiteral("src/tree/Folder")) || !root.mkpath(QStringLiteral("cp"))) {
             *error = QStringLiteral("cannot lay out the sandbox in %1").arg(m_root);
             return false;
@@ -90,9 +91,13 @@ public:
         paths.setField(PathsRecord::ServerDir, path(QStringLiteral("FileServer")));
         if (!paths.write(path(QStringLiteral("COM/pathes.txt")), error))
             return false;
-        for (int i = 0; i < 200; ++i) {
-            if (!writeFile(path(QStringLiteral("src/files/doc%1.bin").arg(i)), randomBytes(1 << 20)))
+        for (const FileSet &set : m_sets) {
+            if (!QDir(m_root).mkpath(QStringLiteral("src/") + set.folder))
                 return false;
+            for (int i = 0; i < set.count; ++i) {
+                if (!writeFile(path(QStringLiteral("src/%1/doc%2.bin").arg(set.folder).arg(i)), randomBytes(set.size)))
+                    return false;
+            }
         }
         for (int i = 0; i < 2000; ++i) {
             if (!writeFile(path(QStringLiteral("src/tree/Folder/page%1.txt").arg(i)), randomBytes(2048)))
@@ -193,24 +198,33 @@ public:
         return true;
     }
 
-    QList<AttachmentRow> fileRows() const
+    // A case of separate files: count files of size bytes each, in src/<folder>.
+    struct FileSet
+    {
+        int count;
+        qsizetype size;
+        QString folder;
+    };
+    void addFiles(const FileSet &set) { m_sets.append(set); }
+
+    QList<AttachmentRow> fileRows(const FileSet &set) const
     {
         QList<AttachmentRow> rows;
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < set.count; ++i) {
             AttachmentRow row;
             row.name = QStringLiteral("doc%1.bin").arg(i);
-            row.sourceFolder = path(QStringLiteral("src/files/"));
-            row.size = 1 << 20;
+            row.sourceFolder = path(QStringLiteral("src/%1/").arg(set.folder));
+            row.size = set.size;
             rows.append(row);
         }
         return rows;
     }
 
-    QStringList fileSources() const
+    QStringList fileSources(const FileSet &set) const
     {
         QStringList sources;
-        for (int i = 0; i < 200; ++i)
-            sources.append(path(QStringLiteral("src/files/doc%1.bin").arg(i)));
+        for (int i = 0; i < set.count; ++i)
+            sources.append(path(QStringLiteral("src/%1/doc%2.bin").arg(set.folder).arg(i)));
         return sources;
     }
 
@@ -230,6 +244,7 @@ private:
     QString dataDir() const { return path(QStringLiteral("DataBase")); }
 
     QString m_root;
+    QList<FileSet> m_sets;
     int m_card = 0;
     int m_cpRuns = 0;
 };
@@ -247,7 +262,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Folder for the sandbox."),
                                        QStringLiteral("FOLDER"), QDir::tempPath());
     const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the sandbox afterwards."));
-    parser.addOptions({runsOption, dirOption, keepOption});
+    const QCommandLineOption moreOption(QStringLiteral("more"),
+                                        QStringLiteral("Also 500 files of 100 KB and 20 files of 20 MB."));
+    parser.addOptions({runsOption, dirOption, keepOption, moreOption});
     parser.process(app);
     const int runs = qMax(1, parser.value(runsOption).toInt());
 
@@ -258,24 +275,42 @@ int main(int argc, char *argv[])
     }
     sandbox.setAutoRemove(!parser.isSet(keepOption));
     Bench bench(sandbox.path());
+    // Files of other sizes, so that the copy program is not tuned for one size only.
+    const Bench::FileSet megabytes{200, 1 << 20, QStringLiteral("files")};
+    const Bench::FileSet smaller{500, 100 << 10, QStringLiteral("files100k")};
+    const Bench::FileSet larger{20, 20 << 20, QStringLiteral("files20m")};
+    const bool more = parser.isSet(moreOption);
+    bench.addFiles(megabytes);
+    if (more) {
+        bench.addFiles(smaller);
+        bench.addFiles(larger);
+    }
     QString error;
     if (!bench.setUp(&error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
 
-    const struct
+    struct Case
     {
         const char *name;
         QList<AttachmentRow> rows;
         QStringList cpSources;
         QString diffSource;
         QString diffTarget;
-    } cases[] = {
-        {"200 files of 1 MB", bench.fileRows(), bench.fileSources(), bench.path(QStringLiteral("src/files")), QString()},
+    };
+    QList<Case> cases = {
+        {"200 files of 1 MB", bench.fileRows(megabytes), bench.fileSources(megabytes),
+         bench.path(QStringLiteral("src/files")), QString()},
         {"1 folder of 2000 files of 2 KB", bench.folderRows(), {bench.path(QStringLiteral("src/tree/Folder"))},
          bench.path(QStringLiteral("src/tree/Folder")), QStringLiteral("Folder")},
     };
+    if (more) {
+        cases.append({"500 files of 100 KB", bench.fileRows(smaller), bench.fileSources(smaller),
+                      bench.path(QStringLiteral("src/files100k")), QString()});
+        cases.append({"20 files of 20 MB", bench.fileRows(larger), bench.fileSources(larger),
+                      bench.path(QStringLiteral("src/files20m")), QString()});
+    }
     std::printf("%-32s %9s %14s %10s %8s %14s %8s %18s %8s\n", "case (median of runs)", "rows ms", "copied ms", "cp -r ms",
                 "ratio", "cp+diff ms", "ratio", "cp+sync+diff ms", "ratio");
     for (const auto &c : cases) {

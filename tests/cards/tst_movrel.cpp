@@ -948,6 +948,62 @@ private Q_SLOTS:
         QCOMPARE(read(again.at(0).path(13)), read(in + QStringLiteral("/again.jpg")));
     }
 
+    // A list that writes only into the next volume: the full volume before it is sealed (on a
+    // thread of its own while the copies run) with what earlier runs stored there, and the list's
+    // items, more than one batch of the threads, are all stored with their digests.
+    void sealsTheVolumeBeforeTheList()
+    {
+        Install install;
+        makeInstall(install);
+        configure(install, 1, 4000000);
+        const QString data = install.path(QStringLiteral("DataBase"));
+        const QString in = install.path(QStringLiteral("in"));
+        QVERIFY(write(in + QStringLiteral("/big.bin"), randomBytes(2500000)));
+        QList<AttachmentRow> first = rowsOf(in, {QStringLiteral("big.bin")});
+        CardFields card;
+        card.number = 12;
+        card.classCodes = {QStringLiteral("7")};
+        QVERIFY(ArchiveFiles(context(install), card, 1, first).ok);
+        MovrelLauncher launcher(install.dir.path());
+        QSignalSpy finished(&launcher, &MovrelLauncher::finished);
+        QVERIFY(launcher.start());
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished.constFirst().at(0).toStringList(), QStringList());
+        const QString ser1 = install.path(QStringLiteral("FileServer/Ser1"));
+        QVERIFY(!VolumeSeal::isSealed(ser1)); // not full yet
+
+        QStringList names{QStringLiteral("scan.jpg")};
+        QVERIFY(write(in + QStringLiteral("/scan.jpg"), randomBytes(2000000))); // opens volume 2
+        for (int i = 0; i < 36; ++i) {
+            names.append(QStringLiteral("note%1.txt").arg(i));
+            QVERIFY(write(in + QLatin1Char('/') + names.last(), randomBytes(1000 + i)));
+        }
+        QList<AttachmentRow> second = rowsOf(in, names);
+        card.number = 13;
+        QVERIFY(ArchiveFiles(context(install), card, 1, second).ok);
+        finished.clear();
+        QVERIFY(launcher.start());
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished.constFirst().at(0).toStringList(), QStringList());
+
+        QVERIFY(VolumeSeal::isSealed(ser1));
+        QVERIFY(!VolumeSeal::isSealed(install.path(QStringLiteral("FileServer/Ser2"))));
+        QProcess check;
+        check.setWorkingDirectory(ser1);
+        check.start(QStringLiteral("sha256sum"), {QStringLiteral("-c"), QLatin1String(VolumeSeal::ManifestName)});
+        QVERIFY(check.waitForFinished(30000));
+        QCOMPARE(check.exitCode(), 0);
+        QCOMPARE(check.readAllStandardOutput(), QByteArray("12&1&big.bin: OK\n"));
+        QMap<QString, QByteArray> expected;
+        for (const AttachmentRow &row : std::as_const(second)) {
+            QVERIFY(row.path(13).contains(QLatin1String("/Ser2/")));
+            QCOMPARE(read(row.path(13)), read(in + QLatin1Char('/') + row.name));
+            expected.insert(digestsOf(row.path(13)));
+        }
+        QCOMPARE(expected.size(), 37);
+        QCOMPARE(recordedOf(data, 13), expected);
+    }
+
     // Copying out checks each copy against the digest of the archived file: a stored file that
     // changed since it was archived is copied and named as differing.
     void copyOutChecksDigests()

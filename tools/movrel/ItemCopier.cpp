@@ -27,8 +27,9 @@ namespace {
 // a fifth slower.
 constexpr qsizetype BufferSize = 64 << 10;
 
-// Threads of transfer(); see there.
-constexpr size_t TransferThreads = 32;
+// Threads of transfer()'s two steps; see there.
+constexpr size_t CopyThreads = 32;
+constexpr size_t CheckThreads = 64;
 
 // The most one kernel copy call is given: a stop is seen, and the work counted, between calls.
 constexpr size_t KernelChunk = size_t(8) << 20;
@@ -242,9 +243,12 @@ void ItemCopier::transfer(QList<Item> &items)
     // waits for the medium (most of the time for small files, whose flushes the file system
     // then puts in one journal commit) overlap, and so do the digests of large files. The
     // threads wait for the disk or the share more than they compute, so their number does
-    // not follow the processor's cores.
-    const int threads = int(std::min<size_t>(tasks.size(), TransferThreads));
-    const auto inParallel = [&](auto &&step) {
+    // not follow the processor's cores. The check waits longest (a flush, then a read from the
+    // medium per file): twice the copy's threads keep more of those waits in flight, which
+    // made a folder of 2,000 small files about a fifth faster. The copies into one folder
+    // queue on its lock while they create their names, so more copy threads would not help.
+    const auto inParallel = [&](size_t most, auto &&step) {
+        const int threads = int(std::min(tasks.size(), most));
         std::atomic<size_t> next{0};
         const auto work = [&](QByteArray &buffer, QByteArray &check) {
             for (size_t t = next++; t < tasks.size(); t = next++) {
@@ -267,10 +271,10 @@ void ItemCopier::transfer(QList<Item> &items)
         for (std::thread &worker : workers)
             worker.join();
     };
-    inParallel([this](const Item::Copied &copied, QByteArray &buffer, QByteArray &, StoredFile *) {
+    inParallel(CopyThreads, [this](const Item::Copied &copied, QByteArray &buffer, QByteArray &, StoredFile *) {
         return copyFile(copied.source, copied.copy, buffer, m_control);
     });
-    inParallel([this](const Item::Copied &copied, QByteArray &buffer, QByteArray &check, StoredFile *file) {
+    inParallel(CheckThreads, [this](const Item::Copied &copied, QByteArray &buffer, QByteArray &check, StoredFile *file) {
         return checkFile(copied.source, copied.copy, copied.path, buffer, check, file, m_control);
     });
 

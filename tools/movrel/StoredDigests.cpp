@@ -2,6 +2,7 @@
 
 #include "ArchiveAudit.h"
 #include "DataFiles.h"
+#include "Database.h"
 #include "VolumeSeal.h"
 #include "InstallLayout.h"
 #include "ItemDigests.h"
@@ -39,6 +40,13 @@ StoredDigests::StoredDigests(const QDir &com)
     m_serverDir = paths.field(PathsRecord::ServerDir);
 }
 
+StoredDigests::~StoredDigests()
+{
+    wait();
+    if (m_sealing.joinable())
+        m_sealing.join();
+}
+
 void StoredDigests::add(const FileCopyRecord &record, const QList<ItemCopier::StoredFile> &files)
 {
     const std::optional<std::pair<int, int>> key = ItemDigests::keyOf(record.key);
@@ -55,10 +63,24 @@ QString StoredDigests::flush()
 {
     if (m_waiting.isEmpty())
         return QString();
-    QString error;
-    const bool ok = ItemDigests::record(m_dataDir, m_waiting, &error);
+    // One recording at a time, in the order of the batches.
+    const QString previous = wait();
+    m_recording = std::thread([this, entries = std::move(m_waiting)] {
+        QString error;
+        if (!ItemDigests::record(m_dataDir, entries, &error))
+            m_recordingError = error;
+        Database::closeThreadConnections();
+    });
     m_waiting.clear();
-    return ok ? QString() : error;
+    return previous;
+}
+
+QString StoredDigests::wait()
+{
+    if (!m_recording.joinable())
+        return QString();
+    m_recording.join();
+    return std::exchange(m_recordingError, QString());
 }
 
 QStringList StoredDigests::differing(const QString &source, const QString &target,
@@ -93,8 +115,32 @@ QStringList StoredDigests::differing(const QString &source, const QString &targe
     return differ;
 }
 
+void StoredDigests::sealAhead(const QList<FileCopyRecord> &records, const QByteArray &ownRun)
+{
+    if (!available() || m_sealing.joinable())
+        return;
+    QSet<quint32> written;
+    for (const FileCopyRecord &record : records) {
+        if (const std::optional<quint32> volume = volumeOf(m_serverDir, record.destination))
+            written.insert(*volume);
+    }
+    QSet<quint32> candidates;
+    for (const quint32 v : std::as_const(written)) {
+        if (v > 1 && !written.contains(v - 1))
+            candidates.insert(v - 1);
+    }
+    if (candidates.isEmpty())
+        return;
+    m_sealing = std::thread([this, candidates, ownRun] {
+        sealVolumes(candidates, ownRun);
+        Database::closeThreadConnections();
+    });
+}
+
 void StoredDigests::seal(const QByteArray &ownRun)
 {
+    if (m_sealing.joinable())
+        m_sealing.join();
     if (!available() || m_volumes.isEmpty())
         return;
     QSet<quint32> candidates;
@@ -103,6 +149,11 @@ void StoredDigests::seal(const QByteArray &ownRun)
         if (v > 1)
             candidates.insert(v - 1);
     }
+    sealVolumes(candidates, ownRun);
+}
+
+void StoredDigests::sealVolumes(const QSet<quint32> &candidates, const QByteArray &ownRun) const
+{
     // Only a full volume (archiving has moved past it) without a seal is looked at.
     const std::optional<quint32> current =
         DataFiles::readNumber(InstallLayout::join(m_dataDir, QLatin1String(DataFiles::CurrentVolumeFile)));
@@ -112,7 +163,7 @@ void StoredDigests::seal(const QByteArray &ownRun)
             continue;
         ArchiveAudit::Options options;
         options.volume = v;
-        options.rehash = false; // the run has just checked what it stored
+        options.rehash = false; // what it holds was checked on the medium when it was stored
         options.ownRun = ownRun;
         options.threads = 1;
         // A full volume that is not sound stays unsealed; the audit says why.
