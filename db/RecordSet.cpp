@@ -326,13 +326,15 @@ bool RecordSet::insertRow()
     QSqlQuery query(db);
     query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(dialect().quoteIdentifier(m_table), names.join(QLatin1String(", ")),
-                           marks.join(QLatin1String(", "))));
+                           marks.join(QLatin1String(", ")))
+                  + dialect().returningKey(dialect().quoteIdentifier(m_columns.at(0).name)));
     for (qsizetype i = 1; i < m_fields.size(); ++i)
         query.addBindValue(fieldValue(i));
     if (!query.exec())
         return fail(dialect().errorMessage(query.lastError(), Database::filePath(m_dataDir, m_file)));
 
-    const qint64 key = query.lastInsertId().toLongLong();
+    const qint64 key = dialect().returningKey(QString()).isEmpty() ? query.lastInsertId().toLongLong()
+                                                                  : (query.next() ? query.value(0).toLongLong() : 0);
     setFieldValue(0, key);
     m_keys.append(key);
     m_pending = Pending::None;

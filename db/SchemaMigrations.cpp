@@ -13,6 +13,7 @@
 #include "CFLOWSET.h"
 #include "CUserSet.h"
 #include "FoldSqlFunction.h"
+#include "ServerSchema.h"
 #include "SqlDialect.h"
 
 namespace {
@@ -474,6 +475,17 @@ bool setError(QString *error, const QString &message)
 
 SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
 {
+    if (SqlDialect::current().engine() == SqlDialect::Engine::PostgreSQL) {
+        // The current schema at once, then the later version numbers without statements
+        // (ServerSchema): the count of steps is the SQLite files' own.
+        SqlDialect::setCurrent(SqlDialect::Engine::SQLite);
+        const qsizetype count = steps(file).size();
+        SqlDialect::setCurrent(SqlDialect::Engine::PostgreSQL);
+        Steps server{ServerSchema::current(file)};
+        while (server.size() < count)
+            server.append(Step());
+        return server;
+    }
     switch (file) {
     case DbFile::Classes:
         return {classesVersion1()};
@@ -612,15 +624,34 @@ bool fillIndex(const QSqlDatabase &db, const QString &index, const QString &fill
 
 bool SchemaMigrations::completeTextIndex(const QSqlDatabase &db, int batchRows, QString *error)
 {
+    // A server's indexes are ordinary ones, complete with every write.
+    if (SqlDialect::current().engine() != SqlDialect::Engine::SQLite)
+        return true;
     const QString f = FoldSqlFunction::name();
     return fillIndex(db, textIndexTable(), textIndexFillTable, QStringLiteral("s5, s6, m3, m1"), batchRows, error)
         && fillIndex(db, foldedIndexTable(), foldedIndexFillTable,
                      QStringLiteral("%1(s5), %1(s6), %1(m3), %1(m1)").arg(f), batchRows, error);
 }
 
+namespace {
+
+// Whether the table is there: in the file, or in the connection's own schema on a server
+// (whose table list names the tables of every schema).
+bool hasTable(const QSqlDatabase &db, const QString &table)
+{
+    if (SqlDialect::current().engine() == SqlDialect::Engine::SQLite)
+        return db.tables().contains(table);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE schemaname = current_schema() AND tablename = ?"));
+    query.addBindValue(table.toLower());
+    return query.exec() && query.next() && query.value(0).toInt() > 0;
+}
+
+} // namespace
+
 int SchemaMigrations::version(const QSqlDatabase &db, QString *error)
 {
-    if (!db.tables().contains(versionTable))
+    if (!hasTable(db, versionTable))
         return 0;
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT MAX(version) FROM ") + quote(versionTable))) {
@@ -673,12 +704,20 @@ bool SchemaMigrations::migrate(const QSqlDatabase &db, const Steps &steps, QStri
 
     for (int v = current; v < latest; ++v) {
         for (const QString &statement : steps.at(v)) {
-            if (!query.exec(statement)) {
-                return rollback(QStringLiteral("تعذر تحديث قاعدة البيانات %1 إلى إصدار المخطط %2: %3")
-                                    .arg(shownPath(db.databaseName()))
-                                    .arg(v + 1)
-                                    .arg(messageFor(db, query.lastError())));
+            if (query.exec(statement))
+                continue;
+            if (statement.startsWith(QLatin1String("CREATE EXTENSION"))) {
+                // The search needs it; naming it lets the server's administrator make it.
+                const QString extension = statement.section(QLatin1Char(' '), -1);
+                return rollback(QStringLiteral("تعذر إعداد قاعدة البيانات %1 على الخادم: تحتاج الامتداد %2 "
+                                               "(الحزمة postgresql-contrib)، ولم يستطع مستخدم الخادم إنشاءه. "
+                                               "على مدير الخادم أن ينفذ فيها CREATE EXTENSION %2; ثم يعيد المحاولة. %3")
+                                    .arg(shownPath(db.databaseName()), extension, messageFor(db, query.lastError())));
             }
+            return rollback(QStringLiteral("تعذر تحديث قاعدة البيانات %1 إلى إصدار المخطط %2: %3")
+                                .arg(shownPath(db.databaseName()))
+                                .arg(v + 1)
+                                .arg(messageFor(db, query.lastError())));
         }
     }
     if (!query.exec(QStringLiteral("DELETE FROM ") + quote(versionTable)))

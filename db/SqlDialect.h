@@ -10,8 +10,9 @@ class QDateTime;
 class QSqlError;
 
 // Everything that differs between the database engines, kept in one place so that the rest
-// of db/ composes the same SQL for all of them. SQLite is the engine in use; the PostgreSQL
-// answers are here so that a server engine can be added without touching the queries.
+// of db/ composes the same SQL for all of them. SQLite unless the installation's engine.ini
+// names a PostgreSQL server (EngineChoice); Database switches the process to that engine when
+// it opens such an installation, so a process works on one installation's engine at a time.
 class SqlDialect final
 {
 public:
@@ -19,6 +20,8 @@ public:
 
     // The dialect of the engine in use.
     static const SqlDialect &current();
+    // Makes engine the one in use for this process (Database does, after engine.ini).
+    static void setCurrent(Engine engine);
 
     explicit SqlDialect(Engine engine);
 
@@ -30,7 +33,11 @@ public:
     QString connectOptions(int busyTimeoutMs) const;
     // Statements run once on every new connection (journal mode etc.).
     QStringList sessionStatements() const;
+    // The same and, on a server, how long a statement waits for a lock (lock_timeout).
+    QStringList sessionStatements(int busyTimeoutMs) const;
 
+    // PostgreSQL folds unquoted names to lower case, so there every name is made and quoted
+    // in lower case: a query that writes FILESERVER unquoted finds the table "fileserver".
     QString quoteIdentifier(const QString &name) const;
     QString columnType(ColumnKind kind) const;
     // A text column whose comparisons (and UNIQUE constraint) ignore letter case.
@@ -45,7 +52,13 @@ public:
 
     // Starts a write transaction that takes the write lock at once, so that two processes
     // cannot both read and then both write.
+    // On PostgreSQL: a transaction and the file's write lock, an advisory lock per schema
+    // (readers go on, as with SQLite's rollback journal); one text of two statements.
     QString beginImmediate() const;
+
+    // " RETURNING <key>" for an INSERT whose new key is read from the result (PostgreSQL),
+    // empty where QSqlQuery::lastInsertId() gives it (SQLite).
+    QString returningKey(const QString &quotedKey) const;
 
     // The escape character used in LIKE patterns and the clause that declares it, to be put
     // right after the pattern: "s1 LIKE ? " + likeEscapeClause().

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include "SqlDialect.h"
@@ -24,6 +25,16 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
+PGconn *serverHandle(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
 } // namespace
 
 bool WriteTransaction::isOpen(const QSqlDatabase &db)
@@ -31,6 +42,11 @@ bool WriteTransaction::isOpen(const QSqlDatabase &db)
     // The engine knows best: a transaction begun by any statement on this connection counts.
     if (sqlite3 *handle = sqliteHandle(db))
         return sqlite3_get_autocommit(handle) == 0;
+    // A transaction that failed on the server is still open until it is rolled back.
+    if (PGconn *handle = serverHandle(db)) {
+        const PGTransactionStatusType status = PQtransactionStatus(handle);
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+    }
     return false;
 }
 
