@@ -308,9 +308,15 @@ bool Database::createOnServer(const EngineChoice &choice, QString *error)
             QSqlDatabase db = openServer(choice, file, name, false, error);
             if (!db.isValid())
                 return false;
+            // A schema the server's administrator made (for a role that may not create one)
+            // is used as it is.
             QSqlQuery query(db);
-            made = query.exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ")
-                              + SqlDialect::current().quoteIdentifier(schemaName(file)));
+            query.prepare(QStringLiteral("SELECT COUNT(*) FROM pg_namespace WHERE nspname = ?"));
+            query.addBindValue(schemaName(file));
+            made = query.exec() && query.next()
+                && (query.value(0).toInt() > 0
+                    || query.exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ")
+                                  + SqlDialect::current().quoteIdentifier(schemaName(file))));
             if (!made)
                 setError(error, SqlDialect::current().errorMessage(query.lastError(), serverDisplayName(choice, file)));
         }

@@ -55,8 +55,11 @@ QStringList SqlDialect::sessionStatements() const
 QStringList SqlDialect::sessionStatements(int busyTimeoutMs) const
 {
     QStringList statements = sessionStatements();
-    if (m_engine == Engine::PostgreSQL)
+    if (m_engine == Engine::PostgreSQL) {
         statements.append(QStringLiteral("SET lock_timeout = %1").arg(busyTimeoutMs));
+        // The server's notices ("already exists, skipping") are no news for the user.
+        statements.append(QStringLiteral("SET client_min_messages = warning"));
+    }
     return statements;
 }
 
@@ -122,6 +125,11 @@ QString SqlDialect::returningKey(const QString &quotedKey) const
 QChar SqlDialect::likeEscapeChar() const
 {
     return QLatin1Char('\\');
+}
+
+QString SqlDialect::likeOperator() const
+{
+    return m_engine == Engine::SQLite ? QStringLiteral("LIKE") : QStringLiteral("ILIKE");
 }
 
 QString SqlDialect::likeEscapeClause() const

@@ -63,6 +63,9 @@ public:
     // The escape character used in LIKE patterns and the clause that declares it, to be put
     // right after the pattern: "s1 LIKE ? " + likeEscapeClause().
     QChar likeEscapeChar() const;
+    // The operator of "column LIKE ?" that matches ASCII letters in either case, as SQLite's
+    // LIKE does: ILIKE on PostgreSQL, whose LIKE tells letter case.
+    QString likeOperator() const;
     QString likeEscapeClause() const;
 
     // "column holds the bound text": an exact, case-sensitive substring test with no wildcard

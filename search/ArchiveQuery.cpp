@@ -39,7 +39,7 @@ private:
 // "column LIKE ? ESCAPE '\'".
 QString like(const QString &column)
 {
-    return column + QLatin1String(" LIKE ? ") + LikePattern::escapeClause();
+    return column + QLatin1Char(' ') + SqlDialect::current().likeOperator() + QLatin1String(" ? ") + LikePattern::escapeClause();
 }
 
 QString group(const QStringList &parts, const QString &joiner)
@@ -79,7 +79,8 @@ QString typed(const QString &text, bool folded)
 // flexible search the folding function's own test, which spares a folded copy per row.
 std::pair<QString, QVariant> holds(const QString &column, const QString &text, bool folded)
 {
-    if (folded && !text.isEmpty())
+    // On a server the folded column's LIKE goes through its trigram index of folded texts.
+    if (folded && !text.isEmpty() && SqlDialect::current().engine() == SqlDialect::Engine::SQLite)
         return {FoldSqlFunction::containsName() + QLatin1Char('(') + column + QLatin1String(", ?)"), text};
     return {like(field(column, folded)), containsPattern(text)};
 }
@@ -109,7 +110,9 @@ void addPhrase(Conditions &conditions, const QString &typedPhrase, bool folded, 
         // picture's text on. Text rows share item numbers with files, so only a picture row
         // owns page text. The flexible search forgives the reading's spaces and misread
         // letters there (PageTextPattern), through the index of squeezed page texts.
-        const bool forgiving = folded && !phrase.isEmpty();
+        // The forgiveness needs the word list and runs in the program (an SQLite function); a
+        // server matches the folded page text as it stands.
+        const bool forgiving = folded && !phrase.isEmpty() && SqlDialect::current().engine() == SqlDialect::Engine::SQLite;
         const auto [pageHolds, pageValue] = forgiving
             ? std::pair<QString, QVariant>{FoldSqlFunction::pageHoldsName() + QLatin1String("(o.text, ?)"), phrase}
             : holds(QStringLiteral("o.text"), phrase, folded);

@@ -59,7 +59,7 @@ JobQuery compose(const JobCriteria &criteria)
         query.params << *from << *to;
     }
 
-    const QString like = QStringLiteral(" LIKE ? ") + LikePattern::escapeClause();
+    const QString like = QLatin1Char(' ') + SqlDialect::current().likeOperator() + QStringLiteral(" ? ") + LikePattern::escapeClause();
     if (!criteria.title.isEmpty()) {
         conditions << QStringLiteral("s1") + like;
         query.params << LikePattern::contains(criteria.title);
