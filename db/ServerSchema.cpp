@@ -112,11 +112,13 @@ QStringList arch()
     statements += ServerSchema::foldFunctions();
     // The phrase search: trigram indexes over the searched texts as stored and as folded.
     for (const QString &column : {QStringLiteral("s5"), QStringLiteral("s6"), QStringLiteral("m3"), QStringLiteral("m1")}) {
-        statements.append(QStringLiteral("CREATE INDEX fileserver_%1_trgm ON fileserver USING gin (%1 gin_trgm_ops)").arg(column));
+        statements.append(QStringLiteral("CREATE INDEX fileserver_%1_trgm ON fileserver USING gin (%2 gin_trgm_ops)")
+                              .arg(column, dialect().asciiLowered(column)));
         statements.append(QStringLiteral("CREATE INDEX fileserver_%1_fold ON fileserver USING gin (%2(%1) gin_trgm_ops)")
                               .arg(column, f));
     }
-    statements.append(QStringLiteral("CREATE INDEX ocrtext_text_trgm ON ocrtext USING gin (text gin_trgm_ops)"));
+    statements.append(QStringLiteral("CREATE INDEX ocrtext_text_trgm ON ocrtext USING gin (%1 gin_trgm_ops)")
+                          .arg(dialect().asciiLowered(QStringLiteral("text"))));
     statements.append(QStringLiteral("CREATE INDEX ocrtext_text_fold ON ocrtext USING gin (%1(text) gin_trgm_ops)").arg(f));
 
     // A picture item's page text and a stored item's digests go with the item, as on SQLite.

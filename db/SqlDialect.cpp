@@ -127,9 +127,17 @@ QChar SqlDialect::likeEscapeChar() const
     return QLatin1Char('\\');
 }
 
-QString SqlDialect::likeOperator() const
+QString SqlDialect::asciiLowered(const QString &column) const
 {
-    return m_engine == Engine::SQLite ? QStringLiteral("LIKE") : QStringLiteral("ILIKE");
+    if (m_engine == Engine::SQLite)
+        return column;
+    return QStringLiteral("translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')").arg(column);
+}
+
+QString SqlDialect::likeCondition(const QString &column) const
+{
+    return asciiLowered(column) + QLatin1String(" LIKE ") + asciiLowered(QStringLiteral("?")) + QLatin1Char(' ')
+        + likeEscapeClause();
 }
 
 QString SqlDialect::likeEscapeClause() const

@@ -63,9 +63,14 @@ public:
     // The escape character used in LIKE patterns and the clause that declares it, to be put
     // right after the pattern: "s1 LIKE ? " + likeEscapeClause().
     QChar likeEscapeChar() const;
-    // The operator of "column LIKE ?" that matches ASCII letters in either case, as SQLite's
-    // LIKE does: ILIKE on PostgreSQL, whose LIKE tells letter case.
-    QString likeOperator() const;
+    // "column LIKE ? ESCAPE '\'" with SQLite's rule on both engines: ASCII letters match in
+    // either case, every other character only itself. PostgreSQL's LIKE tells all letter case
+    // and its ILIKE folds every script's, so there both sides have their ASCII capitals
+    // lowered (translate), as the server's trigram indexes of the searched columns are.
+    QString likeCondition(const QString &column) const;
+    // That lowering of a column on a server ("translate(column, 'AB…Z', 'ab…z')"); the column
+    // itself on SQLite.
+    QString asciiLowered(const QString &column) const;
     QString likeEscapeClause() const;
 
     // "column holds the bound text": an exact, case-sensitive substring test with no wildcard

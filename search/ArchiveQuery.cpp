@@ -39,7 +39,11 @@ private:
 // "column LIKE ? ESCAPE '\'".
 QString like(const QString &column)
 {
-    return column + QLatin1Char(' ') + SqlDialect::current().likeOperator() + QLatin1String(" ? ") + LikePattern::escapeClause();
+    // A folded column and phrase are in lower case already; LIKE's own rule is all they need
+    // (and a server's index of folded texts is over the folding alone).
+    if (column.startsWith(FoldSqlFunction::name()))
+        return column + QLatin1String(" LIKE ? ") + LikePattern::escapeClause();
+    return SqlDialect::current().likeCondition(column);
 }
 
 QString group(const QStringList &parts, const QString &joiner)
@@ -273,6 +277,8 @@ ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const 
                                          bool useTextIndex)
 {
     ArchiveQueryResult result;
+    // FTS5 tables are SQLite's; a server's trigram indexes serve the LIKE conditions themselves.
+    useTextIndex = useTextIndex && SqlDialect::current().engine() == SqlDialect::Engine::SQLite;
     const bool folded = input.flexibleArabic;
     if (input.generalSearch && typed(input.phrase, folded).isEmpty()) {
         result.message = EmptyPhraseMessage;

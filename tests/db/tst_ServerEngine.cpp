@@ -193,6 +193,7 @@ void tst_ServerEngine::likeMatchesTypedTextOnly_data()
     QTest::newRow("backslash") << QStringLiteral("c\\d") << QStringList{QStringLiteral("c\\d")};
     QTest::newRow("quote") << QStringLiteral("d'or") << QStringList{QStringLiteral("d'or")};
     QTest::newRow("ASCII letters in either case") << QStringLiteral("REPORT") << QStringList{QStringLiteral("annual report")};
+    QTest::newRow("other letters exactly") << QStringLiteral("École") << QStringList();
 }
 
 void tst_ServerEngine::likeMatchesTypedTextOnly()
@@ -201,11 +202,10 @@ void tst_ServerEngine::likeMatchesTypedTextOnly()
     QFETCH(QStringList, found);
     for (const QString &keywords : {QStringLiteral("خصم 50%"), QStringLiteral("خصم 500"), QStringLiteral("a_b"), QStringLiteral("axb"),
                                     QStringLiteral("x*y"), QStringLiteral("xzy"), QStringLiteral("c\\d"), QStringLiteral("cd"),
-                                    QStringLiteral("d'or"), QStringLiteral("annual report")})
+                                    QStringLiteral("d'or"), QStringLiteral("annual report"), QStringLiteral("école")})
         QVERIFY(addItem(QString(), keywords) > 1);
     const SqlDialect &dialect = SqlDialect::current();
-    QCOMPARE(keywordsWhere(QStringLiteral("s6 %1 ? %2").arg(dialect.likeOperator(), LikePattern::escapeClause()),
-                           LikePattern::contains(typed)),
+    QCOMPARE(keywordsWhere(dialect.likeCondition(QStringLiteral("s6")), LikePattern::contains(typed)),
              found);
 }
 
@@ -256,7 +256,7 @@ void tst_ServerEngine::serverSearchUsesTrigramIndexes()
     QSqlDatabase db = Database::connection(dataDir(), DbFile::Arch);
     QSqlQuery query(db);
     QVERIFY(query.exec(QStringLiteral("SET enable_seqscan = off")));
-    for (const auto &[condition, index] : {std::pair{QStringLiteral("s6 ILIKE '%احمد%'"), QStringLiteral("fileserver_s6_trgm")},
+    for (const auto &[condition, index] : {std::pair{SqlDialect::current().asciiLowered(QStringLiteral("s6")) + QStringLiteral(" LIKE '%احمد%'"), QStringLiteral("fileserver_s6_trgm")},
                                            {QStringLiteral("marqelo_fold(s6) LIKE '%احمد%'"), QStringLiteral("fileserver_s6_fold")}}) {
         QVERIFY2(query.exec(QStringLiteral("EXPLAIN SELECT sn FROM fileserver WHERE ") + condition), qPrintable(query.lastError().text()));
         QString plan;
