@@ -588,7 +588,7 @@ bool fillIndex(const QSqlDatabase &db, const QString &index, const QString &fill
     for (;;) {
         // One batch per transaction: other workstations write between batches, and a batch
         // that is cut short leaves the record of the ones before it.
-        if (!query.exec(SqlDialect::current().beginImmediate()))
+        if (!SqlDialect::current().beginWrite(db, query))
             return setError(error, messageFor(db, query.lastError()));
         if (!query.exec(QStringLiteral("SELECT done, last FROM ") + fill) || !query.next())
             return failed();
@@ -682,7 +682,7 @@ bool SchemaMigrations::migrate(const QSqlDatabase &db, const Steps &steps, QStri
         return newer(current);
 
     QSqlQuery query(db);
-    if (!query.exec(SqlDialect::current().beginImmediate()))
+    if (!SqlDialect::current().beginWrite(db, query))
         return setError(error, messageFor(db, query.lastError()));
     const auto rollback = [&](const QString &message) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));

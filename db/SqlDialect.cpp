@@ -4,7 +4,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include <atomic>
 
@@ -56,7 +58,8 @@ QStringList SqlDialect::sessionStatements(int busyTimeoutMs) const
 {
     QStringList statements = sessionStatements();
     if (m_engine == Engine::PostgreSQL) {
-        statements.append(QStringLiteral("SET lock_timeout = %1").arg(busyTimeoutMs));
+        // 0 would be "wait for ever" there; SQLite's 0 is "do not wait".
+        statements.append(QStringLiteral("SET lock_timeout = %1").arg(qMax(1, busyTimeoutMs)));
         // The server's notices ("already exists, skipping") are no news for the user.
         statements.append(QStringLiteral("SET client_min_messages = warning"));
     }
@@ -107,14 +110,21 @@ QString SqlDialect::unchangedCondition(const QString &quotedColumn) const
     return quotedColumn + QLatin1String("::text IS NOT DISTINCT FROM ?::text");
 }
 
-QString SqlDialect::beginImmediate() const
+bool SqlDialect::beginWrite(const QSqlDatabase &db, QSqlQuery &query) const
 {
     if (m_engine == Engine::SQLite)
-        return QStringLiteral("BEGIN IMMEDIATE");
+        return query.exec(QStringLiteral("BEGIN IMMEDIATE"));
     // Each file is a schema of its own on the server; its writers queue on one lock until
     // their transaction ends, which is what the rest of the program expects of a write
-    // transaction. Waits end after lock_timeout, as SQLite's after its busy timeout.
-    return QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(hashtext(current_schema()))");
+    // transaction. Two statements: the driver reports only the first result of a text of two.
+    if (!query.exec(QStringLiteral("BEGIN")))
+        return false;
+    if (query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(current_schema()))"))) {
+        query.finish();
+        return true;
+    }
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK")); // query keeps the reason
+    return false;
 }
 
 QString SqlDialect::returningKey(const QString &quotedKey) const

@@ -7,7 +7,9 @@
 #include "TableColumn.h"
 
 class QDateTime;
+class QSqlDatabase;
 class QSqlError;
+class QSqlQuery;
 
 // Everything that differs between the database engines, kept in one place so that the rest
 // of db/ composes the same SQL for all of them. SQLite unless the installation's engine.ini
@@ -50,11 +52,12 @@ public:
     // quotedColumn is already quoted; the condition holds one "?".
     QString unchangedCondition(const QString &quotedColumn) const;
 
-    // Starts a write transaction that takes the write lock at once, so that two processes
-    // cannot both read and then both write.
-    // On PostgreSQL: a transaction and the file's write lock, an advisory lock per schema
-    // (readers go on, as with SQLite's rollback journal); one text of two statements.
-    QString beginImmediate() const;
+    // Starts a write transaction on db that takes the write lock at once, so that two
+    // processes cannot both read and then both write: BEGIN IMMEDIATE on SQLite; on
+    // PostgreSQL a transaction and then the file's write lock, an advisory lock per schema
+    // (readers go on, as with SQLite's rollback journal), which waits up to lock_timeout.
+    // False with the reason in query.lastError(), and no transaction left open.
+    bool beginWrite(const QSqlDatabase &db, QSqlQuery &query) const;
 
     // " RETURNING <key>" for an INSERT whose new key is read from the result (PostgreSQL),
     // empty where QSqlQuery::lastInsertId() gives it (SQLite).

@@ -62,7 +62,10 @@ WriteTransaction::WriteTransaction(const QString &dataDir, DbFile file)
         if (!m_active)
             m_savepoint.clear();
     } else {
-        m_active = run(SqlDialect::current().beginImmediate());
+        QSqlQuery query(m_db);
+        m_active = SqlDialect::current().beginWrite(m_db, query);
+        if (!m_active)
+            m_error = SqlDialect::current().errorMessage(query.lastError(), m_path);
     }
     if (!m_active)
         m_db = QSqlDatabase();

@@ -15,6 +15,7 @@
 
 #include "Database.h"
 #include "EngineChoice.h"
+#include "FoldSqlFunction.h"
 
 // The database-touching tests run once on SQLite files and once on a real PostgreSQL server
 // (ctest's "<test>_postgres", which sets MARQELO_TEST_POSTGRES=1). In that run the test starts
@@ -213,6 +214,28 @@ inline bool copy(const QString &fromDir, const QString &toDir, QString *error = 
         }
     }
     return true;
+}
+
+// A connection of its own to file of dataDir's installation, as another workstation has:
+// the SQLite file (with the folding function its triggers call) or the file's schema on the
+// server. Removed by the caller (QSqlDatabase::removeDatabase(name)).
+inline QSqlDatabase otherConnection(const QString &dataDir, DbFile file, const QString &name)
+{
+    if (!requested()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(Database::filePath(dataDir, file));
+        if (db.open())
+            FoldSqlFunction::install(db);
+        return db;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(cluster().socketDir());
+    db.setPort(Cluster::port());
+    db.setUserName(Cluster::user());
+    db.setDatabaseName(databaseOf(dataDir));
+    if (db.open())
+        QSqlQuery(db).exec(QStringLiteral("SET search_path TO %1, public").arg(Database::schemaName(file)));
+    return db;
 }
 
 } // namespace ServerCluster

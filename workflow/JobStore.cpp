@@ -337,7 +337,7 @@ bool JobStore::add(const QList<JobCells::FieldValue> &fields, FlowJob *stored, Q
     QSqlQuery query(db);
     // The write lock is taken before the last number is read: another workstation's Save
     // waits here until this one has stored its job under the number it took.
-    if (!query.exec(dialect.beginImmediate()))
+    if (!dialect.beginWrite(db, query))
         return fail(error, dialect.errorMessage(query.lastError(), path));
     const auto rollBack = [&](const QString &message) {
         query.finish();
