@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "WriteTransaction.h"
+
 #include "SqlDialect.h"
 
 namespace {
@@ -301,15 +303,25 @@ bool RecordSet::update()
 {
     m_lastError.clear();
     m_conflict = false;
-    switch (m_pending) {
-    case Pending::Add:
-        return insertRow();
-    case Pending::Edit:
-        return updateRow();
-    case Pending::None:
-        break;
-    }
-    return fail(QStringLiteral("لا يوجد سجل مضاف أو معدل في الجدول %1 لكتابته.").arg(m_table));
+    if (m_pending == Pending::None)
+        return fail(QStringLiteral("لا يوجد سجل مضاف أو معدل في الجدول %1 لكتابته.").arg(m_table));
+    return serverWrite([this] { return m_pending == Pending::Add ? insertRow() : updateRow(); });
+}
+
+bool RecordSet::serverWrite(const std::function<bool()> &write)
+{
+    if (dialect().engine() == SqlDialect::Engine::SQLite)
+        return write();
+    // On SQLite a write outside a transaction waits for the writer that holds the file, like
+    // one inside; on a server that rule is the file's write lock, so the write takes it for
+    // its own statement (a savepoint inside a caller's transaction, which a refused write then
+    // leaves usable).
+    WriteTransaction transaction(m_dataDir, m_file);
+    if (!transaction.isActive())
+        return fail(transaction.error());
+    if (!write())
+        return false;
+    return transaction.commit() || fail(transaction.error());
 }
 
 bool RecordSet::insertRow()
@@ -427,6 +439,11 @@ bool RecordSet::remove()
     if (!hasCurrentRow())
         return fail(QStringLiteral("لا يوجد سجل حالي في الجدول %1 لحذفه.").arg(m_table));
     m_pending = Pending::None;
+    return serverWrite([this] { return removeRow(); });
+}
+
+bool RecordSet::removeRow()
+{
     const QSqlDatabase db = connection();
     if (!db.isValid())
         return false;

@@ -59,6 +59,10 @@ WriteTransaction::WriteTransaction(const QString &dataDir, DbFile file)
     if (isOpen(m_db)) {
         m_savepoint = QStringLiteral("marqelo_write_%1").arg(++t_savepointSerial);
         m_active = run(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        // A server transaction begun another way (QSqlDatabase::transaction()) has not taken
+        // the file's write lock yet; taking it again in one that has is a no-op.
+        if (m_active && SqlDialect::current().engine() == SqlDialect::Engine::PostgreSQL)
+            m_active = run(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(current_schema()))"));
         if (!m_active)
             m_savepoint.clear();
     } else {

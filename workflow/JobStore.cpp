@@ -105,7 +105,7 @@ QString unchanged(const QString &field)
 {
     switch (kindOf(field).unicode()) {
     case 'd': return QStringLiteral("COALESCE(substr(%1, 1, 10), '') = ?").arg(field);
-    case 'b': return QStringLiteral("(COALESCE(%1, 0) <> 0) = ?").arg(field);
+    case 'b': return QStringLiteral("CASE WHEN COALESCE(%1, 0) <> 0 THEN 1 ELSE 0 END = ?").arg(field);
     case 's': return QStringLiteral("COALESCE(%1, '') = ?").arg(field);
     default: return QStringLiteral("COALESCE(%1, 0) = ?").arg(field);
     }
