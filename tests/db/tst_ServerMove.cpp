@@ -3,10 +3,13 @@
 #include "CUserSet.h"
 #include "Database.h"
 #include "EngineChoice.h"
+#include "InstallLayout.h"
+#include "PathsRecord.h"
 #include "ServerCluster.h"
 #include "ServerMove.h"
 #include "SqlDialect.h"
 
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -26,6 +29,7 @@ private slots:
     void everyRowAndColumnArrives();
     void nonEmptyTargetIsRefused();
     void failedMoveLeavesTheFilesInUse();
+    void adminCommandMovesAndShowsTheServer();
 
 private:
     // An SQLite archive with cards in both spellings of Arabic, page texts, digests, jobs and
@@ -235,6 +239,52 @@ void tst_ServerMove::failedMoveLeavesTheFilesInUse()
     QCOMPARE(schemas.value(0).toInt(), 0);
     target = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("target"));
+}
+
+// The administrators' command: the move, then what engine shows; a second move refused.
+void tst_ServerMove::adminCommandMovesAndShowsTheServer()
+{
+    QTemporaryDir home;
+    const QString dataDir = home.filePath(QStringLiteral("DataBase"));
+    QVERIFY(QDir().mkpath(dataDir) && QDir().mkpath(home.filePath(QStringLiteral("COM"))));
+    PathsRecord paths;
+    paths.setField(PathsRecord::DataDir, dataDir);
+    paths.setField(PathsRecord::ServerDir, home.filePath(QStringLiteral("FileServer")));
+    QVERIFY(paths.write(InstallLayout::pathsFile(home.path())));
+    fill(dataDir, 20);
+
+    const auto admin = [&](const QStringList &arguments) {
+        QProcess process;
+        process.start(QStringLiteral(MARQELO_ADMIN), arguments);
+        process.waitForFinished(120000);
+        return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+    };
+    const auto [before, shownBefore] = admin({QStringLiteral("engine"), QStringLiteral("--home"), home.path()});
+    QCOMPARE(before, 0);
+    QVERIFY2(shownBefore.contains(QStringLiteral("SQLite")), qPrintable(shownBefore));
+
+    const QString database = newTarget();
+    const QString url = QStringLiteral("postgresql://%1@localhost:%2/%3?host=%4")
+                            .arg(ServerCluster::Cluster::user())
+                            .arg(ServerCluster::Cluster::port())
+                            .arg(database, ServerCluster::cluster().socketDir());
+    const auto [moved, movedText] = admin({QStringLiteral("move-to-postgres"), QStringLiteral("--home"), home.path(),
+                                           QStringLiteral("--server"), url});
+    QVERIFY2(moved == 0, qPrintable(movedText));
+    QVERIFY2(movedText.contains(ServerMove::movedAsideName(QStringLiteral("Arch.db"))), qPrintable(movedText));
+
+    const auto [after, shownAfter] = admin({QStringLiteral("engine"), QStringLiteral("--home"), home.path()});
+    QCOMPARE(after, 0);
+    QVERIFY2(shownAfter.contains(QStringLiteral("PostgreSQL")) && shownAfter.contains(database), qPrintable(shownAfter));
+
+    const auto [again, againText] = admin({QStringLiteral("move-to-postgres"), QStringLiteral("--home"), home.path(),
+                                           QStringLiteral("--server"), url});
+    QCOMPARE(again, 2);
+    QVERIFY(!againText.isEmpty());
+    const auto [password, passwordText] = admin({QStringLiteral("move-to-postgres"), QStringLiteral("--home"), home.path(),
+                                                 QStringLiteral("--server"), QStringLiteral("postgresql://a:secret@h/db")});
+    QCOMPARE(password, 2);
+    QVERIFY(!passwordText.contains(QStringLiteral("secret")));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerMove)
