@@ -24,7 +24,7 @@ std::optional<int> fail(QString *error, const QString &message)
 
 std::optional<int> CardCounter::next(const QString &dataDir, QString *error)
 {
-    const QString path = Database::filePath(dataDir, DbFile::Arch);
+    const QString path = Database::displayName(dataDir, DbFile::Arch);
     const SqlDialect &dialect = SqlDialect::current();
     // Inside a caller's transaction (the Add that stores the card's rows with its number) the
     // advance is part of it, so a card that is not stored uses no number.
@@ -52,7 +52,7 @@ std::optional<int> CardCounter::next(const QString &dataDir, QString *error)
 
 std::optional<int> CardCounter::proposed(const QString &dataDir, QString *error)
 {
-    const QString path = Database::filePath(dataDir, DbFile::Arch);
+    const QString path = Database::displayName(dataDir, DbFile::Arch);
     QSqlDatabase db = Database::connection(dataDir, DbFile::Arch, error);
     if (!db.isValid())
         return std::nullopt;

@@ -100,7 +100,7 @@ bool RecordSet::open(const QString &sql, const QVariantList &params)
     const QSqlDatabase db = connection();
     if (!db.isValid())
         return false;
-    const QString path = Database::filePath(m_dataDir, m_file);
+    const QString path = Database::displayName(m_dataDir, m_file);
 
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -186,12 +186,12 @@ RecordSet::Load RecordSet::loadRow(qint64 key, QVariantList *stored)
                                                  dialect().quoteIdentifier(keyColumn())));
     query.addBindValue(key);
     if (!prepared || !query.exec()) {
-        m_lastError = dialect().errorMessage(query.lastError(), Database::filePath(m_dataDir, m_file));
+        m_lastError = dialect().errorMessage(query.lastError(), Database::displayName(m_dataDir, m_file));
         return Load::Failed;
     }
     if (!query.next()) {
         if (query.lastError().isValid()) {
-            m_lastError = dialect().errorMessage(query.lastError(), Database::filePath(m_dataDir, m_file));
+            m_lastError = dialect().errorMessage(query.lastError(), Database::displayName(m_dataDir, m_file));
             return Load::Failed;
         }
         return Load::Missing;
@@ -343,7 +343,7 @@ bool RecordSet::insertRow()
     for (qsizetype i = 1; i < m_fields.size(); ++i)
         query.addBindValue(fieldValue(i));
     if (!query.exec())
-        return fail(dialect().errorMessage(query.lastError(), Database::filePath(m_dataDir, m_file)));
+        return fail(dialect().errorMessage(query.lastError(), Database::displayName(m_dataDir, m_file)));
 
     const qint64 key = dialect().returningKey(QString()).isEmpty() ? query.lastInsertId().toLongLong()
                                                                   : (query.next() ? query.value(0).toLongLong() : 0);
@@ -390,7 +390,7 @@ bool RecordSet::updateRow()
     query.addBindValue(m_keys.at(m_pos));
     for (const qsizetype i : std::as_const(changed))
         query.addBindValue(m_editStored.at(i));
-    const QString path = Database::filePath(m_dataDir, m_file);
+    const QString path = Database::displayName(m_dataDir, m_file);
     if (!query.exec())
         return fail(dialect().errorMessage(query.lastError(), path));
     if (query.numRowsAffected() > 0) {
@@ -452,7 +452,7 @@ bool RecordSet::removeRow()
                       .arg(dialect().quoteIdentifier(m_table), dialect().quoteIdentifier(keyColumn())));
     query.addBindValue(m_keys.at(m_pos));
     if (!query.exec())
-        return fail(dialect().errorMessage(query.lastError(), Database::filePath(m_dataDir, m_file)));
+        return fail(dialect().errorMessage(query.lastError(), Database::displayName(m_dataDir, m_file)));
     // Already deleted by someone else is as good as deleted.
     m_keys.removeAt(m_pos);
     m_removed = true;

@@ -51,7 +51,7 @@ bool WriteTransaction::isOpen(const QSqlDatabase &db)
 }
 
 WriteTransaction::WriteTransaction(const QString &dataDir, DbFile file)
-    : m_path(Database::filePath(dataDir, file))
+    : m_path(Database::displayName(dataDir, file))
 {
     m_db = Database::connection(dataDir, file, &m_error);
     if (!m_db.isValid())
