@@ -3,6 +3,8 @@
 #include "LeftToRight.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
+#include <QHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -138,9 +140,36 @@ QSqlDatabase openServer(const EngineChoice &choice, DbFile file, const QString &
 // server takes effect at the next task; nullopt and *error when it is unreadable.
 std::optional<EngineChoice> engineOf(const QString &dataDir, QString *error)
 {
-    std::optional<EngineChoice> choice = EngineChoice::read(dataDir, error);
-    if (choice)
-        SqlDialect::setCurrent(choice->isServer() ? SqlDialect::Engine::PostgreSQL : SqlDialect::Engine::SQLite);
+    // Asked on every connection call: the file is parsed again only when it changed (a look at
+    // its time and size), so a task's many record sets cost a stat each.
+    struct Known
+    {
+        bool exists = false;
+        QDateTime modified;
+        qint64 size = -1;
+        EngineChoice choice;
+    };
+    static QMutex mutex;
+    static QHash<QString, Known> known;
+    const QFileInfo info(EngineChoice::filePath(dataDir));
+    const bool exists = info.exists();
+    const QDateTime modified = exists ? info.lastModified() : QDateTime();
+    const qint64 size = exists ? info.size() : -1;
+    std::optional<EngineChoice> choice;
+    {
+        QMutexLocker locker(&mutex);
+        const auto found = known.constFind(info.filePath());
+        if (found != known.constEnd() && found->exists == exists && found->modified == modified && found->size == size)
+            choice = found->choice;
+    }
+    if (!choice) {
+        choice = EngineChoice::read(dataDir, error);
+        if (!choice)
+            return std::nullopt;
+        QMutexLocker locker(&mutex);
+        known.insert(info.filePath(), Known{exists, modified, size, *choice});
+    }
+    SqlDialect::setCurrent(choice->isServer() ? SqlDialect::Engine::PostgreSQL : SqlDialect::Engine::SQLite);
     return choice;
 }
 
