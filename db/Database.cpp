@@ -9,12 +9,14 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
 #include <QThread>
 
 #include <cerrno>
+#include <libpq-fe.h>
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
@@ -134,6 +136,15 @@ QSqlDatabase openServer(const EngineChoice &choice, DbFile file, const QString &
     QSqlDatabase::removeDatabase(name);
     setError(error, message);
     return {};
+}
+
+bool serverAlive(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return false;
+    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    return connection && PQstatus(connection) == CONNECTION_OK;
 }
 
 // The engine.ini of dataDir, read again each time a connection is opened, so that a move to a
@@ -306,7 +317,9 @@ QSqlDatabase Database::serverConnection(const EngineChoice &choice, DbFile file,
     const QString name = threadPrefix() + QLatin1String("server|") + serverDisplayName(choice, file);
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen())
+        // A connection the server dropped (restarted, or the network went) stays "open" for
+        // Qt; the next task connects again instead of failing on it for ever.
+        if (db.isOpen() && serverAlive(db))
             return db;
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);

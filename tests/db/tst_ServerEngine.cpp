@@ -42,6 +42,7 @@ private slots:
 
     void serverSearchUsesTrigramIndexes();
     void serverDownIsSaidClearly();
+    void droppedConnectionIsMadeAgain();
     void missingExtensionIsNamed();
 
 private:
@@ -281,6 +282,28 @@ void tst_ServerEngine::serverDownIsSaidClearly()
     QVERIFY(!Database::create(other.path(), &error));
     QVERIFY2(error.contains(QStringLiteral("تعذر الاتصال بخادم قاعدة البيانات")), qPrintable(error));
     QVERIFY(!Database::connection(other.path(), DbFile::Arch, &error).isValid());
+}
+
+// The server drops this program's connections (a restart, a network cut): the task that meets
+// the dropped connection fails with a message, the next one connects again.
+void tst_ServerEngine::droppedConnectionIsMadeAgain()
+{
+    if (!server())
+        QSKIP("a connection the server dropped: the PostgreSQL run");
+    const qint64 key = addItem(QStringLiteral("a.jpg"), QStringLiteral("قبل"));
+    QVERIFY(key > 1);
+    QString error;
+    QVERIFY2(ServerCluster::cluster().admin({QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                                            "WHERE datname = '%1' AND pid <> pg_backend_pid()")
+                                                 .arg(ServerCluster::databaseOf(dataDir()))},
+                                            &error),
+             qPrintable(error));
+    CDFSet set(dataDir());
+    const bool first = set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = ?"), {key});
+    if (!first)
+        QVERIFY2(!set.lastError().isEmpty(), "a failure without a message");
+    QVERIFY2(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = ?"), {key}), qPrintable(set.lastError()));
+    QCOMPARE(set.m_s6, QStringLiteral("قبل"));
 }
 
 void tst_ServerEngine::missingExtensionIsNamed()
