@@ -58,7 +58,7 @@ private:
 
     QLineEdit *m_company = nullptr;
     QLineEdit *m_dataDirEdit = nullptr;
-    QLineEdit *m_engine = nullptr;
+    QLabel *m_engine = nullptr;
     QLineEdit *m_serverDir = nullptr;
     QLineEdit *m_scanDir = nullptr;
     QLineEdit *m_faxDir = nullptr;

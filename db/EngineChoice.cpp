@@ -121,9 +121,10 @@ QString EngineChoice::serverName() const
 
 QString EngineChoice::description() const
 {
+    // Arabic first, so that the line reads right to left wherever it is shown.
     if (!isServer())
-        return QStringLiteral("SQLite: ملفات مجلد قاعدة البيانات");
-    QString text = QStringLiteral("PostgreSQL: الخادم %1").arg(leftToRight(serverName()));
+        return QStringLiteral("ملفات SQLite في مجلد قاعدة البيانات");
+    QString text = QStringLiteral("خادم PostgreSQL %1").arg(leftToRight(serverName()));
     if (!m_user.isEmpty())
         text += QStringLiteral("، المستخدم %1").arg(leftToRight(m_user));
     return text;

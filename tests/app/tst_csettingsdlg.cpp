@@ -104,9 +104,9 @@ void tst_CSettingsDlg::showsTheEngineInUse()
         file.write(engineIni);
     }
     CSettingsDlg dlg(m_appDir, m_dataDir);
-    auto *engine = child<QLineEdit>(dlg, "engineLine");
+    auto *engine = child<QLabel>(dlg, "engineLine");
     QVERIFY(engine);
-    QVERIFY(engine->isReadOnly());
+    QVERIFY(engine->wordWrap());
     QVERIFY2(engine->text().contains(shown), qPrintable(engine->text()));
     QVERIFY(!engine->text().contains(QStringLiteral("secret")));
 }
