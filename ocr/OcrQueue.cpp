@@ -3,7 +3,7 @@
 #include "SqlDialect.h"
 
 #include "Database.h"
-#include "OcrEngine.h"
+#include "OcrReader.h"
 #include "OcrText.h"
 
 #include <QCoreApplication>

@@ -45,6 +45,7 @@ private slots:
     void olderArchivesGetTheIndexInBatches_data();
     void olderArchivesGetTheIndexInBatches();
     void writesDuringTheFillKeepTheIndexRight();
+    void indexesOfEarlierFilesAreMergedOnce();
     void version4ArchiveGetsTheFoldedIndexInBatches();
     void version6ArchiveKeepsAndIndexesPictureText();
     void missingFoldedIndexIsMadeAndFilled_data();
@@ -52,6 +53,7 @@ private slots:
     void firstOpenWhileAnotherWorkstationWrites();
     void pageTextsOfVersion7BelongToTheirPictures();
     void version9ArchiveIsFoldedAnew();
+    void version14ArchiveIndexesTheCardFields();
     void writeWithoutFoldingFunctionIsRefused();
     void connectionPerThread();
 };
@@ -556,6 +558,11 @@ void tst_Database::olderArchivesGetTheIndexInBatches()
     QCOMPARE(indexedRows(db, QStringLiteral("lease")).size(), rowCount);
     QCOMPARE(indexedRows(db, QStringLiteral("file2345.tif")), QList<int>{2346}); // sn 1 is the counter row
     QVERIFY(indexIntact(db));
+    // Filled in batches, each index is merged into one b-tree afterwards: a search probes
+    // every segment for every trigram of its phrase.
+    for (const QString &index : {SchemaMigrations::textIndexTable(), SchemaMigrations::foldedIndexTable()})
+        QCOMPARE(SchemaMigrations::indexSegments(db, index), 1);
+    QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM marqelo_index_merge")).toInt(), 0);
 
     CDFSet set(dir.path());
     QVERIFY(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = 2346")));
@@ -600,6 +607,54 @@ void tst_Database::writesDuringTheFillKeepTheIndexRight()
         QCOMPARE(indexedRows(db, QStringLiteral("lease")).size(), 30 - 4);
         QVERIFY(query.exec(QStringLiteral("SELECT done = last FROM marqelo_text_index_fill")) && query.next());
         QCOMPARE(query.value(0).toInt(), 1);
+    });
+}
+
+// The files written before the merge: their indexes were filled by the triggers and the
+// batches in many segments. The upgrade lists every index once, the open merges each into one
+// segment and takes it off the list; later writes leave small segments to FTS5's automerge.
+void tst_Database::indexesOfEarlierFilesAreMergedOnce()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(Database::create(dir.path(), &error), qPrintable(error));
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    withRawConnection(path, [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        // One transaction per card, as cards are added: a segment per commit in every index.
+        for (int card = 1; card <= 6; ++card) {
+            QVERIFY(query.exec(QStringLiteral("BEGIN")));
+            query.prepare(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s5, m3) VALUES (?, 1, 2, ?, 'عقد الإيجار')"));
+            query.addBindValue(card);
+            query.addBindValue(QStringLiteral("scan%1.jpg").arg(card));
+            QVERIFY(query.exec());
+            query.prepare(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, item_sn, state, text) VALUES (?, 1, last_insert_rowid(), 1, 'كشف الجرد')"));
+            query.addBindValue(card);
+            QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+            QVERIFY(query.exec(QStringLiteral("COMMIT")));
+        }
+        // Back to version 14, before the list.
+        QVERIFY(query.exec(QStringLiteral("DROP TABLE marqelo_index_merge")));
+        QVERIFY(query.exec(QStringLiteral("UPDATE marqelo_schema SET version = 14")));
+        for (const QString &index : SchemaMigrations::mergedIndexTables())
+            QVERIFY2(SchemaMigrations::indexSegments(db, index) > 1, qPrintable(index));
+
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error), qPrintable(error));
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 2, &error), qPrintable(error)); // a few pages at a time
+        for (const QString &index : SchemaMigrations::mergedIndexTables())
+            QVERIFY2(SchemaMigrations::indexSegments(db, index) == 1, qPrintable(index));
+        QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM marqelo_index_merge")) && query.next());
+        QCOMPARE(query.value(0).toInt(), 0);
+        query.finish();
+        QVERIFY(indexIntact(db));
+        QCOMPARE(indexedRows(db, QStringLiteral("scan4.jpg")).size(), 1);
+        QCOMPARE(indexedRows(db, QStringLiteral("عقد الايجار"), SchemaMigrations::foldedIndexTable()).size(), 6);
+        QCOMPARE(indexedRows(db, QStringLiteral("الجرد"), SchemaMigrations::pictureTextIndexTable()).size(), 6);
+
+        // Nothing listed: the next open merges nothing, and a new card adds a segment of its own.
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s5) VALUES (7, 1, 1, 'late.pdf')")));
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 2, &error), qPrintable(error));
+        QCOMPARE(SchemaMigrations::indexSegments(db, SchemaMigrations::textIndexTable()), 2);
     });
 }
 
@@ -913,6 +968,55 @@ void tst_Database::version9ArchiveIsFoldedAnew()
                                   .arg(table)));
             QVERIFY2(!rows.next(), qPrintable(table));
         }
+        QVERIFY(indexIntact(db));
+    });
+}
+
+// An archive of version 14 has both indexes over the item's four texts only. The upgrade makes
+// them anew over the card's name, notes and editor as well: every old row waits for the fill,
+// which indexes it in batches with all seven fields, a row written meanwhile is indexed at
+// once, and later changes to the card's fields follow.
+void tst_Database::version14ArchiveIndexesTheCardFields()
+{
+    QTemporaryDir dir;
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    constexpr int rowCount = 30;
+    QVERIFY(writeOlderArchive(path, rowCount, false));
+    withRawConnection(path, [&](QSqlDatabase &db) {
+        QString error;
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch).first(14), &error), qPrintable(error));
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 1000, &error), qPrintable(error));
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET s2 = 'عقد صيانة', s3 = 'يراجع آخر السنة', "
+                                          "s4 = 'أحمد' WHERE sn > 1")));
+        const QString folded = SchemaMigrations::foldedIndexTable();
+        QCOMPARE(indexedRows(db, QStringLiteral("lease")).size(), rowCount);
+        QCOMPARE(indexedRows(db, QStringLiteral("عقد صيانة")), QList<int>{});
+
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error), qPrintable(error));
+        QCOMPARE(SchemaMigrations::version(db), SchemaMigrations::latestVersion(DbFile::Arch));
+        // Everything waits for the fill but what is written now.
+        QCOMPARE(indexedRows(db, QStringLiteral("lease")), QList<int>{});
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO FILESERVER (n1, s2, s4) VALUES (99, 'عقد صيانة جديد', 'سالم')")));
+        QCOMPARE(indexedRows(db, QStringLiteral("عقد صيانة")), QList<int>{rowCount + 2});
+        QCOMPARE(indexedRows(db, QStringLiteral("سالم"), folded), QList<int>{rowCount + 2});
+
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 7, &error), qPrintable(error));
+        QVERIFY(indexIntact(db));
+        QList<int> old;
+        for (int sn = 2; sn <= rowCount + 1; ++sn)
+            old.append(sn);
+        QCOMPARE(indexedRows(db, QStringLiteral("lease")), old);
+        QCOMPARE(indexedRows(db, QStringLiteral("عقد صيانة")), old + QList<int>{rowCount + 2});
+        QCOMPARE(indexedRows(db, QStringLiteral("آخر السنة")), old);
+        QCOMPARE(indexedRows(db, QStringLiteral("احمد"), folded), old);
+        QCOMPARE(indexedRows(db, QStringLiteral("اخر السنه"), folded), old);
+
+        // A card renamed and given another editor is found by the new ones only.
+        QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET s2 = 'عقد تنظيف', s4 = 'سالم' WHERE sn = 5")));
+        QCOMPARE(indexedRows(db, QStringLiteral("عقد تنظيف")), QList<int>{5});
+        QCOMPARE(indexedRows(db, QStringLiteral("سالم"), folded), (QList<int>{5, rowCount + 2}));
+        QVERIFY(!indexedRows(db, QStringLiteral("احمد"), folded).contains(5));
         QVERIFY(indexIntact(db));
     });
 }
