@@ -556,17 +556,9 @@ bool setError(QString *error, const QString &message)
 
 SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
 {
-    if (SqlDialect::current().engine() == SqlDialect::Engine::PostgreSQL) {
-        // The current schema at once, then the later version numbers without statements
-        // (ServerSchema): the count of steps is the SQLite files' own.
-        SqlDialect::setCurrent(SqlDialect::Engine::SQLite);
-        const qsizetype count = steps(file).size();
-        SqlDialect::setCurrent(SqlDialect::Engine::PostgreSQL);
-        Steps server{ServerSchema::current(file)};
-        while (server.size() < count)
-            server.append(Step());
-        return server;
-    }
+    // A server's steps carry the same version numbers (ServerSchema).
+    if (SqlDialect::current().engine() == SqlDialect::Engine::PostgreSQL)
+        return ServerSchema::steps(file);
     switch (file) {
     case DbFile::Classes:
         return {classesVersion1()};

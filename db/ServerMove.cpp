@@ -20,7 +20,6 @@
 #include "CUserSet.h"
 #include "Database.h"
 #include "DurableFile.h"
-#include "SchemaMigrations.h"
 #include "ServerSchema.h"
 #include "SqlDialect.h"
 
@@ -165,10 +164,11 @@ ServerMove::Result ServerMove::run(const QString &dataDir, const EngineChoice &t
                 const QString schema = server().quoteIdentifier(Database::schemaName(file));
                 QStringList statements{QStringLiteral("CREATE SCHEMA ") + schema,
                                        QStringLiteral("SET LOCAL search_path TO %1, public").arg(schema)};
-                statements += ServerSchema::current(file);
+                const QList<QStringList> steps = ServerSchema::steps(file);
+                for (const QStringList &step : steps)
+                    statements += step;
                 statements += {QStringLiteral("CREATE TABLE marqelo_schema (version INTEGER NOT NULL)"),
-                               QStringLiteral("INSERT INTO marqelo_schema (version) VALUES (%1)")
-                                   .arg(SchemaMigrations::latestVersion(file))};
+                               QStringLiteral("INSERT INTO marqelo_schema (version) VALUES (%1)").arg(steps.size())};
                 for (const QString &statement : std::as_const(statements)) {
                     if (!query.exec(statement)) {
                         const QString why = statement.startsWith(QLatin1String("CREATE EXTENSION"))

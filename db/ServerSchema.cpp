@@ -78,10 +78,24 @@ QStringList users()
     };
 }
 
-QStringList arch()
+// The phrase search's trigram indexes over FILESERVER's columns, the texts as stored (ASCII
+// letters lowered, as the search's LIKE compares them) and as folded.
+QStringList phraseIndexes(const QStringList &columns)
+{
+    QStringList statements;
+    for (const QString &column : columns) {
+        statements.append(QStringLiteral("CREATE INDEX fileserver_%1_trgm ON fileserver USING gin (%2 gin_trgm_ops)")
+                              .arg(column, dialect().asciiLowered(column)));
+        statements.append(QStringLiteral("CREATE INDEX fileserver_%1_fold ON fileserver USING gin (%2(%1) gin_trgm_ops)")
+                              .arg(column, FoldSqlFunction::name()));
+    }
+    return statements;
+}
+
+// Version 1: the schema of the SQLite files' version 14 in one go.
+QStringList archVersion1()
 {
     const QString fileserver = quote(QStringLiteral("FILESERVER"));
-    const QString ocrtext = quote(QStringLiteral("OCRTEXT"));
     const QString f = FoldSqlFunction::name();
     QStringList statements{
         QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"),
@@ -110,13 +124,8 @@ QStringList arch()
         QStringLiteral("CREATE INDEX itemdigest_volume ON itemdigest (volume)"),
     };
     statements += ServerSchema::foldFunctions();
-    // The phrase search: trigram indexes over the searched texts as stored and as folded.
-    for (const QString &column : {QStringLiteral("s5"), QStringLiteral("s6"), QStringLiteral("m3"), QStringLiteral("m1")}) {
-        statements.append(QStringLiteral("CREATE INDEX fileserver_%1_trgm ON fileserver USING gin (%2 gin_trgm_ops)")
-                              .arg(column, dialect().asciiLowered(column)));
-        statements.append(QStringLiteral("CREATE INDEX fileserver_%1_fold ON fileserver USING gin (%2(%1) gin_trgm_ops)")
-                              .arg(column, f));
-    }
+    // The phrase search: the item's texts.
+    statements += phraseIndexes({QStringLiteral("s5"), QStringLiteral("s6"), QStringLiteral("m3"), QStringLiteral("m1")});
     statements.append(QStringLiteral("CREATE INDEX ocrtext_text_trgm ON ocrtext USING gin (%1 gin_trgm_ops)")
                           .arg(dialect().asciiLowered(QStringLiteral("text"))));
     statements.append(QStringLiteral("CREATE INDEX ocrtext_text_fold ON ocrtext USING gin (%1(text) gin_trgm_ops)").arg(f));
@@ -181,15 +190,24 @@ QStringList ServerSchema::foldFunctions()
     return {fold, contains};
 }
 
-QStringList ServerSchema::current(DbFile file)
+QList<QStringList> ServerSchema::steps(DbFile file)
 {
     switch (file) {
     case DbFile::Classes:
-        return classes();
-    case DbFile::Arch:
-        return arch();
+        return {classes()};
+    case DbFile::Arch: {
+        QList<QStringList> steps{archVersion1()};
+        // 2 to 14: the SQLite files' steps up to the schema version 1 makes at once.
+        while (steps.size() < 14)
+            steps.append(QStringList());
+        // 15: the general search also reads the card's name, notes and editor.
+        steps.append(phraseIndexes({QStringLiteral("s2"), QStringLiteral("s3"), QStringLiteral("s4")}));
+        // 16: FTS5 indexes merged into one segment, SQLite's own.
+        steps.append(QStringList());
+        return steps;
+    }
     case DbFile::Users:
-        return users();
+        return {users()};
     }
     return {};
 }

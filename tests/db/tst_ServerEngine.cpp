@@ -6,6 +6,8 @@
 #include "FoldSqlFunction.h"
 #include "FoldingCases.h"
 #include "LikePattern.h"
+#include "SchemaMigrations.h"
+#include "ServerSchema.h"
 #include "SqlDialect.h"
 #include "WriteTransaction.h"
 #include "ServerCluster.h"
@@ -40,7 +42,9 @@ private slots:
     void foldingAsArabicFolding();
     void loginNamesIgnoreLetterCase();
 
+    void serverStepsAreTheFilesVersions();
     void serverSearchUsesTrigramIndexes();
+    void cardFieldIndexesComeWithTheirVersion();
     void serverDownIsSaidClearly();
     void droppedConnectionIsMadeAgain();
     void missingExtensionIsNamed();
@@ -267,6 +271,66 @@ void tst_ServerEngine::serverSearchUsesTrigramIndexes()
     }
     QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM fileserver WHERE marqelo_fold(s6) LIKE '%احمد%'")) && query.next());
     QCOMPARE(query.value(0).toInt(), 1);
+}
+
+// Both engines carry the same version numbers: a step the files gain has its server step, if
+// only an empty one, or a server would be taken for older or newer than the files.
+void tst_ServerEngine::serverStepsAreTheFilesVersions()
+{
+    const SqlDialect::Engine engine = SqlDialect::current().engine();
+    SqlDialect::setCurrent(SqlDialect::Engine::SQLite);
+    const auto restore = qScopeGuard([&] { SqlDialect::setCurrent(engine); });
+    for (const DbFile file : {DbFile::Classes, DbFile::Arch, DbFile::Users})
+        QCOMPARE(ServerSchema::steps(file).size(), SchemaMigrations::steps(file).size());
+}
+
+// The general search reads the card's name, notes and editor (s2, s3, s4) through trigram
+// indexes as the item's texts: a new server database has them, and one made before they were
+// (at version 14) gets them when it is brought up to date.
+void tst_ServerEngine::cardFieldIndexesComeWithTheirVersion()
+{
+    if (!server())
+        QSKIP("the server's own indexes: the PostgreSQL run");
+    const QStringList columns{QStringLiteral("s2"), QStringLiteral("s3"), QStringLiteral("s4")};
+    const auto usesIndexes = [&](QSqlQuery &query) {
+        QVERIFY(query.exec(QStringLiteral("SET enable_seqscan = off")));
+        for (const QString &column : columns) {
+            for (const auto &[condition, index] :
+                 {std::pair{SqlDialect::current().asciiLowered(column) + QStringLiteral(" LIKE '%صيانة%'"),
+                            QStringLiteral("fileserver_%1_trgm").arg(column)},
+                  {QStringLiteral("marqelo_fold(%1) LIKE '%صيانه%'").arg(column), QStringLiteral("fileserver_%1_fold").arg(column)}}) {
+                QVERIFY2(query.exec(QStringLiteral("EXPLAIN SELECT sn FROM fileserver WHERE ") + condition),
+                         qPrintable(query.lastError().text()));
+                QString plan;
+                while (query.next())
+                    plan += query.value(0).toString() + QLatin1Char('\n');
+                QVERIFY2(plan.contains(index), qPrintable(plan));
+            }
+        }
+        QVERIFY(query.exec(QStringLiteral("RESET enable_seqscan")));
+    };
+    {
+        QSqlDatabase db = Database::connection(dataDir(), DbFile::Arch);
+        QSqlQuery query(db);
+        usesIndexes(query);
+        if (QTest::currentTestFailed())
+            return;
+        // As a database of version 14 was left.
+        for (const QString &column : columns) {
+            QVERIFY(query.exec(QStringLiteral("DROP INDEX fileserver_%1_trgm").arg(column)));
+            QVERIFY(query.exec(QStringLiteral("DROP INDEX fileserver_%1_fold").arg(column)));
+        }
+        QVERIFY(query.exec(QStringLiteral("UPDATE marqelo_schema SET version = 14")));
+        QCOMPARE(SchemaMigrations::version(db), 14);
+    }
+    // Brought up to date by the steps a connection of another process runs on it (this
+    // process knows its database current already).
+    QSqlDatabase db = Database::connection(dataDir(), DbFile::Arch);
+    QString error;
+    QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error), qPrintable(error));
+    QCOMPARE(SchemaMigrations::version(db), SchemaMigrations::latestVersion(DbFile::Arch));
+    QSqlQuery query(db);
+    usesIndexes(query);
 }
 
 void tst_ServerEngine::serverDownIsSaidClearly()

@@ -5,6 +5,7 @@
 #include "EngineChoice.h"
 #include "InstallLayout.h"
 #include "PathsRecord.h"
+#include "SchemaMigrations.h"
 #include "ServerCluster.h"
 #include "ServerMove.h"
 #include "SqlDialect.h"
@@ -78,8 +79,9 @@ void tst_ServerMove::fill(const QString &dataDir, int cards)
     QVERIFY(set.update());
 
     QSqlQuery query(Database::connection(dataDir, DbFile::Arch));
-    QVERIFY(query.exec(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, state, text, item_sn) SELECT n1, n2, 1, "
-                                      "'صفحة مقروءة ' || n1, sn FROM FILESERVER WHERE n3 = 2 AND sn <> 1")));
+    // Some readings failed for a fault of the picture, which is kept with them.
+    QVERIFY(query.exec(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, state, text, item_sn, fault) SELECT n1, n2, 1, "
+                                      "'صفحة مقروءة ' || n1, sn, n1 % 2 FROM FILESERVER WHERE n3 = 2 AND sn <> 1")));
     QVERIFY(query.exec(QStringLiteral("INSERT INTO ITEMDIGEST VALUES (1, 1, '1&1&a.jpg', 'Ser1', 'abc', 10, 2, '2024-01-01')")));
     CFLOWSET jobs(dataDir);
     QVERIFY(jobs.open(QStringLiteral("SELECT * FROM FLOW WHERE sn = 1")));
@@ -159,6 +161,15 @@ void tst_ServerMove::everyRowAndColumnArrives()
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("old"));
+
+    // The server's schema is the files' latest, with every step's indexes (the card's fields
+    // searched as the item's texts).
+    QCOMPARE(SchemaMigrations::version(server), SchemaMigrations::latestVersion(DbFile::Arch));
+    QSqlQuery indexes(server);
+    QVERIFY(indexes.exec(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() "
+                                        "AND indexname IN ('fileserver_s2_trgm', 'fileserver_s2_fold', 'fileserver_s4_fold')"))
+            && indexes.next());
+    QCOMPARE(indexes.value(0).toInt(), 3);
 
     // The installation goes on there: keys after the moved ones, the users as they were.
     CDFSet set(dir.path());
