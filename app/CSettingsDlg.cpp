@@ -98,6 +98,15 @@ CSettingsDlg::CSettingsDlg(const QString &appDir, const QString &dataDir, QWidge
 
     m_dataDirEdit = addFolderRow(form, QStringLiteral("مخدم البيانات"), 1007, 1034,
                                  QStringLiteral("اختيار مجلد مخدم البيانات"));
+    // Which engine holds the tables is chosen by engine.ini (or the move to a server), not here.
+    // A server's name may be long: the text wraps rather than being cut, and can be selected.
+    m_engine = new QLabel(SystemSettings::engineText(m_dataDir), this);
+    m_engine->setObjectName(QStringLiteral("engineLine"));
+    m_engine->setWordWrap(true);
+    m_engine->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_engine->setFocusPolicy(Qt::StrongFocus);
+    m_engine->setAccessibleName(QStringLiteral("محرك قاعدة البيانات"));
+    form->addRow(makeLabel(QStringLiteral("محرك قاعدة البيانات"), m_engine, this), m_engine);
     m_serverDir = addFolderRow(form, QStringLiteral("خادم الملفات"), 1004, 1033,
                                QStringLiteral("اختيار مجلد خادم الملفات"));
     m_scanDir = addFolderRow(form, QStringLiteral("مجلد السكانر"), 1001, 1030,

@@ -58,6 +58,7 @@ private:
 
     QLineEdit *m_company = nullptr;
     QLineEdit *m_dataDirEdit = nullptr;
+    QLabel *m_engine = nullptr;
     QLineEdit *m_serverDir = nullptr;
     QLineEdit *m_scanDir = nullptr;
     QLineEdit *m_faxDir = nullptr;

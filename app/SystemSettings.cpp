@@ -1,5 +1,7 @@
 #include "SystemSettings.h"
 
+#include "EngineChoice.h"
+
 #include "AgencyRecord.h"
 #include "Cp1256.h"
 #include "DataFiles.h"
@@ -277,4 +279,11 @@ bool SystemSettings::resetLock(const QString &dataDir, QString *error)
     if (!DataFiles::writeLockByte(lockFile, 'A', &reason))
         return fail(error, withReason(QStringLiteral("تعذر تحرير القفل %1").arg(native(lockFile)), reason));
     return true;
+}
+
+QString SystemSettings::engineText(const QString &dataDir)
+{
+    QString error;
+    const std::optional<EngineChoice> choice = EngineChoice::read(dataDir, &error);
+    return choice ? choice->description() : error;
 }

@@ -62,6 +62,10 @@ struct SystemSettings
     // What the settings dialog says after save(): what was stored and when it takes effect.
     QString savedMessage(const QString &appDir) const;
 
+    // The database engine and server the installation of dataDir uses (its engine.ini), as the
+    // dialog shows it; the reason when engine.ini cannot be read.
+    static QString engineText(const QString &dataDir);
+
     // Frees the card-counter lock of the database folder ('A'), whatever its state.
     static bool resetLock(const QString &dataDir, QString *error = nullptr);
 

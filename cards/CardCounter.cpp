@@ -24,7 +24,7 @@ std::optional<int> fail(QString *error, const QString &message)
 
 std::optional<int> CardCounter::next(const QString &dataDir, QString *error)
 {
-    const QString path = Database::filePath(dataDir, DbFile::Arch);
+    const QString path = Database::displayName(dataDir, DbFile::Arch);
     const SqlDialect &dialect = SqlDialect::current();
     // Inside a caller's transaction (the Add that stores the card's rows with its number) the
     // advance is part of it, so a card that is not stored uses no number.
@@ -34,14 +34,9 @@ std::optional<int> CardCounter::next(const QString &dataDir, QString *error)
     QSqlQuery query(transaction.database());
 
     // Any failure below leaves the transaction rolled back: the counter stays as it was.
-    query.prepare(QStringLiteral("UPDATE FILESERVER SET n9 = COALESCE(n9, 0) + 1 WHERE sn = ?"));
-    query.addBindValue(CounterRow);
-    if (!query.exec())
-        return fail(error, dialect.errorMessage(query.lastError(), path));
-    if (query.numRowsAffected() != 1)
-        return fail(error, MissingRow.arg(path));
-
-    query.prepare(QStringLiteral("SELECT n9 FROM FILESERVER WHERE sn = ?"));
+    // The advance and its result in one statement, so that no other writer's advance can come
+    // between them on an engine that lets writers interleave.
+    query.prepare(QStringLiteral("UPDATE FILESERVER SET n9 = COALESCE(n9, 0) + 1 WHERE sn = ? RETURNING n9"));
     query.addBindValue(CounterRow);
     if (!query.exec())
         return fail(error, dialect.errorMessage(query.lastError(), path));
@@ -57,7 +52,7 @@ std::optional<int> CardCounter::next(const QString &dataDir, QString *error)
 
 std::optional<int> CardCounter::proposed(const QString &dataDir, QString *error)
 {
-    const QString path = Database::filePath(dataDir, DbFile::Arch);
+    const QString path = Database::displayName(dataDir, DbFile::Arch);
     QSqlDatabase db = Database::connection(dataDir, DbFile::Arch, error);
     if (!db.isValid())
         return std::nullopt;

@@ -269,21 +269,26 @@ CardDeletion CardStore::deleteCard(int number, const QString &userClassList) con
         return result;
     }
 
-    QString error;
-    QSqlDatabase db = Database::connection(m_dataDir, DbFile::Arch, &error);
-    if (!db.isValid() || !db.transaction()) {
-        result.error = db.isValid() ? engineMessage(m_dataDir, db.lastError()) : error;
+    // Under the write lock, so that a Save caught between its check and its rows (on another
+    // workstation) either finishes first or finds the card gone.
+    WriteTransaction transaction(m_dataDir, DbFile::Arch);
+    if (!transaction.isActive()) {
+        result.error = transaction.error();
         return result;
     }
-    QSqlQuery query(db);
+    QSqlQuery query(transaction.database());
     query.prepare(QStringLiteral("DELETE FROM FILESERVER WHERE n1 = ?"));
     query.addBindValue(number);
-    if (!query.exec() || !db.commit()) {
-        result.error = engineMessage(m_dataDir, query.lastError().isValid() ? query.lastError() : db.lastError());
-        db.rollback();
+    if (!query.exec()) {
+        result.error = engineMessage(m_dataDir, query.lastError());
         return result;
     }
-    result.rows = query.numRowsAffected();
+    const int rows = query.numRowsAffected();
+    if (!transaction.commit()) {
+        result.error = transaction.error();
+        return result;
+    }
+    result.rows = rows;
     return result;
 }
 

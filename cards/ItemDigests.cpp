@@ -64,8 +64,11 @@ bool ItemDigests::record(const QString &dataDir, const QList<Entry> &entries, QS
     QSqlQuery item(db);
     item.prepare(QStringLiteral("SELECT sn FROM FILESERVER WHERE n1 = ? AND n2 = ? AND sn <> 1 AND n3 <> 55 AND s7 = ?"));
     QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT OR REPLACE INTO ITEMDIGEST (n1, n2, path, volume, sha256, size, item_sn, recorded) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    // An upsert both engines know: a file hashed again replaces its row.
+    insert.prepare(QStringLiteral("INSERT INTO ITEMDIGEST (n1, n2, path, volume, sha256, size, item_sn, recorded) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (n1, n2, path) DO UPDATE SET "
+                                  "volume = excluded.volume, sha256 = excluded.sha256, size = excluded.size, "
+                                  "item_sn = excluded.item_sn, recorded = excluded.recorded"));
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     int written = 0;
     // A folder's files are entries of one item: its row is looked up once.

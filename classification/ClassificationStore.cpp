@@ -263,7 +263,7 @@ ClassResult ClassificationStore::modify(const ClassEntry &entry, const ClassRow 
     // The class is read, compared with what was shown and written under the write lock, so
     // that no other administrator's change can come in between.
     QSqlQuery begin(db);
-    if (!begin.exec(SqlDialect::current().beginImmediate()))
+    if (!SqlDialect::current().beginWrite(db, begin))
         return failure(SaveFailedMessage, SqlDialect::current().errorMessage(begin.lastError(), db.databaseName()));
     const auto rollback = [&db](const ClassResult &result) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));

@@ -3,19 +3,25 @@
 #include "LeftToRight.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
+#include <QHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
 #include <QThread>
 
 #include <cerrno>
+#include <libpq-fe.h>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 
+#include "EngineChoice.h"
 #include "FoldSqlFunction.h"
 #include "SchemaMigrations.h"
 #include "SqlDialect.h"
@@ -81,6 +87,101 @@ QSqlDatabase openFile(const QString &path, const QString &name, QString *error)
     QSqlDatabase::removeDatabase(name);
     setError(error, message);
     return {};
+}
+
+// The connection to the schema of file on the server of choice, under the connection name;
+// every statement of it finds that file's tables first (search_path) and the server's
+// extensions (pg_trgm, citext) in public. An invalid QSqlDatabase on failure; schemaMustExist
+// false lets create() make the schema.
+QSqlDatabase openServer(const EngineChoice &choice, DbFile file, const QString &name, bool schemaMustExist,
+                        QString *error)
+{
+    const SqlDialect &dialect = SqlDialect::current();
+    const QString shown = Database::serverDisplayName(choice, file);
+    QString message;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), name);
+        db.setHostName(choice.host());
+        db.setPort(choice.port());
+        db.setDatabaseName(choice.database());
+        if (!choice.user().isEmpty())
+            db.setUserName(choice.user());
+        db.setConnectOptions(dialect.connectOptions(Database::busyTimeout()));
+        if (!db.open()) {
+            message = dialect.errorMessage(db.lastError(), shown);
+        } else {
+            QSqlQuery query(db);
+            const QString schema = Database::schemaName(file);
+            bool ok = true;
+            for (const QString &statement : dialect.sessionStatements(Database::busyTimeout())) {
+                if (!query.exec(statement)) {
+                    ok = false;
+                    break;
+                }
+            }
+            query.prepare(QStringLiteral("SELECT COUNT(*) FROM pg_namespace WHERE nspname = ?"));
+            query.addBindValue(schema);
+            if (!ok || !query.exec() || !query.next()) {
+                message = dialect.errorMessage(query.lastError(), shown);
+            } else if (schemaMustExist && query.value(0).toInt() == 0) {
+                message = QStringLiteral("قاعدة البيانات %1 غير موجودة على الخادم: لم ينشئها برنامج الإعداد بعد.").arg(shown);
+            } else if (!query.exec(QStringLiteral("SET search_path TO %1, public").arg(dialect.quoteIdentifier(schema)))) {
+                message = dialect.errorMessage(query.lastError(), shown);
+            } else {
+                return db;
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    setError(error, message);
+    return {};
+}
+
+bool serverAlive(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return false;
+    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    return connection && PQstatus(connection) == CONNECTION_OK;
+}
+
+// The engine.ini of dataDir, read again each time a connection is opened, so that a move to a
+// server takes effect at the next task; nullopt and *error when it is unreadable.
+std::optional<EngineChoice> engineOf(const QString &dataDir, QString *error)
+{
+    // Asked on every connection call: the file is parsed again only when it changed (a look at
+    // its time and size), so a task's many record sets cost a stat each.
+    struct Known
+    {
+        bool exists = false;
+        QDateTime modified;
+        qint64 size = -1;
+        EngineChoice choice;
+    };
+    static QMutex mutex;
+    static QHash<QString, Known> known;
+    const QFileInfo info(EngineChoice::filePath(dataDir));
+    const bool exists = info.exists();
+    const QDateTime modified = exists ? info.lastModified() : QDateTime();
+    const qint64 size = exists ? info.size() : -1;
+    std::optional<EngineChoice> choice;
+    {
+        QMutexLocker locker(&mutex);
+        const auto found = known.constFind(info.filePath());
+        if (found != known.constEnd() && found->exists == exists && found->modified == modified && found->size == size)
+            choice = found->choice;
+    }
+    if (!choice) {
+        choice = EngineChoice::read(dataDir, error);
+        if (!choice)
+            return std::nullopt;
+        QMutexLocker locker(&mutex);
+        known.insert(info.filePath(), Known{exists, modified, size, *choice});
+    }
+    SqlDialect::setCurrent(choice->isServer() ? SqlDialect::Engine::PostgreSQL : SqlDialect::Engine::SQLite);
+    return choice;
 }
 
 // The mode bits the process's umask leaves of 0666: what any other new file of the folder
@@ -184,8 +285,98 @@ QString Database::filePath(const QString &dataDir, DbFile file)
     return absolutePath(QDir(dataDir).filePath(fileName(file)));
 }
 
+QString Database::schemaName(DbFile file)
+{
+    switch (file) {
+    case DbFile::Classes:
+        return QStringLiteral("marqelo_classes");
+    case DbFile::Arch:
+        return QStringLiteral("marqelo_arch");
+    case DbFile::Users:
+        return QStringLiteral("marqelo_users");
+    }
+    return {};
+}
+
+QString Database::serverDisplayName(const EngineChoice &choice, DbFile file)
+{
+    return choice.serverName() + QLatin1Char('/') + fileName(file);
+}
+
+QString Database::displayName(const QString &dataDir, DbFile file)
+{
+    const std::optional<EngineChoice> choice = EngineChoice::read(dataDir);
+    if (choice && choice->isServer())
+        return serverDisplayName(*choice, file);
+    return filePath(dataDir, file);
+}
+
+QSqlDatabase Database::serverConnection(const EngineChoice &choice, DbFile file, QString *error)
+{
+    SqlDialect::setCurrent(SqlDialect::Engine::PostgreSQL);
+    const QString name = threadPrefix() + QLatin1String("server|") + serverDisplayName(choice, file);
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        // A connection the server dropped (restarted, or the network went) stays "open" for
+        // Qt; the next task connects again instead of failing on it for ever.
+        if (db.isOpen() && serverAlive(db))
+            return db;
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    QSqlDatabase db = openServer(choice, file, name, true, error);
+    if (!db.isValid())
+        return {};
+    const QString key = QLatin1String("server|") + serverDisplayName(choice, file);
+    QMutexLocker locker(&g_currentMutex);
+    if (!g_currentFiles.contains(key)) {
+        if (!SchemaMigrations::migrate(db, SchemaMigrations::steps(file), error)) {
+            db = QSqlDatabase();
+            removeConnection(name);
+            return {};
+        }
+        g_currentFiles.insert(key);
+    }
+    return db;
+}
+
+bool Database::createOnServer(const EngineChoice &choice, QString *error)
+{
+    SqlDialect::setCurrent(SqlDialect::Engine::PostgreSQL);
+    for (const DbFile file : {DbFile::Classes, DbFile::Arch, DbFile::Users}) {
+        const QString name = threadPrefix() + QLatin1String("create|") + serverDisplayName(choice, file);
+        bool made = false;
+        {
+            QSqlDatabase db = openServer(choice, file, name, false, error);
+            if (!db.isValid())
+                return false;
+            // A schema the server's administrator made (for a role that may not create one)
+            // is used as it is.
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("SELECT COUNT(*) FROM pg_namespace WHERE nspname = ?"));
+            query.addBindValue(schemaName(file));
+            made = query.exec() && query.next()
+                && (query.value(0).toInt() > 0
+                    || query.exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ")
+                                  + SqlDialect::current().quoteIdentifier(schemaName(file))));
+            if (!made)
+                setError(error, SqlDialect::current().errorMessage(query.lastError(), serverDisplayName(choice, file)));
+        }
+        removeConnection(name);
+        if (!made || !serverConnection(choice, file, error).isValid())
+            return false;
+    }
+    return true;
+}
+
 QSqlDatabase Database::connection(const QString &dataDir, DbFile file, QString *error)
 {
+    const std::optional<EngineChoice> choice = engineOf(dataDir, error);
+    if (!choice)
+        return {};
+    if (choice->isServer())
+        return serverConnection(*choice, file, error);
+
     // Refused before the file is touched: writing it would fail later, in the middle of a task.
     if (const QString problem = SchemaMigrations::engineProblem(file); !problem.isEmpty()) {
         setError(error, problem);
@@ -243,6 +434,11 @@ bool Database::create(const QString &dataDir, QString *error)
         return setError(error, QStringLiteral("مجلد قاعدة البيانات %1 غير موجود.")
                                    .arg(shownPath(dataDir)));
     }
+    const std::optional<EngineChoice> choice = engineOf(dataDir, error);
+    if (!choice)
+        return false;
+    if (choice->isServer())
+        return createOnServer(*choice, error);
     for (const DbFile file : {DbFile::Classes, DbFile::Arch, DbFile::Users}) {
         if (const QString problem = SchemaMigrations::engineProblem(file); !problem.isEmpty())
             return setError(error, problem);

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class EngineChoice;
+
 // The three database files of the shared database folder.
 enum class DbFile { Classes, Arch, Users };
 
@@ -13,6 +15,9 @@ enum class DbFile { Classes, Arch, Users };
 //
 // Several processes on several workstations share the files: every connection uses a
 // rollback journal and waits up to busyTimeout() for another process's lock before failing.
+//
+// An installation whose engine.ini names a PostgreSQL server (EngineChoice) keeps the three
+// files as three schemas of one server database (schemaName()); the same calls reach them.
 class Database final
 {
 public:
@@ -34,6 +39,21 @@ public:
     // any new file (not owner-only), so that the other accounts sharing the folder can open
     // it. The folder must exist.
     static bool create(const QString &dataDir, QString *error = nullptr);
+
+    // The schema that stands for file on a server: "marqelo_classes", "marqelo_arch",
+    // "marqelo_users".
+    static QString schemaName(DbFile file);
+    // How a database is named in messages: its file, or "host:port/database/Arch.db".
+    static QString displayName(const QString &dataDir, DbFile file);
+    static QString serverDisplayName(const EngineChoice &choice, DbFile file);
+
+    // The calling thread's connection to file's schema on the server of choice, brought to
+    // the current schema version the first time; the schema must exist.
+    static QSqlDatabase serverConnection(const EngineChoice &choice, DbFile file, QString *error = nullptr);
+    // Makes the three schemas on the server (the server database must exist and the role may
+    // create schemas there) at the current version with their first rows; existing ones are
+    // only brought up to date.
+    static bool createOnServer(const EngineChoice &choice, QString *error = nullptr);
 
     // Closes and removes every connection the calling thread opened (worker threads call
     // this before they end).

@@ -20,7 +20,7 @@ Result wait(const QString &dataDir, DbFile file, int maxWaitMs, const std::atomi
         } else {
             DatabaseBusyScope waiting(db, maxWaitMs, stop);
             QSqlQuery query(db);
-            if (query.exec(SqlDialect::current().beginImmediate())) {
+            if (SqlDialect::current().beginWrite(db, query)) {
                 query.exec(QStringLiteral("ROLLBACK"));
                 result = Result::Free;
             } else if (waiting.gaveUp()) {

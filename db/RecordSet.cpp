@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "WriteTransaction.h"
+
 #include "SqlDialect.h"
 
 namespace {
@@ -98,7 +100,7 @@ bool RecordSet::open(const QString &sql, const QVariantList &params)
     const QSqlDatabase db = connection();
     if (!db.isValid())
         return false;
-    const QString path = Database::filePath(m_dataDir, m_file);
+    const QString path = Database::displayName(m_dataDir, m_file);
 
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -184,12 +186,12 @@ RecordSet::Load RecordSet::loadRow(qint64 key, QVariantList *stored)
                                                  dialect().quoteIdentifier(keyColumn())));
     query.addBindValue(key);
     if (!prepared || !query.exec()) {
-        m_lastError = dialect().errorMessage(query.lastError(), Database::filePath(m_dataDir, m_file));
+        m_lastError = dialect().errorMessage(query.lastError(), Database::displayName(m_dataDir, m_file));
         return Load::Failed;
     }
     if (!query.next()) {
         if (query.lastError().isValid()) {
-            m_lastError = dialect().errorMessage(query.lastError(), Database::filePath(m_dataDir, m_file));
+            m_lastError = dialect().errorMessage(query.lastError(), Database::displayName(m_dataDir, m_file));
             return Load::Failed;
         }
         return Load::Missing;
@@ -301,15 +303,25 @@ bool RecordSet::update()
 {
     m_lastError.clear();
     m_conflict = false;
-    switch (m_pending) {
-    case Pending::Add:
-        return insertRow();
-    case Pending::Edit:
-        return updateRow();
-    case Pending::None:
-        break;
-    }
-    return fail(QStringLiteral("لا يوجد سجل مضاف أو معدل في الجدول %1 لكتابته.").arg(m_table));
+    if (m_pending == Pending::None)
+        return fail(QStringLiteral("لا يوجد سجل مضاف أو معدل في الجدول %1 لكتابته.").arg(m_table));
+    return serverWrite([this] { return m_pending == Pending::Add ? insertRow() : updateRow(); });
+}
+
+bool RecordSet::serverWrite(const std::function<bool()> &write)
+{
+    if (dialect().engine() == SqlDialect::Engine::SQLite)
+        return write();
+    // On SQLite a write outside a transaction waits for the writer that holds the file, like
+    // one inside; on a server that rule is the file's write lock, so the write takes it for
+    // its own statement (a savepoint inside a caller's transaction, which a refused write then
+    // leaves usable).
+    WriteTransaction transaction(m_dataDir, m_file);
+    if (!transaction.isActive())
+        return fail(transaction.error());
+    if (!write())
+        return false;
+    return transaction.commit() || fail(transaction.error());
 }
 
 bool RecordSet::insertRow()
@@ -326,13 +338,15 @@ bool RecordSet::insertRow()
     QSqlQuery query(db);
     query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(dialect().quoteIdentifier(m_table), names.join(QLatin1String(", ")),
-                           marks.join(QLatin1String(", "))));
+                           marks.join(QLatin1String(", ")))
+                  + dialect().returningKey(dialect().quoteIdentifier(m_columns.at(0).name)));
     for (qsizetype i = 1; i < m_fields.size(); ++i)
         query.addBindValue(fieldValue(i));
     if (!query.exec())
-        return fail(dialect().errorMessage(query.lastError(), Database::filePath(m_dataDir, m_file)));
+        return fail(dialect().errorMessage(query.lastError(), Database::displayName(m_dataDir, m_file)));
 
-    const qint64 key = query.lastInsertId().toLongLong();
+    const qint64 key = dialect().returningKey(QString()).isEmpty() ? query.lastInsertId().toLongLong()
+                                                                  : (query.next() ? query.value(0).toLongLong() : 0);
     setFieldValue(0, key);
     m_keys.append(key);
     m_pending = Pending::None;
@@ -376,7 +390,7 @@ bool RecordSet::updateRow()
     query.addBindValue(m_keys.at(m_pos));
     for (const qsizetype i : std::as_const(changed))
         query.addBindValue(m_editStored.at(i));
-    const QString path = Database::filePath(m_dataDir, m_file);
+    const QString path = Database::displayName(m_dataDir, m_file);
     if (!query.exec())
         return fail(dialect().errorMessage(query.lastError(), path));
     if (query.numRowsAffected() > 0) {
@@ -425,6 +439,11 @@ bool RecordSet::remove()
     if (!hasCurrentRow())
         return fail(QStringLiteral("لا يوجد سجل حالي في الجدول %1 لحذفه.").arg(m_table));
     m_pending = Pending::None;
+    return serverWrite([this] { return removeRow(); });
+}
+
+bool RecordSet::removeRow()
+{
     const QSqlDatabase db = connection();
     if (!db.isValid())
         return false;
@@ -433,7 +452,7 @@ bool RecordSet::remove()
                       .arg(dialect().quoteIdentifier(m_table), dialect().quoteIdentifier(keyColumn())));
     query.addBindValue(m_keys.at(m_pos));
     if (!query.exec())
-        return fail(dialect().errorMessage(query.lastError(), Database::filePath(m_dataDir, m_file)));
+        return fail(dialect().errorMessage(query.lastError(), Database::displayName(m_dataDir, m_file)));
     // Already deleted by someone else is as good as deleted.
     m_keys.removeAt(m_pos);
     m_removed = true;

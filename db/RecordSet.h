@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -130,6 +132,9 @@ private:
     void settle(bool forward);
     void reloadCurrent();
     bool insertRow();
+    bool removeRow();
+    // Runs one write as the engine needs it (on a server: under the file's write lock).
+    bool serverWrite(const std::function<bool()> &write);
     bool updateRow();
     QString keyColumn() const;
 

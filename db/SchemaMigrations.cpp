@@ -13,6 +13,7 @@
 #include "CFLOWSET.h"
 #include "CUserSet.h"
 #include "FoldSqlFunction.h"
+#include "ServerSchema.h"
 #include "SqlDialect.h"
 
 namespace {
@@ -555,6 +556,9 @@ bool setError(QString *error, const QString &message)
 
 SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
 {
+    // A server's steps carry the same version numbers (ServerSchema).
+    if (SqlDialect::current().engine() == SqlDialect::Engine::PostgreSQL)
+        return ServerSchema::steps(file);
     switch (file) {
     case DbFile::Classes:
         return {classesVersion1()};
@@ -685,7 +689,7 @@ bool fillIndex(const QSqlDatabase &db, const QString &index, const QString &fill
     for (;;) {
         // One batch per transaction: other workstations write between batches, and a batch
         // that is cut short leaves the record of the ones before it.
-        if (!query.exec(SqlDialect::current().beginImmediate()))
+        if (!SqlDialect::current().beginWrite(db, query))
             return setError(error, messageFor(db, query.lastError()));
         if (!query.exec(QStringLiteral("SELECT done, last FROM ") + fill) || !query.next())
             return failed();
@@ -762,7 +766,7 @@ bool mergeIndexes(const QSqlDatabase &db, int pages, QString *error)
         // Only the names of the indexes this program makes reach the statement below.
         const bool known = SchemaMigrations::mergedIndexTables().contains(index) && tables.contains(index);
         for (bool merged = !known;;) {
-            if (!query.exec(SqlDialect::current().beginImmediate()))
+            if (!SqlDialect::current().beginWrite(db, query))
                 return setError(error, messageFor(db, query.lastError()));
             if (!merged) {
                 qint64 before = 0;
@@ -812,14 +816,33 @@ int SchemaMigrations::indexSegments(const QSqlDatabase &db, const QString &index
 
 bool SchemaMigrations::completeTextIndex(const QSqlDatabase &db, int batchRows, QString *error)
 {
+    // A server's indexes are ordinary ones, complete with every write, and need no merge.
+    if (SqlDialect::current().engine() != SqlDialect::Engine::SQLite)
+        return true;
     return fillIndex(db, textIndexTable(), textIndexFillTable, false, batchRows, error)
         && fillIndex(db, foldedIndexTable(), foldedIndexFillTable, true, batchRows, error)
         && mergeIndexes(db, qMax(16, batchRows), error);
 }
 
+namespace {
+
+// Whether the table is there: in the file, or in the connection's own schema on a server
+// (whose table list names the tables of every schema).
+bool hasTable(const QSqlDatabase &db, const QString &table)
+{
+    if (SqlDialect::current().engine() == SqlDialect::Engine::SQLite)
+        return db.tables().contains(table);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE schemaname = current_schema() AND tablename = ?"));
+    query.addBindValue(table.toLower());
+    return query.exec() && query.next() && query.value(0).toInt() > 0;
+}
+
+} // namespace
+
 int SchemaMigrations::version(const QSqlDatabase &db, QString *error)
 {
-    if (!db.tables().contains(versionTable))
+    if (!hasTable(db, versionTable))
         return 0;
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT MAX(version) FROM ") + quote(versionTable))) {
@@ -850,7 +873,7 @@ bool SchemaMigrations::migrate(const QSqlDatabase &db, const Steps &steps, QStri
         return newer(current);
 
     QSqlQuery query(db);
-    if (!query.exec(SqlDialect::current().beginImmediate()))
+    if (!SqlDialect::current().beginWrite(db, query))
         return setError(error, messageFor(db, query.lastError()));
     const auto rollback = [&](const QString &message) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
@@ -872,12 +895,20 @@ bool SchemaMigrations::migrate(const QSqlDatabase &db, const Steps &steps, QStri
 
     for (int v = current; v < latest; ++v) {
         for (const QString &statement : steps.at(v)) {
-            if (!query.exec(statement)) {
-                return rollback(QStringLiteral("تعذر تحديث قاعدة البيانات %1 إلى إصدار المخطط %2: %3")
-                                    .arg(shownPath(db.databaseName()))
-                                    .arg(v + 1)
-                                    .arg(messageFor(db, query.lastError())));
+            if (query.exec(statement))
+                continue;
+            if (statement.startsWith(QLatin1String("CREATE EXTENSION"))) {
+                // The search needs it; naming it lets the server's administrator make it.
+                const QString extension = statement.section(QLatin1Char(' '), -1);
+                return rollback(QStringLiteral("تعذر إعداد قاعدة البيانات %1 على الخادم: تحتاج الامتداد %2 "
+                                               "(الحزمة postgresql-contrib)، ولم يستطع مستخدم الخادم إنشاءه. "
+                                               "على مدير الخادم أن ينفذ فيها CREATE EXTENSION %2; ثم يعيد المحاولة. %3")
+                                    .arg(shownPath(db.databaseName()), extension, messageFor(db, query.lastError())));
             }
+            return rollback(QStringLiteral("تعذر تحديث قاعدة البيانات %1 إلى إصدار المخطط %2: %3")
+                                .arg(shownPath(db.databaseName()))
+                                .arg(v + 1)
+                                .arg(messageFor(db, query.lastError())));
         }
     }
     if (!query.exec(QStringLiteral("DELETE FROM ") + quote(versionTable)))

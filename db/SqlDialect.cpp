@@ -4,14 +4,30 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
 
 SqlDialect::SqlDialect(Engine engine) : m_engine(engine) {}
 
+namespace {
+
+const SqlDialect g_sqlite(SqlDialect::Engine::SQLite);
+const SqlDialect g_postgres(SqlDialect::Engine::PostgreSQL);
+std::atomic<SqlDialect::Engine> g_engine = SqlDialect::Engine::SQLite;
+
+} // namespace
+
 const SqlDialect &SqlDialect::current()
 {
-    static const SqlDialect dialect(Engine::SQLite);
-    return dialect;
+    return g_engine.load(std::memory_order_relaxed) == Engine::SQLite ? g_sqlite : g_postgres;
+}
+
+void SqlDialect::setCurrent(Engine engine)
+{
+    g_engine.store(engine, std::memory_order_relaxed);
 }
 
 QString SqlDialect::driverName() const
@@ -23,7 +39,9 @@ QString SqlDialect::connectOptions(int busyTimeoutMs) const
 {
     if (m_engine == Engine::SQLite)
         return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
-    return {}; // a server waits for locks itself
+    // A server waits for locks itself (lock_timeout, set per session); the connection attempt
+    // does not hang on a server that is down.
+    return QStringLiteral("connect_timeout=%1").arg(qMax(1, busyTimeoutMs / 1000));
 }
 
 QStringList SqlDialect::sessionStatements() const
@@ -36,9 +54,21 @@ QStringList SqlDialect::sessionStatements() const
     return {};
 }
 
+QStringList SqlDialect::sessionStatements(int busyTimeoutMs) const
+{
+    QStringList statements = sessionStatements();
+    if (m_engine == Engine::PostgreSQL) {
+        // 0 would be "wait for ever" there; SQLite's 0 is "do not wait".
+        statements.append(QStringLiteral("SET lock_timeout = %1").arg(qMax(1, busyTimeoutMs)));
+        // The server's notices ("already exists, skipping") are no news for the user.
+        statements.append(QStringLiteral("SET client_min_messages = warning"));
+    }
+    return statements;
+}
+
 QString SqlDialect::quoteIdentifier(const QString &name) const
 {
-    QString quoted = name;
+    QString quoted = m_engine == Engine::SQLite ? name : name.toLower();
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
@@ -76,18 +106,48 @@ QString SqlDialect::unchangedCondition(const QString &quotedColumn) const
 {
     if (m_engine == Engine::SQLite)
         return quotedColumn + QLatin1String(" IS ? COLLATE BINARY");
-    return quotedColumn + QLatin1String(" IS NOT DISTINCT FROM ?");
+    // The text cast compares a case-insensitive (citext) column byte for byte too.
+    return quotedColumn + QLatin1String("::text IS NOT DISTINCT FROM ?::text");
 }
 
-QString SqlDialect::beginImmediate() const
+bool SqlDialect::beginWrite(const QSqlDatabase &db, QSqlQuery &query) const
 {
-    return m_engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
-                                      : QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE");
+    if (m_engine == Engine::SQLite)
+        return query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // Each file is a schema of its own on the server; its writers queue on one lock until
+    // their transaction ends, which is what the rest of the program expects of a write
+    // transaction. Two statements: the driver reports only the first result of a text of two.
+    if (!query.exec(QStringLiteral("BEGIN")))
+        return false;
+    if (query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(current_schema()))"))) {
+        query.finish();
+        return true;
+    }
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK")); // query keeps the reason
+    return false;
+}
+
+QString SqlDialect::returningKey(const QString &quotedKey) const
+{
+    return m_engine == Engine::SQLite ? QString() : QLatin1String(" RETURNING ") + quotedKey;
 }
 
 QChar SqlDialect::likeEscapeChar() const
 {
     return QLatin1Char('\\');
+}
+
+QString SqlDialect::asciiLowered(const QString &column) const
+{
+    if (m_engine == Engine::SQLite)
+        return column;
+    return QStringLiteral("translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')").arg(column);
+}
+
+QString SqlDialect::likeCondition(const QString &column) const
+{
+    return asciiLowered(column) + QLatin1String(" LIKE ") + asciiLowered(QStringLiteral("?")) + QLatin1Char(' ')
+        + likeEscapeClause();
 }
 
 QString SqlDialect::likeEscapeClause() const
@@ -175,8 +235,26 @@ QString SqlDialect::errorMessage(const QSqlError &error, const QString &path) co
                 break;
             }
         }
-    } else if (error.nativeErrorCode().startsWith(QLatin1String("23"))) { // integrity violation
-        const QString state = error.nativeErrorCode();
+    } else if (const QString state = error.nativeErrorCode(); state == QLatin1String("55P03")
+               || state == QLatin1String("40P01") || state == QLatin1String("40001")) {
+        // lock_timeout passed, or the server broke a deadlock: as busy as a locked file.
+        return QStringLiteral("قاعدة البيانات %1 مقفلة لدى محطة عمل أخرى أو برنامج آخر، فأعد المحاولة بعد قليل.")
+            .arg(file);
+    } else if (state == QLatin1String("28P01") || state == QLatin1String("28000")
+               || engineText.contains(QLatin1String("password authentication failed"))
+               || engineText.contains(QLatin1String("no password supplied"))) {
+        return QStringLiteral("رفض خادم قاعدة البيانات %1 الدخول: اسم المستخدم أو كلمة المرور غير صحيحة "
+                              "(كلمة المرور في ملف ‎~/.pgpass‎ أو في ملف الخدمة). %2")
+            .arg(file, leftToRight(engineText));
+    } else if (state == QLatin1String("42501")) {
+        return QStringLiteral("لا يحق لمستخدم الخادم هذه العملية على قاعدة البيانات %1: %2")
+            .arg(file, leftToRight(engineText));
+    } else if (error.type() == QSqlError::ConnectionError || state.startsWith(QLatin1String("08"))
+               || state == QLatin1String("57P01") || engineText.contains(QLatin1String("could not connect"))
+               || engineText.contains(QLatin1String("server closed the connection"))) {
+        return QStringLiteral("تعذر الاتصال بخادم قاعدة البيانات %1: لعل الخادم متوقف أو الشبكة مقطوعة. %2")
+            .arg(file, leftToRight(engineText));
+    } else if (state.startsWith(QLatin1String("23"))) { // integrity violation
         // The SQLite codes of the same rules: 23505 unique, 23502 not null.
         return refusedMessage(file, state == QLatin1String("23505") ? 2067 : state == QLatin1String("23502") ? 1299 : 0,
                               engineText);

@@ -7,11 +7,14 @@
 #include "TableColumn.h"
 
 class QDateTime;
+class QSqlDatabase;
 class QSqlError;
+class QSqlQuery;
 
 // Everything that differs between the database engines, kept in one place so that the rest
-// of db/ composes the same SQL for all of them. SQLite is the engine in use; the PostgreSQL
-// answers are here so that a server engine can be added without touching the queries.
+// of db/ composes the same SQL for all of them. SQLite unless the installation's engine.ini
+// names a PostgreSQL server (EngineChoice); Database switches the process to that engine when
+// it opens such an installation, so a process works on one installation's engine at a time.
 class SqlDialect final
 {
 public:
@@ -19,6 +22,8 @@ public:
 
     // The dialect of the engine in use.
     static const SqlDialect &current();
+    // Makes engine the one in use for this process (Database does, after engine.ini).
+    static void setCurrent(Engine engine);
 
     explicit SqlDialect(Engine engine);
 
@@ -30,7 +35,11 @@ public:
     QString connectOptions(int busyTimeoutMs) const;
     // Statements run once on every new connection (journal mode etc.).
     QStringList sessionStatements() const;
+    // The same and, on a server, how long a statement waits for a lock (lock_timeout).
+    QStringList sessionStatements(int busyTimeoutMs) const;
 
+    // PostgreSQL folds unquoted names to lower case, so there every name is made and quoted
+    // in lower case: a query that writes FILESERVER unquoted finds the table "fileserver".
     QString quoteIdentifier(const QString &name) const;
     QString columnType(ColumnKind kind) const;
     // A text column whose comparisons (and UNIQUE constraint) ignore letter case.
@@ -43,13 +52,28 @@ public:
     // quotedColumn is already quoted; the condition holds one "?".
     QString unchangedCondition(const QString &quotedColumn) const;
 
-    // Starts a write transaction that takes the write lock at once, so that two processes
-    // cannot both read and then both write.
-    QString beginImmediate() const;
+    // Starts a write transaction on db that takes the write lock at once, so that two
+    // processes cannot both read and then both write: BEGIN IMMEDIATE on SQLite; on
+    // PostgreSQL a transaction and then the file's write lock, an advisory lock per schema
+    // (readers go on, as with SQLite's rollback journal), which waits up to lock_timeout.
+    // False with the reason in query.lastError(), and no transaction left open.
+    bool beginWrite(const QSqlDatabase &db, QSqlQuery &query) const;
+
+    // " RETURNING <key>" for an INSERT whose new key is read from the result (PostgreSQL),
+    // empty where QSqlQuery::lastInsertId() gives it (SQLite).
+    QString returningKey(const QString &quotedKey) const;
 
     // The escape character used in LIKE patterns and the clause that declares it, to be put
     // right after the pattern: "s1 LIKE ? " + likeEscapeClause().
     QChar likeEscapeChar() const;
+    // "column LIKE ? ESCAPE '\'" with SQLite's rule on both engines: ASCII letters match in
+    // either case, every other character only itself. PostgreSQL's LIKE tells all letter case
+    // and its ILIKE folds every script's, so there both sides have their ASCII capitals
+    // lowered (translate), as the server's trigram indexes of the searched columns are.
+    QString likeCondition(const QString &column) const;
+    // That lowering of a column on a server ("translate(column, 'AB…Z', 'ab…z')"); the column
+    // itself on SQLite.
+    QString asciiLowered(const QString &column) const;
     QString likeEscapeClause() const;
 
     // "column holds the bound text": an exact, case-sensitive substring test with no wildcard

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include "SqlDialect.h"
@@ -24,6 +25,16 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
+PGconn *serverHandle(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
 } // namespace
 
 bool WriteTransaction::isOpen(const QSqlDatabase &db)
@@ -31,11 +42,16 @@ bool WriteTransaction::isOpen(const QSqlDatabase &db)
     // The engine knows best: a transaction begun by any statement on this connection counts.
     if (sqlite3 *handle = sqliteHandle(db))
         return sqlite3_get_autocommit(handle) == 0;
+    // A transaction that failed on the server is still open until it is rolled back.
+    if (PGconn *handle = serverHandle(db)) {
+        const PGTransactionStatusType status = PQtransactionStatus(handle);
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+    }
     return false;
 }
 
 WriteTransaction::WriteTransaction(const QString &dataDir, DbFile file)
-    : m_path(Database::filePath(dataDir, file))
+    : m_path(Database::displayName(dataDir, file))
 {
     m_db = Database::connection(dataDir, file, &m_error);
     if (!m_db.isValid())
@@ -43,10 +59,17 @@ WriteTransaction::WriteTransaction(const QString &dataDir, DbFile file)
     if (isOpen(m_db)) {
         m_savepoint = QStringLiteral("marqelo_write_%1").arg(++t_savepointSerial);
         m_active = run(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        // A server transaction begun another way (QSqlDatabase::transaction()) has not taken
+        // the file's write lock yet; taking it again in one that has is a no-op.
+        if (m_active && SqlDialect::current().engine() == SqlDialect::Engine::PostgreSQL)
+            m_active = run(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(current_schema()))"));
         if (!m_active)
             m_savepoint.clear();
     } else {
-        m_active = run(SqlDialect::current().beginImmediate());
+        QSqlQuery query(m_db);
+        m_active = SqlDialect::current().beginWrite(m_db, query);
+        if (!m_active)
+            m_error = SqlDialect::current().errorMessage(query.lastError(), m_path);
     }
     if (!m_active)
         m_db = QSqlDatabase();

@@ -1,5 +1,7 @@
 #include "OcrQueue.h"
 
+#include "SqlDialect.h"
+
 #include "Database.h"
 #include "OcrReader.h"
 #include "OcrText.h"
@@ -192,8 +194,11 @@ std::optional<OcrQueue::Job> OcrQueue::claim(QString *error)
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QString hostPrefix = m_worker.left(m_worker.lastIndexOf(QLatin1Char(':')) + 1);
     QSqlQuery query(m_db);
-    // The write lock at once: two workers never pick the same row.
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+    // SQLite: the write lock at once, so two workers never pick the same row. A server lets
+    // workers claim side by side: each locks the row it picks and passes over the rows others
+    // hold (FOR UPDATE SKIP LOCKED below).
+    const bool server = SqlDialect::current().engine() == SqlDialect::Engine::PostgreSQL;
+    if (!query.exec(server ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) {
         fail(error, sqlMessage(query));
         return std::nullopt;
     }
@@ -227,7 +232,8 @@ std::optional<OcrQueue::Job> OcrQueue::claim(QString *error)
                                  "AND f.n3 = 2 AND f.sn <> 1 "
                                  "WHERE o.state = 0 AND (o.claimed_by = '' OR o.claimed_at < ? "
                                  "OR (o.claimed_by = ? AND o.claimed_at < ?)) "
-                                 "ORDER BY o.n1, o.n2 LIMIT 1"));
+                                 "ORDER BY o.n1, o.n2 LIMIT 1")
+                  + (server ? QStringLiteral(" FOR UPDATE OF o SKIP LOCKED") : QString()));
     query.addBindValue(now - leaseSeconds);
     query.addBindValue(laterMark());
     query.addBindValue(now - retrySeconds);
@@ -385,8 +391,9 @@ OcrQueue::Counts OcrQueue::counts(QString *error) const
 {
     Counts counts;
     QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT COUNT(*), IFNULL(SUM(state <> 0), 0), "
-                                 "IFNULL(SUM(state = 0 AND claimed_by NOT IN ('', ?, ?) AND claimed_at >= ?), 0) FROM OCRTEXT"));
+    query.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CASE WHEN state <> 0 THEN 1 ELSE 0 END), 0), "
+                                 "COALESCE(SUM(CASE WHEN state = 0 AND claimed_by NOT IN ('', ?, ?) AND claimed_at >= ? "
+                                 "THEN 1 ELSE 0 END), 0) FROM OCRTEXT"));
     query.addBindValue(laterMark());
     query.addBindValue(m_worker);
     query.addBindValue(QDateTime::currentSecsSinceEpoch() - leaseSeconds);

@@ -39,7 +39,11 @@ private:
 // "column LIKE ? ESCAPE '\'".
 QString like(const QString &column)
 {
-    return column + QLatin1String(" LIKE ? ") + LikePattern::escapeClause();
+    // A folded column and phrase are in lower case already; LIKE's own rule is all they need
+    // (and a server's index of folded texts is over the folding alone).
+    if (column.startsWith(FoldSqlFunction::name()))
+        return column + QLatin1String(" LIKE ? ") + LikePattern::escapeClause();
+    return SqlDialect::current().likeCondition(column);
 }
 
 QString group(const QStringList &parts, const QString &joiner)
@@ -79,7 +83,8 @@ QString typed(const QString &text, bool folded)
 // flexible search the folding function's own test, which spares a folded copy per row.
 std::pair<QString, QVariant> holds(const QString &column, const QString &text, bool folded)
 {
-    if (folded && !text.isEmpty())
+    // On a server the folded column's LIKE goes through its trigram index of folded texts.
+    if (folded && !text.isEmpty() && SqlDialect::current().engine() == SqlDialect::Engine::SQLite)
         return {FoldSqlFunction::containsName() + QLatin1Char('(') + column + QLatin1String(", ?)"), text};
     return {like(field(column, folded)), containsPattern(text)};
 }
@@ -109,7 +114,9 @@ void addPhrase(Conditions &conditions, const QString &typedPhrase, bool folded, 
         // picture's text on. Text rows share item numbers with files, so only a picture row
         // owns page text. The flexible search forgives the reading's spaces and misread
         // letters there (PageTextPattern), through the index of squeezed page texts.
-        const bool forgiving = folded && !phrase.isEmpty();
+        // The forgiveness needs the word list and runs in the program (an SQLite function); a
+        // server matches the folded page text as it stands.
+        const bool forgiving = folded && !phrase.isEmpty() && SqlDialect::current().engine() == SqlDialect::Engine::SQLite;
         const auto [pageHolds, pageValue] = forgiving
             ? std::pair<QString, QVariant>{FoldSqlFunction::pageHoldsName() + QLatin1String("(o.text, ?)"), phrase}
             : holds(QStringLiteral("o.text"), phrase, folded);
@@ -278,6 +285,8 @@ ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const 
                                          bool useTextIndex)
 {
     ArchiveQueryResult result;
+    // FTS5 tables are SQLite's; a server's trigram indexes serve the LIKE conditions themselves.
+    useTextIndex = useTextIndex && SqlDialect::current().engine() == SqlDialect::Engine::SQLite;
     const bool folded = input.flexibleArabic;
     if (input.generalSearch && typed(input.phrase, folded).isEmpty()) {
         result.message = EmptyPhraseMessage;

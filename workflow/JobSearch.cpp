@@ -59,13 +59,13 @@ JobQuery compose(const JobCriteria &criteria)
         query.params << *from << *to;
     }
 
-    const QString like = QStringLiteral(" LIKE ? ") + LikePattern::escapeClause();
+    const auto like = [](const QString &column) { return SqlDialect::current().likeCondition(column); };
     if (!criteria.title.isEmpty()) {
-        conditions << QStringLiteral("s1") + like;
+        conditions << like(QStringLiteral("s1"));
         query.params << LikePattern::contains(criteria.title);
     }
     if (!criteria.owner.isEmpty()) {
-        conditions << QStringLiteral("s2") + like;
+        conditions << like(QStringLiteral("s2"));
         query.params << LikePattern::contains(criteria.owner);
     }
 

@@ -105,7 +105,7 @@ QString unchanged(const QString &field)
 {
     switch (kindOf(field).unicode()) {
     case 'd': return QStringLiteral("COALESCE(substr(%1, 1, 10), '') = ?").arg(field);
-    case 'b': return QStringLiteral("(COALESCE(%1, 0) <> 0) = ?").arg(field);
+    case 'b': return QStringLiteral("CASE WHEN COALESCE(%1, 0) <> 0 THEN 1 ELSE 0 END = ?").arg(field);
     case 's': return QStringLiteral("COALESCE(%1, '') = ?").arg(field);
     default: return QStringLiteral("COALESCE(%1, 0) = ?").arg(field);
     }
@@ -337,7 +337,7 @@ bool JobStore::add(const QList<JobCells::FieldValue> &fields, FlowJob *stored, Q
     QSqlQuery query(db);
     // The write lock is taken before the last number is read: another workstation's Save
     // waits here until this one has stored its job under the number it took.
-    if (!query.exec(dialect.beginImmediate()))
+    if (!dialect.beginWrite(db, query))
         return fail(error, dialect.errorMessage(query.lastError(), path));
     const auto rollBack = [&](const QString &message) {
         query.finish();

@@ -43,6 +43,8 @@ private slots:
     void saveSaysWhatItStored();
     void typedStartDateIsSaved();
     void folderButtonsOpenInHome();
+    void showsTheEngineInUse_data();
+    void showsTheEngineInUse();
     void nothingIsCut_data();
     void nothingIsCut();
     void sourcePathsReadLeftToRight();
@@ -80,6 +82,34 @@ void tst_CSettingsDlg::init()
     m_dataDir = m_appDir + QStringLiteral("/DataBase");
     QVERIFY(QDir().mkpath(m_appDir + QStringLiteral("/COM")));
     QVERIFY(QDir().mkpath(m_dataDir));
+}
+
+void tst_CSettingsDlg::showsTheEngineInUse_data()
+{
+    QTest::addColumn<QByteArray>("engineIni"); // empty: no engine.ini
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("no file: SQLite") << QByteArray() << QStringLiteral("SQLite");
+    QTest::newRow("server") << QByteArray("[Database]\nengine=postgresql\nhost=db.office.lan\nport=5433\ndatabase=archive\nuser=clerk\n")
+                            << QStringLiteral("db.office.lan:5433/archive");
+    QTest::newRow("password refused") << QByteArray("[Database]\nengine=postgresql\ndatabase=a\npassword=secret\n")
+                                      << QStringLiteral("كلمة مرور");
+}
+
+void tst_CSettingsDlg::showsTheEngineInUse()
+{
+    QFETCH(QByteArray, engineIni);
+    QFETCH(QString, shown);
+    if (!engineIni.isEmpty()) {
+        QFile file(m_dataDir + QStringLiteral("/engine.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(engineIni);
+    }
+    CSettingsDlg dlg(m_appDir, m_dataDir);
+    auto *engine = child<QLabel>(dlg, "engineLine");
+    QVERIFY(engine);
+    QVERIFY(engine->wordWrap());
+    QVERIFY2(engine->text().contains(shown), qPrintable(engine->text()));
+    QVERIFY(!engine->text().contains(QStringLiteral("secret")));
 }
 
 void tst_CSettingsDlg::savedValuesShowInNewDialog()

@@ -9,10 +9,12 @@
 #include "CClaSet.h"
 #include "CDFSet.h"
 #include "Database.h"
+#include "ServerCluster.h"
 
 // A sandboxed installation for the card tests: "COM/", a database folder made by
 // Database::create, and a file-server folder with volume "Ser1". Rows are written straight
-// through the record sets, as another workstation would have left them.
+// through the record sets, as another workstation would have left them. In the server run of a
+// test (ServerCluster) the database folder names a new database of the test's cluster.
 class CardFixture final
 {
 public:
@@ -20,7 +22,9 @@ public:
     {
         const QDir root(m_dir.path());
         m_ok = m_dir.isValid() && root.mkpath(QStringLiteral("COM")) && root.mkpath(QStringLiteral("DataBase"))
-            && root.mkpath(QStringLiteral("FileServer/Ser1")) && Database::create(dataDir(), &m_error);
+            && root.mkpath(QStringLiteral("FileServer/Ser1"))
+            && (!ServerCluster::requested() || ServerCluster::cluster().start(&m_error))
+            && ServerCluster::prepare(dataDir(), &m_error) && Database::create(dataDir(), &m_error);
     }
 
     bool isValid() const { return m_ok; }

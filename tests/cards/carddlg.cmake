@@ -5,7 +5,7 @@ marqelo_add_test(tst_ccarddlg SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ccarddlg.cpp
 # Add stores its files through the real copy program.
 add_dependencies(tst_ccarddlg movrel)
 # Add and Save of whole cards, with other workstations as processes and the real copy program.
-marqelo_add_test(tst_cardwriter SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cardwriter.cpp ${CMAKE_CURRENT_LIST_DIR}/CardFixture.h LIBS marqelo_cards)
+marqelo_add_test(tst_cardwriter SERVER SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cardwriter.cpp ${CMAKE_CURRENT_LIST_DIR}/CardFixture.h LIBS marqelo_cards)
 add_dependencies(tst_cardwriter movrel card_adder)
 # Add and Save without windows: the steps around the lock and what the user is told.
 marqelo_add_test(tst_cardactions SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cardactions.cpp ${CMAKE_CURRENT_LIST_DIR}/CardFixture.h LIBS marqelo_cards)

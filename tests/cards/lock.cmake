@@ -1,7 +1,7 @@
 # Card-counter lock, card numbering and the wait for the lock.
-marqelo_add_test(tst_CardCounterLock SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_CardCounterLock.cpp LIBS marqelo_cards)
+marqelo_add_test(tst_CardCounterLock SERVER SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_CardCounterLock.cpp LIBS marqelo_cards)
 marqelo_add_test(tst_CardLockHolder SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_CardLockHolder.cpp LIBS marqelo_cards)
-marqelo_add_test(tst_CardCounter SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_CardCounter.cpp LIBS marqelo_cards)
+marqelo_add_test(tst_CardCounter SERVER SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_CardCounter.cpp LIBS marqelo_cards)
 marqelo_add_test(tst_CardLockWaiter SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_CardLockWaiter.cpp LIBS marqelo_cards_widgets WIDGETS)
 
 # The workstation stand-in that tst_CardCounterLock starts as separate processes.

@@ -1,6 +1,8 @@
 #include "CardCounter.h"
 #include "Database.h"
 #include "FoldSqlFunction.h"
+#include "ServerCluster.h"
+#include "SqlDialect.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -13,10 +15,9 @@ void withOtherConnection(const QString &dataDir, Fn fn)
 {
     const QString name = QStringLiteral("other");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(Database::filePath(dataDir, DbFile::Arch));
-        QVERIFY(db.open());
-        QVERIFY(FoldSqlFunction::install(db)); // Arch.db's triggers call it, as on every workstation
+        // With the folding function on SQLite: Arch.db's triggers call it, as on every workstation.
+        QSqlDatabase db = ServerCluster::otherConnection(dataDir, DbFile::Arch, name);
+        QVERIFY(db.isOpen());
         QSqlQuery query(db);
         fn(query);
     }
@@ -48,6 +49,8 @@ private slots:
 
 void tst_CardCounter::initTestCase()
 {
+    if (const QString problem = ServerCluster::startIfRequested(); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
     Database::setBusyTimeout(0); // a locked database fails at once instead of after a wait
 }
 
@@ -55,6 +58,7 @@ void tst_CardCounter::nextAndProposed()
 {
     QTemporaryDir dir;
     QString error;
+    QVERIFY2(ServerCluster::prepare(dir.path(), &error), qPrintable(error));
     QVERIFY2(Database::create(dir.path(), &error), qPrintable(error));
 
     QCOMPARE(CardCounter::proposed(dir.path(), &error), std::optional<int>(1));
@@ -90,8 +94,11 @@ void tst_CardCounter::failures()
     QFETCH(QString, words);
     QFETCH(bool, proposedFails);
 
+    if (ServerCluster::requested() && (setup == QLatin1String("none") || setup == QLatin1String("junk")))
+        QSKIP("a database file that is missing or not one: the SQLite run");
     QTemporaryDir dir;
     const QString arch = Database::filePath(dir.path(), DbFile::Arch);
+    QVERIFY(ServerCluster::prepare(dir.path()));
     if (setup == QLatin1String("junk")) {
         QFile file(arch);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -116,7 +123,7 @@ void tst_CardCounter::failures()
 
     if (setup == QLatin1String("locked")) {
         withOtherConnection(dir.path(), [&](QSqlQuery &query) {
-            QVERIFY(query.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(SqlDialect::current().beginWrite(QSqlDatabase::database(QStringLiteral("other"), false), query));
             QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET s2 = 'x' WHERE sn = 1")));
             check();
             QVERIFY(query.exec(QStringLiteral("ROLLBACK")));

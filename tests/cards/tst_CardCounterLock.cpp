@@ -2,6 +2,7 @@
 #include "CardLockTicket.h"
 #include "DataFiles.h"
 #include "Database.h"
+#include "ServerCluster.h"
 
 #include <QProcess>
 #include <QSqlQuery>
@@ -267,8 +268,11 @@ void tst_CardCounterLock::processesAddCards()
     const int total = processes * perProcess;
     QVERIFY2(QFileInfo(helper()).isExecutable(), qPrintable(helper()));
 
+    if (const QString problem = ServerCluster::startIfRequested(); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
     QTemporaryDir dir;
     QString error;
+    QVERIFY2(ServerCluster::prepare(dir.path(), &error), qPrintable(error));
     QVERIFY2(Database::create(dir.path(), &error), qPrintable(error));
 
     std::vector<std::unique_ptr<QProcess>> adders;

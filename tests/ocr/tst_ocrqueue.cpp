@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlQuery>
+
+#include "ServerCluster.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,6 +78,12 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        if (const QString problem = ServerCluster::startIfRequested(); !problem.isEmpty())
+            QSKIP(qPrintable(problem));
+    }
+
     void init()
     {
         Database::closeThreadConnections();
@@ -86,6 +94,7 @@ private slots:
         QVERIFY(QDir().mkpath(m_dataDir));
         QVERIFY(QDir().mkpath(m_serverDir + QStringLiteral("/Ser1")));
         QString error;
+        QVERIFY2(ServerCluster::prepare(m_dataDir, &error), qPrintable(error));
         QVERIFY2(Database::create(m_dataDir, &error), qPrintable(error));
     }
 

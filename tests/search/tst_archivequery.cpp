@@ -2,6 +2,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include "ServerCluster.h"
 #include <QTest>
 
 #include <memory>
@@ -90,9 +92,12 @@ private Q_SLOTS:
     // The archive is written once and copied for each test, which may change its copy.
     void initTestCase()
     {
+        if (const QString problem = ServerCluster::startIfRequested(); !problem.isEmpty())
+            QSKIP(qPrintable(problem));
         QVERIFY(m_template.isValid());
         const QString dataDir = m_template.path();
         QString error;
+        QVERIFY2(ServerCluster::prepare(dataDir, &error), qPrintable(error));
         QVERIFY2(Database::create(dataDir, &error), qPrintable(error));
 
         // Classes in table order 12, 3, 112, 7; the user may see 3 and 12.
@@ -121,8 +126,10 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        for (const DbFile file : {DbFile::Classes, DbFile::Arch, DbFile::Users})
-            QVERIFY(QFile::copy(Database::filePath(m_template.path(), file), Database::filePath(dataDir(), file)));
+        QString error;
+        QVERIFY2(ServerCluster::copy(m_template.path(), dataDir(), &error), qPrintable(error));
+        // The engine of this archive is the one the query is composed for.
+        QVERIFY2(Database::connection(dataDir(), DbFile::Arch, &error).isValid(), qPrintable(error));
     }
 
     void cleanup()
@@ -313,6 +320,8 @@ private Q_SLOTS:
 
     void requestShape()
     {
+        if (ServerCluster::requested())
+            QSKIP("the text of the SQLite query");
         ArchiveSearchInput input = general(QStringLiteral("عقد"));
         input.images = false;
         ArchiveQueryResult result = ArchiveQuery::compose(input, UserCodes);
@@ -414,6 +423,8 @@ private Q_SLOTS:
     // The index follows every write to FILESERVER.
     void indexFollowsWrites()
     {
+        if (ServerCluster::requested())
+            QSKIP("the FTS5 index of SQLite files");
         if (!SchemaMigrations::textIndexSupported())
             QSKIP("this SQLite has no FTS5 trigram tokenizer");
         QVERIFY(SearchTextIndex::isUsable(dataDir()));
@@ -448,6 +459,8 @@ private Q_SLOTS:
     // An archive made before the index gets it, with its old rows, when it is first opened.
     void olderArchiveIsIndexed()
     {
+        if (ServerCluster::requested())
+            QSKIP("SQLite files of an older release");
         if (!SchemaMigrations::textIndexSupported())
             QSKIP("this SQLite has no FTS5 trigram tokenizer");
         QTemporaryDir dir;
@@ -631,6 +644,8 @@ private Q_SLOTS:
 
     void forgivingPageText()
     {
+        if (ServerCluster::requested())
+            QSKIP("the forgiving page-text search runs in SQLite (a function of the program with the word list)");
         QFETCH(QString, phrase);
         QFETCH(QStringList, exact);
         QFETCH(QStringList, flexible);
@@ -676,6 +691,8 @@ private Q_SLOTS:
     // The index of folded texts follows every write to FILESERVER, as the other one does.
     void foldedIndexFollowsWrites()
     {
+        if (ServerCluster::requested())
+            QSKIP("the FTS5 index of SQLite files");
         if (!SchemaMigrations::textIndexSupported())
             QSKIP("this SQLite has no FTS5 trigram tokenizer");
         ArchiveSearchInput hospital = general(QStringLiteral("مستشفي"));
@@ -707,6 +724,8 @@ private Q_SLOTS:
     // rows when it is first opened, and they are found.
     void version4ArchiveIsFoundFlexibly()
     {
+        if (ServerCluster::requested())
+            QSKIP("SQLite files of an older release");
         if (!SchemaMigrations::textIndexSupported())
             QSKIP("this SQLite has no FTS5 trigram tokenizer");
         QTemporaryDir dir;
@@ -748,6 +767,8 @@ private Q_SLOTS:
     }
     void placeholderBuildArchiveIsFoundFlexibly()
     {
+        if (ServerCluster::requested())
+            QSKIP("SQLite files of an older release");
         if (!SchemaMigrations::textIndexSupported())
             QSKIP("this SQLite has no FTS5 trigram tokenizer");
         QFETCH(int, version);

@@ -12,6 +12,7 @@
 #include "CFLOWSET.h"
 #include "CUserSet.h"
 #include "Database.h"
+#include "ServerCluster.h"
 #include "SqlDialect.h"
 
 // A database folder for the workflow tests, made by Database::create (the FLOW settings row
@@ -22,7 +23,9 @@ class WorkflowFixture final
 public:
     WorkflowFixture()
     {
-        m_ok = m_dir.isValid() && Database::create(m_dir.path(), &m_error);
+        // In the server run of a test (ServerCluster) the folder names a new database of its cluster.
+        m_ok = m_dir.isValid() && (!ServerCluster::requested() || ServerCluster::cluster().start(&m_error))
+            && ServerCluster::prepare(m_dir.path(), &m_error) && Database::create(m_dir.path(), &m_error);
     }
 
     bool isValid() const { return m_ok; }

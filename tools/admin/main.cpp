@@ -1,11 +1,15 @@
 // marqelo-admin: the administrators' command-line program. One executable with subcommands:
 //   marqelo-admin audit --home DIR [--volume N] [--since D/M/YYYY] [--json]
+//   marqelo-admin engine --home DIR
+//   marqelo-admin move-to-postgres --home DIR --server URL
 //   marqelo-admin help [COMMAND], marqelo-admin COMMAND --help
 // Messages are Arabic or English after the locale (AdminTexts). Exit status 0 on success, 1 when
 // a command has findings, 2 when it could not run or the arguments are wrong.
 
 #include "AdminTexts.h"
 #include "AuditCommand.h"
+#include "EngineCommand.h"
+#include "MoveCommand.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -19,11 +23,15 @@ QString overview()
     return AdminTexts::pick("Usage: marqelo-admin COMMAND [OPTIONS]\n"
                             "Commands:\n"
                             "  audit   check the archive's stored files against their digests\n"
+                            "  engine  the database engine and server the installation uses\n"
+                            "  move-to-postgres  move the SQLite archive onto an empty PostgreSQL database\n"
                             "  help    this text, or a command's (marqelo-admin help audit)\n"
                             "Each command takes --help.\n",
                             QStringLiteral("الاستعمال: marqelo-admin COMMAND [OPTIONS]\n"
                                            "الأوامر:\n"
                                            "  audit   تدقيق ملفات الأرشيف المحفوظة ببصماتها\n"
+                                           "  engine  محرك قاعدة البيانات والخادم الذي يستعمله التثبيت\n"
+                                           "  move-to-postgres  نقل أرشيف SQLite إلى قاعدة بيانات PostgreSQL فارغة\n"
                                            "  help    هذا النص، أو نص أمر (marqelo-admin help audit)\n"
                                            "يقبل كل أمر الوسيط --help.\n"));
 }
@@ -46,9 +54,17 @@ int main(int argc, char *argv[])
     const QString command = arguments.takeFirst();
     if (command == QLatin1String("audit"))
         return AuditCommand::run(arguments);
+    if (command == QLatin1String("engine"))
+        return EngineCommand::run(arguments);
+    if (command == QLatin1String("move-to-postgres"))
+        return MoveCommand::run(arguments);
     if (command == QLatin1String("help") || command == QLatin1String("--help") || command == QLatin1String("-h")) {
         if (!arguments.isEmpty() && arguments.first() == QLatin1String("audit"))
             return show(stdout, AuditCommand::help(), 0);
+        if (!arguments.isEmpty() && arguments.first() == QLatin1String("engine"))
+            return show(stdout, EngineCommand::help(), 0);
+        if (!arguments.isEmpty() && arguments.first() == QLatin1String("move-to-postgres"))
+            return show(stdout, MoveCommand::help(), 0);
         return show(stdout, overview(), 0);
     }
     return show(stderr,
