@@ -13,6 +13,7 @@
 #include "CFLOWSET.h"
 #include "CUserSet.h"
 #include "FoldSqlFunction.h"
+#include "FoldedIndexCatchUp.h"
 #include "SqlDialect.h"
 
 namespace {
@@ -434,6 +435,93 @@ SchemaMigrations::Step archVersion14()
     };
 }
 
+// Version 15: any SQLite client may write the tables. The triggers of the folded indexes called
+// the program's own function, so the sqlite3 shell, a restored dump or any other tool failed on
+// the first write of FILESERVER or OCRTEXT. Now a written row is only marked in a waiting table
+// (FoldedIndexCatchUp), which also keeps the folded values each indexed row was given, and the
+// contentless indexes follow that table through plain SQL. The program folds marked rows at once
+// (its connections' temporary triggers) or when it catches up (FoldedIndexCatchUp::run).
+// - FILESERVER: the index is emptied and every row marked, to be folded in batches afterwards
+//   (the old fill is over: its table says so).
+// - OCRTEXT: a few thousand pages at most, folded here at once as when its indexes were made.
+SchemaMigrations::Step archVersion15()
+{
+    const QString items = quote(FoldedIndexCatchUp::itemTable());
+    const QString pages = quote(FoldedIndexCatchUp::pageTable());
+    const QString cards = quote(SchemaMigrations::foldedIndexTable());
+    const QString pageIndex = quote(SchemaMigrations::foldedPictureTextIndexTable());
+    const QString squeezed = quote(SchemaMigrations::squeezedPictureTextIndexTable());
+    const QString exact = quote(SchemaMigrations::pictureTextIndexTable());
+    const QString fill = quote(foldedIndexFillTable);
+    const QString itemValues = QStringLiteral("%1.sn, %1.s5, %1.s6, %1.m3, %1.m1");
+    const QString addItem = QStringLiteral("INSERT INTO %1 (rowid, s5, s6, m3, m1) SELECT %2 WHERE new.pending = 0")
+                                .arg(cards, itemValues.arg(QStringLiteral("new")));
+    const QString removeItem =
+        QStringLiteral("INSERT INTO %1 (%1, rowid, s5, s6, m3, m1) SELECT 'delete', %2 WHERE old.pending = 0")
+            .arg(cards, itemValues.arg(QStringLiteral("old")));
+    const QString addPage = QStringLiteral("INSERT INTO %1 (rowid, text) SELECT new.id, new.text WHERE new.pending = 0; "
+                                           "INSERT INTO %2 (rowid, text) SELECT new.id, new.squeezed WHERE new.pending = 0")
+                                .arg(pageIndex, squeezed);
+    const QString removePage =
+        QStringLiteral("INSERT INTO %1 (%1, rowid, text) SELECT 'delete', old.id, old.text WHERE old.pending = 0; "
+                       "INSERT INTO %2 (%2, rowid, text) SELECT 'delete', old.id, old.squeezed WHERE old.pending = 0")
+            .arg(pageIndex, squeezed);
+    const QString insertExact = QStringLiteral("INSERT INTO %1 (rowid, text) VALUES (new.id, new.text)").arg(exact);
+    const QString deleteExact =
+        QStringLiteral("INSERT INTO %1 (%1, rowid, text) VALUES ('delete', old.id, old.text)").arg(exact);
+    return {
+        QStringLiteral("DROP TRIGGER IF EXISTS \"FILESERVER_fold_insert\""),
+        QStringLiteral("DROP TRIGGER IF EXISTS \"FILESERVER_fold_delete\""),
+        QStringLiteral("DROP TRIGGER IF EXISTS \"FILESERVER_fold_update\""),
+        QStringLiteral("DROP TRIGGER IF EXISTS \"OCRTEXT_index_insert\""),
+        QStringLiteral("DROP TRIGGER IF EXISTS \"OCRTEXT_index_delete\""),
+        QStringLiteral("DROP TRIGGER IF EXISTS \"OCRTEXT_index_update\""),
+        QStringLiteral("DROP TRIGGER IF EXISTS \"OCRTEXT_squeezed_insert\""),
+        QStringLiteral("DROP TRIGGER IF EXISTS \"OCRTEXT_squeezed_delete\""),
+        QStringLiteral("DROP TRIGGER IF EXISTS \"OCRTEXT_squeezed_update\""),
+
+        QStringLiteral("CREATE TABLE %1 (\"sn\" INTEGER PRIMARY KEY, \"s5\" TEXT, \"s6\" TEXT, \"m3\" TEXT, "
+                       "\"m1\" TEXT, \"pending\" INTEGER NOT NULL DEFAULT 1)").arg(items),
+        QStringLiteral("CREATE INDEX \"FILESERVER_folded_pending\" ON %1 (\"sn\") WHERE pending <> 0").arg(items),
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('delete-all')").arg(cards),
+        QStringLiteral("UPDATE %1 SET done = last").arg(fill),
+        QStringLiteral("INSERT INTO %1 (sn) SELECT sn FROM \"FILESERVER\"").arg(items),
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_folded_insert\" AFTER INSERT ON %1 BEGIN %2; END").arg(items, addItem),
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_folded_delete\" AFTER DELETE ON %1 BEGIN %2; END").arg(items, removeItem),
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_folded_update\" AFTER UPDATE ON %1 BEGIN %2; %3; END")
+            .arg(items, removeItem, addItem),
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_fold_insert\" AFTER INSERT ON \"FILESERVER\" BEGIN "
+                       "DELETE FROM %1 WHERE sn = new.sn; INSERT INTO %1 (sn) VALUES (new.sn); END").arg(items),
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_fold_delete\" AFTER DELETE ON \"FILESERVER\" BEGIN "
+                       "DELETE FROM %1 WHERE sn = old.sn; END").arg(items),
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_fold_update\" AFTER UPDATE OF sn, s5, s6, m3, m1 ON \"FILESERVER\" "
+                       "WHEN old.sn IS NOT new.sn OR old.s5 IS NOT new.s5 OR old.s6 IS NOT new.s6 "
+                       "OR old.m3 IS NOT new.m3 OR old.m1 IS NOT new.m1 BEGIN "
+                       "DELETE FROM %1 WHERE sn IN (old.sn, new.sn); INSERT INTO %1 (sn) VALUES (new.sn); END").arg(items),
+
+        QStringLiteral("CREATE TABLE %1 (\"id\" INTEGER PRIMARY KEY, \"text\" TEXT, \"squeezed\" TEXT, "
+                       "\"pending\" INTEGER NOT NULL DEFAULT 1)").arg(pages),
+        QStringLiteral("CREATE INDEX \"OCRTEXT_folded_pending\" ON %1 (\"id\") WHERE pending <> 0").arg(pages),
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('delete-all')").arg(pageIndex),
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('delete-all')").arg(squeezed),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_folded_insert\" AFTER INSERT ON %1 BEGIN %2; END").arg(pages, addPage),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_folded_delete\" AFTER DELETE ON %1 BEGIN %2; END").arg(pages, removePage),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_folded_update\" AFTER UPDATE ON %1 BEGIN %2; %3; END")
+            .arg(pages, removePage, addPage),
+        QStringLiteral("INSERT INTO %1 (id, text, squeezed, pending) SELECT id, %2(text), %3(text), 0 FROM \"OCRTEXT\"")
+            .arg(pages, FoldSqlFunction::name(), FoldSqlFunction::squeezedName()),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_index_insert\" AFTER INSERT ON \"OCRTEXT\" BEGIN %1; "
+                       "DELETE FROM %2 WHERE id = new.id; INSERT INTO %2 (id) VALUES (new.id); END").arg(insertExact, pages),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_index_delete\" AFTER DELETE ON \"OCRTEXT\" BEGIN %1; "
+                       "DELETE FROM %2 WHERE id = old.id; END").arg(deleteExact, pages),
+        // The queue's claims rewrite the row often; only a changed text is indexed again.
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_index_update\" AFTER UPDATE OF id, text ON \"OCRTEXT\" "
+                       "WHEN old.id IS NOT new.id OR old.text IS NOT new.text BEGIN %1; %2; "
+                       "DELETE FROM %3 WHERE id IN (old.id, new.id); INSERT INTO %3 (id) VALUES (new.id); END")
+            .arg(deleteExact, insertExact, pages),
+    };
+}
+
 SchemaMigrations::Step usersVersion1()
 {
     const TableColumns columns = CUserSet::tableColumns().first(30);
@@ -480,7 +568,7 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
     case DbFile::Arch:
         return {archVersion1(), archVersion2(), archVersion3(), archVersion4(), archVersion5(),
                 archVersion6(), archVersion7(), archVersion8(), archVersion9(), archVersion10(),
-                archVersion11(), archVersion12(), archVersion13(), archVersion14()};
+                archVersion11(), archVersion12(), archVersion13(), archVersion14(), archVersion15()};
     case DbFile::Users:
         return {usersVersion1()};
     }
@@ -615,7 +703,8 @@ bool SchemaMigrations::completeTextIndex(const QSqlDatabase &db, int batchRows, 
     const QString f = FoldSqlFunction::name();
     return fillIndex(db, textIndexTable(), textIndexFillTable, QStringLiteral("s5, s6, m3, m1"), batchRows, error)
         && fillIndex(db, foldedIndexTable(), foldedIndexFillTable,
-                     QStringLiteral("%1(s5), %1(s6), %1(m3), %1(m1)").arg(f), batchRows, error);
+                     QStringLiteral("%1(s5), %1(s6), %1(m3), %1(m1)").arg(f), batchRows, error)
+        && FoldedIndexCatchUp::run(db, batchRows, error);
 }
 
 int SchemaMigrations::version(const QSqlDatabase &db, QString *error)
@@ -687,5 +776,12 @@ bool SchemaMigrations::migrate(const QSqlDatabase &db, const Steps &steps, QStri
     query.addBindValue(latest);
     if (!query.exec() || !query.exec(QStringLiteral("COMMIT")))
         return rollback(messageFor(db, query.lastError()));
+    // The connection that made the waiting tables folds its own writes from now on, as every
+    // connection opened afterwards does; only one that has the folding functions can.
+    if (SqlDialect::current().engine() == SqlDialect::Engine::SQLite
+        && QSqlQuery(db).exec(QStringLiteral("SELECT %1('')").arg(FoldSqlFunction::name()))
+        && !FoldedIndexCatchUp::attach(db))
+        return setError(error, QStringLiteral("تعذر إعداد فهرس البحث المرن على الاتصال بقاعدة البيانات %1.")
+                                   .arg(shownPath(db.databaseName())));
     return true;
 }

@@ -32,7 +32,9 @@ public:
     // kept in step by triggers and completed by completeTextIndex() like the one above.
     // Version 8 makes whatever of either index a file lacks (a build once held only a
     // placeholder for version 5) and leaves it to the fill; version 10 empties it for the fill
-    // again when the folding changed.
+    // again when the folding changed. Since version 15 the triggers call no function of the
+    // program: the index follows the waiting table FoldedIndexCatchUp::itemTable(), and rows
+    // written by other SQLite clients are folded when the program catches up.
     static QString foldedIndexTable() { return QStringLiteral("FILESERVER_fold"); }
     // The same two indexes over the text read off pictures (OCRTEXT.text), by OCRTEXT.id;
     // Arch.db version 7 makes and fills them.
@@ -52,7 +54,8 @@ public:
     // processes may write, or run the same fill, between batches. A complete index is seen by
     // a read alone: the write lock is asked for only while rows are left, so that opening an
     // archive never waits for another workstation's write. False and *error when a batch fails
-    // (that batch is undone; the ones before stay).
+    // (that batch is undone; the ones before stay). Then folds the rows that wait for it
+    // (FoldedIndexCatchUp::run), those another SQLite client wrote.
     static bool completeTextIndex(const QSqlDatabase &db, int batchRows = 1000, QString *error = nullptr);
     static int latestVersion(DbFile file) { return int(steps(file).size()); }
 

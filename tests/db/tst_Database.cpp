@@ -19,6 +19,7 @@
 #include "CUserSet.h"
 #include "Database.h"
 #include "DbFixture.h"
+#include "FoldedIndexCatchUp.h"
 #include "SchemaMigrations.h"
 
 using namespace DbFixture;
@@ -52,7 +53,7 @@ private slots:
     void firstOpenWhileAnotherWorkstationWrites();
     void pageTextsOfVersion7BelongToTheirPictures();
     void version9ArchiveIsFoldedAnew();
-    void writeWithoutFoldingFunctionIsRefused();
+    void plainShellWritesAreCaughtUp();
     void connectionPerThread();
 };
 
@@ -917,25 +918,104 @@ void tst_Database::version9ArchiveIsFoldedAnew()
     });
 }
 
-// A connection without the folding function cannot write FILESERVER: the write fails as a
-// whole rather than leave the index of folded texts behind the rows.
-void tst_Database::writeWithoutFoldingFunctionIsRefused()
+namespace {
+
+// Runs the plain sqlite3 shell on path with sql on its standard input, stopping at the first
+// error; its standard output, or a failure that names what the shell said.
+QByteArray sqliteShell(const QStringList &arguments, const QByteArray &input, bool *ok)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), QStringList{QStringLiteral("-bail")} + arguments);
+    *ok = shell.waitForStarted();
+    if (!*ok)
+        return "sqlite3 did not start: " + shell.errorString().toUtf8();
+    shell.write(input);
+    shell.closeWriteChannel();
+    *ok = shell.waitForFinished(60000) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+    const QByteArray errors = shell.readAllStandardError();
+    if (!errors.isEmpty())
+        *ok = false;
+    return *ok ? shell.readAllStandardOutput() : errors;
+}
+
+} // namespace
+
+// The plain sqlite3 shell, which has none of the program's functions, inserts, changes and
+// deletes items and page texts; the rows it wrote wait, the flexible search's index finds them
+// once the program has caught up, and the standard backup by dump restores a working archive.
+void tst_Database::plainShellWritesAreCaughtUp()
 {
     QTemporaryDir dir;
     QVERIFY(Database::create(dir.path()));
     const QString path = Database::filePath(dir.path(), DbFile::Arch);
-    const QString name = QStringLiteral("without function");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(!query.exec(QStringLiteral("INSERT INTO FILESERVER (n1, m3) VALUES (5, 'مستشفى')")));
-        QVERIFY2(query.lastError().text().contains(FoldSqlFunction::name()), qPrintable(query.lastError().text()));
-        db.close();
+    const QString folded = SchemaMigrations::foldedIndexTable();
+    const QString pages = SchemaMigrations::foldedPictureTextIndexTable();
+    const QString squeezed = SchemaMigrations::squeezedPictureTextIndexTable();
+    QSqlDatabase db = Database::connection(dir.path(), DbFile::Arch);
+    QSqlQuery query(db);
+    // Written by the program: folded at once.
+    QVERIFY(query.exec(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, m3) VALUES (1, 1, 2, 'مُسْتَشْفَى قديم'), "
+                                      "(2, 1, 1, 'مخزن')")));
+    QVERIFY(query.exec(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, state, text) VALUES (1, 1, 1, 'شهادة')")));
+    const int first = scalar(path, QStringLiteral("SELECT sn FROM FILESERVER WHERE n1 = 1")).toInt();
+    const int firstPage = scalar(path, QStringLiteral("SELECT id FROM OCRTEXT WHERE n1 = 1")).toInt();
+    QCOMPARE(indexedRows(db, QStringLiteral("مستشفي"), folded), QList<int>{first});
+    QCOMPARE(indexedRows(db, QStringLiteral("شهاده"), pages), QList<int>{firstPage});
+
+    bool ok = false;
+    const QByteArray said = sqliteShell({path}, QStringLiteral(
+        "INSERT INTO FILESERVER (n1, n2, n3, m3) VALUES (3, 1, 1, 'عيادة الأسنان');\n"
+        "UPDATE FILESERVER SET m3 = 'مدرسة' WHERE n1 = 1;\n"
+        "DELETE FROM FILESERVER WHERE n1 = 2;\n"
+        "UPDATE OCRTEXT SET text = 'إجازة مَرَضِيّة' WHERE n1 = 1;\n"
+        "INSERT INTO OCRTEXT (n1, n2, state, text) VALUES (3, 1, 1, 'عقد إيجار');\n").toUtf8(), &ok);
+    QVERIFY2(ok, said.constData());
+    const int added = scalar(path, QStringLiteral("SELECT sn FROM FILESERVER WHERE n1 = 3")).toInt();
+    const int addedPage = scalar(path, QStringLiteral("SELECT id FROM OCRTEXT WHERE n1 = 3")).toInt();
+
+    // Until the catch-up the rows the shell wrote are not in the folded indexes, and nothing
+    // of what they held before is left there.
+    QCOMPARE(FoldedIndexCatchUp::pending(db), 4);
+    QCOMPARE(indexedRows(db, QStringLiteral("مستشفي"), folded), QList<int>{});
+    QCOMPARE(indexedRows(db, QStringLiteral("عياده"), folded), QList<int>{});
+    QCOMPARE(indexedRows(db, QStringLiteral("شهاده"), pages), QList<int>{});
+    QVERIFY(indexIntact(db));
+
+    // The standard backup by dump, taken with rows still waiting.
+    const QByteArray dump = sqliteShell({path, QStringLiteral(".dump")}, {}, &ok);
+    QVERIFY2(ok, dump.constData());
+    QTemporaryDir restored;
+    QVERIFY(restored.isValid());
+    const QString restoredPath = Database::filePath(restored.path(), DbFile::Arch);
+    const QByteArray restoring = sqliteShell({restoredPath}, dump, &ok);
+    QVERIFY2(ok, restoring.constData());
+
+    qint64 caughtUp = 0;
+    QString error;
+    QVERIFY2(FoldedIndexCatchUp::run(db, 1, &error, &caughtUp), qPrintable(error));
+    QCOMPARE(caughtUp, 4);
+    QCOMPARE(FoldedIndexCatchUp::pending(db), 0);
+    // The first catch-up of the restored file runs when the program opens it.
+    for (const QString &folder : {dir.path(), restored.path()}) {
+        const QSqlDatabase archive = Database::connection(folder, DbFile::Arch, &error);
+        QVERIFY2(archive.isValid(), qPrintable(error));
+        QCOMPARE(FoldedIndexCatchUp::pending(archive), 0);
+        QCOMPARE(indexedRows(archive, QStringLiteral("عياده الاسنان"), folded), QList<int>{added});
+        QCOMPARE(indexedRows(archive, QStringLiteral("مدرسه"), folded), QList<int>{first});
+        QCOMPARE(indexedRows(archive, QStringLiteral("مستشفي"), folded), QList<int>{});
+        QCOMPARE(indexedRows(archive, QStringLiteral("مخزن"), folded), QList<int>{});
+        QCOMPARE(indexedRows(archive, QStringLiteral("اجازه مرضيه"), pages), QList<int>{firstPage});
+        QCOMPARE(indexedRows(archive, QStringLiteral("عقدايجار"), squeezed), QList<int>{addedPage});
+        QCOMPARE(indexedRows(archive, QStringLiteral("شهاده"), pages), QList<int>{});
+        QVERIFY(indexIntact(archive));
+        QVERIFY(QSqlQuery(archive).exec(QStringLiteral("INSERT INTO %1 (%1) VALUES ('integrity-check')").arg(squeezed)));
+
+        // The program's own writes to the restored file are folded at once again.
+        QSqlQuery write(archive);
+        QVERIFY(write.exec(QStringLiteral("UPDATE FILESERVER SET m3 = 'مَكْتَبَة' WHERE n1 = 3")));
+        QCOMPARE(indexedRows(archive, QStringLiteral("مكتبه"), folded), QList<int>{added});
+        QCOMPARE(FoldedIndexCatchUp::pending(archive), 0);
     }
-    QSqlDatabase::removeDatabase(name);
-    QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM FILESERVER WHERE n1 = 5")).toInt(), 0);
 }
 
 void tst_Database::connectionPerThread()
