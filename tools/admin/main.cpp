@@ -1,11 +1,15 @@
 // marqelo-admin: the administrators' command-line program. One executable with subcommands:
 //   marqelo-admin audit --home DIR [--volume N] [--since D/M/YYYY] [--json]
+//   marqelo-admin backup --home DIR --to FOLDER
+//   marqelo-admin verify-backup FOLDER
+//   marqelo-admin restore FOLDER --to DIR
 //   marqelo-admin help [COMMAND], marqelo-admin COMMAND --help
 // Messages are Arabic or English after the locale (AdminTexts). Exit status 0 on success, 1 when
 // a command has findings, 2 when it could not run or the arguments are wrong.
 
 #include "AdminTexts.h"
 #include "AuditCommand.h"
+#include "BackupCommand.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -18,13 +22,19 @@ QString overview()
 {
     return AdminTexts::pick("Usage: marqelo-admin COMMAND [OPTIONS]\n"
                             "Commands:\n"
-                            "  audit   check the archive's stored files against their digests\n"
-                            "  help    this text, or a command's (marqelo-admin help audit)\n"
+                            "  audit          check the archive's stored files against their digests\n"
+                            "  backup         back up the installation into a backup folder\n"
+                            "  verify-backup  check a backup against its manifest\n"
+                            "  restore        lay out an installation from a backup\n"
+                            "  help           this text, or a command's (marqelo-admin help audit)\n"
                             "Each command takes --help.\n",
                             QStringLiteral("الاستعمال: marqelo-admin COMMAND [OPTIONS]\n"
                                            "الأوامر:\n"
-                                           "  audit   تدقيق ملفات الأرشيف المحفوظة ببصماتها\n"
-                                           "  help    هذا النص، أو نص أمر (marqelo-admin help audit)\n"
+                                           "  audit          تدقيق ملفات الأرشيف المحفوظة ببصماتها\n"
+                                           "  backup         نسخ التثبيت احتياطيا في مجلد نسخ احتياطي\n"
+                                           "  verify-backup  فحص نسخة احتياطية ببصماتها\n"
+                                           "  restore        إنشاء تثبيت من نسخة احتياطية\n"
+                                           "  help           هذا النص، أو نص أمر (marqelo-admin help audit)\n"
                                            "يقبل كل أمر الوسيط --help.\n"));
 }
 
@@ -46,9 +56,22 @@ int main(int argc, char *argv[])
     const QString command = arguments.takeFirst();
     if (command == QLatin1String("audit"))
         return AuditCommand::run(arguments);
+    if (command == QLatin1String("backup"))
+        return BackupCommand::backup(arguments);
+    if (command == QLatin1String("verify-backup"))
+        return BackupCommand::verify(arguments);
+    if (command == QLatin1String("restore"))
+        return BackupCommand::restore(arguments);
     if (command == QLatin1String("help") || command == QLatin1String("--help") || command == QLatin1String("-h")) {
-        if (!arguments.isEmpty() && arguments.first() == QLatin1String("audit"))
+        const QString topic = arguments.isEmpty() ? QString() : arguments.first();
+        if (topic == QLatin1String("audit"))
             return show(stdout, AuditCommand::help(), 0);
+        if (topic == QLatin1String("backup"))
+            return show(stdout, BackupCommand::backupHelp(), 0);
+        if (topic == QLatin1String("verify-backup"))
+            return show(stdout, BackupCommand::verifyHelp(), 0);
+        if (topic == QLatin1String("restore"))
+            return show(stdout, BackupCommand::restoreHelp(), 0);
         return show(stdout, overview(), 0);
     }
     return show(stderr,
