@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 #include <sys/stat.h>
 
 #include "ArchiveBackup.h"
@@ -271,6 +274,131 @@ private slots:
             const BackupRestore::Verification v = BackupRestore::verify(generation);
             QVERIFY2(v.error.isEmpty() && v.findings.isEmpty(), qPrintable(generation));
         }
+    }
+
+    // Four workstations keep adding cards (each with a file, through the real copy program)
+    // while the backup runs: the restored archive holds every card it holds whole, with its
+    // stored file, and its counter where its last card is, so numbering goes on without reuse.
+    void backupWhileCardsAreAdded()
+    {
+        Installation in;
+        makeInstallation(in, 2);
+        QVERIFY(DataFiles::writeNumber(in.dataDir() + QStringLiteral("/CDSize.da~"), 100'000'000));
+        QVERIFY(DataFiles::writeLockByte(in.dataDir() + QStringLiteral("/LK.txt"), 'A'));
+        QVERIFY(QFile::copy(qEnvironmentVariable("MARQELO_BIN_DIR") + QStringLiteral("/movrel"), in.home() + QStringLiteral("/COM/movrel")));
+        const QString stop = in.home() + QStringLiteral("/stop");
+        std::vector<std::unique_ptr<QProcess>> workstations;
+        QMap<QString, QByteArray> sources;
+        for (int k = 1; k <= 4; ++k) {
+            const QString file = in.home() + QStringLiteral("/in/ملف%1.txt").arg(k);
+            sources.insert(QFileInfo(file).fileName(), QByteArray("bytes of workstation ").repeated(k * 50));
+            QVERIFY(write(file, sources.value(QFileInfo(file).fileName())));
+            auto process = std::make_unique<QProcess>();
+            process->setStandardErrorFile(QProcess::nullDevice()); // "already archived in card ..." notices
+            process->start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                                  QStringLiteral("i=0; while [ ! -e \"$1\" ]; do i=$((i+1)); "
+                                                                 "\"$2\" store \"$3\" \"$4\" \"$5\" \"w$6-$i\" \"$7\" >/dev/null || exit 1; done"),
+                                                  QStringLiteral("sh"), stop, QCoreApplication::applicationDirPath() + QStringLiteral("/card_adder"),
+                                                  in.home(), in.dataDir(), in.serverDir(), QString::number(k), file});
+            QVERIFY(process->waitForStarted());
+            workstations.push_back(std::move(process));
+        }
+        const auto lastCard = [&] {
+            CDFSet set(in.dataDir());
+            return set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = 1")) && !set.isEOF() ? set.m_n9 : -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lastCard() >= 2 + 20, 60000);
+
+        QTemporaryDir backups;
+        const ArchiveBackup::Report report = ArchiveBackup::take(in.home(), backups.path());
+        const int atBackupEnd = lastCard();
+        QVERIFY(write(stop, "stop"));
+        for (auto &process : workstations) {
+            QVERIFY(process->waitForFinished(120000));
+            QCOMPARE(process->exitCode(), 0);
+        }
+        QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+        QVERIFY2(report.warnings.isEmpty(), qPrintable(report.warnings.join(QLatin1Char('\n'))));
+
+        QTemporaryDir parent;
+        const QString target = parent.filePath(QStringLiteral("restored"));
+        const BackupRestore::Restored restored = BackupRestore::restore(backups.path(), target);
+        QVERIFY2(restored.error.isEmpty(), qPrintable(restored.error));
+        const QString dataDir = InstallLayout::defaultDataDir(target);
+        QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SELECT n9, (SELECT MAX(n1) FROM FILESERVER WHERE sn <> 1) FROM FILESERVER WHERE sn = 1")) && query.next());
+        const int counter = query.value(0).toInt();
+        QCOMPARE(query.value(1).toInt(), counter);
+        QVERIFY(counter >= 2 + 8 && counter <= atBackupEnd);
+        QVERIFY(query.exec(QStringLiteral("SELECT n1, COUNT(*), SUM(n3 = 55), MAX(CASE WHEN n3 <> 55 THEN s5 END), "
+                                          "MAX(CASE WHEN n3 <> 55 THEN s7 END), MAX(CASE WHEN n3 <> 55 THEN n2 END) "
+                                          "FROM FILESERVER WHERE sn <> 1 AND n1 > 2 GROUP BY n1 ORDER BY n1")));
+        int cards = 0;
+        while (query.next()) {
+            ++cards;
+            const int card = query.value(0).toInt();
+            QCOMPARE(query.value(1).toInt(), 2); // its file and its text
+            QCOMPARE(query.value(2).toInt(), 1);
+            const QString name = query.value(3).toString();
+            const QString stored = InstallLayout::defaultServerDir(target) + QLatin1Char('/') + query.value(4).toString()
+                + QStringLiteral("/%1&%2&%3").arg(card).arg(query.value(5).toInt()).arg(name);
+            QVERIFY2(sources.contains(name), qPrintable(name));
+            QCOMPARE(read(stored), sources.value(name));
+        }
+        QCOMPARE(cards, counter - 2);
+    }
+
+    // A card committed just before the snapshot whose copy program has not stored its file
+    // yet: the backup waits for the copy instead of holding a card without its file.
+    void backupWaitsForTheCopiesOfCommittedCards()
+    {
+        Installation in;
+        makeInstallation(in, 2);
+        QVERIFY(DataFiles::writeNumber(in.dataDir() + QStringLiteral("/CDSize.da~"), 100'000'000));
+        QVERIFY(DataFiles::writeLockByte(in.dataDir() + QStringLiteral("/LK.txt"), 'A'));
+        QVERIFY(QFile::copy(qEnvironmentVariable("MARQELO_BIN_DIR") + QStringLiteral("/movrel"), in.home() + QStringLiteral("/COM/movrel")));
+        const QString file = in.home() + QStringLiteral("/in/متأخر.txt");
+        QVERIFY(write(file, "late bytes"));
+        QProcess held;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CARD_ADDER_STOP_AT"), QStringLiteral("Committed"));
+        held.setProcessEnvironment(env);
+        held.start(QCoreApplication::applicationDirPath() + QStringLiteral("/card_adder"),
+                   {QStringLiteral("store"), in.home(), in.dataDir(), in.serverDir(), QStringLiteral("late"), file});
+        QVERIFY(held.waitForStarted());
+        QByteArray heldSaid;
+        QTRY_VERIFY_WITH_TIMEOUT((heldSaid += held.readAllStandardOutput()).contains("at Committed"), 30000);
+
+        QTemporaryDir backups;
+        QProcess backup;
+        backup.setProcessChannelMode(QProcess::MergedChannels);
+        backup.start(QStringLiteral(MARQELO_ADMIN), {QStringLiteral("backup"), QStringLiteral("--home"), in.home(),
+                                                      QStringLiteral("--to"), backups.path()});
+        // Once Arch.db is copied (Classes.db is copied next), the copy program goes on.
+        const auto snapshotTaken = [&] {
+            for (const QString &name : QDir(backups.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+                if (QFileInfo::exists(backups.filePath(name + QStringLiteral("/DataBase/Classes.db"))))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(snapshotTaken(), 30000);
+        held.write("\n");
+        QVERIFY(held.waitForFinished(60000));
+        QVERIFY(backup.waitForFinished(120000));
+        const QByteArray said = backup.readAll();
+        QVERIFY2(backup.exitCode() == 0, said.constData());
+
+        QTemporaryDir parent;
+        const QString target = parent.filePath(QStringLiteral("restored"));
+        const BackupRestore::Restored restored = BackupRestore::restore(backups.path(), target);
+        QVERIFY2(restored.error.isEmpty(), qPrintable(restored.error));
+        CDFSet set(InstallLayout::defaultDataDir(target));
+        QVERIFY(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE s2 = 'late' AND n3 <> 55")));
+        QVERIFY(!set.isEOF());
+        QCOMPARE(read(InstallLayout::defaultServerDir(target) + QStringLiteral("/%1/%2&%3&%4").arg(set.m_s7).arg(set.m_n1).arg(set.m_n2).arg(set.m_s5)),
+                 QByteArray("late bytes"));
     }
 
     void damagedBackupIsNamedAndNotRestored_data()

@@ -12,12 +12,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -28,6 +30,10 @@
 #include <unistd.h>
 
 namespace {
+
+// How long a backup waits for the stored copies of cards its snapshot holds that the copy
+// program has not finished yet.
+constexpr qint64 LateCopyWaitMs = 60000;
 
 const QRegularExpression &generationName()
 {
@@ -180,6 +186,7 @@ public:
     }
 
     void noteFolder(const QString &folder) { m_folders.insert(folder); }
+    void setTotal(qint64 total) { m_total = total; }
 
 private:
     QString m_root;
@@ -317,6 +324,40 @@ QHash<QString, QByteArray> recordedDigests(const QString &snapshot)
     return digests;
 }
 
+// The names at the top of their volume ("Ser1/12&3&scan.jpg") of the snapshot's file items:
+// a stored file, or the folder of a folder item.
+QStringList storedNames(const QString &snapshot)
+{
+    static const QRegularExpression volumeName(QStringLiteral("^Ser[0-9]{1,9}$"));
+    QStringList names;
+    const QString name = QStringLiteral("marqelo|backup-items|") + snapshot;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(snapshot);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QSqlQuery query(db);
+        if (db.open() && query.exec(QStringLiteral("SELECT n1, n2, s5, s7 FROM FILESERVER WHERE sn <> 1 AND n3 <> 55"))) {
+            while (query.next()) {
+                const QString file = query.value(2).toString();
+                const QString volume = query.value(3).toString();
+                if (!volumeName.match(volume).hasMatch() || file.isEmpty() || file.contains(QLatin1Char('/')))
+                    continue;
+                names.append(QStringLiteral("%1/%2&%3&%4").arg(volume).arg(query.value(0).toInt()).arg(query.value(1).toInt()).arg(file));
+            }
+        }
+        query = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return names;
+}
+
+// The copy program's temporaries and lock files: no part of the archive.
+bool isCopyProgramTemporary(const QString &relative)
+{
+    return QFileInfo(relative).fileName().startsWith(QLatin1String(".movrel-"));
+}
+
 QString newGenerationName(const QString &folder)
 {
     QDateTime now = QDateTime::currentDateTimeUtc();
@@ -431,9 +472,17 @@ ArchiveBackup::Report ArchiveBackup::take(const QString &home, const QString &fo
     qint64 total = 0;
     for (const DbFile file : {DbFile::Classes, DbFile::Arch, DbFile::Users})
         total += QFileInfo(Database::filePath(dataDir, file)).size();
-    for (const Tree &tree : trees) {
+    // The files of one tree (or of one name inside it) to take.
+    const auto plan = [&](const Tree &tree, const QString &below) {
         QStringList skipped;
-        for (const QString &relative : filesBelow(tree.source, &skipped)) {
+        const QString top = below.isEmpty() ? tree.source : QDir(tree.source).filePath(below);
+        const QStringList found = QFileInfo(top).isFile() && !QFileInfo(top).isSymLink()
+            ? QStringList{QString()}
+            : filesBelow(top, &skipped);
+        for (const QString &inner : found) {
+            const QString relative = below.isEmpty() ? inner : inner.isEmpty() ? below : below + QLatin1Char('/') + inner;
+            if (isCopyProgramTemporary(relative))
+                continue;
             Planned p{QDir(tree.source).filePath(relative), tree.prefix + QLatin1Char('/') + relative, {}};
             if (!statFile(p.source, &p.stat)) {
                 skipped.append(p.source);
@@ -448,7 +497,7 @@ ArchiveBackup::Report ArchiveBackup::take(const QString &home, const QString &fo
         }
         for (const QString &path : skipped)
             report.warnings.append(QStringLiteral("لم ينسخ %1: ليس ملفا عاديا").arg(shown(path)));
-    }
+    };
 
     Writer writer(partial, progress, total);
     const QString dbFolder = QDir(partial).filePath(QStringLiteral("DataBase"));
@@ -470,7 +519,45 @@ ArchiveBackup::Report ArchiveBackup::take(const QString &home, const QString &fo
         writer.bytes += size;
         writer.step(size);
     }
-    const QHash<QString, QByteArray> recorded = recordedDigests(QDir(dbFolder).filePath(Database::fileName(DbFile::Arch)));
+    const QString snapshot = QDir(dbFolder).filePath(Database::fileName(DbFile::Arch));
+    const QHash<QString, QByteArray> recorded = recordedDigests(snapshot);
+
+    // The files are listed after the snapshot, so that they hold every copy stored by then.
+    for (const Tree &tree : trees)
+        plan(tree, {});
+    // A card stored just before the snapshot may still have its copy program at work: its
+    // copies are waited for a while (each appears whole, under its own name, once checked).
+    QSet<QString> listed;
+    for (const Planned &p : std::as_const(planned)) {
+        const QStringList parts = p.relative.split(QLatin1Char('/'));
+        if (parts.size() >= 3 && parts.constFirst() == QLatin1String("FileServer"))
+            listed.insert(parts.at(1) + QLatin1Char('/') + parts.at(2));
+    }
+    QStringList awaited;
+    for (const QString &name : storedNames(snapshot)) {
+        if (!listed.contains(name))
+            awaited.append(name);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (!awaited.isEmpty()) {
+        for (qsizetype i = awaited.size() - 1; i >= 0; --i) {
+            if (QFileInfo::exists(QDir(serverDir).filePath(awaited.at(i)))) {
+                // A folder item's copies are all there once its copy program's lock file is gone.
+                const QString folderItem = QDir(serverDir).filePath(awaited.at(i));
+                if (QFileInfo(folderItem).isDir()
+                    && !QDir(folderItem).entryList({QStringLiteral(".movrel-*")}, QDir::Files | QDir::Hidden).isEmpty())
+                    continue;
+                plan(trees.constLast(), awaited.at(i));
+                awaited.removeAt(i);
+            }
+        }
+        if (awaited.isEmpty() || waited.elapsed() > LateCopyWaitMs)
+            break;
+        QThread::msleep(100);
+    }
+    for (const QString &name : std::as_const(awaited))
+        report.warnings.append(QStringLiteral("الملف المحفوظ %1 غير موجود في خادم الملفات").arg(name));
 
     // The small files, read whole every time.
     QList<std::pair<QString, QString>> small{{InstallLayout::pathsFile(home), QStringLiteral("COM/pathes.txt")}};
@@ -487,6 +574,7 @@ ArchiveBackup::Report ArchiveBackup::take(const QString &home, const QString &fo
         writer.add(relative, digest);
     }
 
+    writer.setTotal(total);
     for (const Planned &p : std::as_const(planned)) {
         const QString below = p.relative.startsWith(QLatin1String("FileServer/")) ? p.relative.mid(11) : QString();
         const QByteArray recordedDigest = below.isEmpty() ? QByteArray() : recorded.value(below);
@@ -497,21 +585,18 @@ ArchiveBackup::Report ArchiveBackup::take(const QString &home, const QString &fo
         if (unchanged && writer.link(QDir(earlier).filePath(p.relative), p.relative, p.stat.size)) {
             digest = was->sha256;
         } else {
-            if (!writer.copy(p.source, p.relative, &digest))
-                return abandon(writer.error);
+            if (!writer.copy(p.source, p.relative, &digest)) {
+                // Removed since it was listed (its item taken off a card): no part of the archive now.
+                if (QFileInfo::exists(p.source) || QFileInfo::exists(writer.target(p.relative)))
+                    return abandon(writer.error);
+                report.warnings.append(QStringLiteral("لم ينسخ الملف %1: حذف أثناء النسخ").arg(shown(p.source)));
+                continue;
+            }
             if (!recordedDigest.isEmpty() && recordedDigest != digest)
                 report.warnings.append(QStringLiteral("الملف %1 لا يطابق بصمته المسجلة").arg(shown(p.source)));
         }
         writer.add(p.relative, digest);
         writer.addSource(p.relative, {p.stat.size, p.stat.mtime, digest});
-    }
-    // Stored files the snapshot's rows name that were not there to take.
-    QSet<QString> taken;
-    for (const Planned &p : std::as_const(planned))
-        taken.insert(p.relative);
-    for (auto it = recorded.constBegin(); it != recorded.constEnd(); ++it) {
-        if (!taken.contains(QStringLiteral("FileServer/") + it.key()))
-            report.warnings.append(QStringLiteral("الملف المحفوظ %1 غير موجود في خادم الملفات").arg(it.key()));
     }
 
     const QString sourcesPath = QDir(partial).filePath(sourcesFileName());
