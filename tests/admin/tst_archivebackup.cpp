@@ -2,6 +2,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -470,6 +471,37 @@ private slots:
         QVERIFY(!QFileInfo::exists(QFileInfo(target.path()).dir().filePath(QStringLiteral("outside.txt"))));
         QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/outside.txt")));
         QCOMPARE(admin({QStringLiteral("restore"), backups.path(), QStringLiteral("--to"), target.path()}, &said), 2);
+    }
+
+    // A backup folder or a restore target on a disk that fills up: a clear message naming the
+    // file, no backup counted as made, nothing left of the one cut short.
+    void fullDiskIsReportedAndLeavesNothing()
+    {
+        Installation in;
+        makeInstallation(in, 1);
+        QByteArray big(2 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < big.size(); ++i)
+            big[i] = char(i * 7919 % 251);
+        QVERIFY(write(in.serverDir() + QStringLiteral("/Ser1/1&9&كبير.bin"), big));
+        QTemporaryDir small;
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=1m"), QStringLiteral("tmpfs"), small.path()});
+        if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+            QSKIP("a small file system is needed (mount, as root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {small.path()}); });
+
+        const ArchiveBackup::Report report = ArchiveBackup::take(in.home(), small.path());
+        QVERIFY(report.generation.isEmpty());
+        QVERIFY2(report.error.contains(QStringLiteral("تعذر")), qPrintable(report.error));
+        QCOMPARE(QDir(small.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+        QVERIFY(ArchiveBackup::latestGeneration(small.path()).isEmpty());
+
+        QTemporaryDir backups;
+        QVERIFY(ArchiveBackup::take(in.home(), backups.path()).error.isEmpty());
+        const BackupRestore::Restored restored = BackupRestore::restore(backups.path(), small.filePath(QStringLiteral("restored")));
+        QVERIFY2(restored.error.contains(QStringLiteral("تعذر")), qPrintable(restored.error));
+        QCOMPARE(QDir(small.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
     }
 
     void restoreRefusesAFolderThatIsNotEmpty()
