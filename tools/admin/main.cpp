@@ -3,6 +3,7 @@
 //   marqelo-admin backup --home DIR --to FOLDER
 //   marqelo-admin verify-backup FOLDER
 //   marqelo-admin restore FOLDER --to DIR
+//   marqelo-admin export --home DIR --to FOLDER --user NAME --password-file FILE [--from D/M/YYYY] [--to-date D/M/YYYY] [--class CODE]
 //   marqelo-admin help [COMMAND], marqelo-admin COMMAND --help
 // Messages are Arabic or English after the locale (AdminTexts). Exit status 0 on success, 1 when
 // a command has findings, 2 when it could not run or the arguments are wrong.
@@ -10,6 +11,7 @@
 #include "AdminTexts.h"
 #include "AuditCommand.h"
 #include "BackupCommand.h"
+#include "ExportCommand.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -26,6 +28,7 @@ QString overview()
                             "  backup         back up the installation into a backup folder\n"
                             "  verify-backup  check a backup against its manifest\n"
                             "  restore        lay out an installation from a backup\n"
+                            "  export         export the cards a user may search in open forms\n"
                             "  help           this text, or a command's (marqelo-admin help audit)\n"
                             "Each command takes --help.\n",
                             QStringLiteral("الاستعمال: marqelo-admin COMMAND [OPTIONS]\n"
@@ -34,6 +37,7 @@ QString overview()
                                            "  backup         نسخ التثبيت احتياطيا في مجلد نسخ احتياطي\n"
                                            "  verify-backup  فحص نسخة احتياطية ببصماتها\n"
                                            "  restore        إنشاء تثبيت من نسخة احتياطية\n"
+                                           "  export         تصدير البطاقات التي يحق للمستخدم البحث فيها بصيغ مفتوحة\n"
                                            "  help           هذا النص، أو نص أمر (marqelo-admin help audit)\n"
                                            "يقبل كل أمر الوسيط --help.\n"));
 }
@@ -62,6 +66,8 @@ int main(int argc, char *argv[])
         return BackupCommand::verify(arguments);
     if (command == QLatin1String("restore"))
         return BackupCommand::restore(arguments);
+    if (command == QLatin1String("export"))
+        return ExportCommand::run(arguments);
     if (command == QLatin1String("help") || command == QLatin1String("--help") || command == QLatin1String("-h")) {
         const QString topic = arguments.isEmpty() ? QString() : arguments.first();
         if (topic == QLatin1String("audit"))
@@ -72,6 +78,8 @@ int main(int argc, char *argv[])
             return show(stdout, BackupCommand::verifyHelp(), 0);
         if (topic == QLatin1String("restore"))
             return show(stdout, BackupCommand::restoreHelp(), 0);
+        if (topic == QLatin1String("export"))
+            return show(stdout, ExportCommand::help(), 0);
         return show(stdout, overview(), 0);
     }
     return show(stderr,
