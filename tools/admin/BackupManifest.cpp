@@ -69,7 +69,7 @@ QList<BackupManifest::Entry> BackupManifest::parse(const QByteArray &bytes, QStr
     return entries;
 }
 
-QString BackupManifest::pathProblem(const QString &path)
+QString BackupManifest::relativePathProblem(const QString &path)
 {
     if (const QString problem = ContainedFile::nameProblem(path); !problem.isEmpty())
         return problem;
@@ -80,6 +80,14 @@ QString BackupManifest::pathProblem(const QString &path)
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
             return QStringLiteral("المسار %1 يحوي جزءا غير مقبول").arg(path);
     }
+    return {};
+}
+
+QString BackupManifest::pathProblem(const QString &path)
+{
+    if (const QString problem = relativePathProblem(path); !problem.isEmpty())
+        return problem;
+    const QStringList parts = path.split(QLatin1Char('/'));
     static const QStringList tops{QStringLiteral("COM"), QStringLiteral("DataBase"), QStringLiteral("FileServer")};
     if (parts.size() < 2 || !tops.contains(parts.constFirst()))
         return QStringLiteral("المسار %1 خارج أجزاء النسخة الاحتياطية").arg(path);

@@ -32,4 +32,6 @@ public:
     // holding "." or empty parts, characters no file name should hold (ContainedFile), or
     // outside the parts a backup holds (COM/, DataBase/, FileServer/). Empty when it can.
     static QString pathProblem(const QString &path);
+    // The same without the parts of a backup: any relative path that stays inside its folder.
+    static QString relativePathProblem(const QString &path);
 };

@@ -2,6 +2,7 @@
 
 #include "AdminTexts.h"
 #include "CardExport.h"
+#include "CardImport.h"
 #include "LoginService.h"
 #include "PathsRecord.h"
 #include "InstallLayout.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <optional>
 
 namespace ExportCommand {
 
@@ -47,6 +49,96 @@ QString help()
             "حالة الخروج: 0 تم التصدير، 1 تم مع تنبيهات، 2 لم يصدر شيء.\n"));
 }
 
+namespace {
+
+// The user named, logged in with the first line of the password file; none with the reason
+// printed.
+std::optional<LoginUser> logIn(const QString &home, const QString &user, const QString &passwordFile)
+{
+    QFile file(passwordFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        print(stderr, AdminTexts::pick("Cannot read the password file: ", QStringLiteral("تعذرت قراءة ملف كلمة السر: "))
+                          + file.errorString() + QLatin1Char('\n'));
+        return std::nullopt;
+    }
+    QByteArray line = file.readLine(4096);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    const QString dataDir = PathsRecord::read(InstallLayout::pathsFile(home)).field(PathsRecord::DataDir);
+    const LoginResult login = LoginService::check(dataDir, user, QString::fromUtf8(line));
+    if (login.status != LoginResult::Status::Ok) {
+        print(stderr, AdminTexts::pick("Login refused: ", QStringLiteral("رفض الدخول: ")) + login.message + QLatin1Char('\n'));
+        return std::nullopt;
+    }
+    return login.user;
+}
+
+} // namespace
+
+QString importHelp()
+{
+    return AdminTexts::pick("Usage: marqelo-admin import --home DIR --from FOLDER --user NAME --password-file FILE\n"
+                            "Reads an export (marqelo-admin export) into the installation: every card a new card with its\n"
+                            "files and texts, classes matched by code or made. An export with a changed or missing file is\n"
+                            "refused; a card whose names lead out of its folder is left out.\n"
+                            "Exit status: 0 imported, 1 imported with warnings, 2 nothing imported.\n",
+                            QStringLiteral("الاستعمال: marqelo-admin import --home DIR --from FOLDER --user NAME --password-file FILE\n"
+                                           "يقرأ تصديرا (marqelo-admin export) إلى التثبيت: كل بطاقة بطاقة جديدة بملفاتها ونصوصها،\n"
+                                           "والأصناف تطابق برموزها أو تنشأ. يرفض تصدير فيه ملف متغير أو مفقود، وتترك بطاقة\n"
+                                           "تخرج أسماؤها من مجلدها.\n"
+                                           "حالة الخروج: 0 تم الاستيراد، 1 تم مع تنبيهات، 2 لم يستورد شيء.\n"));
+}
+
+int runImport(const QStringList &arguments)
+{
+    QString home, from, user, passwordFile;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            print(stdout, importHelp());
+            return 0;
+        }
+        if (i + 1 >= arguments.size()) {
+            print(stderr, AdminTexts::pick("%1 needs a value", QStringLiteral("يحتاج %1 إلى قيمة")).arg(argument) + QLatin1Char('\n') + importHelp());
+            return 2;
+        }
+        const QString value = arguments.at(++i);
+        if (argument == QLatin1String("--home")) {
+            home = value;
+        } else if (argument == QLatin1String("--from")) {
+            from = value;
+        } else if (argument == QLatin1String("--user")) {
+            user = value;
+        } else if (argument == QLatin1String("--password-file")) {
+            passwordFile = value;
+        } else {
+            print(stderr, AdminTexts::pick("Unknown argument: ", QStringLiteral("وسيط غير معروف: ")) + argument + QLatin1Char('\n') + importHelp());
+            return 2;
+        }
+    }
+    if (home.isEmpty() || from.isEmpty() || user.isEmpty() || passwordFile.isEmpty()) {
+        print(stderr, AdminTexts::pick("--home, --from, --user and --password-file are required",
+                                       QStringLiteral("الوسائط --home و --from و --user و --password-file مطلوبة"))
+                          + QLatin1Char('\n') + importHelp());
+        return 2;
+    }
+    const QString homeDir = QDir(home).absolutePath();
+    const std::optional<LoginUser> login = logIn(homeDir, user, passwordFile);
+    if (!login)
+        return 2;
+    const CardImport::Report report = CardImport::run(homeDir, *login, QDir(from).absolutePath());
+    if (!report.error.isEmpty()) {
+        print(stderr, AdminTexts::pick("Not imported: ", QStringLiteral("لم يتم الاستيراد: ")) + report.error + QLatin1Char('\n'));
+        return 2;
+    }
+    for (const QString &warning : report.warnings)
+        print(stdout, AdminTexts::pick("warning\t", QStringLiteral("تنبيه\t")) + warning + QLatin1Char('\n'));
+    print(stdout, AdminTexts::pick("%1 cards, %2 items imported\n", QStringLiteral("استوردت %1 بطاقة، %2 عنصرا\n"))
+                      .arg(report.cards)
+                      .arg(report.items));
+    return report.warnings.isEmpty() ? 0 : 1;
+}
+
 int run(const QStringList &arguments)
 {
     QString home, to, user, passwordFile, classCode;
@@ -82,23 +174,11 @@ int run(const QStringList &arguments)
     if (home.isEmpty() || to.isEmpty() || user.isEmpty() || passwordFile.isEmpty())
         return usage(AdminTexts::pick("--home, --to, --user and --password-file are required",
                                       QStringLiteral("الوسائط --home و --to و --user و --password-file مطلوبة")));
-    QFile file(passwordFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        print(stderr, AdminTexts::pick("Cannot read the password file: ", QStringLiteral("تعذرت قراءة ملف كلمة السر: "))
-                          + file.errorString() + QLatin1Char('\n'));
-        return 2;
-    }
-    QByteArray line = file.readLine(4096);
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
     const QString homeDir = QDir(home).absolutePath();
-    const QString dataDir = PathsRecord::read(InstallLayout::pathsFile(homeDir)).field(PathsRecord::DataDir);
-    const LoginResult login = LoginService::check(dataDir, user, QString::fromUtf8(line));
-    if (login.status != LoginResult::Status::Ok) {
-        print(stderr, AdminTexts::pick("Login refused: ", QStringLiteral("رفض الدخول: ")) + login.message + QLatin1Char('\n'));
+    const std::optional<LoginUser> login = logIn(homeDir, user, passwordFile);
+    if (!login)
         return 2;
-    }
-    const CardExport::Report report = CardExport::run(homeDir, login.user, QDir(to).absolutePath(), options);
+    const CardExport::Report report = CardExport::run(homeDir, *login, QDir(to).absolutePath(), options);
     if (!report.error.isEmpty()) {
         print(stderr, AdminTexts::pick("Not exported: ", QStringLiteral("لم يتم التصدير: ")) + report.error + QLatin1Char('\n'));
         return 2;

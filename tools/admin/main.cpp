@@ -3,6 +3,7 @@
 //   marqelo-admin backup --home DIR --to FOLDER
 //   marqelo-admin verify-backup FOLDER
 //   marqelo-admin restore FOLDER --to DIR
+//   marqelo-admin import --home DIR --from FOLDER --user NAME --password-file FILE
 //   marqelo-admin export --home DIR --to FOLDER --user NAME --password-file FILE [--from D/M/YYYY] [--to-date D/M/YYYY] [--class CODE]
 //   marqelo-admin help [COMMAND], marqelo-admin COMMAND --help
 // Messages are Arabic or English after the locale (AdminTexts). Exit status 0 on success, 1 when
@@ -29,6 +30,7 @@ QString overview()
                             "  verify-backup  check a backup against its manifest\n"
                             "  restore        lay out an installation from a backup\n"
                             "  export         export the cards a user may search in open forms\n"
+                            "  import         read such an export into an installation\n"
                             "  help           this text, or a command's (marqelo-admin help audit)\n"
                             "Each command takes --help.\n",
                             QStringLiteral("الاستعمال: marqelo-admin COMMAND [OPTIONS]\n"
@@ -38,6 +40,7 @@ QString overview()
                                            "  verify-backup  فحص نسخة احتياطية ببصماتها\n"
                                            "  restore        إنشاء تثبيت من نسخة احتياطية\n"
                                            "  export         تصدير البطاقات التي يحق للمستخدم البحث فيها بصيغ مفتوحة\n"
+                                           "  import         استيراد مثل هذا التصدير إلى تثبيت\n"
                                            "  help           هذا النص، أو نص أمر (marqelo-admin help audit)\n"
                                            "يقبل كل أمر الوسيط --help.\n"));
 }
@@ -68,6 +71,8 @@ int main(int argc, char *argv[])
         return BackupCommand::restore(arguments);
     if (command == QLatin1String("export"))
         return ExportCommand::run(arguments);
+    if (command == QLatin1String("import"))
+        return ExportCommand::runImport(arguments);
     if (command == QLatin1String("help") || command == QLatin1String("--help") || command == QLatin1String("-h")) {
         const QString topic = arguments.isEmpty() ? QString() : arguments.first();
         if (topic == QLatin1String("audit"))
@@ -80,6 +85,8 @@ int main(int argc, char *argv[])
             return show(stdout, BackupCommand::restoreHelp(), 0);
         if (topic == QLatin1String("export"))
             return show(stdout, ExportCommand::help(), 0);
+        if (topic == QLatin1String("import"))
+            return show(stdout, ExportCommand::importHelp(), 0);
         return show(stdout, overview(), 0);
     }
     return show(stderr,
