@@ -60,8 +60,9 @@ int main(int argc, char *argv[])
     paths.setField(PathsRecord::ServerDir, server);
     paths.write(InstallLayout::pathsFile(home));
 
-    // The rows: three items a card, the first two of each card stored copies while there are
-    // megabytes left to write.
+    // The rows: three items a card, a stored copy of 1 MB for each while there are megabytes
+    // left to write.
+    {
     QSqlDatabase db = Database::connection(data, DbFile::Arch);
     QRandomGenerator random(7);
     const int files = int(megabytes);
@@ -89,15 +90,17 @@ int main(int argc, char *argv[])
     }
     QSqlQuery(db).exec(QStringLiteral("UPDATE FILESERVER SET n9 = %1 WHERE sn = 1").arg(1 + (rows - 1) / 3));
     db.commit();
+    insert = QSqlQuery();
+    }
     Database::closeThreadConnections();
 
     QTemporaryDir out;
+    QDir().mkpath(out.filePath(QStringLiteral("cp")));
     QElapsedTimer clock;
     clock.start();
     QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cp -r \"$1\" \"$2\" \"$3\" && sync"), QStringLiteral("sh"),
                                              data, server, out.filePath(QStringLiteral("cp"))});
     const double copy = seconds(clock);
-    QDir().mkpath(out.filePath(QStringLiteral("cp")));
     const ArchiveBackup::Report first = ArchiveBackup::take(home, out.filePath(QStringLiteral("backups")));
     const double firstTime = seconds(clock);
     const ArchiveBackup::Report second = ArchiveBackup::take(home, out.filePath(QStringLiteral("backups")));

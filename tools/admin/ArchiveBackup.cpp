@@ -243,7 +243,9 @@ bool snapshotDatabases(const QString &dataDir, const QString &targetDir, QString
 {
     sqlite3 *source = nullptr;
     const QByteArray arch = QFile::encodeName(Database::filePath(dataDir, DbFile::Arch));
-    if (sqlite3_open_v2(arch.constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // Read-write though it only reads: a journal left by a workstation that died must be rolled
+    // back before the file can be read, and a read-only connection cannot.
+    if (sqlite3_open_v2(arch.constData(), &source, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqliteFailed(source, error, QStringLiteral("تعذر فتح قاعدة البيانات %1").arg(shown(QFile::decodeName(arch))));
         sqlite3_close(source);
         return false;
