@@ -32,8 +32,11 @@
 namespace {
 
 // How long a backup waits for the stored copies of cards its snapshot holds that the copy
-// program has not finished yet.
+// program has not finished yet: at most LateCopyWaitMs in all, and no longer than
+// QuietWaitMs after the last copy appeared or a copy program was seen at work (a file the
+// archive lost is not waited for the whole time).
 constexpr qint64 LateCopyWaitMs = 60000;
+constexpr qint64 QuietWaitMs = 5000;
 
 const QRegularExpression &generationName()
 {
@@ -542,7 +545,19 @@ ArchiveBackup::Report ArchiveBackup::take(const QString &home, const QString &fo
     }
     QElapsedTimer waited;
     waited.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    // A copy program at work holds a lock file in each volume folder it writes to.
+    const auto copyProgramAtWork = [&] {
+        for (const QString &volume : QDir(serverDir).entryList({QStringLiteral("Ser*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (!QDir(QDir(serverDir).filePath(volume)).entryList({QStringLiteral(".movrel-*.lock")}, QDir::Files | QDir::Hidden).isEmpty())
+                return true;
+        }
+        return false;
+    };
     while (!awaited.isEmpty()) {
+        if (copyProgramAtWork())
+            quiet.restart();
         for (qsizetype i = awaited.size() - 1; i >= 0; --i) {
             if (QFileInfo::exists(QDir(serverDir).filePath(awaited.at(i)))) {
                 // A folder item's copies are all there once its copy program's lock file is gone.
@@ -552,9 +567,10 @@ ArchiveBackup::Report ArchiveBackup::take(const QString &home, const QString &fo
                     continue;
                 plan(trees.constLast(), awaited.at(i));
                 awaited.removeAt(i);
+                quiet.restart();
             }
         }
-        if (awaited.isEmpty() || waited.elapsed() > LateCopyWaitMs)
+        if (awaited.isEmpty() || waited.elapsed() > LateCopyWaitMs || quiet.elapsed() > QuietWaitMs)
             break;
         QThread::msleep(100);
     }

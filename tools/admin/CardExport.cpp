@@ -25,6 +25,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,7 +74,7 @@ public:
         QFile out;
         if (!open(relative, out))
             return false;
-        if (out.write(bytes) != bytes.size() || !out.flush() || !DurableFile::flushData(out.handle(), out.fileName()))
+        if (out.write(bytes) != bytes.size() || !out.flush())
             return fail(QStringLiteral("تعذرت كتابة الملف %1: %2").arg(shown(out.fileName()), out.errorString()));
         entries.append({relative, Sha256::hexOf(bytes)});
         return true;
@@ -93,8 +95,8 @@ public:
         }
         if (got < 0)
             return fail(QStringLiteral("تعذرت قراءة الملف %1: %2").arg(shown(in.fileName()), in.errorString()));
-        if (!out.flush() || !DurableFile::flushData(out.handle(), out.fileName()))
-            return fail(QStringLiteral("تعذر حفظ الملف %1 على القرص: %2").arg(shown(out.fileName()), out.errorString()));
+        if (!out.flush())
+            return fail(QStringLiteral("تعذرت كتابة الملف %1: %2").arg(shown(out.fileName()), out.errorString()));
         *digest = sha.hex();
         *size = in.pos();
         entries.append({relative, *digest});
@@ -103,8 +105,17 @@ public:
         return true;
     }
 
+    // Tens of thousands of small files: one flush of the whole file system (syncfs) puts their
+    // data and names on the disk at once, where a flush of each would take minutes; the
+    // folders are flushed after it all the same.
     bool flushFolders()
     {
+        const int fd = ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::syncfs(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!synced)
+            return fail(QStringLiteral("تعذر حفظ التصدير %1 على القرص: %2").arg(shown(m_root), QString::fromLocal8Bit(std::strerror(errno))));
         for (const QString &folder : std::as_const(m_folders)) {
             if (!DurableFile::flushFolder(folder))
                 return fail(QStringLiteral("تعذر حفظ المجلد %1 على القرص").arg(shown(folder)));
@@ -381,12 +392,13 @@ CardExport::Report CardExport::run(const QString &home, const LoginUser &user, c
     }
     std::sort(out.entries.begin(), out.entries.end(),
               [](const BackupManifest::Entry &a, const BackupManifest::Entry &b) { return a.path < b.path; });
-    if (!DurableFile::replace(QDir(folder).filePath(BackupManifest::fileName()), BackupManifest::format(out.entries), &error)) {
-        report.error = error;
-        return report;
-    }
+    // The manifest last, once everything it names is on the disk.
     if (!out.flushFolders()) {
         report.error = out.error;
+        return report;
+    }
+    if (!DurableFile::replace(QDir(folder).filePath(BackupManifest::fileName()), BackupManifest::format(out.entries), &error)) {
+        report.error = error;
         return report;
     }
     report.files = out.files;
