@@ -1,9 +1,9 @@
 // The backup of an installation beside `cp -r` of the same folders, in the same run: a first
 // backup, a second one with nothing changed, and the export of the cards in items per second.
 //   marqelo-backup-bench [MEGABYTES [ROWS [CARDS_EXPORTED]]]   (defaults 1024, 1000000, 10000)
-// The files are MEGABYTES of stored copies of 1 MB average in volume Ser1; ROWS item rows in
-// Arch.db (texts of about 200 characters); the export covers the first CARDS_EXPORTED cards'
-// rows (their stored copies are the files above).
+// The files are MEGABYTES stored copies of 1 MB in volume Ser1, one per file item; ROWS item
+// rows in Arch.db (texts of about 200 characters; the rows past the files are text items); the
+// export covers the first CARDS_EXPORTED cards.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,8 +68,9 @@ int main(int argc, char *argv[])
     const int files = int(megabytes);
     db.transaction();
     QSqlQuery insert(db);
+    // Rows past the stored copies are texts, which have no file: every file item has its copy.
     insert.prepare(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s1, s2, s5, s6, s7, m3, d1) "
-                                  "VALUES (?, ?, 1, '@1@', 'بطاقة', ?, 'إيجار', 'Ser1', ?, '2024-01-05T00:00:00')"));
+                                  "VALUES (?, ?, ?, '@1@', 'بطاقة', ?, 'إيجار', 'Ser1', ?, '2024-01-05T00:00:00')"));
     QByteArray block(1 << 20, Qt::Uninitialized);
     for (int i = 0; i < rows; ++i) {
         const int card = 1 + i / 3;
@@ -77,7 +78,8 @@ int main(int argc, char *argv[])
         const QString name = QStringLiteral("وثيقة %1.pdf").arg(i);
         insert.addBindValue(card);
         insert.addBindValue(item);
-        insert.addBindValue(name);
+        insert.addBindValue(i < files ? 1 : 55);
+        insert.addBindValue(i < files ? name : QString());
         insert.addBindValue(QStringLiteral("مستشفى الأمل، عقد إيجار رقم %1 ").arg(i).repeated(5));
         insert.exec();
         if (i < files) {
