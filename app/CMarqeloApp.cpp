@@ -3,9 +3,12 @@
 #include "TextOnlyButtonsStyle.h"
 
 #include "OcrBackground.h"
+#include "OcrEngineLoader.h"
+#include "OcrReader.h"
 
 #include "BrowserAddress.h"
-#include "CBrow.h"
+#include "BrowserLoader.h"
+#include "BrowserPlugin.h"
 #include "CCardDlg.h"
 #include "CClassPickerDlg.h"
 #include "CFileInfoDlg.h"
@@ -27,15 +30,29 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
 const QString kDefaultBrowserAddress = QStringLiteral("https://www.wikipedia.org/");
 }
 
+int &CMarqeloApp::beforeApplication(int &argc)
+{
+    // The web engine, loaded as a plugin once the application exists, draws with a Qt Quick
+    // scene graph on OpenGL, which is chosen before the application is made (the engine does
+    // it itself only when linked). Its shared OpenGL context is made when the plugin is loaded
+    // (BrowserLoader): made here, it would load the OpenGL drivers at every start.
+    if (qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        qputenv("QSG_RHI_BACKEND", "opengl");
+    return argc;
+}
+
 CMarqeloApp::CMarqeloApp(int &argc, char **argv)
-    : QApplication(argc, argv)
+    : QApplication(beforeApplication(argc), argv)
     , m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+    , m_pluginDir(applicationDirPath())
+    , m_browser(std::make_unique<BrowserLoader>(m_pluginDir))
 {
     setApplicationName(QStringLiteral("marqelo"));
     setApplicationDisplayName(QStringLiteral("Marqelo"));
@@ -48,7 +65,7 @@ CMarqeloApp::CMarqeloApp(int &argc, char **argv)
 CMarqeloApp::~CMarqeloApp()
 {
     m_ocr.reset(); // stops the reading; the picture being read goes back to the queue
-    delete m_mainFrame;
+    delete m_mainFrame; // it lets go of the class picker and the file-information window first
     delete m_classPicker;
     delete m_fileInfoDlg;
 }
@@ -117,16 +134,42 @@ bool CMarqeloApp::initInstance(int *exitCode)
 {
     *exitCode = 0;
     m_profile = std::make_unique<Profile>(Profile::defaultPath());
+    if (!buildFrame())
+        return false; // login cancelled: end with status 0, nothing written
 
+    m_textTool = m_profile->readTextTool();
+    m_nJpegQuality = m_profile->readJpegQuality();
+
+    // The workspace bar comes back as it was at the last close once the window is visible.
+    m_mainFrame->showAtStart(m_profile->readMaximized());
+    // Pictures are read on a thread of their own; the status bar shows how far it got.
+    // The engine's library is loaded when the first picture waits, from the program's folder.
+    m_ocr = std::make_unique<OcrBackground>(m_strDataDir, m_strServerDir, [folder = m_pluginDir](QString *error) {
+        return OcrEngineLoader::create(folder, error);
+    });
+    connect(m_ocr.get(), &OcrBackground::progressChanged, m_mainFrame, &CMainFrame::setOcrStatus);
+    m_ocr->start();
+    if (CurrentUser.showHelp)
+        openHelpPage();
+    for (const QString &file : std::as_const(m_commandLineFiles))
+        openDocumentFile(file);
+    return true;
+}
+
+bool CMarqeloApp::buildFrame()
+{
     m_mainFrame = new CMainFrame(m_strAppDir, m_strDataDir, *m_profile, CurrentUser);
-    // The class picker belongs to the application for the whole run; it reads CurrentUser
-    // when it is filled, so it may exist before the login.
-    m_classPicker = new CClassPickerDlg(m_strDataDir, CurrentUser);
+    // The class picker serves the card; it reads CurrentUser when it is filled, so it may
+    // exist before the login. The application keeps it, but on the screen it is a window of
+    // the frame's (of the card dialog's, once that exists): it stays above its owner and goes
+    // with it, so that leaving the frame ends the program even while the picker is open.
+    m_classPicker = new CClassPickerDlg(m_strDataDir, CurrentUser, m_mainFrame);
     m_classPicker->hide();
     m_mainFrame->setServerDir(m_strServerDir);
     m_mainFrame->setClassPicker(m_classPicker);
-    // One file-information window for the whole run, shown by the report and basket views.
-    m_fileInfoDlg = new CFileInfoDlg();
+    // One file-information window per frame, shown by the report and basket views; a window
+    // of the frame's for the same reason.
+    m_fileInfoDlg = new CFileInfoDlg(m_mainFrame);
     m_fileInfoDlg->hide();
     m_mainFrame->setFileInfoDialog(m_fileInfoDlg);
     m_mainFrame->setViewerSettings(&m_textTool, &m_nJpegQuality);
@@ -135,24 +178,58 @@ bool CMarqeloApp::initInstance(int *exitCode)
     if (!m_mainFrame->create()) {
         delete m_mainFrame;
         m_mainFrame = nullptr;
-        return false; // login cancelled: end with status 0, nothing written
+        delete m_classPicker;
+        m_classPicker = nullptr;
+        delete m_fileInfoDlg;
+        m_fileInfoDlg = nullptr;
+        return false;
     }
     connect(m_mainFrame, &CMainFrame::closing, this, &CMarqeloApp::writeProfile);
+    return true;
+}
 
-    m_textTool = m_profile->readTextTool();
-    m_nJpegQuality = m_profile->readJpegQuality();
-
-    // The workspace bar comes back as it was at the last close once the window is visible.
+void CMarqeloApp::switchUser()
+{
+    // What the user leaving has open goes with him: his document windows (pictures with
+    // unsaved work are asked about first; cancelling keeps everything), the card and its
+    // dialogs, the workspace bar with his received files, memos and reminders, and every
+    // command state that follows his rights. A new frame is built for the one who logs in. The
+    // application stays, with its folders, settings and the reading of pictures.
+    CMainFrame *leaving = m_mainFrame;
+    if (!leaving || !leaving->prepareToClose())
+        return;
+    CClassPickerDlg *leavingPicker = m_classPicker;
+    CFileInfoDlg *leavingInfo = m_fileInfoDlg;
+    // Closing the login dialog must not end the program while no main window is on the screen.
+    const bool quitOnClose = quitOnLastWindowClosed();
+    setQuitOnLastWindowClosed(false);
+    leaving->hide();
+    const bool loggedIn = buildFrame();
+    setQuitOnLastWindowClosed(quitOnClose);
+    if (!loggedIn) {
+        // The login was cancelled: the user who was there goes on where he left off.
+        m_mainFrame = leaving;
+        m_classPicker = leavingPicker;
+        m_fileInfoDlg = leavingInfo;
+        leaving->show();
+        leaving->activateWindow();
+        return;
+    }
+    // Deleted once the events now under way, which may still come from them, are done.
+    leaving->deleteLater();
+    leavingPicker->deleteLater();
+    leavingInfo->deleteLater();
     m_mainFrame->showAtStart(m_profile->readMaximized());
-    // Pictures are read on a thread of their own; the status bar shows how far it got.
-    m_ocr = std::make_unique<OcrBackground>(m_strDataDir, m_strServerDir);
-    connect(m_ocr.get(), &OcrBackground::progressChanged, m_mainFrame, &CMainFrame::setOcrStatus);
-    m_ocr->start();
+    if (m_ocr)
+        connect(m_ocr.get(), &OcrBackground::progressChanged, m_mainFrame, &CMainFrame::setOcrStatus);
     if (CurrentUser.showHelp)
         openHelpPage();
-    for (const QString &file : std::as_const(m_commandLineFiles))
-        openDocumentFile(file);
-    return true;
+}
+
+void CMarqeloApp::setPluginFolder(const QString &folder)
+{
+    m_pluginDir = folder;
+    m_browser = std::make_unique<BrowserLoader>(folder);
 }
 
 void CMarqeloApp::setUrlOpener(UrlOpener opener)
@@ -182,27 +259,37 @@ void CMarqeloApp::registerCommands()
                   [this] { return CurrentUser.isGranted(Permission::Constant); }});
     commands.add({CommandId::TextEditor, QStringLiteral("محرر النصوص"), QStringLiteral("محرر النصوص"),
                   [this] { startTextEditor(); }, {}});
+    commands.add({CommandId::HelpPage, QStringLiteral("دليل الاستخدام"), QStringLiteral("دليل استخدام البرنامج"),
+                  [this] { openHelpPage(); }, {}});
+    // Run once the command that asked for it has returned: the frame it came from is replaced.
+    commands.add({CommandId::SwitchUser, QStringLiteral("تبديل المستخدم..."), QStringLiteral("تبديل المستخدم"),
+                  [this] { QTimer::singleShot(0, this, &CMarqeloApp::switchUser); }, {}});
 }
 
 void CMarqeloApp::setUpBrowserWindows()
 {
     const auto create = [this](const QString &address) -> QWidget * {
-        if (const QString refusal = CBrow::prepareEngine(); !refusal.isEmpty()) {
-            QMessageBox::warning(m_mainFrame, QStringLiteral("Marqelo"), refusal);
+        QString error;
+        BrowserPlugin *browser = m_browser->plugin(&error);
+        if (browser)
+            error = browser->prepareEngine();
+        if (!error.isEmpty()) {
+            QMessageBox::warning(m_mainFrame, QStringLiteral("Marqelo"), error);
             return nullptr;
         }
         // The address the window opens on, as the next window's start address.
         m_strBrowserAddress = address;
-        return new CBrow(address, [this](const AttachmentRow &row) {
+        return browser->createWindow(address, [this](const AttachmentRow &row) {
             CCardDlg *card = m_mainFrame->cardDialog();
             if (!card)
                 return BrowserAddress::noCardText();
             return card->appendAttachments({row}) ? QString() : card->handOverRefusal();
         });
     };
-    const auto savePage = [](QWidget *window) {
-        if (auto *browser = qobject_cast<CBrow *>(window))
-            browser->savePageIntoCard();
+    const auto savePage = [this](QWidget *window) {
+        QString error;
+        if (BrowserPlugin *browser = m_browser->plugin(&error))
+            browser->savePageIntoCard(window);
     };
     m_mainFrame->setBrowserWindows({create, savePage});
 }

@@ -10,6 +10,7 @@
 #include "Profile.h"
 #include "ReportRequest.h"
 
+class BrowserLoader;
 class CClassPickerDlg;
 class CFileInfoDlg;
 class CMainFrame;
@@ -50,6 +51,10 @@ public:
     // an application took the file.
     using UrlOpener = std::function<bool(const QUrl &)>;
     void setUrlOpener(UrlOpener opener);
+    // The folder of the libraries loaded when first needed (the browser's, when a browser
+    // window is asked for; the picture reader's, when a picture waits to be read): the
+    // program's own folder unless set otherwise (tests run from another folder).
+    void setPluginFolder(const QString &folder);
 
     // Folders, fixed for the whole run.
     QString m_strAppDir;
@@ -77,11 +82,20 @@ public:
     int m_nJpegQuality = 90;
 
 private:
+    // What must be set before the QApplication is made; returns argc.
+    static int &beforeApplication(int &argc);
+    // A main frame with its class picker and file-information window; its creation runs the
+    // login. False, with nothing of it left, when the login was cancelled.
+    bool buildFrame();
+    // «تبديل المستخدم»: the frame of the user leaving is closed (asking about unsaved pictures)
+    // and the login runs again; a cancelled login gives the same user his frame back.
+    void switchUser();
     void registerCommands();
     void writeProfile();
     void runSettingsDialog(QWidget *parent);
     void startTextEditor();
-    // Browser windows: the frame opens them, the application makes them (it links the web engine).
+    // Browser windows: the frame opens them, the application makes them through the browser
+    // library, loaded when the first one is asked for.
     void setUpBrowserWindows();
     // The installation's help page "Read me.mht" in a new browser window.
     void openHelpPage();
@@ -89,8 +103,12 @@ private:
     std::unique_ptr<Profile> m_profile;
     QStringList m_commandLineFiles; // absolute paths, opened once the frame is shown
     UrlOpener m_openUrl;
+    QString m_pluginDir;
+    std::unique_ptr<BrowserLoader> m_browser; // loads the web engine on first use only
     CMainFrame *m_mainFrame = nullptr; // owned
     std::unique_ptr<OcrBackground> m_ocr; // reads queued pictures while the application runs
-    CClassPickerDlg *m_classPicker = nullptr; // owned; modeless, hidden until the card dialog asks
-    CFileInfoDlg *m_fileInfoDlg = nullptr;    // owned; modeless, hidden until a view shows a picture
+    // Owned here, shown as windows of the frame; modeless, hidden until the card dialog asks and
+    // until a view shows a picture.
+    CClassPickerDlg *m_classPicker = nullptr;
+    CFileInfoDlg *m_fileInfoDlg = nullptr;
 };

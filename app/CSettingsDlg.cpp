@@ -206,6 +206,8 @@ void CSettingsDlg::buildGrid()
     m_sources->verticalHeader()->hide();
     m_sources->setSelectionMode(QAbstractItemView::SingleSelection);
     m_sources->setColumnChoices(KindColumn, QStringList{QString()} + SystemSettings::kindChoices());
+    // Folders read and are typed left to right: "/office/fax" would read "office/fax/".
+    m_sources->setColumnLeftToRight(FolderColumn);
 
     QHeaderView *header = m_sources->horizontalHeader();
     header->setMinimumSectionSize(30);

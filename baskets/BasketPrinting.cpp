@@ -1,5 +1,9 @@
 #include "BasketPrinting.h"
 
+#include "ReportPrinting.h"
+#include "WorkProgress.h"
+
+
 #include <QDir>
 #include <QFontMetrics>
 #include <QImageReader>
@@ -26,11 +30,17 @@ QRect pictureRect(QSize pictureSize, QSizeF deviceDpi, QSize pageSize, int top)
     return {(pageSize.width() - w) / 2, top, w, h};
 }
 
-void drawPages(QPainter &painter, QPagedPaintDevice &device, const QStringList &pictures, QStringList *failed)
+void drawPages(QPainter &painter, QPagedPaintDevice &device, const QStringList &pictures, QStringList *failed,
+               WorkProgress *progress)
 {
     const QSize page(device.width(), device.height());
     const QSizeF deviceDpi(device.logicalDpiX(), device.logicalDpiY());
     for (qsizetype index = 0; index < pictures.size(); ++index) {
+        if (progress) {
+            progress->advance(index, ReportPrinting::pageText(index + 1, pictures.size()));
+            if (progress->isCancelled())
+                return;
+        }
         if (index > 0)
             device.newPage();
         const QString shown = QDir::toNativeSeparators(pictures[index]);

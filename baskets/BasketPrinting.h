@@ -6,6 +6,7 @@
 
 class QPagedPaintDevice;
 class QPainter;
+class WorkProgress;
 
 // The printed pages of the image basket: one page per picture, its path as a line of text at
 // the top left and the picture below it, as wide as the printable area (its height follows
@@ -21,7 +22,8 @@ QRect pictureRect(QSize pictureSize, QSizeF deviceDpi, QSize pageSize, int top);
 
 // Draws one page per picture on the painter's paged device (already begun), in order; a
 // picture that cannot be read leaves its page with the path only and is named in *failed.
+// With progress, each page is a step and a cancel there draws no further page.
 void drawPages(QPainter &painter, QPagedPaintDevice &device, const QStringList &pictures,
-               QStringList *failed = nullptr);
+               QStringList *failed = nullptr, WorkProgress *progress = nullptr);
 
 } // namespace BasketPrinting

@@ -3,13 +3,15 @@
 #include "BasketAnnotation.h"
 #include "ContainedFile.h"
 #include "ThumbnailMaker.h"
+#include "ThumbnailStore.h"
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QThread>
 
-BasketThumbnailer::BasketThumbnailer(QObject *parent, int threads)
+BasketThumbnailer::BasketThumbnailer(QObject *parent, int threads, ThumbnailStore *store)
     : QObject(parent)
+    , m_store(store ? store : &ThumbnailStore::shared())
 {
     qRegisterMetaType<BasketThumbnail>();
     for (int i = 0; i < qMax(1, threads); ++i) {
@@ -88,10 +90,23 @@ void BasketThumbnailer::run()
         // The decoders open the file by its name: it is checked once more right before, as the
         // record's file may have been exchanged for a link or a pipe since it was resolved.
         const bool usable = ContainedFile::recheck(job.path).isEmpty();
-        const ThumbnailMaker::Decoded decoded =
-            usable ? ThumbnailMaker::decode(job.path, ThumbnailMaker::ThumbnailSize) : ThumbnailMaker::Decoded{};
-        result.decoded = decoded.originalSize.isValid() && !decoded.image.isNull();
-        result.thumbnail = ThumbnailMaker::compose(decoded.image, ThumbnailMaker::ThumbnailSize);
+        const ThumbnailStore::Version version{result.stamp.size, result.stamp.modifiedNs};
+        const QImage kept = usable && result.stamp.size >= 0
+                                ? m_store->find(job.path, version, ThumbnailMaker::ThumbnailSize)
+                                : QImage();
+        if (!kept.isNull()) {
+            result.decoded = true;
+            result.thumbnail = kept;
+        } else {
+            const ThumbnailMaker::Decoded decoded =
+                usable ? ThumbnailMaker::decode(job.path, ThumbnailMaker::ThumbnailSize) : ThumbnailMaker::Decoded{};
+            result.decoded = decoded.originalSize.isValid() && !decoded.image.isNull();
+            result.thumbnail = ThumbnailMaker::compose(decoded.image, ThumbnailMaker::ThumbnailSize);
+            // Kept only for the version it was made from: a picture the capture program is
+            // still writing is decoded again once it is whole.
+            if (result.decoded && result.stamp.size >= 0 && BasketFileStamp::of(job.path) == result.stamp)
+                m_store->store(job.path, version, ThumbnailMaker::ThumbnailSize, result.thumbnail);
+        }
         result.annotation = usable ? BasketAnnotation::read(job.path) : QString();
         {
             QMutexLocker lock(&m_mutex);

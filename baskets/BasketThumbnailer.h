@@ -15,6 +15,7 @@
 #include <vector>
 
 class QThread;
+class ThumbnailStore;
 
 // What the basket view shows of one picture file: its thumbnail and its basket annotation.
 struct BasketThumbnail
@@ -40,7 +41,9 @@ class BasketThumbnailer final : public QObject
     Q_DISABLE_COPY_MOVE(BasketThumbnailer)
 
 public:
-    explicit BasketThumbnailer(QObject *parent = nullptr, int threads = 2);
+    // Thumbnails are kept in store (ThumbnailStore::shared() when none is given), so that a
+    // file version is decoded once, also across windows and runs.
+    explicit BasketThumbnailer(QObject *parent = nullptr, int threads = 2, ThumbnailStore *store = nullptr);
     ~BasketThumbnailer() override; // stop(), waiting as long as it takes
 
     // path as the basket's reader resolved it (canonical, inside the basket): anything else
@@ -72,5 +75,6 @@ private:
     QList<Job> m_queue;
     int m_busy = 0;
     bool m_quit = false;
+    ThumbnailStore *m_store;
     std::vector<std::unique_ptr<QThread>> m_threads;
 };

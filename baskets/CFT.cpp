@@ -2,6 +2,7 @@
 
 #include "QuestionBox.h"
 #include "CGridCtrl.h"
+#include "CProgressDlg.h"
 #include "CTransferDlg.h"
 #include "DesktopOpener.h"
 #include "FolderSheetLoader.h"
@@ -442,8 +443,10 @@ void CFT::printChosen()
 
 QString CFT::printTo(QPrinter *printer, const QStringList &paths)
 {
-    return ReportPrinting::printFiles(*printer, printer->printerName(), printer->docName(), paths,
-                                      m_spoolerProgram);
+    CProgressDlg progress(ReportPrinting::PrintCaption, this);
+    const QString problems = ReportPrinting::printFiles(*printer, printer->printerName(), printer->docName(), paths,
+                                                        m_spoolerProgram, &ReportPrinting::drawPages, &progress);
+    return problems + PrintTarget::cancelledFile(*printer, progress.isCancelled());
 }
 
 void CFT::showMessage(const QString &text)

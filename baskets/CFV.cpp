@@ -5,6 +5,7 @@
 #include "BasketPrinting.h"
 #include "CCardDlg.h"
 #include "CGridCtrl.h"
+#include "CProgressDlg.h"
 #include "CTransferDlg.h"
 #include "CViewPrintPreview.h"
 #include "PrintTarget.h"
@@ -521,8 +522,10 @@ QString CFV::printTo(QPrinter *printer)
 
 QString CFV::printTo(QPrinter *printer, const QStringList &paths)
 {
-    return ReportPrinting::printFiles(*printer, printer->printerName(), printer->docName(), paths, m_spoolerProgram,
-                                      &BasketPrinting::drawPages);
+    CProgressDlg progress(ReportPrinting::PrintCaption, this);
+    const QString problems = ReportPrinting::printFiles(*printer, printer->printerName(), printer->docName(), paths,
+                                                        m_spoolerProgram, &BasketPrinting::drawPages, &progress);
+    return problems + PrintTarget::cancelledFile(*printer, progress.isCancelled());
 }
 
 void CFV::printSelected(const QStringList &paths)

@@ -1,6 +1,8 @@
 // The image basket window on a large basket: 5,000 index records of A4-sized scans.
 //  1. Time from opening the window to the newest page shown with its 12 thumbnails, beside the
-//     time the report window takes to show the same 12 pictures.
+//     time the report window takes to show the same 12 pictures; then both windows opened
+//     again (five times, the median), their thumbnails kept (in a cache folder of the run's
+//     own) from the first time.
 //  2. The longest time the interface thread went without running its event loop while a
 //     capture program appends 100 records (and their pictures) within one second.
 //  3. The same longest time for a text basket whose 300 text files are gone, from opening the
@@ -18,6 +20,7 @@
 #include "ReportLoader.h"
 #include "ReportRequest.h"
 #include "ThumbnailMaker.h"
+#include "ThumbnailStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +32,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <unistd.h>
@@ -89,6 +93,8 @@ int main(int argc, char *argv[])
             records = qMax(PageRows, args[i + 1].toInt());
 
     QTemporaryDir root;
+    // A cache of its own, empty at the start: the first opening decodes every picture.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
     const QString basketDir = root.filePath(QStringLiteral("basket"));
     QDir().mkpath(basketDir);
     QStringList samples;
@@ -118,28 +124,31 @@ int main(int argc, char *argv[])
     doc.m_strBasketIndex = QStringLiteral("scan.idx");
     doc.m_strBasketTitle = QStringLiteral("bench");
 
-    // 1a. The basket window.
-    qint64 basketMs = 0;
-    {
+    // 1a. The basket window; 1c. opened again, its thumbnails kept from the first opening.
+    const auto openBasket = [&] {
         QElapsedTimer clock;
         clock.start();
         CFV basket(root.path(), root.path(), user, doc);
         basket.resize(900, 700);
         basket.show();
-        basket.start();
+        // Before the start: kept thumbnails are ready within a fraction of a millisecond.
         int thumbnails = 0;
         QObject::connect(basket.thumbnailer(), &BasketThumbnailer::ready, &basket,
                          [&](const BasketThumbnail &) { ++thumbnails; });
-        basketMs = runUntil(clock, [&] { return thumbnails >= PageRows; });
+        basket.start();
+        runUntil(clock, [&] { return thumbnails >= PageRows; });
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
         if (basket.imageGrid()->rowCount() != PageRows)
             std::fprintf(stderr, "basket shows %d rows\n", basket.imageGrid()->rowCount());
-    }
+        return ms;
+    };
+    const double basketMs = openBasket();
+    const qint64 keptBytes = ThumbnailStore::shared().bytesHeld();
 
-    // 1b. The report window with the same 12 pictures.
-    qint64 reportMs = 0;
+    // 1b. The report window with the same 12 pictures; 1d. opened again.
+    const QString dataDir = root.filePath(QStringLiteral("DataBase"));
+    const QString serverDir = root.filePath(QStringLiteral("FileServer"));
     {
-        const QString dataDir = root.filePath(QStringLiteral("DataBase"));
-        const QString serverDir = root.filePath(QStringLiteral("FileServer"));
         QDir().mkpath(dataDir);
         QDir().mkpath(serverDir + QStringLiteral("/Ser1"));
         QDir().mkpath(root.filePath(QStringLiteral("COM/ICONS")));
@@ -152,7 +161,8 @@ int main(int argc, char *argv[])
         rows.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = 1"));
         for (int i = 1; i <= PageRows; ++i) {
             const QString name = QStringLiteral("scan%1.jpg").arg(i);
-            linkOrCopy(samples.at(i - 1), QStringLiteral("%1/Ser1/%2&1&%3").arg(serverDir).arg(i).arg(name));
+            // Copies, as the archive stores them: other files than the basket's.
+            QFile::copy(samples.at(i - 1), QStringLiteral("%1/Ser1/%2&1&%3").arg(serverDir).arg(i).arg(name));
             rows.addNew();
             rows.m_n1 = i;
             rows.m_n2 = 1;
@@ -165,6 +175,8 @@ int main(int argc, char *argv[])
             rows.update();
         }
         rows.close();
+    }
+    const auto openReport = [&] {
         ReportRequest request;
         request.query = QStringLiteral("SELECT * FROM FILESERVER WHERE n1 > 0 ORDER BY n1, n2, sn");
         request.title = QStringLiteral("bench");
@@ -177,8 +189,20 @@ int main(int argc, char *argv[])
         bool finished = false;
         QObject::connect(report.loader(), &ReportLoader::passFinished, &app, [&] { finished = true; });
         report.start();
-        reportMs = runUntil(clock, [&] { return finished; });
-    }
+        runUntil(clock, [&] { return finished; });
+        return double(clock.nsecsElapsed()) / 1e6;
+    };
+    const double reportMs = openReport();
+    // Opened again five times each: the median, the machine being shared.
+    const auto median = [](auto open) {
+        QList<double> times;
+        for (int i = 0; i < 5; ++i)
+            times.append(open());
+        std::sort(times.begin(), times.end());
+        return times.at(times.size() / 2);
+    };
+    const double basketAgainMs = median(openBasket);
+    const double reportAgainMs = median(openReport);
 
     // 2. A capture program appends 100 records in one second while the window follows.
     qint64 longestStall = 0;
@@ -269,11 +293,13 @@ int main(int argc, char *argv[])
     }
 
     std::printf("records: %d\n"
-                "basket window, newest page with %d thumbnails: %lld ms\n"
-                "report window, the same %d pictures: %lld ms\n"
+                "basket window, newest page with %d thumbnails: %.1f ms; opened again (median of 5): %.1f ms (%.1f x faster)\n"
+                "report window, the same %d pictures: %.1f ms; opened again (median of 5): %.1f ms (%.1f x faster)\n"
+                "thumbnails kept of the basket page: %lld bytes\n"
                 "longest interface-thread stall while 100 records arrive in one second: %lld ms (top row %d)\n"
                 "text basket of %d gone texts: opening %lld ms, longest interface-thread stall through %d ticks: %lld ms\n",
-                records, PageRows, static_cast<long long>(basketMs), PageRows, static_cast<long long>(reportMs),
+                records, PageRows, basketMs, basketAgainMs, basketMs / qMax(basketAgainMs, 0.001), PageRows, reportMs,
+                reportAgainMs, reportMs / qMax(reportAgainMs, 0.001), static_cast<long long>(keptBytes),
                 static_cast<long long>(longestStall), shownAtEnd, GoneTexts, static_cast<long long>(textOpenMs), Ticks,
                 static_cast<long long>(textLongestStall));
     return 0;

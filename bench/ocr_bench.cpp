@@ -21,11 +21,14 @@
 //   marqelo-ocr-bench [--corpus DIR] [--letters N] [--jobs N] [--cli MODELS] [--configs LIST]
 //                     [--only TEXT] [--show N] [--throughput [--rounds N]] [--stop] [--memory] [--dump DIR]
 //
+// A corpus made with marqelo-ocr-corpus --held-out is set in fonts the readings were not
+// tuned on: read it after a change that helped on the default fonts, to see that it helps
+// there too.
 // --corpus reads pages made before (marqelo-ocr-corpus DIR); without it the corpus is made in
 // a temporary folder (4 letters, 120 pages; the fonts: see marqelo-ocr-corpus). --cli names
 // the command line's models, comma-separated (default Arabic,ara,Arabic+eng,ara+eng).
 // --configs names library readings separated by ";", each the chosen settings changed by
-// words: -orientation -denoise -background -deskew +upscale -threshold -junk +invert,
+// words: -orientation -denoise -background -deskew +upscale -threshold -junk -twins +invert,
 // grain=N (noise level from which pages are denoised),
 // ink=N noisyink=N (thresholds), lang=L, budget=N, or plain (every step off)
 // (default: "chosen" and each step off in turn). --only keeps the pages whose file name holds
@@ -209,6 +212,8 @@ OcrSettings settingsFrom(const QString &spec)
             settings.lowResolution = 200;
         else if (word == QLatin1String("-threshold"))
             settings.inkThreshold = 0;
+        else if (word == QLatin1String("-twins"))
+            settings.easternDigitTwins = false;
         else if (word == QLatin1String("+invert"))
             settings.invertedRetry = true;
         else if (word.startsWith(QLatin1String("grain=")))
@@ -505,7 +510,7 @@ int main(int argc, char **argv)
     const QCommandLineOption configsOption(QStringLiteral("configs"), QStringLiteral("library readings"), QStringLiteral("LIST"),
                                            QStringLiteral("chosen;chosen -orientation;chosen -denoise;chosen -background;"
                                                           "chosen -deskew;chosen +upscale;chosen -threshold;"
-                                                          "chosen -junk;chosen +invert;chosen lang=ara;chosen lang=Arabic+eng;"
+                                                          "chosen -junk;chosen -twins;chosen +invert;chosen lang=ara;chosen lang=Arabic+eng;"
                                                           "chosen lang=ara+eng;plain"));
     const QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("pages whose name holds TEXT"), QStringLiteral("TEXT"));
     const QCommandLineOption showOption(QStringLiteral("show"), QStringLiteral("print the texts of N pages"), QStringLiteral("N"), QStringLiteral("0"));

@@ -2,7 +2,8 @@
 //
 // Fills a new database folder with a million card item rows (Arabic and Latin words; file
 // names, keywords and descriptions, and long texts in m1 for text items), then runs the
-// general search of the search dialog (a phrase over s5, s6, m3 and m1, a date range, ten
+// general search of the search dialog (a phrase over s5, s6, m3, m1 and the card's name, notes
+// and editor s2, s3, s4, a date range, ten
 // permitted classes) for a rare and a common phrase, through the trigram index and as plain
 // LIKE, exact and with flexible Arabic matching (the phrase typed in another spelling, found
 // through the index of folded texts), and prints how long the first row and all rows take, and
@@ -10,11 +11,19 @@
 // (--page-texts of them are given a page of text, some holding a phrase found only there). --upgrade also times bringing the archive from
 // the version before the folded index to the current one (the index made and filled in
 // batches, as the first start after an update does); --refold times the upgrade from version 9,
-// which folds both folded indexes anew and makes the index of page texts without spaces. With
+// which folds both folded indexes anew and makes the index of page texts without spaces;
+// --card-fields times the first start after the upgrade that adds the card's fields to both
+// indexes of FILESERVER (both emptied and filled again in batches). With
 // flexible matching the page texts are searched as the reading is forgiven (spaces, a misread
 // letter): the phrase on pages only is printed on 5 pages and misread on 5 more.
 //
+// --ratios measures the two ratios the search is held to, with the index as the fill left it
+// and after the merge that the open of an upgraded file runs: the rare phrase beside the plain
+// FTS5 query on the same rows (a table of their texts made as FTS5 makes one), and the common
+// phrase flexible beside exact; each the median of 15 runs, every query on a new connection.
+//
 //   marqelo-search-bench [--rows N] [--page-texts N] [--dir FOLDER] [--keep] [--upgrade] [--refold]
+//                        [--card-fields] [--ratios [--only-ratios]]
 //
 // Without --dir the database lives in a temporary folder that is removed at the end.
 
@@ -40,6 +49,7 @@
 #include "CDFSet.h"
 #include "ClassificationStore.h"
 #include "Database.h"
+#include "FoldedIndexCatchUp.h"
 #include "SchemaMigrations.h"
 #include "SearchTextIndex.h"
 #include "SqlDialect.h"
@@ -369,6 +379,39 @@ bool timeRefold(const QString &dataDir)
     return true;
 }
 
+// Empties both indexes of FILESERVER and marks every row as waiting, as the schema steps that
+// make them anew over the card's fields and let any client write the tables leave an archive:
+// the index of the texts as stored waits for its fill, every row of the folded one for the
+// catch-up. Times the first start after it.
+bool timeCardFieldsFill(const QString &dataDir)
+{
+    QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
+    QSqlQuery query(db);
+    const QString waiting = FoldedIndexCatchUp::itemTable();
+    for (const QString &statement :
+         {QStringLiteral("INSERT INTO FILESERVER_fts (FILESERVER_fts) VALUES ('delete-all')"),
+          QStringLiteral("UPDATE marqelo_text_index_fill SET done = 0, last = (SELECT MAX(sn) FROM FILESERVER)"),
+          // The folded index follows its waiting table: emptied through it, then every row
+          // marked without this connection's own folding of marked rows.
+          QStringLiteral("DELETE FROM ") + waiting,
+          QStringLiteral("DROP TRIGGER temp.marqelo_fold_now_") + waiting,
+          QStringLiteral("INSERT INTO %1 (sn) SELECT sn FROM FILESERVER").arg(waiting)}) {
+        if (!query.exec(statement))
+            return fail(query.lastError().text());
+    }
+    if (!FoldedIndexCatchUp::attach(db))
+        return fail(QStringLiteral("the folding of marked rows could not be set up again"));
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    if (!SchemaMigrations::completeTextIndex(db, 1000, &error))
+        return fail(error);
+    print(QStringLiteral("card fields: both indexes of the item rows filled (the folded one caught up) in batches of 1000: %1 s")
+              .arg(double(timer.nsecsElapsed()) / 1e9, 0, 'f', 1));
+    printSizes(dataDir);
+    return true;
+}
+
 // Takes the archive back to the version before the folded index and times the upgrade.
 bool timeUpgrade(const QString &dataDir)
 {
@@ -408,6 +451,117 @@ bool timeUpgrade(const QString &dataDir)
     return true;
 }
 
+
+// How many segments each trigram index holds.
+void printSegments(const QString &dataDir)
+{
+    const QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
+    QStringList parts;
+    for (const QString &index : SchemaMigrations::mergedIndexTables())
+        parts.append(QStringLiteral("%1 %2").arg(index).arg(SchemaMigrations::indexSegments(db, index)));
+    print(QStringLiteral("segments: ") + parts.join(QLatin1String(", ")));
+}
+
+// The anchor: the same rows' texts in a plain FTS5 table of their own, made as FTS5 makes one
+// (one INSERT ... SELECT, the default detail, no merge asked for), with the trigram tokenizer
+// ignoring case as the archive's. Made once per database folder.
+bool makePlainIndex(const QString &dataDir)
+{
+    QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
+    if (db.tables().contains(QStringLiteral("bench_plain")))
+        return true;
+    QSqlQuery query(db);
+    QElapsedTimer timer;
+    timer.start();
+    if (!query.exec(QStringLiteral("CREATE VIRTUAL TABLE bench_plain USING fts5(s5, s6, m3, m1, tokenize='trigram case_sensitive 0')"))
+        || !query.exec(QStringLiteral("INSERT INTO bench_plain (rowid, s5, s6, m3, m1) SELECT sn, s5, s6, m3, m1 FROM FILESERVER")))
+        return fail(query.lastError().text());
+    query.exec(QStringLiteral("SELECT COUNT(DISTINCT segid) FROM bench_plain_idx"));
+    print(QStringLiteral("plain FTS5 table of the same rows made in %1 s, %2 segments")
+              .arg(timer.elapsed() / 1000.0, 0, 'f', 1)
+              .arg(query.next() ? query.value(0).toInt() : -1));
+    return true;
+}
+
+// The plain FTS5 query for phrase over those rows, reading every field of each row found.
+ReportRequest plainRequest(const QString &phrase)
+{
+    ReportRequest request;
+    request.query = QStringLiteral("SELECT f.* FROM bench_plain JOIN FILESERVER f ON f.sn = bench_plain.rowid "
+                                   "WHERE bench_plain MATCH ?");
+    request.params = {QLatin1Char('"') + QString(phrase).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"')};
+    return request;
+}
+
+double medianMs(const QString &dataDir, const ReportRequest &request, int repeats, int *rows)
+{
+    Database::closeThreadConnections(); // the same setup for every query: a new connection
+    QList<double> times;
+    for (int i = 0; i < repeats; ++i) {
+        if (const std::optional<Timing> timing = run(dataDir, request)) {
+            times.append(timing->allMs);
+            *rows = timing->rows;
+        }
+    }
+    if (times.isEmpty())
+        return 0;
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+// The two ratios the search is held to: the rare phrase through the archive's index beside
+// the plain FTS5 query on the same rows, and the common phrase flexible beside exact.
+void printRatios(const QString &dataDir, const QStringList &permitted, const QString &when)
+{
+    const auto archive = [&](const QString &phrase, bool flexible) {
+        ArchiveSearchInput input;
+        input.fromDate = QDate(2010, 1, 1);
+        input.toDate = QDate(2030, 12, 31);
+        input.phrase = phrase;
+        input.flexibleArabic = flexible;
+        input.pictureText = false;
+        return ArchiveQuery::compose(input, permitted, true).request;
+    };
+    constexpr int Repeats = 15;
+    int rows = 0;
+    int plainRows = 0;
+    const double plainRare = medianMs(dataDir, plainRequest(RarePhrase), Repeats, &plainRows);
+    const double rare = medianMs(dataDir, archive(RarePhrase, false), Repeats, &rows);
+    print(QStringLiteral("%1: rare phrase, exact, without page text: %2 ms (%3 rows); plain FTS5 on the same rows %4 ms "
+                         "(%5 rows): %6 x")
+              .arg(when).arg(rare, 0, 'f', 2).arg(rows).arg(plainRare, 0, 'f', 2).arg(plainRows)
+              .arg(plainRare > 0 ? rare / plainRare : 0, 0, 'f', 2));
+    const double plainCommon = medianMs(dataDir, plainRequest(CommonPhrase), Repeats, &plainRows);
+    const double exact = medianMs(dataDir, archive(CommonPhrase, false), Repeats, &rows);
+    int flexibleRows = 0;
+    const double flexible = medianMs(dataDir, archive(CommonPhraseTyped, true), Repeats, &flexibleRows);
+    print(QStringLiteral("%1: common phrase, without page text: exact %2 ms (%3 rows), flexible %4 ms (%5 rows): %6 x; "
+                         "plain FTS5 on the same rows %7 ms (%8 rows)")
+              .arg(when).arg(exact, 0, 'f', 2).arg(rows).arg(flexible, 0, 'f', 2).arg(flexibleRows)
+              .arg(exact > 0 ? flexible / exact : 0, 0, 'f', 2).arg(plainCommon, 0, 'f', 2).arg(plainRows));
+}
+
+// Lists every index for the merge, as the upgrade does for a file written before it, and
+// times the merge that the next open runs.
+bool timeMerge(const QString &dataDir)
+{
+    QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
+    QSqlQuery query(db);
+    for (const QString &index : SchemaMigrations::mergedIndexTables()) {
+        query.prepare(QStringLiteral("INSERT OR IGNORE INTO marqelo_index_merge (name) VALUES (?)"));
+        query.addBindValue(index);
+        if (!query.exec())
+            return fail(query.lastError().text());
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    if (!SchemaMigrations::completeTextIndex(db, 1000, &error))
+        return fail(error);
+    print(QStringLiteral("merge of the five indexes at the open after the upgrade: %1 s").arg(timer.elapsed() / 1000.0, 0, 'f', 1));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -428,7 +582,15 @@ int main(int argc, char *argv[])
                                          QStringLiteral("N"), QStringLiteral("50000"));
     const QCommandLineOption refoldOption(QStringLiteral("refold"),
                                           QStringLiteral("Also time the upgrade from version 9 (folding anew)."));
-    parser.addOptions({rowsOption, dirOption, keepOption, upgradeOption, pagesOption, refoldOption});
+    const QCommandLineOption cardFieldsOption(QStringLiteral("card-fields"),
+                                              QStringLiteral("Also time the fill after the card's fields joined the indexes."));
+    const QCommandLineOption ratiosOption(QStringLiteral("ratios"),
+                                          QStringLiteral("Also time the rare phrase beside plain FTS5 on the same rows and the "
+                                                         "common phrase flexible beside exact, before and after the merge of "
+                                                         "the indexes."));
+    const QCommandLineOption onlyRatiosOption(QStringLiteral("only-ratios"), QStringLiteral("Stop after --ratios."));
+    parser.addOptions({rowsOption, dirOption, keepOption, upgradeOption, pagesOption, refoldOption, cardFieldsOption,
+                       ratiosOption, onlyRatiosOption});
     parser.process(app);
 
     const int rows = parser.value(rowsOption).toInt();
@@ -470,12 +632,26 @@ int main(int argc, char *argv[])
         return 1;
     if (parser.isSet(refoldOption) && !timeRefold(dataDir))
         return 1;
+    if (parser.isSet(cardFieldsOption) && !timeCardFieldsFill(dataDir))
+        return 1;
 
     QStringList permitted;
     for (int code = 1; code <= 10; ++code)
         permitted.append(QString::number(code));
     const bool indexUsable = SearchTextIndex::isUsable(dataDir);
     print(QStringLiteral("index usable: %1").arg(indexUsable ? "yes" : "no"));
+    if (indexUsable && parser.isSet(ratiosOption)) {
+        if (!makePlainIndex(dataDir))
+            return 1;
+        printSegments(dataDir);
+        printRatios(dataDir, permitted, QStringLiteral("as filled"));
+        if (!timeMerge(dataDir))
+            return 1;
+        printSegments(dataDir);
+        printRatios(dataDir, permitted, QStringLiteral("merged"));
+        if (parser.isSet(onlyRatiosOption))
+            return 0;
+    }
 
     const std::array phrases{std::tuple{QStringLiteral("rare phrase"), RarePhrase, RarePhraseTyped},
                              std::tuple{QStringLiteral("common phrase"), CommonPhrase, CommonPhraseTyped},

@@ -1,71 +1,39 @@
-// Start-up benchmark: times (1) from the start of the program to the login dialog on the
-// screen and (2) from pressing OK in the login to the main window shown, on an installation
-// laid out by the setup program. Each measurement runs in a fresh process; the median of
-// the runs is reported.
+// Start-up benchmark: the time from the exec of a fresh process to its main window on the
+// screen, and to the end of the process once that window is closed, for marqelo (its own start
+// through marqelo-startup-child, built from the program's libraries) beside a plain Qt program
+// doing the same steps (marqelo-startup-plain: a login dialog with the password checked against
+// an Argon2id hash, a main window with menus, toolbars, a document area and a docking bar).
+// The runs alternate between the two in the same run of the benchmark; times are counted from
+// before the exec, so what the system does before main() (loading the shared libraries) is in
+// them. Medians are reported, with the libraries each had loaded when its window showed.
 //
 //   marqelo-startup-bench [--runs N]            (a temporary installation is made)
 //   marqelo-startup-bench --home DIR [--runs N] (password in MARQELO_DEMO_PASSWORD)
+//
+// Without a display the children run on Qt's offscreen platform.
 
-#include "CMainFrame.h"
-#include "CMarqeloApp.h"
+#include "PasswordHash.h"
+#include "StartupProbe.h"
 
-#include <QDialog>
+#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QLineEdit>
 #include <QProcess>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
+
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace {
 
-// One measured start inside this process; prints "<to login ms> <login to frame ms>".
-int measureOnce(const QByteArray &home, const QString &password)
+struct Run
 {
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray program = "marqelo";
-    QByteArray option = "--home";
-    QByteArray value = home;
-    char *argv[] = {program.data(), option.data(), value.data(), nullptr};
-    int argc = 3;
-    CMarqeloApp app(argc, argv);
-    QString error;
-    if (!app.construct(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    qint64 toLogin = -1;
-    qint64 okPressed = -1;
-    std::function<void()> answer = [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) {
-            QTimer::singleShot(0, answer);
-            return;
-        }
-        toLogin = clock.elapsed();
-        dialog->findChild<QLineEdit *>(QStringLiteral("edit1000"))->setText(QStringLiteral("MASTER"));
-        dialog->findChild<QLineEdit *>(QStringLiteral("edit1001"))->setText(password);
-        okPressed = clock.elapsed();
-        dialog->findChild<QPushButton *>(QStringLiteral("button1"))->click();
-    };
-    QTimer::singleShot(0, answer);
-    int exitCode = 0;
-    if (!app.initInstance(&exitCode))
-        return 1;
-    if (!QTest::qWaitForWindowExposed(app.mainFrame()))
-        return 1;
-    const qint64 shown = clock.elapsed();
-    std::printf("%lld %lld\n", static_cast<long long>(toLogin), static_cast<long long>(shown - okPressed));
-    return 0;
-}
+    double toLogin = 0; // ms from the exec
+    double toShown = 0;
+    double toExit = 0;
+    int libraries = 0;
+};
 
 bool makeInstallation(const QString &target, const QString &password)
 {
@@ -85,22 +53,63 @@ bool makeInstallation(const QString &target, const QString &password)
     return ok;
 }
 
-double median(std::vector<double> v)
+// One fresh process of program; false when it failed or said nothing of its window.
+bool measure(const QString &program, const QStringList &arguments, const QProcessEnvironment &env, Run *run)
 {
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProgram(program);
+    child.setArguments(arguments);
+    const long long start = StartupProbe::nowNs();
+    child.start();
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), child.readAllStandardError().constData());
+        return false;
+    }
+    const long long end = StartupProbe::nowNs();
+    run->toExit = double(end - start) / 1e6;
+    bool shown = false;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() >= 2 && parts[0] == "login")
+            run->toLogin = double(parts[1].toLongLong() - start) / 1e6;
+        if (parts.size() >= 3 && parts[0] == "shown") {
+            run->toShown = double(parts[1].toLongLong() - start) / 1e6;
+            run->libraries = parts[2].toInt();
+            shown = true;
+        }
+    }
+    if (!shown)
+        std::fprintf(stderr, "%s never showed its window\n", qPrintable(program));
+    return shown;
+}
+
+template<typename Field>
+double median(const std::vector<Run> &runs, Field field)
+{
+    std::vector<double> v;
+    for (const Run &r : runs)
+        v.push_back(double(field(r)));
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void print(const char *name, const std::vector<Run> &runs)
+{
+    std::printf("%-8s exec to login dialog %6.1f ms, to main window %6.1f ms, to exit %6.1f ms, %3.0f libraries\n",
+                name, median(runs, [](const Run &r) { return r.toLogin; }),
+                median(runs, [](const Run &r) { return r.toShown; }),
+                median(runs, [](const Run &r) { return r.toExit; }),
+                median(runs, [](const Run &r) { return r.libraries; }));
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc >= 3 && std::strcmp(argv[1], "--child") == 0)
-        return measureOnce(argv[2], qEnvironmentVariable("MARQELO_DEMO_PASSWORD"));
-
     QCoreApplication core(argc, argv);
     QString home;
-    int runs = 5;
+    int runs = 11;
     const QStringList args = core.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QStringLiteral("--home"))
@@ -120,25 +129,34 @@ int main(int argc, char *argv[])
         }
     }
     QTemporaryDir config; // keep the benchmark away from the user's own profile
-    std::vector<double> toLogin, toFrame;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MARQELO_DEMO_PASSWORD"), password);
+    env.insert(QStringLiteral("MARQELO_BENCH_HASH"), PasswordHash::hash(password));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    if (!env.contains(QStringLiteral("DISPLAY")) && !env.contains(QStringLiteral("WAYLAND_DISPLAY"))
+        && !env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString marqelo = bin + QStringLiteral("/marqelo-startup-child");
+    const QString plain = bin + QStringLiteral("/marqelo-startup-plain");
+    // One of each first, unmeasured: the files they read come into the page cache.
+    Run warm;
+    if (!measure(marqelo, {home}, env, &warm) || !measure(plain, {}, env, &warm))
+        return 1;
+    std::vector<Run> ours, theirs;
     for (int i = 0; i < runs; ++i) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("MARQELO_DEMO_PASSWORD"), password);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), home});
-        if (!child.waitForFinished(60000) || child.exitCode() != 0) {
-            std::fprintf(stderr, "run %d failed: %s\n", i, child.readAllStandardError().constData());
+        Run a, b;
+        if (!measure(marqelo, {home}, env, &a) || !measure(plain, {}, env, &b))
             return 1;
-        }
-        const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-        if (parts.size() != 2)
-            return 1;
-        toLogin.push_back(parts[0].toDouble());
-        toFrame.push_back(parts[1].toDouble());
+        ours.push_back(a);
+        theirs.push_back(b);
     }
-    std::printf("runs: %d\nstart-up to login dialog: median %.0f ms\nlogin to main window shown: median %.0f ms\n",
-                runs, median(toLogin), median(toFrame));
+    std::printf("runs: %d each, alternating\n", runs);
+    print("marqelo", ours);
+    print("plain Qt", theirs);
+    const double ratio = median(ours, [](const Run &r) { return r.toExit; })
+                         / std::max(1.0, median(theirs, [](const Run &r) { return r.toExit; }));
+    std::printf("marqelo / plain Qt, exec to exit: %.2f\n", ratio);
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "MovrelLauncher.h"
 #include "PendingCopyList.h"
 #include "QuestionBox.h"
+#include "CProgressDlg.h"
 #include "CardDescriptionFill.h"
 
 const QString CCardDlg::ConfirmDeleteQuestion = QStringLiteral("متأكد من حذف البطاقة");
@@ -33,6 +34,8 @@ const QString CCardDlg::SaveText = QStringLiteral("حفظ");
 const QString CCardDlg::BusyMessage = QStringLiteral("البطاقة مشغولة بحفظ بطاقة، أعد الطلب بعد انتهاء الحفظ");
 const QString CCardDlg::AddedNote = QStringLiteral("أضيفت البطاقة رقم %1");
 const QString CCardDlg::SavedNote = QStringLiteral("حُفظت تعديلات البطاقة رقم %1");
+const QString CCardDlg::StoreProgressCaption = QStringLiteral("حفظ ملفات البطاقة");
+const QString CCardDlg::EnterTextCaption = QStringLiteral("ادخال النص");
 
 namespace {
 
@@ -139,7 +142,12 @@ CCardDlg::CCardDlg(const QString &appDir, const QString &dataDir, const QString 
         if (!message.isEmpty())
             showMessage(message);
     });
+    // Made after what they watch, so destroyed after it.
+    m_copyProgress = new CProgressDlg(StoreProgressCaption, this);
+    m_movrel->watch(MovrelLauncher::List::Archive, m_copyProgress);
     m_fill = new CardDescriptionFill(m_appDir, this);
+    m_textProgress = new CProgressDlg(EnterTextCaption, this);
+    m_fill->setProgress(m_textProgress);
     connect(m_form.filesGrid, &CardFilesGrid::enterTextRequested, this, [this](int row) {
         QString error;
         if (!m_fill->start(m_form.filesGrid->grid()->model()->index(row, 0), m_form.filesGrid->rowAt(row).name,

@@ -18,6 +18,7 @@
 class CClassPickerDlg;
 class MovrelLauncher;
 class CardDescriptionFill;
+class CProgressDlg;
 
 // Card dialog (dialog 170): composes, shows, edits and deletes document cards. Modeless and
 // long-lived: the main frame creates it hidden and shows it on command; Escape and the close
@@ -55,6 +56,9 @@ public:
     // The status line after a stored Add or Save; %1 is the card's number.
     static const QString AddedNote;
     static const QString SavedNote;
+    // The captions of the progress windows: the copy of a stored card's files, «ادخال النص».
+    static const QString StoreProgressCaption; // "حفظ ملفات البطاقة"
+    static const QString EnterTextCaption;     // "ادخال النص"
 
     enum class State { Composing, Viewing, Editing };
 
@@ -218,6 +222,8 @@ private:
 
     CardForm m_form;
     MovrelLauncher *m_movrel = nullptr;
+    CProgressDlg *m_copyProgress = nullptr;
+    CProgressDlg *m_textProgress = nullptr;
     // The text read off a file row goes to that row, wherever it now is; when the row has left
     // the grid (deleted, or another card, New, Add or Save emptied it) it is dropped with a note.
     CardDescriptionFill *m_fill = nullptr;

@@ -7,6 +7,8 @@
 const QString CardDescriptionFill::DroppedTextNote =
     QStringLiteral("أهمل النص المستخرج من %1: لم يعد سطره في البطاقة");
 
+const QString CardDescriptionFill::StoppedNote = QStringLiteral("أوقف استخراج النص من %1، ولم يتغير شرح سطره");
+
 CardDescriptionFill::CardDescriptionFill(const QString &appDir, QObject *parent)
     : QObject(parent), m_extraction(new TextExtraction(appDir, this))
 {
@@ -17,6 +19,15 @@ CardDescriptionFill::CardDescriptionFill(const QString &appDir, QObject *parent)
             place(text);
     });
     connect(m_extraction, &TextExtraction::failed, this, &CardDescriptionFill::failed);
+    connect(m_extraction, &TextExtraction::stopped, this, [this] {
+        m_row = QPersistentModelIndex();
+        Q_EMIT noted(StoppedNote.arg(m_name));
+    });
+}
+
+void CardDescriptionFill::setProgress(WorkProgress *progress)
+{
+    m_extraction->setProgress(progress);
 }
 
 bool CardDescriptionFill::start(const QModelIndex &row, const QString &name, const QString &path, QString *error)

@@ -7,6 +7,7 @@
 #include <optional>
 
 class TextExtraction;
+class WorkProgress;
 class QModelIndex;
 
 // The text read off a file of the card («ادخال النص»), placed as that file row's description
@@ -19,12 +20,16 @@ class CardDescriptionFill final : public QObject
 
 public:
     static const QString DroppedTextNote; // %1: the file whose text came after its row went
+    static const QString StoppedNote;     // %1: the file whose reading the user stopped
 
     explicit CardDescriptionFill(const QString &appDir, QObject *parent = nullptr);
 
     // Reads the file at path for row (an index of the files grid's model), ending a reading
     // still under way. False, with the reason in *error, when nothing was started.
     bool start(const QModelIndex &row, const QString &name, const QString &path, QString *error);
+
+    // The readings are shown on progress (TextExtraction::setProgress).
+    void setProgress(WorkProgress *progress);
 
     // While held (the card is being stored) a text that arrives waits; released, it is placed.
     void hold(bool held);

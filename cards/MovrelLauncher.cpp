@@ -2,9 +2,11 @@
 
 #include "LeftToRight.h"
 
+#include "CopyProgressFile.h"
 #include "InstallLayout.h"
 #include "ItemDigests.h"
 #include "PathsRecord.h"
+#include "WorkProgress.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -22,6 +24,8 @@ namespace {
 
 constexpr int StartTimeoutMs = 10000;
 constexpr int PollIntervalMs = 20;
+// The progress bar counts thousandths of the run's work.
+constexpr qint64 ProgressSteps = 1000;
 
 QString nativePath(const QString &path)
 {
@@ -30,9 +34,70 @@ QString nativePath(const QString &path)
 
 } // namespace
 
-MovrelLauncher::MovrelLauncher(const QString &appDir, QObject *parent)
-    : QObject(parent), m_appDir(appDir)
+QString MovrelLauncher::stoppedNote(List list)
 {
+    const QString stopped = QStringLiteral("أوقف النسخ بطلبك: ما تم نسخه وفحصه بقي، وما لم يتم لم يترك منه شيء.");
+    // The card was stored before its files were copied; its rows stay, as after any failed copy.
+    return list == List::Archive ? stopped + QStringLiteral(" البطاقة محفوظة بكل سطورها.") : stopped;
+}
+
+MovrelLauncher::MovrelLauncher(const QString &appDir, QObject *parent)
+    : QObject(parent), m_appDir(appDir), m_poll(new QTimer(this))
+{
+    m_poll->setInterval(ProgressPollMs);
+    connect(m_poll, &QTimer::timeout, this, &MovrelLauncher::pollProgress);
+}
+
+void MovrelLauncher::watch(List list, WorkProgress *progress)
+{
+    m_watchers[list == List::Archive ? 0 : 1] = progress;
+    for (Run &run : m_runs) {
+        if (run.list == list)
+            run.progress = progress;
+    }
+}
+
+void MovrelLauncher::cancel(List list)
+{
+    for (Run &run : m_runs) {
+        if (run.list == list && !run.stopAsked) {
+            run.stopAsked = true;
+            run.process->terminate();
+        }
+    }
+}
+
+bool MovrelLauncher::isStopping(List list) const
+{
+    return std::any_of(m_runs.cbegin(), m_runs.cend(), [list](const Run &run) { return run.list == list && run.stopAsked; });
+}
+
+QString MovrelLauncher::progressText(List list, int items, int itemCount)
+{
+    return (list == List::Archive ? QStringLiteral("جار حفظ ملفات البطاقة في خادم الملفات وفحص نسخها: %1 من %2")
+                                  : QStringLiteral("جار نسخ الملفات الى المجلد وفحص نسخها: %1 من %2"))
+        .arg(items)
+        .arg(itemCount);
+}
+
+void MovrelLauncher::pollProgress()
+{
+    const QString com = comDir();
+    for (Run &run : m_runs) {
+        if (!run.progress)
+            continue;
+        if (run.progress->isCancelled() && !run.stopAsked) {
+            run.stopAsked = true;
+            run.process->terminate();
+        }
+        const std::optional<CopyProgressFile> now =
+            CopyProgressFile::read(InstallLayout::join(com, FileCopyRecord::progressFileName(run.list, run.pid)));
+        if (!now)
+            continue;
+        const qint64 step = now->total > 0 ? qMin(now->done, now->total) * ProgressSteps / now->total
+                                           : (now->itemCount > 0 ? qint64(now->items) * ProgressSteps / now->itemCount : 0);
+        run.progress->advance(step, progressText(run.list, now->items, now->itemCount));
+    }
 }
 
 MovrelLauncher::~MovrelLauncher()
@@ -190,7 +255,11 @@ bool MovrelLauncher::start(List list, QString *error)
         return false;
     }
 
-    m_runs.append(Run{process, list, process->processId(), *records});
+    WorkProgress *progress = m_watchers[list == List::Archive ? 0 : 1];
+    m_runs.append(Run{process, list, process->processId(), *records, progress, false});
+    if (progress)
+        progress->begin(progressText(list, 0, int(records->size())), ProgressSteps);
+    m_poll->start();
     connect(process, &QProcess::finished, this,
             [this, process](int, QProcess::ExitStatus status) {
                 onFinished(process, status == QProcess::CrashExit);
@@ -208,6 +277,14 @@ void MovrelLauncher::onFinished(QProcess *process, bool crashed)
     m_runs.erase(it);
     const int exitCode = process->exitCode();
     process->deleteLater();
+    if (m_runs.isEmpty())
+        m_poll->stop();
+    // The indication goes with the last run it shows.
+    if (run.progress && std::none_of(m_runs.cbegin(), m_runs.cend(),
+                                     [&run](const Run &other) { return other.progress == run.progress; }))
+        run.progress->end();
+    // A program that ended before it could remove its progress file leaves nothing behind.
+    QFile::remove(InstallLayout::join(comDir(), FileCopyRecord::progressFileName(run.list, run.pid)));
 
     const QString com = comDir();
     const QString resultPath = InstallLayout::join(com, FileCopyRecord::resultFileName(run.list, run.pid));
@@ -257,6 +334,8 @@ void MovrelLauncher::onFinished(QProcess *process, bool crashed)
     }
     if (!duplicates.isEmpty())
         message += QLatin1String("\n\n") + duplicates;
+    if (run.stopAsked)
+        message = stoppedNote(run.list) + QLatin1Char('\n') + message;
     Q_EMIT finished(failed, message);
 }
 

@@ -8,6 +8,8 @@
 #include "FileCopyRecord.h"
 
 class QProcess;
+class QTimer;
+class WorkProgress;
 
 // Starts the copy program of an installation (COM/movrel for the archiving list, COM/movrel2
 // for the copy-out list) without arguments, with the COM folder as its current folder, and
@@ -44,6 +46,24 @@ public:
 
     // Copy programs started by this object that have not ended yet.
     int runningCount() const;
+
+    // The progress of every program started for list from now on is shown on progress (null:
+    // nobody watches): begun at its start, advanced as the program's progress file says
+    // (CopyProgressFile), ended before finished() is emitted. A cancel there asks the program to
+    // stop (SIGTERM): it stores what it has checked whole and discards the item it was on, and the
+    // items it did not store come in finished() as failures, as any failed copy does. progress
+    // must outlive the runs it watches or be replaced (null) before it goes.
+    void watch(List list, WorkProgress *progress);
+    // Asks every running program of list to stop, as a cancel on its progress does.
+    void cancel(List list);
+    // Whether a running program of list was asked to stop and has not ended yet.
+    bool isStopping(List list) const;
+    // How often a running program's progress is read.
+    static constexpr int ProgressPollMs = 200;
+    // The progress texts; %1 and %2 are the items settled and the items of the list.
+    static QString progressText(List list, int items, int itemCount);
+    // Put before the message of a run that the user stopped.
+    static QString stoppedNote(List list);
 
     // Whether the count file of the list in comDir holds a number greater than 0: a list a
     // copy program has not read yet.
@@ -85,9 +105,12 @@ private:
         List list = List::Archive;
         qint64 pid = 0;
         QList<FileCopyRecord> records; // handed over, for a run that ends without a result
+        WorkProgress *progress = nullptr;
+        bool stopAsked = false;
     };
 
     void onFinished(QProcess *process, bool crashed);
+    void pollProgress();
     // For an archiving run: the stored files of its items that other cards hold already
     // (ItemDigests::duplicatesNote); empty when none or when the archive cannot be read.
     QString duplicatesNote(const QList<FileCopyRecord> &records) const;
@@ -97,4 +120,6 @@ private:
 
     QString m_appDir;
     QList<Run> m_runs;
+    WorkProgress *m_watchers[2] = {nullptr, nullptr}; // by List
+    QTimer *m_poll = nullptr;
 };

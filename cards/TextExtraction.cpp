@@ -1,5 +1,7 @@
 #include "TextExtraction.h"
 
+#include "WorkProgress.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +53,18 @@ TextExtraction::TextExtraction(const QString &appDir, QObject *parent)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &TextExtraction::onTimeout);
+    m_poll.setInterval(ProgressPollMs);
+    connect(&m_poll, &QTimer::timeout, this, [this] {
+        if (m_progress && m_progress->isCancelled()) {
+            cancel();
+            emit stopped();
+        }
+    });
+}
+
+QString TextExtraction::progressText(const QString &name)
+{
+    return QStringLiteral("جار استخراج النص من %1").arg(name);
 }
 
 TextExtraction::~TextExtraction()
@@ -110,14 +124,21 @@ bool TextExtraction::start(const QString &documentPath, QString *error)
     connect(m_process, &QProcess::errorOccurred, this, &TextExtraction::onError);
     m_timer.start(m_timeoutMs);
     m_process->start();
+    if (m_progress) {
+        m_progress->begin(progressText(QFileInfo(documentPath).fileName()), 0);
+        m_poll.start();
+    }
     return true;
 }
 
 void TextExtraction::cancel()
 {
     m_timer.stop();
+    m_poll.stop();
     if (!m_process)
         return;
+    if (m_progress)
+        m_progress->end();
     m_process->disconnect(this);
     if (m_process->state() != QProcess::NotRunning) {
         // Asked first: wrindo then ends the converter it may be running, which a kill would

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTimer>
 
+class WorkProgress;
+
 // Extracts the plain text of an attached document with the outside program wrindo of the
 // installation folder, for the attachment grid's command "ادخال النص".
 //
@@ -36,6 +38,13 @@ public:
     explicit TextExtraction(const QString &appDir, QObject *parent = nullptr);
     ~TextExtraction() override;
 
+    // Every extraction from now on is shown on progress (null: nobody watches) from its start
+    // to its end; a cancel there ends it as cancel() does, followed by stopped(). progress must
+    // outlive this object or be replaced (null) before it goes.
+    void setProgress(WorkProgress *progress) { m_progress = progress; }
+    static constexpr int ProgressPollMs = 100;
+    static QString progressText(const QString &name); // "جار استخراج النص من %1"
+
     int timeout() const { return m_timeoutMs; }
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
 
@@ -52,6 +61,7 @@ public:
 Q_SIGNALS:
     void extracted(const QString &text);
     void failed(const QString &message);
+    void stopped(); // the user cancelled it on its progress
 
 private:
     void onFinished(int exitCode, QProcess::ExitStatus status);
@@ -63,4 +73,6 @@ private:
     int m_timeoutMs = DefaultTimeoutMs;
     QProcess *m_process = nullptr;
     QTimer m_timer;
+    WorkProgress *m_progress = nullptr;
+    QTimer m_poll; // asks the progress for a cancel
 };

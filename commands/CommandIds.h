@@ -28,6 +28,14 @@ inline constexpr int MenuStyleXP = 32847;      // XP-style menus
 inline constexpr int FullScreen = 32872;       // full screen on/off
 inline constexpr int PrintPreview = 32941;     // print preview of the active report
 inline constexpr int Exit = 57665;             // close the main window, ending the program
+// The daily path from the «أرشيف» menu and its keys.
+inline constexpr int NewCard = 32981;            // the card dialog on a new card
+inline constexpr int SaveCard = 32982;           // Add of a new card, Save of an edited one
+inline constexpr int ArchiveSelected = 32983;    // the active basket's or sheet's chosen rows to the card
+inline constexpr int NextBasketPage = 32984;     // the active basket's older page
+inline constexpr int PreviousBasketPage = 32985; // the active basket's newer page
+inline constexpr int HelpPage = 32986;           // the installation's help page "Read me.mht"
+inline constexpr int SwitchUser = 32987;         // log out and in again without leaving the program
 } // namespace CommandId
 
 // Toolbar numbers, used as object names so the stored frame layout finds them again.

@@ -1,5 +1,7 @@
 #include "ArabicFolding.h"
 
+#include <algorithm>
+
 namespace {
 
 // Letters written another way after decomposition. أ إ آ ؤ ئ need no entry: the canonical
@@ -81,17 +83,16 @@ QString presentationLetters(QChar c)
 // Arabic block, but for the letters whose decomposition the table does not cover (ۀ ۂ ۓ) and
 // the marks that are kept (their canonical order may differ from the text's). Every other
 // mark of the block is dropped, so no mark the direct path passes on can stand out of order.
+bool foldsDirectly(char16_t u)
+{
+    return u < 0x80
+        || !(u < 0x0600 || u > 0x06FF || u == 0x06C0 || u == 0x06C2 || u == 0x06D3 || (u >= 0x0610 && u <= 0x061A)
+             || (u >= 0x0656 && u <= 0x065F) || (u >= 0x06D6 && u <= 0x06ED));
+}
+
 bool foldsDirectly(const QString &text)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            continue;
-        if (u < 0x0600 || u > 0x06FF || u == 0x06C0 || u == 0x06C2 || u == 0x06D3 || (u >= 0x0610 && u <= 0x061A)
-            || (u >= 0x0656 && u <= 0x065F) || (u >= 0x06D6 && u <= 0x06ED))
-            return false;
-    }
-    return true;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return foldsDirectly(c.unicode()); });
 }
 
 // The letters that the decomposition would split into a bare letter and a dropped mark, for
@@ -120,6 +121,16 @@ QChar foldedChar(QChar c)
     return QChar(foldedLetter(c.unicode()));
 }
 
+// The one-pass fold of a character that foldsDirectly(); 0 when it is dropped.
+char16_t foldedDirectly(char16_t u)
+{
+    if (u < 0x80)
+        return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+    if (isDropped(u))
+        return 0;
+    return foldedChar(QChar(bareLetter(u))).unicode();
+}
+
 } // namespace
 
 QString ArabicFolding::fold(const QString &text)
@@ -131,11 +142,10 @@ QString ArabicFolding::fold(const QString &text)
         QString folded;
         folded.reserve(text.size());
         for (const QChar c : text) {
+            // A NUL stays: it is ASCII, and only dropped characters fold to nothing.
             const char16_t u = c.unicode();
-            if (u < 0x80)
-                folded.append(QChar(u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u));
-            else if (!isDropped(u))
-                folded.append(foldedChar(QChar(bareLetter(u))));
+            if (const char16_t f = foldedDirectly(u); f != 0 || u == 0)
+                folded.append(QChar(f));
         }
         return folded;
     }
@@ -196,4 +206,63 @@ QString ArabicFolding::fold(const QString &text, QList<qsizetype> *origins)
         i = end;
     }
     return folded;
+}
+
+namespace {
+
+// foldedDirectly() of every character of ASCII and the Arabic block (0 dropped; NoFold: not
+// taken by the one pass), made once from the functions above so that it cannot disagree.
+constexpr char16_t NoFold = 0xFFFF;
+
+struct DirectTable
+{
+    char16_t folded[0x0700];
+    DirectTable()
+    {
+        for (char16_t u = 0; u < 0x0700; ++u)
+            folded[u] = foldsDirectly(u) ? foldedDirectly(u) : NoFold;
+    }
+};
+
+const DirectTable &directTable()
+{
+    static const DirectTable table;
+    return table;
+}
+
+} // namespace
+
+bool ArabicFolding::foldUtf8(std::string_view utf8, std::string &folded)
+{
+    const char16_t *table = directTable().folded;
+    // No character grows: an ASCII byte stays one byte, an Arabic letter two bytes or one digit.
+    folded.resize(utf8.size());
+    char *out = folded.data();
+    const auto *in = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *end = in + utf8.size();
+    // Only what the one pass above takes: ASCII bytes and the two-byte forms of the Arabic
+    // block (lead bytes D8 to DB). Any other byte, a stray continuation byte included, leaves
+    // the text to the general path, whatever a decoder would make of it.
+    while (in != end) {
+        const unsigned char lead = *in++;
+        char16_t u = lead;
+        if (lead >= 0x80) {
+            if (lead < 0xD8 || lead > 0xDB || in == end || (*in & 0xC0) != 0x80)
+                return false;
+            u = char16_t(((lead & 0x1F) << 6) | (*in++ & 0x3F));
+        }
+        const char16_t f = table[u];
+        if (f == NoFold)
+            return false;
+        if (f < 0x80) {
+            if (f != 0 || u == 0)
+                *out++ = char(f);
+        } else {
+            // Every letter the one pass writes is of the Arabic block: two bytes.
+            *out++ = char(0xC0 | (f >> 6));
+            *out++ = char(0x80 | (f & 0x3F));
+        }
+    }
+    folded.resize(std::size_t(out - folded.data()));
+    return true;
 }

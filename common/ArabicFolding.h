@@ -3,6 +3,9 @@
 #include <QList>
 #include <QString>
 
+#include <string>
+#include <string_view>
+
 // The spelling-tolerant form of a text that the flexible Arabic search compares: the stored
 // texts are indexed in this form and the typed phrase is folded the same way, so that
 // "أحمد" is found by "احمد" and "رقم ١٢٣" by "رقم 123".
@@ -31,4 +34,9 @@ public:
     // comes from (a letter with its marks counts as one), for showing where a folded match
     // stands in the text itself.
     static QString fold(const QString &text, QList<qsizetype> *origins);
+    // fold() of a text in UTF-8, as SQLite stores it, into folded (UTF-8), for the texts of
+    // ASCII and the Arabic block that fold() takes in one pass: nothing is allocated once
+    // folded has grown to the size of the texts. False, and folded unspecified, for any other
+    // text (another script, bytes that are not UTF-8): fold() it.
+    static bool foldUtf8(std::string_view utf8, std::string &folded);
 };

@@ -78,6 +78,11 @@ QString FileCopyRecord::resultFileName(List list, qint64 pid)
     return programName(list) + QLatin1Char('.') + QString::number(pid) + QStringLiteral(".result");
 }
 
+QString FileCopyRecord::progressFileName(List list, qint64 pid)
+{
+    return programName(list) + QLatin1Char('.') + QString::number(pid) + QStringLiteral(".progress");
+}
+
 QString FileCopyRecord::targetPath(List list) const
 {
     if (list == List::CopyOut)

@@ -59,6 +59,7 @@ struct FileCopyRecord
     static QString countFileName(List list);  // "num.txt" / "num2.txt"
     static QString programName(List list);    // "movrel" / "movrel2"
     static QString resultFileName(List list, qint64 pid); // "movrel.<pid>.result" / "movrel2.<pid>.result"
+    static QString progressFileName(List list, qint64 pid); // "movrel.<pid>.progress" / "movrel2.<pid>.progress"
 
     // The destination of a record as the copy program makes it: the full path for the
     // copy-out list, else destination folder + "/" + key + the source's last path component.

@@ -2,6 +2,9 @@
 
 #include "FilePicker.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -9,6 +12,16 @@
 #include <QPushButton>
 
 namespace PrintTarget {
+
+QString cancelledFile(QPrinter &printer, bool cancelled)
+{
+    if (!cancelled || printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()
+        || !QFileInfo::exists(printer.outputFileName()))
+        return QString();
+    const QString name = printer.outputFileName();
+    return QFile::remove(name) ? QStringLiteral("\nوحذف ملف PDF الناقص %1.").arg(QFileInfo(name).fileName())
+                               : QStringLiteral("\nتعذر حذف ملف PDF الناقص %1.").arg(QDir::toNativeSeparators(name));
+}
 
 bool hasPrinter()
 {

@@ -32,6 +32,11 @@ Choice choose(QPrinter *printer, QWidget *parent,
 Choice chooseWithoutPrinter(QPrinter *printer, QWidget *parent);
 
 QString noPrinterMessage();
+
+// After a print: when the user stopped it and it went to a PDF file, the file holds only the
+// pages before the stop and is removed, so that no partial file stands under the name he gave.
+// The sentence that says so (beginning with a line break), or empty.
+QString cancelledFile(QPrinter &printer, bool cancelled);
 QString pdfButtonText();   // "حفظ كملف PDF"
 QString pdfPickerTitle();
 // The name the file picker proposes: the print's document name (characters that a file name

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLibrary>
 #include <QPainter>
 #include <QSet>
 
@@ -38,32 +39,97 @@ bool withinLimit(QSize size)
     return size.width() > 0 && size.height() > 0 && qint64(size.width()) * size.height() <= MaxPixels;
 }
 
+// libvips is loaded when the first thumbnail is made, not with the program: it and the
+// libraries it needs (about seventy) would add a third to the time the program takes to
+// start. The entry points used here, resolved from it (GLib's with it).
+struct VipsCalls
+{
+    decltype(&vips_version) version = nullptr;
+    decltype(&vips_init) init = nullptr;
+    decltype(&vips_cache_set_max) cacheSetMax = nullptr;
+    decltype(&vips_block_untrusted_set) blockUntrustedSet = nullptr;
+    decltype(&vips_error_clear) errorClear = nullptr;
+    decltype(&vips_foreign_find_load_buffer) findLoadBuffer = nullptr;
+    decltype(&vips_image_new_from_buffer) imageNewFromBuffer = nullptr;
+    decltype(&vips_image_get_width) imageGetWidth = nullptr;
+    decltype(&vips_image_get_height) imageGetHeight = nullptr;
+    decltype(&vips_image_get_bands) imageGetBands = nullptr;
+    decltype(&vips_image_get_format) imageGetFormat = nullptr;
+    decltype(&vips_thumbnail_buffer) thumbnailBuffer = nullptr;
+    decltype(&vips_colourspace) colourspace = nullptr;
+    decltype(&vips_cast_uchar) castUchar = nullptr;
+    decltype(&vips_image_write_to_memory) imageWriteToMemory = nullptr;
+    decltype(&g_object_unref) objectUnref = nullptr;
+    decltype(&g_free) free = nullptr;
+
+    bool isComplete() const
+    {
+        return version && init && cacheSetMax && blockUntrustedSet && errorClear && findLoadBuffer
+            && imageNewFromBuffer && imageGetWidth && imageGetHeight && imageGetBands && imageGetFormat
+            && thumbnailBuffer && colourspace && castUchar && imageWriteToMemory && objectUnref && free;
+    }
+};
+
+VipsCalls loadVips()
+{
+    // The library of the ABI these headers describe; never unloaded (its threads and types
+    // stay for the whole run); held by a static so that it stays reachable to the end.
+    static QLibrary *library = new QLibrary(QStringLiteral("vips"), VIPS_LIBRARY_CURRENT - VIPS_LIBRARY_AGE);
+    if (!library->load())
+        return {};
+    const auto get = [](auto &entry, const char *name) {
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(library->resolve(name));
+    };
+    VipsCalls calls;
+    get(calls.version, "vips_version");
+    get(calls.init, "vips_init");
+    get(calls.cacheSetMax, "vips_cache_set_max");
+    get(calls.blockUntrustedSet, "vips_block_untrusted_set");
+    get(calls.errorClear, "vips_error_clear");
+    get(calls.findLoadBuffer, "vips_foreign_find_load_buffer");
+    get(calls.imageNewFromBuffer, "vips_image_new_from_buffer");
+    get(calls.imageGetWidth, "vips_image_get_width");
+    get(calls.imageGetHeight, "vips_image_get_height");
+    get(calls.imageGetBands, "vips_image_get_bands");
+    get(calls.imageGetFormat, "vips_image_get_format");
+    get(calls.thumbnailBuffer, "vips_thumbnail_buffer");
+    get(calls.colourspace, "vips_colourspace");
+    get(calls.castUchar, "vips_cast_uchar");
+    get(calls.imageWriteToMemory, "vips_image_write_to_memory");
+    get(calls.objectUnref, "g_object_unref");
+    get(calls.free, "g_free");
+    return calls.isComplete() ? calls : VipsCalls{};
+}
+
 // libvips and ImageMagick are each set up once per process, by whichever thread first needs
 // them; ImageMagick first, under the program's policy, because libvips carries a loader that
 // would start it otherwise. libvips' operation cache is turned off: a basket file replaced
 // under the same name must not come back as its old picture. Loaders that libvips marks
 // untrusted (PDF, SVG, ImageMagick, ...) are blocked, so a stored document is never rendered
-// by them.
-bool vipsReady()
+// by them. Null when libvips cannot be had (the other decoders then do the work).
+const VipsCalls *vips()
 {
     static std::once_flag once;
+    static VipsCalls calls;
     static bool ready = false;
     std::call_once(once, [] {
         MagickSetup::initialise();
-        ready = VIPS_INIT("marqelo") == 0;
+        calls = loadVips();
+        // VIPS_INIT's check: the library must have the ABI of the headers.
+        ready = calls.isComplete() && calls.version(3) - calls.version(5) == VIPS_LIBRARY_CURRENT - VIPS_LIBRARY_AGE
+                && calls.init("marqelo") == 0;
         if (ready) {
-            vips_cache_set_max(0);
-            vips_block_untrusted_set(TRUE);
+            calls.cacheSetMax(0);
+            calls.blockUntrustedSet(TRUE);
         }
     });
-    return ready;
+    return ready ? &calls : nullptr;
 }
-
 
 // Owns one VipsImage reference.
 struct VipsUnref
 {
-    void operator()(VipsImage *image) const { g_object_unref(image); }
+    void operator()(VipsImage *image) const { vips()->objectUnref(image); }
 };
 using VipsPtr = std::unique_ptr<VipsImage, VipsUnref>;
 
@@ -83,23 +149,24 @@ QImage toDrawnSize(const QImage &image, QSize drawn)
 // used, whatever others the content would choose.
 Decoded decodeWithVips(const QByteArray &bytes, QSize box)
 {
-    if (!vipsReady())
+    const VipsCalls *v = vips();
+    if (!v)
         return {};
     static const QSet<QByteArray> loaders{"VipsForeignLoadJpegBuffer", "VipsForeignLoadPngBuffer",
                                           "VipsForeignLoadNsgifBuffer", "VipsForeignLoadTiffBuffer"};
-    const char *loader = vips_foreign_find_load_buffer(bytes.constData(), size_t(bytes.size()));
+    const char *loader = v->findLoadBuffer(bytes.constData(), size_t(bytes.size()));
     if (!loader || !loaders.contains(QByteArray(loader))) {
-        vips_error_clear();
+        v->errorClear();
         return {};
     }
     Decoded result;
     {
-        VipsPtr header(vips_image_new_from_buffer(bytes.constData(), size_t(bytes.size()), "", nullptr));
+        VipsPtr header(v->imageNewFromBuffer(bytes.constData(), size_t(bytes.size()), "", nullptr));
         if (!header) {
-            vips_error_clear();
+            v->errorClear();
             return {};
         }
-        result.originalSize = QSize(vips_image_get_width(header.get()), vips_image_get_height(header.get()));
+        result.originalSize = QSize(v->imageGetWidth(header.get()), v->imageGetHeight(header.get()));
     }
     result.decoder = Decoder::Vips;
     const QRect drawn = ThumbnailMaker::drawnRect(result.originalSize, box);
@@ -107,40 +174,40 @@ Decoded decodeWithVips(const QByteArray &bytes, QSize box)
         return result;
 
     VipsImage *raw = nullptr;
-    if (vips_thumbnail_buffer(const_cast<char *>(bytes.constData()), size_t(bytes.size()), &raw, drawn.width(),
+    if (v->thumbnailBuffer(const_cast<char *>(bytes.constData()), size_t(bytes.size()), &raw, drawn.width(),
                               "height", drawn.height(), "size", VIPS_SIZE_FORCE, "no_rotate", TRUE, nullptr)
         != 0) {
-        vips_error_clear();
+        v->errorClear();
         return {};
     }
     VipsPtr image(raw);
-    if (vips_colourspace(image.get(), &raw, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
-        vips_error_clear();
+    if (v->colourspace(image.get(), &raw, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
+        v->errorClear();
         return {};
     }
     image.reset(raw);
-    if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR) {
-        if (vips_cast_uchar(image.get(), &raw, nullptr) != 0) {
-            vips_error_clear();
+    if (v->imageGetFormat(image.get()) != VIPS_FORMAT_UCHAR) {
+        if (v->castUchar(image.get(), &raw, nullptr) != 0) {
+            v->errorClear();
             return {};
         }
         image.reset(raw);
     }
-    const int bands = vips_image_get_bands(image.get());
+    const int bands = v->imageGetBands(image.get());
     if (bands != 3 && bands != 4)
         return {};
 
     // Pixels are computed here; a damaged file fails at this point, not earlier.
     size_t size = 0;
-    void *pixels = vips_image_write_to_memory(image.get(), &size);
+    void *pixels = v->imageWriteToMemory(image.get(), &size);
     if (!pixels) {
-        vips_error_clear();
+        v->errorClear();
         return {};
     }
-    const int width = vips_image_get_width(image.get());
-    const int height = vips_image_get_height(image.get());
+    const int width = v->imageGetWidth(image.get());
+    const int height = v->imageGetHeight(image.get());
     const QImage view(static_cast<const uchar *>(pixels), width, height, width * bands,
-                      bands == 3 ? QImage::Format_RGB888 : QImage::Format_RGBA8888, g_free, pixels);
+                      bands == 3 ? QImage::Format_RGB888 : QImage::Format_RGBA8888, v->free, pixels);
     result.image = toDrawnSize(view.copy(), drawn.size());
     return result;
 }

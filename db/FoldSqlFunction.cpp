@@ -7,6 +7,8 @@
 
 #include <new>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <sqlite3.h>
 
@@ -89,16 +91,18 @@ void pageHolds(sqlite3_context *context, int, sqlite3_value **arguments)
     }
 }
 
-void foldContains(sqlite3_context *context, int, sqlite3_value **arguments)
+void deleteNeedle(void *needle)
 {
-    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL) {
-        sqlite3_result_int(context, 0);
-        return;
-    }
-    const auto *text = static_cast<const char16_t *>(sqlite3_value_text16(arguments[0]));
-    const int textBytes = sqlite3_value_bytes16(arguments[0]);
-    const auto *wanted = static_cast<const char16_t *>(sqlite3_value_text16(arguments[1]));
-    const int wantedBytes = sqlite3_value_bytes16(arguments[1]);
+    delete static_cast<std::string *>(needle);
+}
+
+// The general path: the text as UTF-16, folded through Unicode normalisation.
+void foldContainsGeneral(sqlite3_context *context, sqlite3_value *textValue, sqlite3_value *wantedValue)
+{
+    const auto *text = static_cast<const char16_t *>(sqlite3_value_text16(textValue));
+    const int textBytes = sqlite3_value_bytes16(textValue);
+    const auto *wanted = static_cast<const char16_t *>(sqlite3_value_text16(wantedValue));
+    const int wantedBytes = sqlite3_value_bytes16(wantedValue);
     if (!text || !wanted) {
         sqlite3_result_error_nomem(context);
         return;
@@ -106,6 +110,55 @@ void foldContains(sqlite3_context *context, int, sqlite3_value **arguments)
     const QStringView needle(wanted, wantedBytes / 2);
     const QString folded = ArabicFolding::fold(QString::fromUtf16(text, textBytes / 2));
     sqlite3_result_int(context, folded.contains(needle) ? 1 : 0);
+}
+
+void foldContains(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    // The flexible search calls this for every row the index hands it: a text of ASCII and
+    // Arabic (nearly all) is folded from the UTF-8 bytes SQLite holds into a buffer of this
+    // thread, and nothing is converted or allocated for the row. The phrase, the same for every
+    // row, is taken as UTF-8 once and kept with the statement.
+    const auto *kept = static_cast<const std::string *>(sqlite3_get_auxdata(context, 1));
+    std::string made;
+    if (!kept) {
+        const auto *wanted = reinterpret_cast<const char *>(sqlite3_value_text(arguments[1]));
+        if (!wanted) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+        made.assign(wanted, std::size_t(sqlite3_value_bytes(arguments[1])));
+    }
+    const std::string &needle = kept ? *kept : made;
+
+    if (sqlite3_value_type(arguments[0]) != SQLITE_TEXT) { // read as UTF-16, as it always was
+        foldContainsGeneral(context, arguments[0], arguments[1]);
+        return;
+    }
+    thread_local std::string folded;
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(arguments[0]));
+    if (!text) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    const std::string_view utf8(text, std::size_t(sqlite3_value_bytes(arguments[0])));
+    // A UTF-8 phrase found in UTF-8 text starts and ends at whole characters, so this is the
+    // same test as the one on UTF-16 below.
+    if (ArabicFolding::foldUtf8(utf8, folded))
+        sqlite3_result_int(context, std::string_view(folded).find(needle) != std::string_view::npos ? 1 : 0);
+    else
+        foldContainsGeneral(context, arguments[0], arguments[1]);
+    // The buffer keeps the size of the longest texts, not of an odd huge one.
+    if (folded.capacity() > (std::size_t(1) << 20))
+        std::string().swap(folded);
+
+    if (!kept) {
+        if (auto *keep = new (std::nothrow) std::string(std::move(made)))
+            sqlite3_set_auxdata(context, 1, keep, &deleteNeedle);
+    }
 }
 
 } // namespace
@@ -126,7 +179,9 @@ bool FoldSqlFunction::install(const QSqlDatabase &db)
     return sqlite3_create_function_v2(connection, name().toUtf8().constData(), 1, flags, nullptr, &fold, nullptr,
                                       nullptr, nullptr)
             == SQLITE_OK
-        && sqlite3_create_function_v2(connection, containsName().toUtf8().constData(), 2, flags, nullptr,
+        // It reads the stored UTF-8 itself.
+        && sqlite3_create_function_v2(connection, containsName().toUtf8().constData(), 2,
+                                      SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                       &foldContains, nullptr, nullptr, nullptr)
             == SQLITE_OK
         && sqlite3_create_function_v2(connection, squeezedName().toUtf8().constData(), 1, flags, nullptr,

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "FoldSqlFunction.h"
+#include "SchemaMigrations.h"
 #include "SqlDialect.h"
 
 namespace {
@@ -17,6 +18,7 @@ QString quote(const QString &name)
 
 // One waiting table: its key, the table whose rows it follows, and the folded values it takes
 // from a row of that table (aliased "s").
+// The indexes it feeds are merged after a catch-up of many rows.
 struct Waiting
 {
     QString table;
@@ -24,17 +26,27 @@ struct Waiting
     QString source;
     QString columns;
     QString values;
+    QStringList indexes;
 };
 
 QList<Waiting> waitingTables()
 {
     const QString f = FoldSqlFunction::name();
+    // The fields the folded index of items holds: the card's name, notes and editor, and the
+    // item's own texts.
+    const QStringList itemColumns{QStringLiteral("s2"), QStringLiteral("s3"), QStringLiteral("s4"), QStringLiteral("s5"),
+                                  QStringLiteral("s6"), QStringLiteral("m3"), QStringLiteral("m1")};
+    QStringList itemValues;
+    for (const QString &column : itemColumns)
+        itemValues.append(QStringLiteral("%1(s.%2)").arg(f, column));
     return {
         {FoldedIndexCatchUp::itemTable(), QStringLiteral("sn"), QStringLiteral("FILESERVER"),
-         QStringLiteral("s5, s6, m3, m1"), QStringLiteral("%1(s.s5), %1(s.s6), %1(s.m3), %1(s.m1)").arg(f)},
+         itemColumns.join(QLatin1String(", ")), itemValues.join(QLatin1String(", ")),
+         {SchemaMigrations::foldedIndexTable()}},
         {FoldedIndexCatchUp::pageTable(), QStringLiteral("id"), QStringLiteral("OCRTEXT"),
          QStringLiteral("text, squeezed"),
-         QStringLiteral("%1(s.text), %2(s.text)").arg(f, FoldSqlFunction::squeezedName())},
+         QStringLiteral("%1(s.text), %2(s.text)").arg(f, FoldSqlFunction::squeezedName()),
+         {SchemaMigrations::foldedPictureTextIndexTable(), SchemaMigrations::squeezedPictureTextIndexTable()}},
     };
 }
 
@@ -107,6 +119,7 @@ bool FoldedIndexCatchUp::run(const QSqlDatabase &db, int batchRows, QString *err
         if (!tables.contains(w.table))
             continue;
         const QString table = quote(w.table);
+        int batches = 0;
         for (;;) {
             // A read first: nearly every start finds nothing waiting, and must not wait for the
             // write lock another workstation holds.
@@ -115,6 +128,7 @@ bool FoldedIndexCatchUp::run(const QSqlDatabase &db, int batchRows, QString *err
             if (!query.next())
                 break;
             query.finish();
+            ++batches;
 
             if (!query.exec(SqlDialect::current().beginImmediate()))
                 return setError(error, messageFor(db, query));
@@ -143,6 +157,17 @@ bool FoldedIndexCatchUp::run(const QSqlDatabase &db, int batchRows, QString *err
                 return failed();
             if (folded)
                 *folded += done;
+        }
+        // Many batches leave the index in as many segments, as a fill does: listed for the
+        // merge. The few rows of an everyday catch-up are left to FTS5's automerge.
+        if (batches > 1 && tables.contains(SchemaMigrations::indexMergeTable())) {
+            for (const QString &index : w.indexes) {
+                query.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (name) VALUES (?)")
+                                  .arg(quote(SchemaMigrations::indexMergeTable())));
+                query.addBindValue(index);
+                if (!query.exec())
+                    return setError(error, messageFor(db, query));
+            }
         }
     }
     return true;

@@ -29,8 +29,9 @@ public:
 
     // Folds the pending rows, batchRows per short write transaction, until none is left; a
     // read alone when none is, so that opening an archive never waits for another writer.
-    // *folded gets the number of rows folded. False and *error when a batch fails (that batch
-    // is undone; the ones before stay).
+    // *folded gets the number of rows folded. An index that took more than one batch is listed
+    // for the merge (SchemaMigrations::indexMergeTable()), as after a fill. False and *error
+    // when a batch fails (that batch is undone; the ones before stay).
     static bool run(const QSqlDatabase &db, int batchRows = 1000, QString *error = nullptr, qint64 *folded = nullptr);
 
     // The rows waiting to be folded; -1 on failure.

@@ -435,17 +435,123 @@ SchemaMigrations::Step archVersion14()
     };
 }
 
-// Version 15: any SQLite client may write the tables. The triggers of the folded indexes called
+// Version 15: the general search also reads the card's name, notes and editor (s2, s3, s4),
+// which every item row of a card repeats: a clerk looks a card up first by what he typed in its
+// name. FTS5 cannot add a column to an index, so both trigram indexes of FILESERVER (the texts
+// as stored and folded) are made anew over s2, s3, s4, s5, s6, m3 and m1, and every row waits
+// for the fill (completeTextIndex), which indexes the archive in short batches afterwards as
+// when the indexes were first made. Until a row is reached, the search's own conditions still
+// decide it: a search through the index finds it once the fill has passed.
+SchemaMigrations::Step archVersion15()
+{
+    const QStringList columns{QStringLiteral("s2"), QStringLiteral("s3"), QStringLiteral("s4"), QStringLiteral("s5"),
+                              QStringLiteral("s6"), QStringLiteral("m3"), QStringLiteral("m1")};
+    const QString changed = [&] {
+        QStringList tests{QStringLiteral("old.sn IS NOT new.sn")};
+        for (const QString &column : columns)
+            tests.append(QStringLiteral("old.%1 IS NOT new.%1").arg(column));
+        return tests.join(QLatin1String(" OR "));
+    }();
+    QStringList statements;
+    for (const bool folded : {false, true}) {
+        const QString name = folded ? SchemaMigrations::foldedIndexTable() : SchemaMigrations::textIndexTable();
+        const QString index = quote(name);
+        const QString fill = quote(folded ? foldedIndexFillTable : textIndexFillTable);
+        const auto values = [&](const QString &row) {
+            QStringList list;
+            for (const QString &column : columns) {
+                const QString value = row + QLatin1Char('.') + column;
+                list.append(folded ? FoldSqlFunction::name() + QLatin1Char('(') + value + QLatin1Char(')') : value);
+            }
+            return list.join(QLatin1String(", "));
+        };
+        const auto indexed = [&](const QString &sn) {
+            return QStringLiteral("(%1 <= (SELECT done FROM %2) OR %1 > (SELECT last FROM %2))").arg(sn, fill);
+        };
+        const QString insertNew = QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT new.sn, %3 WHERE %4")
+                                      .arg(index, columns.join(QLatin1String(", ")), values(QStringLiteral("new")),
+                                           indexed(QStringLiteral("new.sn")));
+        const QString deleteOld = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) SELECT 'delete', old.sn, %3 WHERE %4")
+                                      .arg(index, columns.join(QLatin1String(", ")), values(QStringLiteral("old")),
+                                           indexed(QStringLiteral("old.sn")));
+        const QString content = folded ? QStringLiteral("content=''")
+                                       : QStringLiteral("content='FILESERVER', content_rowid='sn'");
+        for (const char *trigger : {"_insert", "_delete", "_update"})
+            statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quote(name + QLatin1String(trigger))));
+        statements += {
+            QStringLiteral("DROP TABLE IF EXISTS %1").arg(index),
+            QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, %3, tokenize='trigram case_sensitive 0', "
+                           "detail='none', columnsize=0)")
+                .arg(index, columns.join(QLatin1String(", ")), content),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (done INTEGER NOT NULL, last INTEGER NOT NULL)").arg(fill),
+            QStringLiteral("DELETE FROM %1").arg(fill),
+            QStringLiteral("INSERT INTO %1 (done, last) SELECT 0, IFNULL(MAX(sn), 0) FROM \"FILESERVER\"").arg(fill),
+            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON \"FILESERVER\" BEGIN %2; END")
+                .arg(quote(name + QLatin1String("_insert")), insertNew),
+            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON \"FILESERVER\" BEGIN %2; END")
+                .arg(quote(name + QLatin1String("_delete")), deleteOld),
+            // The record sets write every column on update; only a changed text is indexed again.
+            QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF sn, %2 ON \"FILESERVER\" WHEN %3 BEGIN %4; %5; END")
+                .arg(quote(name + QLatin1String("_update")), columns.join(QLatin1String(", ")), changed, deleteOld,
+                     insertNew),
+        };
+    }
+    return statements;
+}
+
+const QString indexMergeTable = SchemaMigrations::indexMergeTable();
+
+// Version 16: the trigram indexes that are to be merged into one b-tree (completeTextIndex
+// merges them in short transactions and takes them off the list). A fill leaves an index in
+// many segments, each of which a search probes for every trigram of its phrase; FTS5's own
+// automerge keeps the small segments of later writes few. Every index is listed once here,
+// since the files written so far were filled without a merge; a fill lists its index again.
+SchemaMigrations::Step archVersion16()
+{
+    QStringList statements{
+        QStringLiteral("CREATE TABLE %1 (name TEXT PRIMARY KEY NOT NULL)").arg(quote(indexMergeTable)),
+    };
+    for (const QString &index : SchemaMigrations::mergedIndexTables())
+        statements.append(QStringLiteral("INSERT INTO %1 (name) VALUES ('%2')").arg(quote(indexMergeTable), index));
+    return statements;
+}
+
+// Version 17: any SQLite client may write the tables. The triggers of the folded indexes called
 // the program's own function, so the sqlite3 shell, a restored dump or any other tool failed on
 // the first write of FILESERVER or OCRTEXT. Now a written row is only marked in a waiting table
 // (FoldedIndexCatchUp), which also keeps the folded values each indexed row was given, and the
 // contentless indexes follow that table through plain SQL. The program folds marked rows at once
 // (its connections' temporary triggers) or when it catches up (FoldedIndexCatchUp::run).
-// - FILESERVER: the index is emptied and every row marked, to be folded in batches afterwards
-//   (the old fill is over: its table says so).
+// - FILESERVER: the index (over the seven fields of version 15) is emptied and every row marked,
+//   to be folded in batches afterwards; its old fill is over, as its table says, since the
+//   marks take its place.
 // - OCRTEXT: a few thousand pages at most, folded here at once as when its indexes were made.
-SchemaMigrations::Step archVersion15()
+// The folded indexes are listed for the merge again: the catch-up fills them in many batches.
+SchemaMigrations::Step archVersion17()
 {
+    const QStringList columns{QStringLiteral("s2"), QStringLiteral("s3"), QStringLiteral("s4"), QStringLiteral("s5"),
+                              QStringLiteral("s6"), QStringLiteral("m3"), QStringLiteral("m1")};
+    const QString columnList = columns.join(QLatin1String(", "));
+    const auto ofRow = [&](const QString &row) {
+        QStringList list;
+        for (const QString &column : columns)
+            list.append(row + QLatin1Char('.') + column);
+        return list.join(QLatin1String(", "));
+    };
+    const QString changed = [&] {
+        QStringList tests{QStringLiteral("old.sn IS NOT new.sn")};
+        for (const QString &column : columns)
+            tests.append(QStringLiteral("old.%1 IS NOT new.%1").arg(column));
+        return tests.join(QLatin1String(" OR "));
+    }();
+    const QString waitingColumns = [&] {
+        QStringList list{QStringLiteral("\"sn\" INTEGER PRIMARY KEY")};
+        for (const QString &column : columns)
+            list.append(quote(column) + QLatin1String(" TEXT"));
+        list.append(QStringLiteral("\"pending\" INTEGER NOT NULL DEFAULT 1"));
+        return list.join(QLatin1String(", "));
+    }();
+
     const QString items = quote(FoldedIndexCatchUp::itemTable());
     const QString pages = quote(FoldedIndexCatchUp::pageTable());
     const QString cards = quote(SchemaMigrations::foldedIndexTable());
@@ -453,12 +559,11 @@ SchemaMigrations::Step archVersion15()
     const QString squeezed = quote(SchemaMigrations::squeezedPictureTextIndexTable());
     const QString exact = quote(SchemaMigrations::pictureTextIndexTable());
     const QString fill = quote(foldedIndexFillTable);
-    const QString itemValues = QStringLiteral("%1.sn, %1.s5, %1.s6, %1.m3, %1.m1");
-    const QString addItem = QStringLiteral("INSERT INTO %1 (rowid, s5, s6, m3, m1) SELECT %2 WHERE new.pending = 0")
-                                .arg(cards, itemValues.arg(QStringLiteral("new")));
+    const QString addItem = QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT new.sn, %3 WHERE new.pending = 0")
+                                .arg(cards, columnList, ofRow(QStringLiteral("new")));
     const QString removeItem =
-        QStringLiteral("INSERT INTO %1 (%1, rowid, s5, s6, m3, m1) SELECT 'delete', %2 WHERE old.pending = 0")
-            .arg(cards, itemValues.arg(QStringLiteral("old")));
+        QStringLiteral("INSERT INTO %1 (%1, rowid, %2) SELECT 'delete', old.sn, %3 WHERE old.pending = 0")
+            .arg(cards, columnList, ofRow(QStringLiteral("old")));
     const QString addPage = QStringLiteral("INSERT INTO %1 (rowid, text) SELECT new.id, new.text WHERE new.pending = 0; "
                                            "INSERT INTO %2 (rowid, text) SELECT new.id, new.squeezed WHERE new.pending = 0")
                                 .arg(pageIndex, squeezed);
@@ -469,19 +574,17 @@ SchemaMigrations::Step archVersion15()
     const QString insertExact = QStringLiteral("INSERT INTO %1 (rowid, text) VALUES (new.id, new.text)").arg(exact);
     const QString deleteExact =
         QStringLiteral("INSERT INTO %1 (%1, rowid, text) VALUES ('delete', old.id, old.text)").arg(exact);
-    return {
-        QStringLiteral("DROP TRIGGER IF EXISTS \"FILESERVER_fold_insert\""),
-        QStringLiteral("DROP TRIGGER IF EXISTS \"FILESERVER_fold_delete\""),
-        QStringLiteral("DROP TRIGGER IF EXISTS \"FILESERVER_fold_update\""),
-        QStringLiteral("DROP TRIGGER IF EXISTS \"OCRTEXT_index_insert\""),
-        QStringLiteral("DROP TRIGGER IF EXISTS \"OCRTEXT_index_delete\""),
-        QStringLiteral("DROP TRIGGER IF EXISTS \"OCRTEXT_index_update\""),
-        QStringLiteral("DROP TRIGGER IF EXISTS \"OCRTEXT_squeezed_insert\""),
-        QStringLiteral("DROP TRIGGER IF EXISTS \"OCRTEXT_squeezed_delete\""),
-        QStringLiteral("DROP TRIGGER IF EXISTS \"OCRTEXT_squeezed_update\""),
-
-        QStringLiteral("CREATE TABLE %1 (\"sn\" INTEGER PRIMARY KEY, \"s5\" TEXT, \"s6\" TEXT, \"m3\" TEXT, "
-                       "\"m1\" TEXT, \"pending\" INTEGER NOT NULL DEFAULT 1)").arg(items),
+    QStringList statements;
+    // The triggers version 15 made for the folded index of items, and version 11's of pages.
+    for (const QString &trigger :
+         {QStringLiteral("FILESERVER_fold_insert"), QStringLiteral("FILESERVER_fold_delete"),
+          QStringLiteral("FILESERVER_fold_update"), QStringLiteral("OCRTEXT_index_insert"),
+          QStringLiteral("OCRTEXT_index_delete"), QStringLiteral("OCRTEXT_index_update"),
+          QStringLiteral("OCRTEXT_squeezed_insert"), QStringLiteral("OCRTEXT_squeezed_delete"),
+          QStringLiteral("OCRTEXT_squeezed_update")})
+        statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quote(trigger)));
+    statements += {
+        QStringLiteral("CREATE TABLE %1 (%2)").arg(items, waitingColumns),
         QStringLiteral("CREATE INDEX \"FILESERVER_folded_pending\" ON %1 (\"sn\") WHERE pending <> 0").arg(items),
         QStringLiteral("INSERT INTO %1 (%1) VALUES ('delete-all')").arg(cards),
         QStringLiteral("UPDATE %1 SET done = last").arg(fill),
@@ -494,10 +597,10 @@ SchemaMigrations::Step archVersion15()
                        "DELETE FROM %1 WHERE sn = new.sn; INSERT INTO %1 (sn) VALUES (new.sn); END").arg(items),
         QStringLiteral("CREATE TRIGGER \"FILESERVER_fold_delete\" AFTER DELETE ON \"FILESERVER\" BEGIN "
                        "DELETE FROM %1 WHERE sn = old.sn; END").arg(items),
-        QStringLiteral("CREATE TRIGGER \"FILESERVER_fold_update\" AFTER UPDATE OF sn, s5, s6, m3, m1 ON \"FILESERVER\" "
-                       "WHEN old.sn IS NOT new.sn OR old.s5 IS NOT new.s5 OR old.s6 IS NOT new.s6 "
-                       "OR old.m3 IS NOT new.m3 OR old.m1 IS NOT new.m1 BEGIN "
-                       "DELETE FROM %1 WHERE sn IN (old.sn, new.sn); INSERT INTO %1 (sn) VALUES (new.sn); END").arg(items),
+        // The record sets write every column on update; only a changed text is marked again.
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_fold_update\" AFTER UPDATE OF sn, %2 ON \"FILESERVER\" WHEN %3 BEGIN "
+                       "DELETE FROM %1 WHERE sn IN (old.sn, new.sn); INSERT INTO %1 (sn) VALUES (new.sn); END")
+            .arg(items, columnList, changed),
 
         QStringLiteral("CREATE TABLE %1 (\"id\" INTEGER PRIMARY KEY, \"text\" TEXT, \"squeezed\" TEXT, "
                        "\"pending\" INTEGER NOT NULL DEFAULT 1)").arg(pages),
@@ -520,6 +623,10 @@ SchemaMigrations::Step archVersion15()
                        "DELETE FROM %3 WHERE id IN (old.id, new.id); INSERT INTO %3 (id) VALUES (new.id); END")
             .arg(deleteExact, insertExact, pages),
     };
+    for (const QString &index : {SchemaMigrations::foldedIndexTable(), SchemaMigrations::foldedPictureTextIndexTable(),
+                                 SchemaMigrations::squeezedPictureTextIndexTable()})
+        statements.append(QStringLiteral("INSERT OR IGNORE INTO %1 (name) VALUES ('%2')").arg(quote(indexMergeTable), index));
+    return statements;
 }
 
 SchemaMigrations::Step usersVersion1()
@@ -568,7 +675,8 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
     case DbFile::Arch:
         return {archVersion1(), archVersion2(), archVersion3(), archVersion4(), archVersion5(),
                 archVersion6(), archVersion7(), archVersion8(), archVersion9(), archVersion10(),
-                archVersion11(), archVersion12(), archVersion13(), archVersion14(), archVersion15()};
+                archVersion11(), archVersion12(), archVersion13(), archVersion14(), archVersion15(),
+                archVersion16(), archVersion17()};
     case DbFile::Users:
         return {usersVersion1()};
     }
@@ -637,9 +745,25 @@ QString SchemaMigrations::engineProblem(DbFile file)
 
 namespace {
 
+// The columns of a FILESERVER index as its file made them: a file brought only part of the way
+// (a test's older archive) still has the four columns of the first indexes.
+QStringList indexColumns(const QSqlDatabase &db, const QString &index, QString *error)
+{
+    QSqlQuery query(db);
+    QStringList columns;
+    if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quote(index)))) {
+        setError(error, messageFor(db, query.lastError()));
+        return {};
+    }
+    while (query.next())
+        columns.append(query.value(1).toString());
+    return columns;
+}
+
 // Indexes the rows that fill (done, last) records as waiting into index, one batch per
-// short write transaction, values being the expressions of the indexed columns over FILESERVER.
-bool fillIndex(const QSqlDatabase &db, const QString &index, const QString &fillTable, const QString &values,
+// short write transaction: each column of the index takes FILESERVER's column of its name,
+// folded (marqelo_fold) for the index of folded texts.
+bool fillIndex(const QSqlDatabase &db, const QString &index, const QString &fillTable, bool folded,
                int batchRows, QString *error)
 {
     // A file of a version before the index has neither the index nor its fill table.
@@ -661,6 +785,20 @@ bool fillIndex(const QSqlDatabase &db, const QString &index, const QString &fill
         return true;
     query.finish();
 
+    QString columnsError;
+    const QStringList columns = indexColumns(db, index, &columnsError);
+    if (columns.isEmpty())
+        return setError(error, columnsError.isEmpty()
+                                   ? QStringLiteral("فهرس البحث %1 غير موجود في قاعدة البيانات %2")
+                                         .arg(index, shownPath(db.databaseName()))
+                                   : columnsError);
+    // Since the waiting table of folded items exists the folded index follows it alone (its
+    // columns are the index's): the fill goes through it as well.
+    const bool throughWaiting = folded && db.tables().contains(FoldedIndexCatchUp::itemTable());
+    QStringList values;
+    for (const QString &column : columns)
+        values.append(folded ? FoldSqlFunction::name() + QLatin1Char('(') + quote(column) + QLatin1Char(')') : quote(column));
+
     for (;;) {
         // One batch per transaction: other workstations write between batches, and a batch
         // that is cut short leaves the record of the ones before it.
@@ -670,8 +808,16 @@ bool fillIndex(const QSqlDatabase &db, const QString &index, const QString &fill
             return failed();
         const qint64 done = query.value(0).toLongLong();
         const qint64 last = query.value(1).toLongLong();
-        if (done >= last)
+        if (done >= last) {
+            // Filled in many batches, so in many segments: merged afterwards.
+            if (db.tables().contains(indexMergeTable)) {
+                query.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (name) VALUES (?)").arg(quote(indexMergeTable)));
+                query.addBindValue(index);
+                if (!query.exec())
+                    return failed();
+            }
             return query.exec(QStringLiteral("COMMIT")) || failed();
+        }
 
         // The batch ends at its last row, or at last when fewer rows are left.
         query.prepare(QStringLiteral("SELECT sn FROM \"FILESERVER\" WHERE sn > ? AND sn <= ? ORDER BY sn LIMIT 1 OFFSET ?"));
@@ -682,9 +828,26 @@ bool fillIndex(const QSqlDatabase &db, const QString &index, const QString &fill
             return failed();
         const qint64 upTo = query.next() ? query.value(0).toLongLong() : last;
 
-        query.prepare(QStringLiteral("INSERT INTO %1 (rowid, s5, s6, m3, m1) SELECT sn, %2 "
-                                     "FROM \"FILESERVER\" WHERE sn > ? AND sn <= ?")
-                          .arg(quote(index), values));
+        QStringList quoted;
+        for (const QString &column : columns)
+            quoted.append(quote(column));
+        if (throughWaiting) {
+            // The index holds what the waiting table says it was given: a row of the batch is
+            // taken out through its mark, if it has one, and indexed through a mark folded here.
+            query.prepare(QStringLiteral("DELETE FROM %1 WHERE sn > ? AND sn <= ?").arg(quote(FoldedIndexCatchUp::itemTable())));
+            query.addBindValue(done);
+            query.addBindValue(upTo);
+            if (!query.exec())
+                return failed();
+            query.prepare(QStringLiteral("INSERT INTO %1 (sn, %2, pending) SELECT sn, %3, 0 "
+                                         "FROM \"FILESERVER\" WHERE sn > ? AND sn <= ?")
+                              .arg(quote(FoldedIndexCatchUp::itemTable()), quoted.join(QLatin1String(", ")),
+                                   values.join(QLatin1String(", "))));
+        } else {
+            query.prepare(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT sn, %3 "
+                                         "FROM \"FILESERVER\" WHERE sn > ? AND sn <= ?")
+                              .arg(quote(index), quoted.join(QLatin1String(", ")), values.join(QLatin1String(", "))));
+        }
         query.addBindValue(done);
         query.addBindValue(upTo);
         if (!query.exec())
@@ -696,15 +859,95 @@ bool fillIndex(const QSqlDatabase &db, const QString &index, const QString &fill
     }
 }
 
+// Merges each index listed in the merge table into one segment, pages of merged data per
+// short write transaction, and takes it off the list once a merge finds nothing left to do.
+bool mergeIndexes(const QSqlDatabase &db, int pages, QString *error)
+{
+    if (!db.tables().contains(indexMergeTable))
+        return true;
+    QSqlQuery query(db);
+    // Nearly every open finds nothing listed: a read, no write lock.
+    if (!query.exec(QStringLiteral("SELECT name FROM ") + quote(indexMergeTable)))
+        return setError(error, messageFor(db, query.lastError()));
+    QStringList listed;
+    while (query.next())
+        listed.append(query.value(0).toString());
+    query.finish();
+    if (listed.isEmpty())
+        return true;
+
+    const QStringList tables = db.tables();
+    const auto failed = [&] {
+        const QString message = messageFor(db, query.lastError());
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return setError(error, message);
+    };
+    const auto totalChanges = [&](qint64 *changes) {
+        if (!query.exec(QStringLiteral("SELECT total_changes()")) || !query.next())
+            return false;
+        *changes = query.value(0).toLongLong();
+        query.finish();
+        return true;
+    };
+    for (const QString &index : listed) {
+        // Only the names of the indexes this program makes reach the statement below.
+        const bool known = SchemaMigrations::mergedIndexTables().contains(index) && tables.contains(index);
+        for (bool merged = !known;;) {
+            if (!query.exec(SqlDialect::current().beginImmediate()))
+                return setError(error, messageFor(db, query.lastError()));
+            if (!merged) {
+                qint64 before = 0;
+                qint64 after = 0;
+                // A negative amount merges segments of every level, down to a single one.
+                if (!totalChanges(&before)
+                    || !query.exec(QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('merge', %2)").arg(quote(index)).arg(-pages))
+                    || !totalChanges(&after))
+                    return failed();
+                // FTS5 counts fewer than two changes for a merge that found nothing to do.
+                merged = after - before < 2;
+            }
+            if (merged) {
+                query.prepare(QStringLiteral("DELETE FROM %1 WHERE name = ?").arg(quote(indexMergeTable)));
+                query.addBindValue(index);
+                if (!query.exec())
+                    return failed();
+            }
+            if (!query.exec(QStringLiteral("COMMIT")))
+                return failed();
+            if (merged)
+                break;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+QStringList SchemaMigrations::mergedIndexTables()
+{
+    return {textIndexTable(), foldedIndexTable(), pictureTextIndexTable(), foldedPictureTextIndexTable(),
+            squeezedPictureTextIndexTable()};
+}
+
+int SchemaMigrations::indexSegments(const QSqlDatabase &db, const QString &index)
+{
+    if (!mergedIndexTables().contains(index))
+        return -1;
+    QSqlQuery query(db);
+    // FTS5 keeps a row per leaf page of each segment in its %_idx table.
+    if (!query.exec(QStringLiteral("SELECT COUNT(DISTINCT segid) FROM %1").arg(quote(index + QLatin1String("_idx"))))
+        || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
 
 bool SchemaMigrations::completeTextIndex(const QSqlDatabase &db, int batchRows, QString *error)
 {
-    const QString f = FoldSqlFunction::name();
-    return fillIndex(db, textIndexTable(), textIndexFillTable, QStringLiteral("s5, s6, m3, m1"), batchRows, error)
-        && fillIndex(db, foldedIndexTable(), foldedIndexFillTable,
-                     QStringLiteral("%1(s5), %1(s6), %1(m3), %1(m1)").arg(f), batchRows, error)
-        && FoldedIndexCatchUp::run(db, batchRows, error);
+    // The catch-up comes before the merge, which then finds the segments of its batches too.
+    return fillIndex(db, textIndexTable(), textIndexFillTable, false, batchRows, error)
+        && fillIndex(db, foldedIndexTable(), foldedIndexFillTable, true, batchRows, error)
+        && FoldedIndexCatchUp::run(db, batchRows, error)
+        && mergeIndexes(db, qMax(16, batchRows), error);
 }
 
 int SchemaMigrations::version(const QSqlDatabase &db, QString *error)

@@ -323,8 +323,10 @@ std::optional<bool> CFileSearcher::foundInDocument(const Entry &entry) const
         return false; // a file that cannot be opened does not match
     struct stat info;
     DocumentTextReader::Outcome outcome = DocumentTextReader::Outcome::Unreadable;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        report(SearchEvent::DocumentRead);
         outcome = m_documents->search(fd, *m_text, [this] { return stopRequested(); });
+    }
     ::close(fd);
     switch (outcome) {
     case DocumentTextReader::Outcome::Found: return true;

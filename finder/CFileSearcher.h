@@ -22,6 +22,7 @@ enum class SearchEvent {
     FileSkipped = 1,   // the entry's name matched but a test failed
     FolderEntered = 2, // the folder's own entries are tested next (after its subfolders)
     TextProgress = 3,  // ten more blocks of the current file were read
+    DocumentRead = 4,  // the current file's text is read through the extractor next (seconds for a large one)
 };
 
 // Walks folders depth first and collects the entries that meet a FileSearchCriteria: with

@@ -238,6 +238,9 @@ CFindInComputerDlg::CFindInComputerDlg(HandOver handOver, QWidget *parent)
     connect(m_run, &FileSearchRun::folderEntered, this, [this](const QString &folder, int found) {
         setStatus(FinderTexts::progressStatus(found, folder));
     });
+    connect(m_run, &FileSearchRun::documentEntered, this, [this](const QString &path, int found) {
+        setStatus(FinderTexts::readingStatus(found, path));
+    });
     connect(m_run, &FileSearchRun::finished, this, [this](int found, bool) { onFinished(found); });
 
     setStatus(FinderTexts::foundStatus(0));

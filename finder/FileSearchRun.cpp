@@ -28,6 +28,13 @@ FileSearchRun::FileSearchRun(QObject *parent)
                 });
             }
             break;
+        case SearchEvent::DocumentRead:
+            // Every document: the reading of one can last long enough for the window to show it.
+            flush(searcher);
+            deliver([this, path = searcher.entryPath(), found = searcher.count()] {
+                Q_EMIT documentEntered(path, found);
+            });
+            break;
         case SearchEvent::FileSkipped:
         case SearchEvent::TextProgress:
             break; // nothing for the window to show

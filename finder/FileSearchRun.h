@@ -62,6 +62,9 @@ Q_SIGNALS:
     // being searched.
     void filesMatched(const QList<FoundFile> &files, int found, const QString &folder);
     void folderEntered(const QString &folder, int found);
+    // The text of the document at path is being read through the extractor (the search may
+    // dwell there for seconds); found: paths found so far.
+    void documentEntered(const QString &path, int found);
     // found: paths this search found; stopped: it ended on a stop request.
     void finished(int found, bool stopped);
 

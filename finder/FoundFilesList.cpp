@@ -260,6 +260,16 @@ QString progressStatus(int count, const QString &folder)
     return QStringLiteral("(%1) - %2").arg(count).arg(QDir::toNativeSeparators(folder));
 }
 
+QString readingStatus(int count, const QString &path)
+{
+    // The path reads left to right inside the right-to-left sentence.
+    return QStringLiteral("(%1) - جار قراءة نص المستند %2%3%4 («الغاء» يوقف البحث)")
+        .arg(count)
+        .arg(QChar(0x2066))
+        .arg(QDir::toNativeSeparators(path))
+        .arg(QChar(0x2069));
+}
+
 QString handOverRefused(const QString &reason)
 {
     return reason + QStringLiteral("\nالقائمة باقية: اضغط «موافق» مرة أخرى بعد ذلك.");

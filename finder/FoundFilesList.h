@@ -89,6 +89,7 @@ QString foundStatus(int count);                        // after a search: the ro
 QString addedStatus(int rows, int found, int added);
 QString removedStatus(int rows, int found, int removed);
 QString progressStatus(int count, const QString &folder); // while searching
+QString readingStatus(int count, const QString &path);    // while a document's text is read
 QString handOverRefused(const QString &reason);         // the card did not take the files
 QString namesNotHandedOver(const QStringList &paths);   // names that are not UTF-8
 QString invalidSize();                                 // an emptied size field

@@ -6,6 +6,9 @@
 #include "ArabicFolding.h"
 #include "FuzzScratch.h"
 
+#include <string>
+#include <string_view>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = FuzzScratch::utf16(data, size);
@@ -18,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         else if (text.at(i).isSurrogate())
             return 0;
     }
+    // The fold of UTF-8 bytes (the search's row test) agrees wherever it takes the text.
+    const QByteArray utf8 = text.toUtf8();
+    std::string bytesFolded;
+    if (ArabicFolding::foldUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())), bytesFolded)
+        && QByteArray::fromStdString(bytesFolded) != folded.toUtf8())
+        FuzzScratch::fail("the fold of UTF-8 bytes differs", text);
     const QString general = ArabicFolding::fold(text + QChar(0x00E9));
     if (general != folded + QChar(0x00E9))
         FuzzScratch::fail("the two paths of the folding differ", text);

@@ -186,6 +186,27 @@ def pictures():
         put('thumbnailmaker', 'wmf-header', bytes([suffixes.index('wmf')]) + b'\xd7\xcd\xc6\x9a' + b'\0' * 40)
 
 
+def thumbnail_entries():
+    # The entry of the file version fuzz_thumbnailstore asks for (ThumbnailStore's record: the
+    # magic, the version it is for, the pixel size, the zlib-compressed pixels behind their
+    # announced size, the SHA-256 in hexadecimal), whole and damaged.
+    import hashlib
+    import zlib
+    width, height = 150, 135
+    key = '/fuzz/basket/scan1.jpg\n12345\n1700000000123456789\n150x135'.encode('utf-8')
+    pixels = b''.join(struct.pack('<I', 0xffc0c0c0 if x in (0, width - 1) or y in (0, height - 1) else 0xffffffff)
+                      for y in range(height) for x in range(width))
+    packed = struct.pack('>I', len(pixels)) + zlib.compress(pixels, 6)
+    record = (b'MQTHUMB1' + struct.pack('>I', len(key)) + key + struct.pack('>II', width, height)
+              + struct.pack('>I', len(packed)) + packed)
+    entry = record + hashlib.sha256(record).hexdigest().encode('ascii')
+    put('thumbnailstore', 'entry', entry)
+    put('thumbnailstore', 'entry-cut', entry[:len(entry) // 2])
+    put('thumbnailstore', 'entry-flipped', entry[:-80] + bytes([entry[-80] ^ 0x10]) + entry[-79:])
+    # A first byte 1: the record alone, the target appends its digest.
+    put('thumbnailstore', 'record', b'\x01' + record)
+
+
 def pgx():
     put('pgxreader', 'ml16', b'PG ML + 16 2 1\n\xff\xff\x80\x00')
     put('pgxreader', 'lm16', b'PG LM + 16 2 1\n\xff\xff\x00\x80')
@@ -230,4 +251,4 @@ def dictionaries():
 
 if __name__ == '__main__':
     paths(); agencies(); datafiles(); copylist(); basketindex(); annotation(); login(); palette()
-    rtf(); docx(); cp1256(); unicode_texts(); pictures(); pgx(); pages(); dictionaries()
+    rtf(); docx(); cp1256(); unicode_texts(); pictures(); thumbnail_entries(); pgx(); pages(); dictionaries()

@@ -1,15 +1,15 @@
 #include "OcrBackground.h"
 
 #include "Database.h"
-#include "OcrEngine.h"
 #include "OcrQueue.h"
+#include "OcrReader.h"
 #include "OcrWorker.h"
 
 #include <QThread>
 
-OcrBackground::OcrBackground(QString dataDir, QString serverDir, QObject *parent, QString tessdataPath)
+OcrBackground::OcrBackground(QString dataDir, QString serverDir, ReaderFactory makeReader, QObject *parent)
     : QObject(parent), m_dataDir(std::move(dataDir)), m_serverDir(std::move(serverDir)),
-      m_tessdataPath(std::move(tessdataPath))
+      m_makeReader(std::move(makeReader))
 {
 }
 
@@ -61,13 +61,21 @@ void OcrBackground::wake()
 void OcrBackground::loop()
 {
     {
-        OcrEngine engine({}, m_tessdataPath);
+        std::unique_ptr<OcrReader> engine;
+        bool engineMissing = false;
+        const auto reader = [&](QString *error) -> OcrReader * {
+            if (!engine && !engineMissing) {
+                engine = m_makeReader ? m_makeReader(error) : nullptr;
+                engineMissing = !engine;
+            }
+            return engine.get();
+        };
         OcrWorker worker(m_dataDir, m_serverDir);
         bool sweep = true; // pictures archived before the queue existed, once per start
         while (!m_stop.load()) {
             QString error;
             const bool ok = worker.run(
-                engine, m_stop,
+                reader, m_stop,
                 [this](const OcrWorker::Progress &p) { Q_EMIT progressChanged(statusText(p.done, p.total)); },
                 sweep, &error);
             if (m_stop.load())
@@ -76,7 +84,7 @@ void OcrBackground::loop()
             Q_EMIT progressChanged(!ok ? stoppedText(error) : worker.notice());
             if (!ok) {
                 Q_EMIT failed(error);
-                if (!engine.ready())
+                if (engineMissing || (engine && !engine->ready()))
                     break; // no model: nothing to retry
             }
             sweep = sweep && !ok;

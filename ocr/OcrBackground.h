@@ -6,8 +6,10 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
+class OcrReader;
 class QThread;
 
 // Reads the archive's queued pictures on a thread of its own while the application runs:
@@ -16,6 +18,8 @@ class QThread;
 // OcrQueue's listener. Progress reaches the owner's thread as a signal, and so does what
 // stops the reading: a model that cannot be loaded (the reading stops for good, and the
 // status text says so) or a file server out of reach (said until the next look works).
+// The reader (the model and its libraries) is made on that thread when the first picture
+// waits, not at start: a start with nothing queued loads nothing.
 class OcrBackground final : public QObject
 {
     Q_OBJECT
@@ -23,8 +27,10 @@ class OcrBackground final : public QObject
 public:
     static constexpr int idleSeconds = 60;
 
-    // tessdataPath: where the models are; empty for Tesseract's own folder.
-    OcrBackground(QString dataDir, QString serverDir, QObject *parent = nullptr, QString tessdataPath = {});
+    // Makes the reader, on the reading thread; null with *error when it cannot.
+    using ReaderFactory = std::function<std::unique_ptr<OcrReader>(QString *error)>;
+
+    OcrBackground(QString dataDir, QString serverDir, ReaderFactory makeReader, QObject *parent = nullptr);
     ~OcrBackground() override; // stops; the picture being read goes back to the queue
 
     void start();
@@ -45,7 +51,7 @@ private:
 
     QString m_dataDir;
     QString m_serverDir;
-    QString m_tessdataPath;
+    ReaderFactory m_makeReader;
     std::unique_ptr<QThread> m_thread;
     std::atomic<bool> m_stop{false};
     QMutex m_mutex;

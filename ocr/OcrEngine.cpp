@@ -13,6 +13,8 @@
 #include <tesseract/resultiterator.h>
 
 #include <cmath>
+#include <malloc.h>
+#include <mutex>
 
 namespace {
 
@@ -50,6 +52,24 @@ bool cancelRequested(void *state, int /*words*/)
     return cancel->cancelled;
 }
 
+// A reading allocates and frees page-sized buffers by the dozen (the grey page alone is 9 MB
+// at 300 dpi). By default the C library maps each such buffer afresh from the system and
+// gives it back on free, and freed memory at the top of the heap is returned once it passes
+// 128 kB: every page then faults its memory in again, and the faults of the workers of one
+// process wait for each other on the process's one memory map. Measured with four workers on
+// a busy machine, a fifth to a third of the pages per minute went that way (a command-line
+// process per page does not share the map). Buffers up to 32 MB come from the heap instead
+// and up to 64 MB of freed heap is kept per arena; the peak of a reading is unchanged, the
+// memory it keeps between pages is bounded by those 64 MB.
+void keepPageBuffers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+}
+
 // Tesseract's notes ("Detected 12 diacritics", "Estimating resolution as ...") go to its
 // debug file instead of the terminal, where they broke marqelo-ocr's progress bar.
 void quietTesseract(tesseract::TessBaseAPI &api)
@@ -61,6 +81,68 @@ void quietTesseract(tesseract::TessBaseAPI &api)
 // histograms, made for large windows, and took a fifth of a noisy page's reading. Here every
 // column of three is sorted once, and the median of the nine is the median of the largest
 // of the three smallest, the middle of the middles and the smallest of the largest.
+// The rows are worked as plain bytes in blocks of a fixed length, which the compiler turns
+// into vector instructions at the optimisation level of the build; done a pixel at a time
+// through Leptonica's packed words, the filter took an eighth of every page's reading.
+constexpr size_t medianBlock = 32;
+
+// Leptonica keeps four pixels in a 32-bit word, the first in its highest byte: on this
+// little-endian machine a word's bytes stand reversed in memory.
+void unpackRow(const l_uint32 *line, int width, uchar *bytes)
+{
+    const int words = (width + 3) / 4;
+    for (int i = 0; i < words; ++i) {
+        const l_uint32 word = line[i];
+        bytes[4 * i] = uchar(word >> 24);
+        bytes[4 * i + 1] = uchar(word >> 16);
+        bytes[4 * i + 2] = uchar(word >> 8);
+        bytes[4 * i + 3] = uchar(word);
+    }
+}
+
+void packRow(const uchar *bytes, int width, l_uint32 *line)
+{
+    const int words = (width + 3) / 4;
+    for (int i = 0; i < words; ++i)
+        line[i] = (l_uint32(bytes[4 * i]) << 24) | (l_uint32(bytes[4 * i + 1]) << 16) | (l_uint32(bytes[4 * i + 2]) << 8)
+                  | l_uint32(bytes[4 * i + 3]);
+}
+
+// Each column of three pixels sorted: its smallest, middle and largest. The pointers do not
+// overlap (__restrict), which spares the vectorised loop its checks. count is whole blocks.
+void sortColumns(const uchar *__restrict above, const uchar *__restrict here, const uchar *__restrict below,
+                 uchar *__restrict low, uchar *__restrict middle, uchar *__restrict high, size_t count)
+{
+    for (size_t start = 0; start < count; start += medianBlock) {
+        for (size_t k = 0; k < medianBlock; ++k) {
+            const size_t x = start + k;
+            const uchar a = above[x], b = here[x], c = below[x];
+            const uchar lo = std::min(a, b), hi = std::max(a, b);
+            low[x] = std::min(lo, c);
+            high[x] = std::max(hi, c);
+            middle[x] = std::max(lo, std::min(hi, c));
+        }
+    }
+}
+
+// The medians of a row from the sorted columns (column x + 1 is pixel x), in whole blocks:
+// result has room past width.
+void medianRow(const uchar *__restrict low, const uchar *__restrict middle, const uchar *__restrict high,
+               uchar *__restrict result, size_t width)
+{
+    for (size_t start = 0; start < width; start += medianBlock) {
+        for (size_t k = 0; k < medianBlock; ++k) {
+            const size_t i = start + k + 1;
+            const uchar l = std::max(std::max(low[i - 1], low[i]), low[i + 1]);
+            const uchar h = std::min(std::min(high[i - 1], high[i]), high[i + 1]);
+            const uchar m1 = middle[i - 1], m2 = middle[i], m3 = middle[i + 1];
+            const uchar m = std::max(std::min(m1, m2), std::min(std::max(m1, m2), m3));
+            const uchar lo = std::min(l, m), hi = std::max(l, m);
+            result[start + k] = std::max(lo, std::min(hi, h));
+        }
+    }
+}
+
 PixPtr median3(Pix *pix)
 {
     const int width = pixGetWidth(pix), height = pixGetHeight(pix);
@@ -71,49 +153,27 @@ PixPtr median3(Pix *pix)
     const int wpl = pixGetWpl(pix);
     l_uint32 *outData = pixGetData(out.get());
     const int outWpl = pixGetWpl(out.get());
-    // Rows unpacked to plain bytes, with the edge pixel repeated on both sides.
-    // Leptonica keeps four pixels in a 32-bit word, the first in its highest byte.
-    const auto unpack = [&](int y, std::vector<uchar> &row) {
-        const l_uint32 *line = data + qsizetype(std::clamp(y, 0, height - 1)) * wpl;
-        uchar *bytes = row.data() + 1;
-        const int words = width / 4;
-        for (int i = 0; i < words; ++i) {
-            const l_uint32 word = line[i];
-            bytes[4 * i] = uchar(word >> 24);
-            bytes[4 * i + 1] = uchar(word >> 16);
-            bytes[4 * i + 2] = uchar(word >> 8);
-            bytes[4 * i + 3] = uchar(word);
-        }
-        for (int x = 4 * words; x < width; ++x)
-            bytes[x] = uchar(GET_DATA_BYTE(line, x));
+    // Rows as bytes from index 1, the edge pixels repeated at 0 and width + 1, rounded up to
+    // whole blocks (and whole words) so that no loop has a remainder.
+    const size_t span = (size_t(width) + 2 + medianBlock - 1) / medianBlock * medianBlock + medianBlock;
+    std::vector<uchar> rows[3] = {std::vector<uchar>(span + 4), std::vector<uchar>(span + 4), std::vector<uchar>(span + 4)};
+    std::vector<uchar> low(span + 2), middle(span + 2), high(span + 2), result(span + 4);
+    const auto load = [&](int y, std::vector<uchar> &row) {
+        unpackRow(data + qsizetype(std::clamp(y, 0, height - 1)) * wpl, width, row.data() + 1);
         row[0] = row[1];
         row[size_t(width) + 1] = row[size_t(width)];
     };
-    std::vector<uchar> above(size_t(width) + 2), here(size_t(width) + 2), below(size_t(width) + 2);
-    std::vector<uchar> low(size_t(width) + 2), middle(size_t(width) + 2), high(size_t(width) + 2);
-    unpack(-1, above);
-    unpack(0, here);
+    int top = 0; // rows[top], rows[(top + 1) % 3] and rows[(top + 2) % 3] are y - 1, y and y + 1
+    load(-1, rows[0]);
+    load(0, rows[1]);
     for (int y = 0; y < height; ++y) {
-        unpack(y + 1, below);
-        for (size_t x = 0; x < size_t(width) + 2; ++x) {
-            const uchar a = above[x], b = here[x], c = below[x];
-            const uchar lo = std::min(a, b), hi = std::max(a, b);
-            low[x] = std::min(lo, c);
-            high[x] = std::max(hi, c);
-            middle[x] = std::max(lo, std::min(hi, c));
-        }
-        l_uint32 *target = outData + qsizetype(y) * outWpl;
-        for (int x = 0; x < width; ++x) {
-            const size_t i = size_t(x) + 1;
-            const uchar l = std::max({low[i - 1], low[i], low[i + 1]});
-            const uchar h = std::min({high[i - 1], high[i], high[i + 1]});
-            const uchar m1 = middle[i - 1], m2 = middle[i], m3 = middle[i + 1];
-            const uchar m = std::max(std::min(m1, m2), std::min(std::max(m1, m2), m3));
-            const uchar lo = std::min(l, m), hi = std::max(l, m);
-            SET_DATA_BYTE(target, x, std::max(lo, std::min(hi, h)));
-        }
-        std::swap(above, here);
-        std::swap(here, below);
+        load(y + 1, rows[(top + 2) % 3]);
+        sortColumns(rows[top].data(), rows[(top + 1) % 3].data(), rows[(top + 2) % 3].data(), low.data(), middle.data(),
+                    high.data(), span);
+        medianRow(low.data(), middle.data(), high.data(), result.data(), size_t(width));
+        packRow(result.data(), width, outData + qsizetype(y) * outWpl);
+        // The rows move up by one: the old top row is the next bottom one.
+        top = (top + 1) % 3;
     }
     return out;
 }
@@ -136,6 +196,7 @@ qint64 OcrEngine::maxPixels()
 OcrEngine::OcrEngine(OcrSettings settings, const QString &dataPath)
     : m_settings(std::move(settings)), m_dataPath(dataPath), m_api(std::make_unique<tesseract::TessBaseAPI>())
 {
+    keepPageBuffers();
     const QByteArray path = QFile::encodeName(dataPath);
     const QByteArray langs = m_settings.languages.toUtf8();
     quietTesseract(*m_api);
@@ -147,6 +208,8 @@ OcrEngine::OcrEngine(OcrSettings settings, const QString &dataPath)
     m_api->SetPageSegMode(tesseract::PSM_AUTO);
     if (!m_settings.invertedRetry)
         m_api->SetVariable("tessedit_do_invert", "0");
+    if (m_settings.easternDigitTwins)
+        m_api->SetVariable("tessedit_char_blacklist", "\u0660\u0661\u0662\u0663\u0667\u0668\u0669");
     m_ready = true;
 }
 

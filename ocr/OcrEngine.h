@@ -1,40 +1,16 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 
 #include <atomic>
 #include <memory>
 
+#include "OcrReader.h"
+
 namespace tesseract {
 class TessBaseAPI;
 }
 struct Pix;
-
-// How one page was made ready for reading.
-struct OcrPageInfo
-{
-    int rotation = 0;     // degrees turned clockwise to stand upright (0, 90, 180, 270)
-    double skew = 0;      // degrees the page was found turned by, and turned back
-    double scale = 1;     // read size / stored size
-    int confidence = 0;   // Tesseract's mean word confidence, 0..100
-    double noise = 0;     // mean grey-level distance of the page from its 3 x 3 median
-    QString error;        // why this page could not be read; empty when it was
-};
-
-// What reading one picture gave: its text, the reason it cannot be read, or neither when
-// the reading was stopped before it ended (the picture is to be read again).
-struct OcrResult
-{
-    bool readable = false; // false: nothing was read, reason says why (for the user)
-    bool stopped = false;  // true: the reading was stopped; not readable, no reason
-    // The recognised lines in reading order, one per line; the pages of a picture of several
-    // pages (a fax, a multi-page TIFF) one after the other, each after a page mark
-    // (OcrText::pageMark) but the first.
-    QString text;
-    QString reason;
-    QList<OcrPageInfo> pages;
-};
 
 // The steps and models of a reading. The defaults are the ones chosen by measurement on
 // generated office letters in several fonts, resolutions and kinds of damage
@@ -67,6 +43,14 @@ struct OcrSettings
     int noisyInkThreshold = 150;
     double noisyLevel = 4.0;
     bool dropLatinJunk = true; // stray Latin words inside Arabic lines dropped
+    // The script model has two classes for most Arabic-Indic digits: the Arabic ones
+    // (U+0660..) and their Eastern twins (U+06F0..), which are drawn alike for 0, 1, 2, 3, 7,
+    // 8 and 9. It knows the Eastern ones far better; given both, it hops between the twins
+    // along one digit, and each hop writes the digit again ("٢٠٢٣" read as "٠٠۲٣۳"), or it
+    // takes a digit for another. Without the Arabic twins it reads the Eastern digit, which
+    // the repair of the line writes back as the Arabic one. Four, five and six, drawn
+    // differently in the two sets, keep both.
+    bool easternDigitTwins = true;
     // Tesseract reads every word of low confidence again as white on black; office letters
     // have none, and on noisy pages it took a sixth of the time (measured: no error more).
     bool invertedRetry = false;
@@ -78,7 +62,7 @@ struct OcrSettings
 // Reads the text of pictures with Tesseract (the library, in this process). One engine is
 // one loaded model: it is not shared between threads; each worker makes its own.
 // Construction loads the model; ready() tells whether that worked.
-class OcrEngine final
+class OcrEngine final : public OcrReader
 {
 public:
     static QString defaultLanguages() { return OcrSettings().languages; }
@@ -88,12 +72,12 @@ public:
     static constexpr int uprightConfidence = 60;
 
     explicit OcrEngine(OcrSettings settings = {}, const QString &dataPath = {});
-    ~OcrEngine();
+    ~OcrEngine() override;
     OcrEngine(const OcrEngine &) = delete;
     OcrEngine &operator=(const OcrEngine &) = delete;
 
-    bool ready() const { return m_ready; }
-    QString initError() const { return m_initError; }
+    bool ready() const override { return m_ready; }
+    QString initError() const override { return m_initError; }
     const OcrSettings &settings() const { return m_settings; }
 
     // Reads every page of the picture file at path. Never throws; a file that is empty,
@@ -105,7 +89,7 @@ public:
     // recognises, between the steps before it, or between the layout analysis and the
     // recognition, and the result is stopped. stop is read from this thread while another
     // sets it.
-    OcrResult read(const QString &path, const std::atomic<bool> *stop = nullptr);
+    OcrResult read(const QString &path, const std::atomic<bool> *stop = nullptr) override;
 
 private:
     struct PageText;

@@ -1,7 +1,7 @@
 #include "OcrQueue.h"
 
 #include "Database.h"
-#include "OcrEngine.h"
+#include "OcrReader.h"
 #include "OcrText.h"
 
 #include <QCoreApplication>

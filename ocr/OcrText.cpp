@@ -9,6 +9,67 @@
 
 namespace {
 
+bool isIndicDigit(QChar c)
+{
+    return c.unicode() >= 0x0660 && c.unicode() <= 0x0669;
+}
+
+// The Arabic-Indic digit a Latin character in a number stands for; null for none.
+QChar indicLookalike(QChar c)
+{
+    switch (c.unicode()) {
+    case u'0':
+    case u'o':
+    case u'O':
+        return QChar(0x0665);
+    case u'1':
+    case u'l':
+    case u'I':
+    case u'|':
+        return QChar(0x0661);
+    case u'E':
+    case u'\u00A3': // pound sign
+        return QChar(0x0664);
+    case u'V':
+        return QChar(0x0667);
+    case u'9':
+        return QChar(0x0669);
+    default:
+        return {};
+    }
+}
+
+bool isNumberSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(':')
+           || c == QChar(0x060C) || c == QChar(0x066B) || c == QChar(0x066C);
+}
+
+QString repairIndicNumbers(QString text)
+{
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        bool indic = false, onlyNumber = true;
+        for (qsizetype i = start; i < end && onlyNumber; ++i) {
+            const QChar c = text.at(i);
+            indic = indic || isIndicDigit(c);
+            onlyNumber = isIndicDigit(c) || isNumberSeparator(c) || !indicLookalike(c).isNull();
+        }
+        if (indic && onlyNumber) {
+            for (qsizetype i = start; i < end; ++i) {
+                if (const QChar digit = indicLookalike(text.at(i)); !digit.isNull())
+                    text[i] = digit;
+            }
+        }
+        start = end + 1;
+    }
+    return text;
+}
+
+
 bool isArabicLetter(QChar c)
 {
     const char16_t u = c.unicode();
@@ -126,6 +187,13 @@ QString OcrText::repair(const QString &logicalLine)
             break;
         }
     }
+    // A number in Arabic-Indic digits with a Latin character inside is a digit the model took
+    // for the Latin one it looks like: five is a ring ("0", "o"), one a stroke ("1", "|"),
+    // four an "E" turned. A number is written in one set of digits, so in a word of
+    // Arabic-Indic digits and separators the lookalikes are the Arabic-Indic digits. Words
+    // with other letters, and Latin numbers, stay as read.
+    text = repairIndicNumbers(text);
+
     // Latin punctuation right after an Arabic letter is the Arabic mark the model took for it.
     for (qsizetype i = 1; i < text.size(); ++i) {
         if (!isArabicLetter(text.at(i - 1)) || (i + 1 < text.size() && !text.at(i + 1).isSpace()))

@@ -53,7 +53,9 @@ QString logicalOrder(const QString &visualLine);
 // Repairs of a line in logical order: Arabic presentation forms become their plain letters;
 // left-to-right and right-to-left marks are removed; the Persian and Urdu twins of Arabic
 // letters (keheh, Farsi yeh, heh goal, ...) and the Eastern Arabic-Indic digits become the
-// Arabic letters and Arabic-Indic digits; a Latin comma, semicolon or question mark right
+// Arabic letters and Arabic-Indic digits; in a word of Arabic-Indic digits and separators, a
+// Latin character that looks like a digit ("0" or "o" for five, "1" or "|" for one, ...)
+// becomes that digit; a Latin comma, semicolon or question mark right
 // after an Arabic letter becomes the Arabic one. The marks the Arabic models put for an
 // alef: "!" or "|" between two Arabic letters, or at the start of a word before "ل" and an
 // Arabic letter (the article "ال"), becomes "ا".

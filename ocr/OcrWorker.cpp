@@ -1,7 +1,7 @@
 #include "OcrWorker.h"
 
 #include "Database.h"
-#include "OcrEngine.h"
+#include "OcrReader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,7 +15,7 @@ OcrWorker::OcrWorker(QString dataDir, QString serverDir)
 {
 }
 
-bool OcrWorker::run(OcrEngine &engine, const std::atomic<bool> &stop, const ProgressFn &progress, bool sweep,
+bool OcrWorker::run(OcrReader &engine, const std::atomic<bool> &stop, const ProgressFn &progress, bool sweep,
                     QString *error)
 {
     m_handled = 0;
@@ -25,6 +25,14 @@ bool OcrWorker::run(OcrEngine &engine, const std::atomic<bool> &stop, const Prog
             *error = engine.initError();
         return false;
     }
+    return run([&engine](QString *) { return &engine; }, stop, progress, sweep, error);
+}
+
+bool OcrWorker::run(const ReaderSource &reader, const std::atomic<bool> &stop, const ProgressFn &progress,
+                    bool sweep, QString *error)
+{
+    m_handled = 0;
+    m_notice.clear();
     QSqlDatabase db = Database::connection(m_dataDir, DbFile::Arch, error);
     if (!db.isValid())
         return false;
@@ -75,7 +83,15 @@ bool OcrWorker::run(OcrEngine &engine, const std::atomic<bool> &stop, const Prog
             }
             stored = queue.putBack(*job, QStringLiteral("الملف غير موجود"), error);
         } else {
-            const OcrResult result = engine.read(job->path, &stop);
+            QString readerError;
+            OcrReader *engine = reader(&readerError);
+            if (!engine || !engine->ready()) {
+                if (error)
+                    *error = engine ? engine->initError() : readerError;
+                queue.release(*job);
+                return false;
+            }
+            const OcrResult result = engine->read(job->path, &stop);
             if (result.stopped) {
                 // Read again by the next start or by another workstation, at once.
                 return queue.release(*job, error);

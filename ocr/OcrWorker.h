@@ -7,7 +7,7 @@
 
 #include "OcrQueue.h"
 
-class OcrEngine;
+class OcrReader;
 
 // Works the queue of pictures of one archive on the calling thread (never the interface
 // thread): claims a pending picture, reads its stored copy, stores the text or the reason it
@@ -29,13 +29,22 @@ public:
 
     OcrWorker(QString dataDir, QString serverDir);
 
+    // The reader, made when the first picture is to be read (null with *error when it cannot
+    // be had); asked once per picture, it must give the same reader each time.
+    using ReaderSource = std::function<OcrReader *(QString *error)>;
+
     // With sweep, queues the picture items without a row first, and again the pictures given
     // up for a missing copy whose copy is there now. Returns false and *error when the
     // database cannot be used or the model cannot be loaded; pictures that cannot be read are
     // no error (they are stored as unreadable and the queue goes on). A picture whose volume
     // folder is missing waits without a try being counted; when the file server itself cannot
     // be reached the run ends at once, nothing counted, and notice() says so.
-    bool run(OcrEngine &engine, const std::atomic<bool> &stop, const ProgressFn &progress = {},
+    bool run(OcrReader &engine, const std::atomic<bool> &stop, const ProgressFn &progress = {},
+             bool sweep = false, QString *error = nullptr);
+    // The same with the reader made only when a picture waits: with nothing queued, no model
+    // is loaded. A reader that cannot be had or is not ready leaves the claimed picture in the
+    // queue and ends the run with the reason.
+    bool run(const ReaderSource &reader, const std::atomic<bool> &stop, const ProgressFn &progress = {},
              bool sweep = false, QString *error = nullptr);
 
     // Pictures read (or found unreadable) by the last run.

@@ -1,14 +1,87 @@
 #include "CScannerLink.h"
 
+#include "SaneCallWatch.h"
+#include "SaneCancellation.h"
+
 #include <sane/saneopts.h>
 
-#include <QtConcurrent/QtConcurrentRun>
-
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+// What a batch's worker thread shares with the link. The worker owns it with the link; once
+// the link has given the batch up (link null), the worker's pages and end go nowhere.
+struct CScannerLink::Batch
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    CScannerLink *link = nullptr; // null once the link has given the batch up
+    bool done = false;            // the worker's end: result and closed are set
+    ScanBatchResult result;
+    bool closed = false; // the worker closed the device (it failed)
+    std::atomic_bool stop{false};
+    const std::shared_ptr<SaneCallWatch> watch = std::make_shared<SaneCallWatch>();
+
+    // Runs f on the link's thread while the link still waits for this batch.
+    static void post(const std::shared_ptr<Batch> &batch, std::function<void(CScannerLink *)> f)
+    {
+        const std::lock_guard lock(batch->mutex);
+        if (!batch->link)
+            return;
+        CScannerLink *link = batch->link;
+        QMetaObject::invokeMethod(
+            link,
+            [link, batch, f = std::move(f)] {
+                if (link->m_batch == batch) // not one the link has given up or ended meanwhile
+                    f(link);
+            },
+            Qt::QueuedConnection);
+    }
+};
 
 namespace {
+
+// Calls into SANE that were given up and have not returned yet: SANE is not ended under them.
+std::atomic_int unansweredCalls{0};
+
+// Runs call on a thread of its own and waits for it at most limit milliseconds; false when it
+// has not returned by then (it finishes on its own thread, if ever).
+bool callWithin(const std::function<void()> &call, int limit)
+{
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        bool givenUp = false;
+    };
+    const auto state = std::make_shared<State>();
+    try {
+        std::thread([state, call] {
+            call();
+            const std::lock_guard lock(state->mutex);
+            state->done = true;
+            if (state->givenUp)
+                --unansweredCalls;
+            state->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error &) {
+        call(); // no thread to be had: the call is made here
+        return true;
+    }
+    std::unique_lock lock(state->mutex);
+    if (state->ended.wait_for(lock, std::chrono::milliseconds(limit), [&state] { return state->done; }))
+        return true;
+    state->givenUp = true;
+    ++unansweredCalls;
+    return false;
+}
 
 // The options of an open device, looked up by name.
 class DeviceOptions
@@ -142,16 +215,8 @@ CScannerLink::CScannerLink(SaneCalls calls, QObject *parent)
     : QObject(parent)
     , m_calls(std::move(calls))
 {
-    connect(&m_watcher, &QFutureWatcher<ScanBatchResult>::finished, this, [this] {
-        m_busy = false;
-        const ScanBatchResult result = m_watcher.result();
-        // A device that failed is opened anew by the next acquisition: its handle may be dead
-        // (the cable pulled and put back), and keeping it would leave the scanner unusable
-        // until the program restarts.
-        if (!ScanBatch::keepsDeviceOpen(result.failure))
-            closeSource();
-        Q_EMIT batchFinished(result);
-    });
+    m_watchdog.setInterval(watchInterval());
+    connect(&m_watchdog, &QTimer::timeout, this, &CScannerLink::checkAnswer);
 }
 
 CScannerLink::~CScannerLink()
@@ -167,7 +232,18 @@ bool CScannerLink::start()
         return false;
     // Backends read through a pipe from a reader thread that may write after a cancelled
     // page; the default action of SIGPIPE would end the whole program, as frontends know.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A handler that does nothing, not SIG_IGN: SANE's thread helper puts an ignored SIGPIPE
+    // back to the default after every page it ends, and then any write to a closed pipe or
+    // socket anywhere in the program would end it. A handler it leaves alone (and programs
+    // started from here begin with the default, as they expect).
+    struct sigaction action = {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+    // Before the first backend thread: see SaneCancellation.
+    if (!SaneCancellation::keepsDeferred())
+        qWarning("SANE's reader threads stay cancellable at any moment: pthread_setcanceltype is not this program's");
     SANE_Int version = 0;
     m_started = m_calls.init(&version, nullptr) == SANE_STATUS_GOOD;
     return m_started;
@@ -185,6 +261,18 @@ QList<ScanSource> CScannerLink::sources()
         result.append({name, QStringLiteral("%1 (%2)").arg(label.simplified(), name)});
     }
     return result;
+}
+
+QList<ScanSource> CScannerLink::rescan()
+{
+    if (!m_started || m_busy)
+        return sources();
+    closeSource();
+    m_calls.exit();
+    SANE_Int version = 0;
+    m_started = m_calls.init(&version, nullptr) == SANE_STATUS_GOOD;
+    m_defaultChosen = false;
+    return sources();
 }
 
 const ScannerChoice &CScannerLink::chooseDefault()
@@ -280,48 +368,174 @@ bool CScannerLink::acquire()
 {
     if (!m_started || m_busy || !openSource() || !configure())
         return false;
-    m_busy = true;
-    m_stop = false;
+    const auto batch = std::make_shared<Batch>();
+    batch->link = this;
+    const SaneCalls calls = SaneCallWatch::watched(m_calls, batch->watch);
     const SANE_Handle handle = m_handle;
     const bool feeder = m_feeder;
     const double dpi = m_dpi;
-    ScanBatch::Callbacks callbacks;
-    // Called on the worker thread: the signals reach this thread queued.
-    callbacks.page = [this](const QImage &page) {
-        QMetaObject::invokeMethod(this, [this, page] { Q_EMIT pageAcquired(page); }, Qt::QueuedConnection);
-    };
-    callbacks.progress = [this](int page, int percent) {
-        QMetaObject::invokeMethod(this, [this, page, percent] { Q_EMIT progressed(page, percent); },
-                                  Qt::QueuedConnection);
-    };
-    m_watcher.setFuture(QtConcurrent::run([calls = m_calls, handle, feeder, dpi, callbacks, this] {
-        return ScanBatch::run(calls, handle, feeder, dpi, m_stop, callbacks);
-    }));
+    m_batch = batch;
+    m_batchPages = 0;
+    m_stopAsked.invalidate();
+    m_busy = true;
+    try {
+        // A thread of its own, not one of a pool: a call that never returns must hold nothing
+        // that the rest of the program (or its end) waits for.
+        std::thread([batch, calls, handle, feeder, dpi] {
+            ScanBatch::Callbacks callbacks;
+            callbacks.page = [&batch](const QImage &page) {
+                Batch::post(batch, [page](CScannerLink *link) {
+                    ++link->m_batchPages;
+                    Q_EMIT link->pageAcquired(page);
+                });
+            };
+            callbacks.progress = [&batch](int page, int percent) {
+                Batch::post(batch, [page, percent](CScannerLink *link) { Q_EMIT link->progressed(page, percent); });
+            };
+            const ScanBatchResult result = ScanBatch::run(calls, handle, feeder, dpi, batch->stop, callbacks);
+            // A device that failed is opened anew by the next acquisition: its handle may be
+            // dead (the cable pulled and put back), and keeping it would leave the scanner
+            // unusable until the program restarts.
+            bool closed = false;
+            const auto close = [&] {
+                if (!closed)
+                    calls.close(handle);
+                closed = true;
+            };
+            if (!ScanBatch::keepsDeviceOpen(result.failure))
+                close();
+            std::unique_lock lock(batch->mutex);
+            if (!batch->link) {
+                // Given up while this thread was inside the library: nobody else uses the
+                // device again, so it is closed here.
+                lock.unlock();
+                close();
+                --unansweredCalls;
+                return;
+            }
+            batch->result = result;
+            batch->closed = closed;
+            batch->done = true;
+            CScannerLink *link = batch->link;
+            QMetaObject::invokeMethod(link, [link, batch] { link->finishBatch(batch); }, Qt::QueuedConnection);
+            batch->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error &) {
+        m_batch.reset();
+        m_busy = false;
+        return false;
+    }
+    m_watchdog.setInterval(watchInterval());
+    m_watchdog.start();
     return true;
 }
 
 void CScannerLink::cancel()
 {
-    if (m_busy)
-        m_stop = true;
+    if (!m_busy)
+        return;
+    m_batch->stop = true;
+    if (!m_stopAsked.isValid())
+        m_stopAsked.start();
+}
+
+void CScannerLink::setTimeouts(int answer, int stop)
+{
+    m_answerTimeout = qMax(1, answer);
+    m_stopTimeout = qBound(1, stop, m_answerTimeout);
+    m_watchdog.setInterval(watchInterval());
+}
+
+int CScannerLink::watchInterval() const
+{
+    return qBound(5, qMin(m_answerTimeout, m_stopTimeout) / 4, 1000);
+}
+
+void CScannerLink::checkAnswer()
+{
+    if (!m_batch) {
+        m_watchdog.stop();
+        return;
+    }
+    const qint64 age = m_batch->watch->callAge();
+    if (age < 0)
+        return;
+    const bool stopping = m_stopAsked.isValid();
+    if (age > m_answerTimeout || (stopping && qMin(age, m_stopAsked.elapsed()) > m_stopTimeout))
+        giveUp();
+}
+
+void CScannerLink::giveUp()
+{
+    const std::shared_ptr<Batch> batch = m_batch;
+    if (!batch)
+        return;
+    bool ended = false;
+    {
+        const std::lock_guard lock(batch->mutex);
+        ended = batch->done;
+        if (!ended) {
+            batch->link = nullptr;
+            batch->stop = true;
+            ++unansweredCalls;
+        }
+    }
+    if (ended) { // it ended after all: its own end, not a lost device
+        finishBatch(batch);
+        return;
+    }
+    // The handle is the worker's now: it closes it should the call ever return. The next
+    // acquisition opens the device anew.
+    m_handle = nullptr;
+    m_openName.clear();
+    ScanBatchResult result;
+    result.pages = m_batchPages;
+    result.failure = SANE_STATUS_IO_ERROR;
+    result.message = ScanBatch::unansweredText(m_batchPages);
+    endBatch(result);
+}
+
+void CScannerLink::finishBatch(const std::shared_ptr<Batch> &batch)
+{
+    if (batch != m_batch)
+        return;
+    if (batch->closed) {
+        m_handle = nullptr;
+        m_openName.clear();
+    }
+    endBatch(batch->result);
+}
+
+void CScannerLink::endBatch(const ScanBatchResult &result)
+{
+    m_batch.reset();
+    m_busy = false;
+    m_watchdog.stop();
+    m_stopAsked.invalidate();
+    Q_EMIT batchFinished(result);
 }
 
 void CScannerLink::waitForBatch()
 {
-    if (!m_busy)
+    if (!m_batch)
         return;
-    m_stop = true;
-    m_watcher.waitForFinished();
-    m_busy = false;
+    cancel();
+    const std::shared_ptr<Batch> batch = m_batch;
+    {
+        std::unique_lock lock(batch->mutex);
+        batch->ended.wait_for(lock, std::chrono::milliseconds(m_stopTimeout), [&batch] { return batch->done; });
+    }
+    giveUp(); // takes the worker's end when it came, and gives the batch up otherwise
 }
 
 void CScannerLink::closeSource()
 {
     waitForBatch();
     if (m_handle) {
-        m_calls.close(m_handle);
+        const SANE_Handle handle = m_handle;
         m_handle = nullptr;
         m_openName.clear();
+        callWithin([calls = m_calls, handle] { calls.close(handle); }, m_stopTimeout);
     }
 }
 
@@ -330,7 +544,10 @@ void CScannerLink::end()
     if (!m_started)
         return;
     closeSource();
-    m_calls.exit();
+    // A call that never returned is still inside SANE: ending SANE under it would pull its
+    // backend away. The program ends without it.
+    if (unansweredCalls == 0)
+        m_calls.exit();
     m_started = false;
     m_defaultChosen = false;
 }

@@ -2,7 +2,11 @@
 
 #include "PaperSource.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -11,10 +15,10 @@
 #include <QVBoxLayout>
 
 CSelectSourceDlg::CSelectSourceDlg(const QList<ScanSource> &sources, const ScannerChoice &proposed, QWidget *parent,
-                                   PaperSources paperSources)
+                                   PaperSources paperSources, RefreshSources refresh)
     : QDialog(parent)
-    , m_sources(sources)
     , m_paperSources(std::move(paperSources))
+    , m_refresh(std::move(refresh))
 {
     setWindowTitle(QStringLiteral("اختيار الماسح الضوئي"));
     setLayoutDirection(Qt::RightToLeft);
@@ -24,16 +28,8 @@ CSelectSourceDlg::CSelectSourceDlg(const QList<ScanSource> &sources, const Scann
     m_list->setObjectName(QStringLiteral("sourceList"));
     m_list->setAccessibleName(QStringLiteral("الماسحات"));
     sourcesLabel->setBuddy(m_list);
-    for (const ScanSource &source : sources) {
-        auto *item = new QListWidgetItem(source.label, m_list);
-        // Device names read left to right whatever the layout.
-        item->setData(Qt::ToolTipRole, source.name);
-        if (source.name == proposed.device)
-            m_list->setCurrentItem(item);
-    }
-    if (!m_list->currentItem() && m_list->count() > 0)
-        m_list->setCurrentRow(0);
-    m_list->setMinimumWidth(m_list->sizeHintForColumn(0) + 40);
+    m_none = new QLabel(QStringLiteral("لم يعثر على ماسح ضوئي."), this);
+    m_none->setObjectName(QStringLiteral("noSourceLabel"));
 
     m_paper = new QComboBox(this);
     m_paper->setObjectName(QStringLiteral("paperSourceCombo"));
@@ -69,16 +65,16 @@ CSelectSourceDlg::CSelectSourceDlg(const QList<ScanSource> &sources, const Scann
     form->addRow(resolutionLabel, m_resolution);
 
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("اختيار"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("selectButton"));
-    ok->setAccessibleName(QStringLiteral("اختيار الماسح"));
-    ok->setEnabled(m_list->currentItem() != nullptr);
+    m_select = buttons->addButton(QStringLiteral("اختيار"), QDialogButtonBox::AcceptRole);
+    m_select->setObjectName(QStringLiteral("selectButton"));
+    m_select->setAccessibleName(QStringLiteral("اختيار الماسح"));
     QPushButton *cancel = buttons->addButton(QStringLiteral("إلغاء"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAccessibleName(QStringLiteral("إلغاء"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    showSources(sources, proposed.device);
     // The sources belong to the scanner: another scanner selected shows its own, keeping the
     // kind chosen (glass or feeder) where it has it.
     showPaperSources(proposed.source);
@@ -87,13 +83,57 @@ CSelectSourceDlg::CSelectSourceDlg(const QList<ScanSource> &sources, const Scann
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(sourcesLabel);
     layout->addWidget(m_list);
-    if (sources.isEmpty()) {
-        auto *none = new QLabel(QStringLiteral("لم يعثر على ماسح ضوئي."), this);
-        none->setObjectName(QStringLiteral("noSourceLabel"));
-        layout->addWidget(none);
+    layout->addWidget(m_none);
+    if (m_refresh) {
+        const QString refreshText = QStringLiteral("تحديث القائمة");
+        auto *refreshButton = new QPushButton(refreshText, this);
+        refreshButton->setObjectName(QStringLiteral("refreshButton"));
+        refreshButton->setAccessibleName(QStringLiteral("البحث عن الماسحات من جديد"));
+        refreshButton->setToolTip(QStringLiteral("يبحث من جديد عن الماسحات، ومنها ما وصل أو شغل بعد فتح البرنامج"));
+        refreshButton->setAutoDefault(false);
+        connect(refreshButton, &QPushButton::clicked, this, &CSelectSourceDlg::refreshSources);
+        auto *refreshRow = new QHBoxLayout;
+        refreshRow->addWidget(refreshButton);
+        refreshRow->addStretch(1);
+        layout->addLayout(refreshRow);
     }
     layout->addLayout(form);
     layout->addWidget(buttons);
+    // Wide enough for the window manager to show the whole title with the program's name
+    // after it, and its buttons.
+    // (Title bars often use a bolder face than the window's own: a fifth more is allowed.)
+    const int title = fontMetrics().horizontalAdvance(windowTitle() + QStringLiteral(" — ")
+                                                      + QGuiApplication::applicationDisplayName());
+    setMinimumWidth(title * 6 / 5 + 6 * fontMetrics().height());
+}
+
+void CSelectSourceDlg::showSources(const QList<ScanSource> &sources, const QString &device)
+{
+    const QSignalBlocker quiet(m_list);
+    m_sources = sources;
+    m_list->clear();
+    for (const ScanSource &source : sources) {
+        auto *item = new QListWidgetItem(source.label, m_list);
+        // Device names read left to right whatever the layout.
+        item->setData(Qt::ToolTipRole, source.name);
+        if (source.name == device)
+            m_list->setCurrentItem(item);
+    }
+    if (!m_list->currentItem() && m_list->count() > 0)
+        m_list->setCurrentRow(0);
+    m_list->setMinimumWidth(qMax(m_list->minimumWidth(), m_list->sizeHintForColumn(0) + 40));
+    m_none->setVisible(sources.isEmpty());
+    m_select->setEnabled(m_list->currentItem() != nullptr);
+}
+
+void CSelectSourceDlg::refreshSources()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QList<ScanSource> found = m_refresh();
+    QApplication::restoreOverrideCursor();
+    const QString paper = m_paper->currentData().toString();
+    showSources(found, choice().device);
+    showPaperSources(paper);
 }
 
 void CSelectSourceDlg::showPaperSources(const QString &wanted)

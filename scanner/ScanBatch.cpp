@@ -118,6 +118,20 @@ QString failureText(SANE_Status status)
     }
 }
 
+namespace {
+QString withPagesKept(QString text, int pages)
+{
+    if (pages > 0)
+        text += QStringLiteral(" الصفحات الممسوحة قبل ذلك باقية (%1).").arg(pages);
+    return text;
+}
+} // namespace
+
+QString unansweredText(int pages)
+{
+    return withPagesKept(QStringLiteral("الماسح لا يستجيب. افصله عن الجهاز ثم أعد وصله وحاول مرة أخرى."), pages);
+}
+
 bool keepsDeviceOpen(SANE_Status failure)
 {
     switch (failure) {
@@ -143,9 +157,7 @@ ScanBatchResult run(const SaneCalls &calls, SANE_Handle handle, bool feeder, dou
             return;
         }
         result.failure = status;
-        result.message = failureText(status);
-        if (result.pages > 0)
-            result.message += QStringLiteral(" الصفحات الممسوحة قبل ذلك باقية (%1).").arg(result.pages);
+        result.message = withPagesKept(failureText(status), result.pages);
     };
 
     for (int pageNumber = 1;; ++pageNumber) {

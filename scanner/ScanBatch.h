@@ -47,6 +47,9 @@ QImage planesImage(const SANE_Parameters &parameters, const QByteArray planes[3]
 
 // The user's text for a device failure.
 QString failureText(SANE_Status status);
+// The user's text for a device that stopped answering in the middle of a call, after pages
+// handed over.
+QString unansweredText(int pages);
 
 // Whether the device is still usable after a batch stopped with this status: the paper jammed,
 // the cover was opened, the feeder ran empty or the device was busy are put right by the user

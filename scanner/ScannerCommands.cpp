@@ -18,7 +18,8 @@ ScannerCommands::ScannerCommands(SaneCalls calls, Services services, QObject *pa
 {
     pickSource = [this](const QList<ScanSource> &sources, const ScannerChoice &proposed) -> std::optional<ScannerChoice> {
         CSelectSourceDlg dialog(sources, proposed, m_s.frame,
-                                [this](const QString &device) { return m_link.paperSources(device); });
+                                [this](const QString &device) { return m_link.paperSources(device); },
+                                [this] { return m_link.rescan(); });
         if (dialog.exec() != QDialog::Accepted || dialog.choice().device.isEmpty())
             return std::nullopt;
         return dialog.choice();

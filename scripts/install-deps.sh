@@ -10,7 +10,7 @@ packages=(
   libgl-dev libsodium-dev libsqlite3-dev libssl-dev sqlite3
   xvfb xauth x11-utils imagemagick xdg-utils libxcb1-dev
   fonts-dejavu-core fonts-noto-core tzdata
-  libzip-dev catdoc antiword
+  libzip-dev catdoc antiword libcsv-dev
   libtesseract-dev libleptonica-dev libicu-dev tesseract-ocr tesseract-ocr-ara tesseract-ocr-eng
   tesseract-ocr-script-arab tesseract-ocr-osd
   libhunspell-dev hunspell-ar

@@ -37,7 +37,8 @@ rm -f "$pwfile"
 bin="$root/build/bin"
 movrel2=movrel2
 [ -x "$bin/movrel2" ] || movrel2=movrel
-for pair in marqelo:marqelo marqelo-decode:marqelo-decode wrindo:wrindo COM/movrel:movrel "COM/movrel2:$movrel2" COM/textpad:textpad; do
+for pair in marqelo:marqelo marqelo-decode:marqelo-decode marqelo-admin:marqelo-admin wrindo:wrindo COM/movrel:movrel "COM/movrel2:$movrel2" COM/textpad:textpad \
+    marqelo-browser.so:marqelo-browser.so marqelo-ocr-engine.so:marqelo-ocr-engine.so; do
   target="$demo/${pair%%:*}"
   built="$bin/${pair#*:}"
   cp "$built" "$target.new"

@@ -90,7 +90,7 @@ void addPhrase(Conditions &conditions, const QString &typedPhrase, bool folded, 
     const QString phrase = typed(typedPhrase, folded);
     QStringList parts;
     QVariantList values;
-    for (const QString &column : {QStringLiteral("s5"), QStringLiteral("s6"), QStringLiteral("m3"), QStringLiteral("m1")}) {
+    for (const QString &column : ArchiveQuery::phraseColumns()) {
         const auto [part, value] = holds(column, phrase, folded);
         parts.append(part);
         values.append(value);
@@ -266,6 +266,14 @@ bool ArchiveQuery::fieldsHold(const QString &phrase, const QStringList &texts, b
     return false;
 }
 
+QStringList ArchiveQuery::phraseColumns()
+{
+    // The item's own texts first, then the card's name, notes and editor, which every item
+    // row of the card repeats: a clerk looks a card up by what he typed in its name.
+    return {QStringLiteral("s5"), QStringLiteral("s6"), QStringLiteral("m3"), QStringLiteral("m1"),
+            QStringLiteral("s2"), QStringLiteral("s3"), QStringLiteral("s4")};
+}
+
 ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const QStringList &permittedCodes,
                                          bool useTextIndex)
 {
@@ -295,6 +303,12 @@ ArchiveQueryResult ArchiveQuery::compose(const ArchiveSearchInput &input, const 
     const QString typedText = input.generalSearch ? input.phrase : input.keywords;
     result.request.title = typedText.isEmpty() ? conditionsTitle(input) : matchingTitle(typedText, folded);
     result.request.mode = RunQueryMode;
+    if (input.generalSearch)
+        result.request.markPhrases = {input.phrase};
+    else if (!input.keywords.isEmpty())
+        result.request.markPhrases = input.keywords.split(QLatin1Char('+'), Qt::SkipEmptyParts);
+    result.request.markKeywordsOnly = !input.generalSearch;
+    result.request.markFolded = folded;
     if (input.generalSearch && input.pictureText) {
         result.request.pageTextPhrase = input.phrase;
         result.request.pageTextFolded = folded;

@@ -45,8 +45,9 @@ struct ArchiveQueryResult
 
 // Composes the archive search over FILESERVER from the dialog's inputs. The WHERE clause is
 // the conjunction, in this order, of: the date range (d1 from the start of the first day up
-// to, not including, the start of the day after the last); the phrase in s5, s6, m3 or m1
-// (general search; with pictureText also in the text read off a picture item, table OCRTEXT);
+// to, not including, the start of the day after the last); the phrase in s5, s6, m3, m1 or
+// in the card's name, notes or editor s2, s3, s4 (general search, phraseColumns(); with
+// pictureText also in the text read off a picture item, table OCRTEXT);
 // the class (one chosen class, or any of the permitted classes); the
 // keywords in s6, every "+"-separated piece required (no general search); the kinds of item,
 // when not all or none are wanted. Rows come ordered by n1, then n2, then sn (files and texts
@@ -86,6 +87,10 @@ public:
     // The title of a report named by its phrase or keywords: the text and how it was matched
     // ("عقد (مطابقة مرنة)", "عقد (مطابقة تامة)").
     static QString matchingTitle(const QString &typed, bool flexibleArabic);
+
+    // The fields of FILESERVER a general search looks for its phrase in, in the order of the
+    // conditions: s5, s6, m3, m1, then the card's s2, s3, s4.
+    static QStringList phraseColumns();
 
     // Whether one of the texts holds the phrase as the search finds it: as LIKE does (ASCII
     // letters in either case, every other character exactly), or folded on both sides for the

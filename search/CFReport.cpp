@@ -4,6 +4,8 @@
 
 #include "CCopyToFolderDlg.h"
 #include "CGridCtrl.h"
+#include "CProgressDlg.h"
+#include "PrintTarget.h"
 #include "CardTexts.h"
 #include "DesktopOpener.h"
 #include "InstallLayout.h"
@@ -12,12 +14,17 @@
 #include "ReportPrinting.h"
 #include "ReportTexts.h"
 #include "CViewPrintPreview.h"
+#include "FilePicker.h"
+#include "ReportCellDelegate.h"
+#include "ReportCsv.h"
+#include "ReportMatches.h"
 #include "ThumbnailDelegate.h"
 #include "ThumbnailMaker.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QStyle>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -51,10 +58,49 @@ constexpr int SizedColumnMaxWidth = 180; // the widest a column sized to its con
 constexpr int ItemGridStretch = 4;
 constexpr int TextGridStretch = 5;
 
+// The data of a report cell: its key when the grid is sorted by its column, the place of its
+// row in the load (later rows are newer), and what the CSV export reads from the row.
+constexpr int SortKeyRole = Qt::UserRole + 1;
+constexpr int LoadRole = Qt::UserRole + 2;
+constexpr int KindRole = Qt::UserRole + 4;     // of an item row's column 0: n3
+constexpr int CardNameRole = Qt::UserRole + 5; // of the card column: s2
+
+// A cell that sorts by its key (ReportOrder); equal keys keep the newer row first.
+class ReportCell final : public QTableWidgetItem
+{
+public:
+    explicit ReportCell(const ReportOrder *order)
+        : m_order(order)
+    {
+    }
+
+    bool operator<(const QTableWidgetItem &other) const override
+    {
+        if (const int result = m_order->compare(data(SortKeyRole), other.data(SortKeyRole)); result != 0)
+            return result < 0;
+        return data(LoadRole).toLongLong() > other.data(LoadRole).toLongLong();
+    }
+
+    QTableWidgetItem *clone() const override { return new ReportCell(*this); }
+
+private:
+    const ReportOrder *m_order;
+};
+
 // Room a header section needs around its text (margins and the sort indicator's place).
 int headerWidth(const QHeaderView *header, const QString &text)
 {
     return header->fontMetrics().horizontalAdvance(text) + 24;
+}
+
+// The width a cell needs for the longest line of text.
+int contentWidth(const QFont &font, const QString &text)
+{
+    const QFontMetrics metrics(font);
+    int needed = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        needed = qMax(needed, metrics.horizontalAdvance(line));
+    return needed + 16;
 }
 
 // The width a grid needs to show its visible columns side by side without a horizontal
@@ -82,11 +128,15 @@ CFReport::CFReport(const QString &appDir, const QString &dataDir, const QString 
     m_resumeButton = new QPushButton(ReportTexts::ResumeCaption, this);
     m_resumeButton->setObjectName(QStringLiteral("button1035"));
     m_resumeButton->setAccessibleName(ReportTexts::ResumeCaption);
+    m_exportButton = new QPushButton(ReportTexts::ExportCsvCaption, this);
+    m_exportButton->setObjectName(QStringLiteral("exportCsv"));
+    m_exportButton->setAccessibleName(ReportTexts::ExportCsvCaption);
     auto *strip = new QHBoxLayout;
     strip->setContentsMargins(4, 2, 4, 2);
     strip->addWidget(m_stopButton);
     strip->addWidget(m_resumeButton);
     strip->addStretch();
+    strip->addWidget(m_exportButton);
 
     m_itemGrid = new CGridCtrl(ItemGridId, QStringLiteral("الملفات"), this);
     m_itemGrid->setObjectName(QStringLiteral("grid7791"));
@@ -95,14 +145,19 @@ CFReport::CFReport(const QString &appDir, const QString &dataDir, const QString 
     setUpItemGrid();
     setUpTextGrid();
 
-    // Item grid on the leading side, the text grid beside it; the layout mirrors both with the
-    // window's direction.
-    auto *gridsPage = new QWidget(this);
-    auto *grids = new QHBoxLayout(gridsPage);
-    grids->setContentsMargins(0, 0, 0, 0);
-    grids->setSpacing(5);
-    grids->addWidget(m_itemGrid, ItemGridStretch);
-    grids->addWidget(m_textGrid, TextGridStretch);
+    // Item grid on the leading side, the text grid beside it (the layout mirrors both with the
+    // window's direction), or below it where the window is too narrow for both (placeGrids).
+    m_gridsPage = new QWidget(this);
+    m_grids = new QBoxLayout(QBoxLayout::LeftToRight, m_gridsPage);
+    m_grids->setContentsMargins(0, 0, 0, 0);
+    m_grids->setSpacing(5);
+    m_grids->addWidget(m_itemGrid, ItemGridStretch);
+    m_grids->addWidget(m_textGrid, TextGridStretch);
+    // The page is never narrower than the wider grid; below the width of both side by side it
+    // stacks them.
+    m_gridsPage->setMinimumWidth(qMax(m_itemGrid->minimumWidth(), m_textGrid->minimumWidth()));
+    m_gridsPage->installEventFilter(this);
+    m_textGrid->viewport()->installEventFilter(this);
 
     m_noResults = new QLabel(ReportTexts::NoResults, this);
     m_noResults->setObjectName(QStringLiteral("noResults"));
@@ -112,7 +167,7 @@ CFReport::CFReport(const QString &appDir, const QString &dataDir, const QString 
     m_noResults->setFont(large);
 
     m_pages = new QStackedWidget(this);
-    m_pages->addWidget(gridsPage);
+    m_pages->addWidget(m_gridsPage);
     m_pages->addWidget(m_noResults);
 
     m_statusBar = new QStatusBar(this);
@@ -135,12 +190,19 @@ CFReport::CFReport(const QString &appDir, const QString &dataDir, const QString 
 
     m_loader = new ReportLoader(appDir, dataDir, serverDir, request, this);
     m_copyLauncher = new MovrelLauncher(appDir, this);
+    m_copyProgress = new CProgressDlg(ReportTexts::CopyCaption, this);
+    m_copyLauncher->watch(MovrelLauncher::List::CopyOut, m_copyProgress);
     m_desktopOpener = std::make_unique<DesktopOpener>();
     connect(m_loader, &ReportLoader::itemRowLoaded, this, &CFReport::addItemRow);
     connect(m_loader, &ReportLoader::textRowLoaded, this, &CFReport::addTextRow);
     connect(m_loader, &ReportLoader::passFinished, this, &CFReport::onPassFinished);
     connect(m_stopButton, &QPushButton::clicked, this, &CFReport::stopLoading);
     connect(m_resumeButton, &QPushButton::clicked, this, &CFReport::resumeLoading);
+    connect(m_exportButton, &QPushButton::clicked, this, &CFReport::exportCsv);
+    connect(m_itemGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { sortBy(m_itemGrid, m_itemSort, column); });
+    connect(m_textGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { sortBy(m_textGrid, m_textSort, column); });
     connect(m_itemGrid, &QTableWidget::cellDoubleClicked, this, [this, dataDir](int row, int column) {
         if (column != 0)
             return;
@@ -209,6 +271,9 @@ void CFReport::setUpItemGrid()
     header->setSectionResizeMode(2, QHeaderView::Stretch);
     m_itemGrid->setIconSize(ThumbnailMaker::ThumbnailSize);
     m_itemGrid->setItemDelegateForColumn(0, new ThumbnailDelegate(m_itemGrid));
+    for (const int column : {1, 2, ItemCardColumn})
+        m_itemGrid->setItemDelegateForColumn(column, new ReportCellDelegate(m_itemGrid));
+    header->setSectionsClickable(true);
     m_itemGrid->setMinimumWidth(gridWidthFor(m_itemGrid, ThumbnailColumnWidth + keywords + notes + card));
     // One whole item row below the header.
     m_itemGrid->setMinimumHeight(header->sizeHint().height() + ItemRowHeight + 2 * m_itemGrid->frameWidth());
@@ -247,6 +312,12 @@ void CFReport::setUpTextGrid()
         m_textGrid->setColumnHidden(column, widths[column] == 0);
     }
     header->setSectionResizeMode(2, QHeaderView::Stretch);
+    header->setSectionsClickable(true);
+    for (const int column : {1, 2, TextCardColumn})
+        m_textGrid->setItemDelegateForColumn(column, new ReportCellDelegate(m_textGrid));
+    m_sequenceMinimum = sequence;
+    m_sequenceWanted = sequence;
+    m_textKeywordsWanted = keywords;
     m_textGrid->setMinimumWidth(gridWidthFor(m_textGrid, sequence + keywords + text + card));
 }
 
@@ -258,17 +329,6 @@ void CFReport::fitTextRow(int row)
     const int line = QFontMetrics(m_readingFont).lineSpacing();
     const int padding = 2 * m_textGrid->style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, m_textGrid) + 4;
     m_textGrid->setRowHeight(row, qBound(line + padding, m_textGrid->rowHeight(row), line * TextRowMaxLines + padding));
-}
-
-void CFReport::widenToFit(CGridCtrl *grid, int column, const QString &text, int widest)
-{
-    const QFontMetrics metrics(grid->item(0, column) ? grid->item(0, column)->font() : grid->font());
-    int needed = 0;
-    for (const QString &line : text.split(QLatin1Char('\n')))
-        needed = qMax(needed, metrics.horizontalAdvance(line));
-    needed = qMin(needed + 16, widest);
-    if (needed > grid->columnWidth(column))
-        grid->setColumnWidth(column, needed);
 }
 
 void CFReport::buildMenus()
@@ -289,12 +349,16 @@ void CFReport::buildMenus()
     addCommand(m_itemMenu, 32946, QStringLiteral("محرر النص"), &CFReport::copyForTextEditor);
     addCommand(m_itemMenu, 32947, QStringLiteral("عرض البطاقة"), &CFReport::showItemCard);
     addCommand(m_itemMenu, 32961, QStringLiteral("نسخ الى مجلد"), &CFReport::copyToFolder);
+    m_itemMenu->addSeparator();
+    m_itemMenu->addAction(ReportTexts::ExportCsvCaption, this, &CFReport::exportCsv)->setObjectName(QStringLiteral("commandExportCsv"));
 
     m_textMenu = new QMenu(this);
     m_textMenu->setObjectName(QStringLiteral("menu191"));
     addCommand(m_textMenu, 32942, QStringLiteral("تحرير"), &CFReport::editText);
     addCommand(m_textMenu, 32943, QStringLiteral("عرض البطاقة"), &CFReport::showTextCard);
     addCommand(m_textMenu, 32961, QStringLiteral("نسخ الى مجلد"), &CFReport::copyToFolder);
+    m_textMenu->addSeparator();
+    m_textMenu->addAction(ReportTexts::ExportCsvCaption, this, &CFReport::exportCsv)->setObjectName(QStringLiteral("commandExportCsv"));
 }
 
 void CFReport::start()
@@ -324,61 +388,219 @@ void CFReport::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+QTableWidgetItem *CFReport::newCell(const QString &text, const QVariant &sortKey, qint64 loaded) const
+{
+    auto *cell = new ReportCell(&m_order);
+    cell->setText(text);
+    cell->setData(SortKeyRole, sortKey);
+    cell->setData(LoadRole, loaded);
+    return cell;
+}
+
+int CFReport::rowFor(const CGridCtrl *grid, const GridSort &sort, const QTableWidgetItem &key) const
+{
+    if (sort.column < 0)
+        return 0; // as loaded: the newest on top
+    // After the rows it does not come before, as a stable sort would have put it.
+    int low = 0;
+    int high = grid->rowCount();
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        const QTableWidgetItem *there = grid->item(middle, sort.column);
+        const bool before = sort.order == Qt::AscendingOrder ? key < *there : *there < key;
+        if (before)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+TextSpans CFReport::marksIn(const QString &text, bool keywords) const
+{
+    if (m_request.markKeywordsOnly && !keywords)
+        return {};
+    return ReportMatches::find(text, m_request.markPhrases, m_request.markFolded);
+}
+
 void CFReport::addItemRow(const ReportItemRow &row)
 {
     m_pages->setCurrentIndex(0);
-    // The first row is appended, each later one goes on top: the newest item comes first.
-    m_itemGrid->insertRow(0);
-    m_itemGrid->setRowHeight(0, ItemRowHeight);
-    m_itemGrid->setCellText(0, 0, row.storedPath);
+    const qint64 loaded = row.slot;
     const QString card = ReportTexts::cardCaption(row.card, row.cardName);
-    m_itemGrid->item(0, 0)->setToolTip(card + QLatin1Char('\n') + QDir::toNativeSeparators(row.storedPath));
+    const QString cardCell = ReportTexts::cardCell(row.card, row.cardName);
+    QList<QTableWidgetItem *> cells{
+        newCell(row.storedPath, QFileInfo(row.storedPath).fileName(), loaded),
+        newCell(row.keywords, row.keywords, loaded),
+        newCell(row.notes, row.notes, loaded),
+        newCell(QString::number(row.card), qlonglong(row.card), loaded),
+        newCell(QString::number(row.item), qlonglong(row.item), loaded),
+        newCell(row.text, row.text, loaded),
+        newCell(cardCell, QVariantList{qlonglong(row.card), qlonglong(row.item)}, loaded),
+    };
+    // As loaded, the first row is appended and each later one goes on top: the newest item
+    // comes first. Sorted, it goes to its place.
+    const int r = rowFor(m_itemGrid, m_itemSort, *cells.at(qMax(0, m_itemSort.column)));
+    m_itemGrid->insertRow(r);
+    for (int column = 0; column < int(cells.size()); ++column)
+        m_itemGrid->setItem(r, column, cells.at(column));
+    m_itemGrid->setRowHeight(r, ItemRowHeight);
+    cells.at(0)->setToolTip(card + QLatin1Char('\n') + QDir::toNativeSeparators(row.storedPath));
+    cells.at(0)->setData(KindRole, row.kind);
     if (!row.thumbnail.isNull()) {
         m_thumbnails.resize(qMax(m_thumbnails.size(), qsizetype(row.slot) + 1));
         m_thumbnails[row.slot] = QPixmap::fromImage(row.thumbnail);
-        m_itemGrid->setCellImage(0, 0, m_thumbnails[row.slot]);
+        m_itemGrid->setCellImage(r, 0, m_thumbnails[row.slot]);
     }
-    m_itemGrid->setCellText(0, 1, row.keywords);
     if (row.pageTextOnly) {
         // Found only in the text read off the picture: nothing the row shows holds the phrase.
-        QTableWidgetItem *cell = m_itemGrid->item(0, 1);
+        QTableWidgetItem *cell = cells.at(1);
         cell->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
         // Why: the passage of the page text that holds the phrase, highlighted.
         cell->setToolTip(ReportTexts::pageTextTip(row.pageTextPassage));
         cell->setData(Qt::AccessibleDescriptionRole, ReportTexts::pageTextDescription(row.pageTextPassage));
     }
-    m_itemGrid->setCellText(0, 2, row.notes);
-    m_itemGrid->setCellText(0, 3, QString::number(row.card));
-    m_itemGrid->setCellText(0, 4, QString::number(row.item));
-    m_itemGrid->setCellText(0, 5, row.text);
-    m_itemGrid->setCellText(0, ItemCardColumn, ReportTexts::cardCell(row.card, row.cardName));
-    m_itemGrid->item(0, ItemCardColumn)->setToolTip(card);
+    cells.at(1)->setData(ReportCellDelegate::FoundRole, QVariant::fromValue(marksIn(row.keywords, true)));
+    cells.at(2)->setData(ReportCellDelegate::FoundRole, QVariant::fromValue(marksIn(row.notes, false)));
+    // The card's name stands after its number and the line end.
+    TextSpans inName;
+    const qsizetype nameAt = cardCell.size() - row.cardName.trimmed().size();
+    for (const TextSpan &span : marksIn(row.cardName.trimmed(), false))
+        inName.append({span.start + nameAt, span.length});
+    cells.at(ItemCardColumn)->setData(ReportCellDelegate::FoundRole, QVariant::fromValue(inName));
+    cells.at(ItemCardColumn)->setData(CardNameRole, row.cardName);
+    cells.at(ItemCardColumn)->setToolTip(card);
     for (int column = 0; column < 3; ++column)
-        m_itemGrid->setCellBackground(0, column, RowColour);
+        m_itemGrid->setCellBackground(r, column, RowColour);
     updateCount();
 }
 
 void CFReport::addTextRow(const ReportTextRow &row)
 {
     m_pages->setCurrentIndex(0);
-    m_textGrid->insertRow(0);
-    m_textGrid->setCellText(0, 0, QString::number(row.sequence));
-    m_textGrid->setCellText(0, 1, row.keywords);
-    m_textGrid->setCellText(0, 2, row.text);
+    const qint64 loaded = row.sequence;
+    const QString cardCell = ReportTexts::cardCell(row.card, row.cardName);
+    QList<QTableWidgetItem *> cells{
+        newCell(QString::number(row.sequence), qlonglong(row.sequence), loaded),
+        newCell(row.keywords, row.keywords, loaded),
+        newCell(row.text, row.text, loaded),
+        newCell(QString::number(row.card), qlonglong(row.card), loaded),
+        newCell(QString::number(row.item), qlonglong(row.item), loaded),
+        newCell(cardCell, QVariantList{qlonglong(row.card), qlonglong(row.item)}, loaded),
+    };
+    const int r = rowFor(m_textGrid, m_textSort, *cells.at(qMax(0, m_textSort.column)));
+    m_textGrid->insertRow(r);
+    for (int column = 0; column < int(cells.size()); ++column)
+        m_textGrid->setItem(r, column, cells.at(column));
     // A text longer than its row ends with "…" and shows whole in the tooltip.
-    m_textGrid->item(0, 2)->setToolTip(row.text);
-    m_textGrid->setCellText(0, 3, QString::number(row.card));
-    m_textGrid->setCellText(0, 4, QString::number(row.item));
-    m_textGrid->setCellText(0, TextCardColumn, ReportTexts::cardCell(row.card, row.cardName));
-    m_textGrid->item(0, TextCardColumn)->setToolTip(ReportTexts::cardCaption(row.card, row.cardName));
-    m_textGrid->setCellBackground(0, 1, RowColour);
-    m_textGrid->setCellBackground(0, 2, RowColour);
-    for (const int column : {0, 1, 2, TextCardColumn})
-        m_textGrid->item(0, column)->setFont(m_readingFont);
-    widenToFit(m_textGrid, 0, QString::number(row.sequence), SizedColumnMaxWidth);
-    widenToFit(m_textGrid, 1, row.keywords, SizedColumnMaxWidth);
-    fitTextRow(0);
+    cells.at(2)->setToolTip(row.text);
+    cells.at(1)->setData(ReportCellDelegate::FoundRole, QVariant::fromValue(marksIn(row.keywords, true)));
+    cells.at(2)->setData(ReportCellDelegate::FoundRole, QVariant::fromValue(marksIn(row.text, false)));
+    TextSpans inName;
+    const qsizetype nameAt = cardCell.size() - row.cardName.trimmed().size();
+    for (const TextSpan &span : marksIn(row.cardName.trimmed(), false))
+        inName.append({span.start + nameAt, span.length});
+    cells.at(TextCardColumn)->setData(ReportCellDelegate::FoundRole, QVariant::fromValue(inName));
+    cells.at(TextCardColumn)->setData(CardNameRole, row.cardName);
+    cells.at(TextCardColumn)->setToolTip(ReportTexts::cardCaption(row.card, row.cardName));
+    m_textGrid->setCellBackground(r, 1, RowColour);
+    m_textGrid->setCellBackground(r, 2, RowColour);
+    // The texts read in the book face; the card's number and name in the window's, where they fit.
+    for (const int column : {0, 1, 2})
+        cells.at(column)->setFont(m_readingFont);
+    m_sequenceWanted = qMax(m_sequenceWanted, contentWidth(m_readingFont, QString::number(row.sequence)));
+    m_textKeywordsWanted = qMax(m_textKeywordsWanted, contentWidth(m_readingFont, row.keywords));
+    fitTextColumns();
+    fitTextRow(r);
     updateCount();
+}
+
+void CFReport::fitTextColumns()
+{
+    // The keywords and sequence columns widen to their texts, but never take from the text
+    // column what it needs for a few words a line.
+    const QHeaderView *header = m_textGrid->horizontalHeader();
+    const int textMinimum = qMax(TextMinWidth, headerWidth(header, ReportTexts::TextHeader));
+    const int room = m_textGrid->viewport()->width() - m_textGrid->columnWidth(TextCardColumn) - textMinimum;
+    const int keywordsMinimum = qMax(KeywordsWidth, headerWidth(header, ReportTexts::KeywordsHeader));
+    const int sequence = qMax(m_sequenceMinimum, qMin(qMin(m_sequenceWanted, SizedColumnMaxWidth), room - keywordsMinimum));
+    const int keywords = qMax(keywordsMinimum, qMin(qMin(m_textKeywordsWanted, SizedColumnMaxWidth), room - sequence));
+    if (m_textGrid->columnWidth(0) != sequence)
+        m_textGrid->setColumnWidth(0, sequence);
+    if (m_textGrid->columnWidth(1) != keywords)
+        m_textGrid->setColumnWidth(1, keywords);
+}
+
+void CFReport::placeGrids()
+{
+    // Side by side where both fit whole, else the texts below the items.
+    const int sideBySide = m_itemGrid->minimumWidth() + m_textGrid->minimumWidth() + m_grids->spacing();
+    const QBoxLayout::Direction wanted =
+        m_gridsPage->width() >= sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_grids->direction() != wanted) {
+        m_grids->setDirection(wanted);
+        m_grids->activate();
+    }
+}
+
+bool CFReport::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_gridsPage)
+            placeGrids();
+        else if (watched == m_textGrid->viewport())
+            fitTextColumns();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CFReport::sortBy(CGridCtrl *grid, GridSort &sort, int column)
+{
+    if (grid->isColumnHidden(column))
+        return;
+    sort.order = sort.column == column && sort.order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    sort.column = column;
+    grid->sortItems(column, sort.order);
+    grid->horizontalHeader()->setSortIndicatorShown(true);
+    grid->horizontalHeader()->setSortIndicator(column, sort.order);
+}
+
+QList<QStringList> CFReport::csvRows() const
+{
+    QList<QStringList> rows{ReportTexts::csvHeader()};
+    for (int row = 0; row < m_itemGrid->rowCount(); ++row) {
+        const QTableWidgetItem *file = m_itemGrid->item(row, 0);
+        rows.append({ReportTexts::kindName(file ? file->data(KindRole).toInt() : 0), m_itemGrid->cellText(row, 3),
+                     m_itemGrid->item(row, ItemCardColumn)->data(CardNameRole).toString(), m_itemGrid->cellText(row, 4),
+                     QDir::toNativeSeparators(m_itemGrid->cellText(row, 0)), m_itemGrid->cellText(row, 1),
+                     m_itemGrid->cellText(row, 2), m_itemGrid->cellText(row, 5)});
+    }
+    for (int row = 0; row < m_textGrid->rowCount(); ++row) {
+        rows.append({ReportTexts::kindName(55), m_textGrid->cellText(row, 3),
+                     m_textGrid->item(row, TextCardColumn)->data(CardNameRole).toString(), m_textGrid->cellText(row, 4),
+                     QString(), m_textGrid->cellText(row, 1), QString(), m_textGrid->cellText(row, 2)});
+    }
+    return rows;
+}
+
+QString CFReport::exportCsvTo(const QString &path)
+{
+    const QList<QStringList> rows = csvRows();
+    QString error;
+    if (!ReportCsv::write(path, rows, &error))
+        return error;
+    m_statusBar->showMessage(ReportTexts::csvWritten(int(rows.size()) - 1, path), CopyMessageMs);
+    return {};
+}
+
+void CFReport::exportCsv()
+{
+    const QString path = FilePicker::saveFile(this, ReportTexts::ExportCsvTitle, ReportTexts::CsvFilter,
+                                              ReportTexts::csvFileName(windowTitle()));
+    if (path.isEmpty())
+        return;
+    if (const QString error = exportCsvTo(path); !error.isEmpty())
+        showError(error);
 }
 
 void CFReport::onPassFinished(bool stopped, const QString &error)
@@ -565,8 +787,11 @@ QString CFReport::jobName() const
 QString CFReport::printTo(QPrinter *printer, int mode)
 {
     m_printMode = mode;
-    const QString problems = ReportPrinting::printFiles(*printer, printer->printerName(), printer->docName(),
-                                                        printPaths(mode), m_spoolerProgram);
+    CProgressDlg progress(ReportPrinting::PrintCaption, this);
+    QString problems = ReportPrinting::printFiles(*printer, printer->printerName(), printer->docName(),
+                                                  printPaths(mode), m_spoolerProgram, &ReportPrinting::drawPages,
+                                                  &progress);
+    problems += PrintTarget::cancelledFile(*printer, progress.isCancelled());
     m_printMode = ReportPrinting::NoPrint;
     return problems;
 }

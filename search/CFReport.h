@@ -9,18 +9,22 @@
 
 #include "LoginUser.h"
 #include "ReportLoader.h"
+#include "ReportOrder.h"
 #include "PageTextMatch.h"
 #include "ReportRequest.h"
 
 class CGridCtrl;
 class DesktopOpener;
+class CProgressDlg;
 class MovrelLauncher;
+class QBoxLayout;
 class QLabel;
 class QPrinter;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QStatusBar;
+class QTableWidgetItem;
 
 // The report window (form 186, an MDI child): runs a report request in the background and shows
 // its archived items as thumbnails in the item grid (7791) and its texts in the text grid
@@ -31,8 +35,15 @@ class QStatusBar;
 // windows (the card dialog, the file-information window) is asked for by signals.
 //
 // The grids share the width (the item grid a little less than the text grid) and never get
-// narrower than their columns need: the window's minimum size is the size at which a
-// thumbnail, the headers and a few words per text line still show whole.
+// narrower than their columns need; where the window is too narrow for both side by side (a
+// main window that is not maximised, beside the workspace bar) the text grid goes below the
+// item grid. The window's minimum size is the size at which a thumbnail, the headers and a few
+// words per text line still show whole.
+//
+// A click on a column's header sorts the grid by it (again: the other way round); rows loaded
+// afterwards take their place in that order. Where a row shows what the search looked for
+// (the phrase in the keywords, the notes, the text or the card's name; the keywords' pieces in
+// the keywords), it is highlighted. "تصدير كملف CSV" writes the rows shown, in their order.
 class CFReport final : public QWidget
 {
     Q_OBJECT
@@ -82,6 +93,12 @@ public:
     QStatusBar *statusBar() const { return m_statusBar; }
     QString countText() const; // the status bar's count line
 
+    // The rows shown, as the CSV export writes them: a header, the item grid's rows, then the
+    // text grid's, each grid in the order it shows.
+    QList<QStringList> csvRows() const;
+    // Writes csvRows() to path; the reason when it cannot, empty when written.
+    QString exportCsvTo(const QString &path);
+
 public Q_SLOTS:
     void stopLoading();   // button 1036
     void resumeLoading(); // button 1035
@@ -98,6 +115,7 @@ public Q_SLOTS:
     void printSelected();     // 32940
     void printAll();          // 57607
     void printPreview();      // 32941: the selected rows in the print-preview window
+    void exportCsv();         // asks for a file name, then exportCsvTo()
 
 Q_SIGNALS:
     void showCardRequested(int cardNumber);
@@ -107,12 +125,25 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The column a grid is sorted by (-1: as loaded, newest first) and which way.
+    struct GridSort
+    {
+        int column = -1;
+        Qt::SortOrder order = Qt::AscendingOrder;
+    };
+    void sortBy(CGridCtrl *grid, GridSort &sort, int column);
+    // The row a newly loaded row goes to: the top as loaded, else its place in the order.
+    int rowFor(const CGridCtrl *grid, const GridSort &sort, const QTableWidgetItem &key) const;
+    QTableWidgetItem *newCell(const QString &text, const QVariant &sortKey, qint64 loaded) const;
+    TextSpans marksIn(const QString &text, bool keywords) const;
+    void placeGrids();
+    void fitTextColumns();
     void setUpItemGrid();
     void setUpTextGrid();
     void fitTextRow(int row);
-    void widenToFit(CGridCtrl *grid, int column, const QString &text, int widest);
     void updateCount();
     void openWithDesktop();
     void buildMenus();
@@ -129,6 +160,17 @@ private:
     LoginUser m_currentUser;
     QPushButton *m_stopButton = nullptr;
     QPushButton *m_resumeButton = nullptr;
+    QPushButton *m_exportButton = nullptr;
+    QWidget *m_gridsPage = nullptr;
+    QBoxLayout *m_grids = nullptr;
+    ReportOrder m_order;
+    GridSort m_itemSort;
+    GridSort m_textSort;
+    // What the text grid's sequence and keywords columns would take to show their texts whole
+    // (at most SizedColumnMaxWidth); they get less where the text column would be too narrow.
+    int m_sequenceMinimum = 0;
+    int m_sequenceWanted = 0;
+    int m_textKeywordsWanted = 0;
     QStackedWidget *m_pages = nullptr; // the grids, or the no-results page
     QLabel *m_noResults = nullptr;
     CGridCtrl *m_itemGrid = nullptr;
@@ -143,6 +185,7 @@ private:
     QMenu *m_textMenu = nullptr;
     ReportLoader *m_loader = nullptr;
     MovrelLauncher *m_copyLauncher = nullptr;
+    CProgressDlg *m_copyProgress = nullptr; // the copy program's progress, made after the launcher it outlives
     QList<QPixmap> m_thumbnails; // slot k = the k-th item row loaded
     int m_printMode = 0;
     QString m_spoolerProgram = QStringLiteral("lp");

@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "ReportIcons.h"
 #include "ThumbnailMaker.h"
+#include "ThumbnailStore.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -143,6 +144,7 @@ void ReportLoader::runPass(std::optional<ReportKey> after)
                 if (kind == FileKind || kind == PictureKind || kind == FolderKind) {
                     ReportItemRow row;
                     row.slot = m_itemCount.load();
+                    row.kind = kind;
                     row.storedPath = storedPath(m_serverDir, set.m_s7, set.m_n1, set.m_n2, set.m_s5);
                     row.keywords = set.m_s6;
                     row.notes = set.m_m3;
@@ -152,12 +154,13 @@ void ReportLoader::runPass(std::optional<ReportKey> after)
                     row.text = set.m_m1;
                     row.pageTextOnly = kind == PictureKind && !m_request.pageTextPhrase.isEmpty()
                                        && !ArchiveQuery::fieldsHold(m_request.pageTextPhrase,
-                                                                    {set.m_s5, set.m_s6, set.m_m3, set.m_m1},
+                                                                    {set.m_s5, set.m_s6, set.m_m3, set.m_m1, set.m_s2,
+                                                                     set.m_s3, set.m_s4},
                                                                     m_request.pageTextFolded);
                     if (row.pageTextOnly)
                         row.pageTextPassage = passageOf(set.m_sn, set.m_n1, set.m_n2);
                     if (row.slot < ThumbnailSlots)
-                        row.thumbnail = ThumbnailMaker::make(icons.thumbnailSource(kind, set.m_s8, row.storedPath));
+                        row.thumbnail = ThumbnailStore::shared().make(icons.thumbnailSource(kind, set.m_s8, row.storedPath));
                     m_itemCount.fetch_add(1);
                     emit itemRowLoaded(row);
                 } else if (kind == TextKind) {

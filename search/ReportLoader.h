@@ -20,6 +20,7 @@ class QThread;
 struct ReportItemRow
 {
     int slot = 0;
+    int kind = 0;       // n3: 1 file, 2 picture, 3 folder-like item
     QString storedPath; // empty when the row names no file inside the file-server folder
     QString keywords;   // s6
     QString notes;      // m3

@@ -1,5 +1,7 @@
 #include "ReportPrinting.h"
 
+#include "WorkProgress.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPagedPaintDevice>
@@ -75,7 +77,30 @@ QString noPicturesNote()
                           "النصوص لا تطبع من التقرير، والملفات الأخرى تطبعها برامجها كما هي عند الطباعة.");
 }
 
-void drawPages(QPainter &painter, QPagedPaintDevice &device, const QStringList &pictures, QStringList *failed)
+QString pageText(qsizetype page, qsizetype pages)
+{
+    return QStringLiteral("طباعة الصفحة %1 من %2").arg(page).arg(pages);
+}
+
+QString spoolText(qsizetype file, qsizetype files)
+{
+    return QStringLiteral("ارسال الملف %1 من %2 الى الطابعة").arg(file).arg(files);
+}
+
+QString stoppedMessage(qsizetype sentFiles, qsizetype drawnPages, qsizetype total)
+{
+    if (sentFiles + drawnPages == 0)
+        return QStringLiteral("أوقفت الطباعة بطلبك قبل أن يرسل شيء الى الطابعة.");
+    return QStringLiteral("أوقفت الطباعة بطلبك بعد %1 من %2: ما أرسل قبل الإيقاف (%3 ملف و%4 صفحة) يطبع، "
+                          "ولم يرسل شيء بعده.")
+        .arg(sentFiles + drawnPages)
+        .arg(total)
+        .arg(sentFiles)
+        .arg(drawnPages);
+}
+
+void drawPages(QPainter &painter, QPagedPaintDevice &device, const QStringList &pictures, QStringList *failed,
+               WorkProgress *progress)
 {
     const QSize page(device.width(), device.height());
     const QSizeF deviceDpi(device.logicalDpiX(), device.logicalDpiY());
@@ -109,6 +134,11 @@ void drawPages(QPainter &painter, QPagedPaintDevice &device, const QStringList &
         return;
     }
     for (qsizetype index = 0; index < pictures.size(); ++index) {
+        if (progress) {
+            progress->advance(index, pageText(index + 1, pictures.size()));
+            if (progress->isCancelled())
+                return;
+        }
         if (index > 0)
             device.newPage();
         QImageReader reader(pictures[index]); // the content decides the format
@@ -154,27 +184,60 @@ bool spoolFile(const QString &program, const QString &printerName, const QString
 }
 
 QString printFiles(QPagedPaintDevice &device, const QString &printerName, const QString &title,
-                   const QStringList &paths, const QString &spooler, PageDrawer draw)
+                   const QStringList &paths, const QString &spooler, PageDrawer draw, WorkProgress *progress)
 {
     const Plan parts = plan(paths);
+    const qsizetype total = parts.others.size() + parts.pictures.size();
+    if (progress)
+        progress->begin(total > 0 ? spoolText(1, parts.others.size()) : QString(), total);
     QStringList problems;
+    qsizetype sent = 0;
+    const auto stopped = [&] { return progress && progress->isCancelled(); };
     for (const QString &path : parts.others) {
+        if (progress)
+            progress->advance(sent, spoolText(sent + 1, parts.others.size()));
+        if (stopped())
+            break;
         QString error;
         if (!spoolFile(spooler, printerName, title, path, SpoolerWaitMs, &error))
             problems.append(error);
+        ++sent;
     }
-    if (!parts.pictures.isEmpty()) {
+    // The pages count on after the files: the drawer sees its own pages from 0.
+    struct Pages final : WorkProgress
+    {
+        WorkProgress *outer = nullptr;
+        qsizetype offset = 0;
+        qsizetype drawn = 0;
+        void begin(const QString &, qint64) override {}
+        void advance(qint64 done, const QString &text) override
+        {
+            drawn = done;
+            outer->advance(offset + done, text);
+        }
+        void end() override {}
+        bool isCancelled() const override { return outer->isCancelled(); }
+    } pages;
+    pages.outer = progress;
+    pages.offset = sent;
+    if (!parts.pictures.isEmpty() && !stopped()) {
         QPainter painter;
         if (!painter.begin(&device)) {
             problems.append(QStringLiteral("تعذر بدء الطباعة على الطابعة"));
         } else {
             QStringList unreadable;
-            draw(painter, device, parts.pictures, &unreadable);
+            draw(painter, device, parts.pictures, &unreadable, progress ? &pages : nullptr);
+            if (!stopped())
+                pages.drawn = parts.pictures.size();
             painter.end();
             if (!unreadable.isEmpty())
                 problems.append(QStringLiteral("تعذرت قراءة الصورة: ") + unreadable.join(QStringLiteral("، ")));
         }
     }
+    if (stopped())
+        problems.prepend(stoppedMessage(sent, pages.drawn, total));
+    if (progress)
+        progress->end();
     return problems.join(QLatin1Char('\n'));
 }
 

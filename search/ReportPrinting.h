@@ -6,6 +6,7 @@
 
 class QPagedPaintDevice;
 class QPainter;
+class WorkProgress;
 
 // Printing of the report view's items. The rows to print split into pictures, which are drawn
 // one per page at their physical size (scaled down when larger than the page), and other
@@ -13,6 +14,9 @@ class QPainter;
 // within a bound, before the next row).
 // Works on any paged device: a QPrinter, its preview, or a QPdfWriter.
 namespace ReportPrinting {
+
+// The caption of a print's progress window.
+inline const QString PrintCaption = QStringLiteral("طباعة");
 
 // The print modes of the report view: none, every item row, the selected item rows.
 enum Mode : int { NoPrint = 0, AllRows = 5, SelectedRows = 55 };
@@ -45,9 +49,16 @@ Plan plan(const QStringList &paths);
 
 // Draws one page per picture on the painter's paged device (already begun), in order; a
 // picture that cannot be read leaves its page empty and is named in *failed. Without pictures
-// (a preview of texts or other files only) the one page says so: noPicturesNote().
+// (a preview of texts or other files only) the one page says so: noPicturesNote(). With
+// progress, each page is a step (pageText) and a cancel there draws no further page.
 void drawPages(QPainter &painter, QPagedPaintDevice &device, const QStringList &pictures,
-               QStringList *failed = nullptr);
+               QStringList *failed = nullptr, WorkProgress *progress = nullptr);
+
+// The progress texts of a print: "طباعة الصفحة 3 من 40", "ارسال الملف 2 من 5 الى الطابعة".
+QString pageText(qsizetype page, qsizetype pages);
+QString spoolText(qsizetype file, qsizetype files);
+// What a print the user stopped says: how much went to the printer before the stop.
+QString stoppedMessage(qsizetype sentFiles, qsizetype drawnPages, qsizetype total);
 
 QString noPicturesNote();
 
@@ -58,12 +69,18 @@ bool spoolFile(const QString &program, const QString &printerName, const QString
 
 // Draws the pages of the pictures on a begun painter; drawPages above is the report's layout.
 using PageDrawer = void (*)(QPainter &painter, QPagedPaintDevice &device, const QStringList &pictures,
-                            QStringList *failed);
+                            QStringList *failed, WorkProgress *progress);
 
 // Prints the files in order: other files go to the spooler program (see spoolFile) on
 // printerName with the title, then the pictures are drawn on the device by draw. Returns what
 // went wrong, one line each (empty when everything was printed).
+//
+// With progress, every file handed to the spooler and every page is a step, and a cancel there
+// ends the print at the next step: no further file is handed over and no further page drawn.
+// What went before the stop cannot be called back (a page device sends its pages when it ends),
+// so the returned text then begins with stoppedMessage(), which says how much went.
 QString printFiles(QPagedPaintDevice &device, const QString &printerName, const QString &title,
-                   const QStringList &paths, const QString &spooler, PageDrawer draw = &drawPages);
+                   const QStringList &paths, const QString &spooler, PageDrawer draw = &drawPages,
+                   WorkProgress *progress = nullptr);
 
 } // namespace ReportPrinting

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 // What a window asks for when it opens a report window: the query over FILESERVER with its
@@ -17,4 +18,10 @@ struct ReportRequest
     // the picture rows that hold it only there.
     QString pageTextPhrase;
     bool pageTextFolded = false; // the search compared folded texts (flexible Arabic matching)
+    // What the search looked for, which the report marks where its rows show it: the phrase of
+    // a general search (in every text a row shows), or the pieces of the keywords (in the
+    // keywords only). markFolded: compared folded (flexible Arabic matching).
+    QStringList markPhrases;
+    bool markKeywordsOnly = false;
+    bool markFolded = false;
 };

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "LeftToRight.h"
+
 namespace ReportTexts {
 
 QString countLine(int items, int texts, LoadState state)
@@ -87,6 +89,43 @@ QString copyStarted(int files, int texts, const QString &folder)
         .arg(files)
         .arg(texts)
         .arg(QDir::toNativeSeparators(folder));
+}
+
+QStringList csvHeader()
+{
+    return {QStringLiteral("النوع"), CardHeader, QStringLiteral("اسم البطاقة"), QStringLiteral("الرقم في البطاقة"),
+            ItemHeader, KeywordsHeader, NotesHeader, TextHeader};
+}
+
+QString kindName(int kind)
+{
+    switch (kind) {
+    case 2:
+        return QStringLiteral("صورة");
+    case 3:
+        return QStringLiteral("مجلد");
+    case 55:
+        return QStringLiteral("نص");
+    default:
+        return QStringLiteral("ملف");
+    }
+}
+
+QString csvFileName(const QString &title)
+{
+    QString name = title;
+    for (QChar &c : name) {
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    name = name.simplified();
+    return (name.isEmpty() ? UntitledReport : name) + QStringLiteral(".csv");
+}
+
+QString csvWritten(int rows, const QString &path)
+{
+    // The path read left to right inside the Arabic line.
+    return QStringLiteral("حُفظ التقرير في %1 (عدد الصفوف: %2)").arg(shownPath(path)).arg(rows);
 }
 
 QString copyFinished(const QString &folder)

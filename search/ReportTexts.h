@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "PageTextMatch.h"
 
@@ -15,7 +16,20 @@ inline const QString NoResults = QStringLiteral("لا توجد نتائج");
 inline const QString PageTextOnlyTip = QStringLiteral("وُجدت العبارة في نص الصورة فقط"); // a row found through its page text
 inline const QString NothingToCopy =
     QStringLiteral("لم تحدد شيئاً للنسخ: حدد الملفات أو النصوص المطلوبة (انقر أي خلية في صفها) ثم اختر \"نسخ الى مجلد\"");
+inline const QString CopyCaption = QStringLiteral("نسخ الى مجلد"); // command 32961 and its progress
 inline const QString NoItemChosen = QStringLiteral("حدد ملفاً في شبكة الملفات أولاً");
+inline const QString ExportCsvCaption = QStringLiteral("تصدير كملف CSV"); // the button and the menus' command
+inline const QString ExportCsvTitle = QStringLiteral("تصدير التقرير كملف CSV"); // the file picker's title
+inline const QString CsvFilter = QStringLiteral("CSV (*.csv)");
+
+// The CSV export's header and the kinds of item its first column names.
+QStringList csvHeader();
+QString kindName(int kind); // n3: 2 صورة, 1 ملف, 3 مجلد, 55 نص
+// The file name the export proposes: the report's title without the characters a file name
+// cannot hold, and ".csv".
+QString csvFileName(const QString &title);
+// What the status bar says once the file is written.
+QString csvWritten(int rows, const QString &path);
 
 // Column headers.
 inline const QString ItemHeader = QStringLiteral("الملف");

@@ -6,9 +6,9 @@
 
 class PageTextPattern;
 
-// The trigram index over FILESERVER's s5, s6, m3 and m1 (made by the Arch.db schema, see
-// SchemaMigrations::textIndexTable()). It answers "which rows hold every trigram of this text
-// in one of the four fields": a superset of the rows whose field contains the text, since
+// The trigram index over FILESERVER's s2, s3, s4, s5, s6, m3 and m1 (made by the Arch.db
+// schema, see SchemaMigrations::textIndexTable()). It answers "which rows hold every trigram
+// of this text in one of the fields": a superset of the rows whose field contains the text, since
 // the index folds letter case at least as widely as LIKE does. A query therefore uses it only
 // to narrow the rows that its own LIKE conditions then decide.
 class SearchTextIndex final

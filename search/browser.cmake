@@ -1,6 +1,7 @@
 # The browser view. The web engine is heavy to build against and to load, so only this small
-# library links it; the logic it decides by (BrowserAddress, LocalPageScope, BrowserSandbox)
-# stays in marqelo_search.
+# library links it, and the program loads it as a plugin when the first browser window is
+# asked for (app/BrowserLoader); the logic it decides by (BrowserAddress, LocalPageScope,
+# BrowserSandbox) stays in marqelo_search.
 find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
 
 target_sources(marqelo_search PRIVATE
@@ -16,3 +17,11 @@ add_library(marqelo_browser STATIC
 )
 target_include_directories(marqelo_browser PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(marqelo_browser PUBLIC marqelo_search marqelo_cards marqelo_common_widgets Qt6::Widgets Qt6::WebEngineWidgets)
+
+# The plugin beside the programs (build/bin, and the installation folder through the medium).
+add_library(marqelo_browser_plugin MODULE ${CMAKE_CURRENT_LIST_DIR}/CBrowPlugin.cpp)
+target_link_libraries(marqelo_browser_plugin PRIVATE marqelo_browser)
+set_target_properties(marqelo_browser_plugin PROPERTIES
+  OUTPUT_NAME marqelo-browser
+  PREFIX ""
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -18,6 +18,31 @@ Profile::Profile(QString iniPath)
 {
 }
 
+Profile::~Profile() = default;
+
+QSettings &Profile::open(std::unique_ptr<QSettings> &own) const
+{
+    if (m_held) {
+        // Each call starts at the top, whatever group the one before went into.
+        while (!m_held->group().isEmpty())
+            m_held->endGroup();
+        return *m_held;
+    }
+    own = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+    return *own;
+}
+
+void Profile::holdWrites()
+{
+    if (!m_held)
+        m_held = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+}
+
+void Profile::releaseWrites()
+{
+    m_held.reset(); // saves what was written meanwhile, once
+}
+
 QString Profile::defaultPath()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -26,7 +51,8 @@ QString Profile::defaultPath()
 
 TextToolSettings Profile::readTextTool() const
 {
-    QSettings s(m_path, QSettings::IniFormat);
+    std::unique_ptr<QSettings> own;
+    QSettings &s = open(own);
     s.beginGroup(kTextTool);
     TextToolSettings t;
     t.faceName = s.value(QStringLiteral("lfFaceName"), t.faceName).toString();
@@ -44,43 +70,50 @@ TextToolSettings Profile::readTextTool() const
 
 int Profile::readJpegQuality() const
 {
-    QSettings s(m_path, QSettings::IniFormat);
+    std::unique_ptr<QSettings> own;
+    QSettings &s = open(own);
     return s.value(kOptions + QStringLiteral("/JpegQuality"), 90).toInt();
 }
 
 bool Profile::readFlexibleArabicSearch() const
 {
-    QSettings s(m_path, QSettings::IniFormat);
+    std::unique_ptr<QSettings> own;
+    QSettings &s = open(own);
     return s.value(kOptions + QStringLiteral("/FlexibleArabicSearch"), 1).toInt() != 0;
 }
 
 void Profile::writeFlexibleArabicSearch(bool on)
 {
-    QSettings s(m_path, QSettings::IniFormat);
+    std::unique_ptr<QSettings> own;
+    QSettings &s = open(own);
     s.setValue(kOptions + QStringLiteral("/FlexibleArabicSearch"), on ? 1 : 0);
 }
 
 bool Profile::readSearchPictureText() const
 {
-    QSettings s(m_path, QSettings::IniFormat);
+    std::unique_ptr<QSettings> own;
+    QSettings &s = open(own);
     return s.value(kOptions + QStringLiteral("/SearchPictureText"), true).toBool();
 }
 
 void Profile::writeSearchPictureText(bool on)
 {
-    QSettings s(m_path, QSettings::IniFormat);
+    std::unique_ptr<QSettings> own;
+    QSettings &s = open(own);
     s.setValue(kOptions + QStringLiteral("/SearchPictureText"), on);
 }
 
 bool Profile::readMaximized() const
 {
-    QSettings s(m_path, QSettings::IniFormat);
+    std::unique_ptr<QSettings> own;
+    QSettings &s = open(own);
     return s.value(kScreen + QStringLiteral("/maximized"), 0).toInt() != 0;
 }
 
 std::optional<QRect> Profile::readPlacement() const
 {
-    QSettings s(m_path, QSettings::IniFormat);
+    std::unique_ptr<QSettings> own;
+    QSettings &s = open(own);
     s.beginGroup(kScreen);
     const int left = s.value(QStringLiteral("left"), 0).toInt();
     const int top = s.value(QStringLiteral("top"), 0).toInt();
@@ -94,13 +127,15 @@ std::optional<QRect> Profile::readPlacement() const
 
 QByteArray Profile::readFrameLayout() const
 {
-    QSettings s(m_path, QSettings::IniFormat);
+    std::unique_ptr<QSettings> own;
+    QSettings &s = open(own);
     return s.value(kSettings + QStringLiteral("/FrameState")).toByteArray();
 }
 
 void Profile::writePlacement(const FramePlacement &placement)
 {
-    QSettings s(m_path, QSettings::IniFormat);
+    std::unique_ptr<QSettings> own;
+    QSettings &s = open(own);
     s.beginGroup(kScreen);
     s.setValue(QStringLiteral("maximized"), placement.maximized ? 1 : 0);
     if (placement.maximized || placement.minimized)
@@ -122,7 +157,8 @@ void Profile::writePlacement(const FramePlacement &placement)
 
 void Profile::writeTextTool(const TextToolSettings &t)
 {
-    QSettings s(m_path, QSettings::IniFormat);
+    std::unique_ptr<QSettings> own;
+    QSettings &s = open(own);
     s.beginGroup(kTextTool);
     s.setValue(QStringLiteral("lfFaceName"), t.faceName);
     s.setValue(QStringLiteral("lfCharSet"), t.charSet);
@@ -138,19 +174,22 @@ void Profile::writeTextTool(const TextToolSettings &t)
 
 void Profile::writeJpegQuality(int quality)
 {
-    QSettings s(m_path, QSettings::IniFormat);
+    std::unique_ptr<QSettings> own;
+    QSettings &s = open(own);
     s.setValue(kOptions + QStringLiteral("/JpegQuality"), quality);
 }
 
 void Profile::writeFrameLayout(const QByteArray &state)
 {
-    QSettings s(m_path, QSettings::IniFormat);
+    std::unique_ptr<QSettings> own;
+    QSettings &s = open(own);
     s.setValue(kSettings + QStringLiteral("/FrameState"), state);
 }
 
 ScannerChoice Profile::readScanner() const
 {
-    QSettings s(m_path, QSettings::IniFormat);
+    std::unique_ptr<QSettings> own;
+    QSettings &s = open(own);
     s.beginGroup(kScanner);
     ScannerChoice c;
     c.device = s.value(QStringLiteral("device")).toString();
@@ -162,7 +201,8 @@ ScannerChoice Profile::readScanner() const
 
 void Profile::writeScanner(const ScannerChoice &choice)
 {
-    QSettings s(m_path, QSettings::IniFormat);
+    std::unique_ptr<QSettings> own;
+    QSettings &s = open(own);
     s.beginGroup(kScanner);
     s.setValue(QStringLiteral("device"), choice.device);
     s.setValue(QStringLiteral("mode"), choice.mode);

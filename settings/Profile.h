@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "FramePlacement.h"
 #include "ScannerChoice.h"
 #include "TextToolSettings.h"
@@ -9,6 +11,8 @@
 #include <QString>
 #include <optional>
 
+class QSettings;
+
 // The per-user profile: an INI file with the groups "TextTool", "Options", "Screen" and the
 // frame layout under "Settings". Reads give the documented defaults for missing keys.
 // The corner radius is read from "roundradius" but written to "r_radius": a radius chosen
@@ -17,6 +21,9 @@ class Profile final
 {
 public:
     explicit Profile(QString iniPath);
+    ~Profile();
+    Profile(const Profile &) = delete;
+    Profile &operator=(const Profile &) = delete;
 
     // The profile of the logged-in desktop user: marqelo.ini in the user's config folder.
     static QString defaultPath();
@@ -45,6 +52,16 @@ public:
     ScannerChoice readScanner() const;
     void writeScanner(const ScannerChoice &choice);
 
+    // Between the two, reads and writes go to one copy of the file, saved once at the release:
+    // the writes of a close reach the disk in one save (each is flushed to the disk) instead
+    // of one save each.
+    void holdWrites();
+    void releaseWrites();
+
 private:
+    // The held copy, or a new one kept in own for the one call.
+    QSettings &open(std::unique_ptr<QSettings> &own) const;
+
     QString m_path;
+    std::unique_ptr<QSettings> m_held;
 };

@@ -43,6 +43,10 @@ constexpr SetupInstaller::Copy CopyTable[] = {
     {"Disk1/31", "marqelo-decode", true},
     // The administrators' command-line program (the audit of the stored files).
     {"Disk1/32", "marqelo-admin", true},
+    // Libraries the program loads beside itself when first needed: the browser windows' and
+    // the picture reader's.
+    {"Disk1/33", "marqelo-browser.so", true},
+    {"Disk1/34", "marqelo-ocr-engine.so", true},
     {"Disk2/1", "COM/movrel", true},
     {"Disk2/2", "COM/movrel2", true},
     {"Disk2/4", "COM/num.txt", false},

@@ -2,6 +2,8 @@
 
 #include "CCardDlg.h"
 #include "CClassDlg.h"
+#include "CClassPickerDlg.h"
+#include "CFileInfoDlg.h"
 #include "CLoginDlg.h"
 #include "CWorkspaceBar.h"
 #include "CardTypes.h"
@@ -11,6 +13,7 @@
 #include "FrameDialogs.h"
 #include "FrameWindowState.h"
 #include "LoginUser.h"
+#include "Profile.h"
 #include "ReceivedFolders.h"
 #include "ScannerCommands.h"
 #include "TextOnlyButtonsStyle.h"
@@ -19,6 +22,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -45,6 +53,15 @@ CMainFrame::~CMainFrame()
     // after the command table is gone.
     if (m_mdiArea)
         disconnect(m_mdiArea, nullptr, this, nullptr);
+    // The class picker and the file-information window are shown as windows of the frame
+    // (the picker of the card's) but belong to whoever handed them in: they are let go before
+    // the children are deleted.
+    for (QWidget *lent : {static_cast<QWidget *>(m_classPicker), static_cast<QWidget *>(m_fileInfoDlg)}) {
+        if (lent) {
+            lent->hide();
+            lent->setParent(nullptr, lent->windowFlags());
+        }
+    }
     // The scanner first: it stops a running scan, whose pages go to the viewer.
     delete m_scanner;
     m_scanner = nullptr;
@@ -53,9 +70,32 @@ CMainFrame::~CMainFrame()
     m_viewer = nullptr;
 }
 
+void CMainFrame::setClassPicker(CClassPickerDlg *picker)
+{
+    m_classPicker = picker;
+}
+
+void CMainFrame::setFileInfoDialog(CFileInfoDlg *dialog)
+{
+    m_fileInfoDlg = dialog;
+}
+
 bool CMainFrame::create()
 {
     m_loginDlg = new CLoginDlg(m_appDir, m_dataDir, this);
+    // The frame is not on the screen yet (or, when the user changes, no longer): the login
+    // stands in the middle of the screen instead of over a window that is not there, wide
+    // enough for the window manager to show its whole title.
+    m_loginDlg->adjustSize();
+    const QFontMetrics metrics = m_loginDlg->fontMetrics();
+    const int title = metrics.horizontalAdvance(m_loginDlg->windowTitle() + QStringLiteral(" — ")
+                                                + QGuiApplication::applicationDisplayName());
+    m_loginDlg->resize(qMax(m_loginDlg->width(), title * 3 / 2 + 8 * metrics.height()), m_loginDlg->height());
+    if (const QScreen *screen = QGuiApplication::screenAt(QCursor::pos()) ? QGuiApplication::screenAt(QCursor::pos())
+                                                                           : QGuiApplication::primaryScreen())
+        m_loginDlg->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_loginDlg->size(),
+                                             screen->availableGeometry())
+                             .topLeft());
     if (m_loginDlg->exec() != QDialog::Accepted)
         return false;
     m_currentUser = m_loginDlg->user();
@@ -73,7 +113,7 @@ bool CMainFrame::create()
     m_bars = new FrameBars(this, *m_actions);
     m_bars->createMenus(m_viewer);
     m_bars->createToolbars();
-    m_bars->createStatusBar();
+    m_bars->createStatusBar(m_currentUser.name);
     makeMissingReceivedFolders();
 
     m_windowState = new FrameWindowState(this, m_profile);
@@ -260,10 +300,33 @@ void CMainFrame::showAtStart(bool maximized)
     QTimer::singleShot(0, m_dialogs, &FrameDialogs::handOverLeftCopies);
 }
 
+bool CMainFrame::prepareToClose()
+{
+    // Pictures with unsaved work are saved or let go first; cancelling keeps the program
+    // running with everything as it was.
+    if (m_viewer && !m_viewer->confirmClosingAll())
+        return false;
+    // The application's settings and the frame's placement and layout, saved in one go.
+    m_profile.holdWrites();
+    Q_EMIT closing();
+    if (m_windowState)
+        m_windowState->store();
+    m_profile.releaseWrites();
+    // The frame's own windows go with it (those lent to it, the picker and the
+    // file-information window, included): none stays on the screen of a program that ended.
+    for (QWidget *window : findChildren<QWidget *>()) {
+        if (window->isWindow() && window->isVisible())
+            window->hide();
+    }
+    return true;
+}
+
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
-    Q_EMIT closing();
-    m_windowState->store();
+    if (!prepareToClose()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include "CFVDoc.h"
@@ -49,12 +50,13 @@ public:
     ~CMainFrame() override;
 
     // Set before create(): the file-server folder and the application's class picker, which
-    // the card dialog uses.
+    // the card dialog uses. The picker and the file-information window stay their giver's:
+    // the frame shows them as its windows and lets go of them when it is deleted.
     void setServerDir(const QString &serverDir) { m_serverDir = serverDir; }
     // The status bar's pane for the reading of pictures; hidden while text is empty.
     void setOcrStatus(const QString &text);
-    void setClassPicker(CClassPickerDlg *picker) { m_classPicker = picker; }
-    void setFileInfoDialog(CFileInfoDlg *dialog) { m_fileInfoDlg = dialog; }
+    void setClassPicker(CClassPickerDlg *picker);
+    void setFileInfoDialog(CFileInfoDlg *dialog);
 
     // Opens a new report window (an MDI child) for the request and starts loading it.
     CFReport *openReport(const ReportRequest &request);
@@ -105,6 +107,12 @@ public:
     // Re-evaluates every command's enabling rule for the toolbar buttons and menus.
     void refreshCommandStates();
 
+    // What closing the frame does before the window goes: the question about pictures with
+    // unsaved work (false when the user cancelled: nothing changed), then closing() and the
+    // stored placement, and the frame's other windows hidden. Closing runs it; so does the
+    // change of user, which then hides the frame itself.
+    bool prepareToClose();
+
 public Q_SLOTS:
     // Opens a picture file in the image viewer as a new document window (several windows for
     // a file of several pictures, when the user agrees). Null when it could not be read; the
@@ -136,8 +144,9 @@ private:
     QString m_appDir;
     QString m_dataDir;
     QString m_serverDir;
-    CClassPickerDlg *m_classPicker = nullptr;
-    CFileInfoDlg *m_fileInfoDlg = nullptr;
+    // Lent by the application, shown as windows of the frame; never deleted here.
+    QPointer<CClassPickerDlg> m_classPicker;
+    QPointer<CFileInfoDlg> m_fileInfoDlg;
     Profile &m_profile;
     LoginUser &m_currentUser;
     CommandTable m_commands;

@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 
 #include "CArchiveTree.h"
 #include "CBalloon.h"
@@ -382,6 +383,15 @@ bool CWorkspaceBar::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == m_memoGrid->viewport() && event->type() == QEvent::Resize)
         fitMemoColumns();
+    if (m_heldFor && watched == m_heldFor && event->type() == QEvent::Show && m_heldFor->windowHandle())
+        m_heldFor->windowHandle()->installEventFilter(this);
+    if (m_heldFor && watched == m_heldFor->windowHandle() && event->type() == QEvent::Expose
+        && m_heldFor->windowHandle()->isExposed()) {
+        m_heldFor->removeEventFilter(this);
+        m_heldFor->windowHandle()->removeEventFilter(this);
+        m_heldFor = nullptr;
+        showNextAnnouncement();
+    }
     return QDockWidget::eventFilter(watched, event);
 }
 
@@ -451,10 +461,28 @@ void CWorkspaceBar::announce(const QString &text)
         showNextAnnouncement();
 }
 
+bool CWorkspaceBar::windowOnScreen() const
+{
+    const QWidget *frame = window();
+    return frame->isVisible() && frame->windowHandle() && frame->windowHandle()->isExposed();
+}
+
 void CWorkspaceBar::showNextAnnouncement()
 {
-    if (m_pendingAnnouncements.isEmpty())
+    if (m_pendingAnnouncements.isEmpty() || m_announcementBox)
         return;
+    // A box shown before its window is on the screen opens behind it (the files found at
+    // start-up are counted while the main window is still being built): it waits for the
+    // window to be shown, then opens over it.
+    if (!windowOnScreen()) {
+        if (!m_heldFor) {
+            m_heldFor = window();
+            m_heldFor->installEventFilter(this);
+            if (m_heldFor->windowHandle())
+                m_heldFor->windowHandle()->installEventFilter(this);
+        }
+        return;
+    }
     m_announcementBox = nonModalBox(QMessageBox::Information, this);
     m_announcementBox->setObjectName(QStringLiteral("announcement"));
     m_announcementBox->setText(m_pendingAnnouncements.takeFirst());
@@ -463,6 +491,7 @@ void CWorkspaceBar::showNextAnnouncement()
     connect(m_announcementBox, &QObject::destroyed, this, &CWorkspaceBar::showNextAnnouncement,
             Qt::QueuedConnection);
     m_announcementBox->show();
+    m_announcementBox->raise();
 }
 
 void CWorkspaceBar::showError(const QString &text)

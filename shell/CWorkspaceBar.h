@@ -29,7 +29,8 @@ class QTimer;
 // The memos and the known files are read at creation only.
 //
 // Announcements are non-modal and there is never more than one announcement box open: further
-// announcements wait and follow one after another, so that neither timer is held up.
+// announcements wait and follow one after another, so that neither timer is held up. They open
+// over the bar's window once it is on the screen, never before it (and so behind it).
 // The windows that the bar's double-clicks open belong to other parts of the program: the bar
 // says what to open through its signals.
 class CWorkspaceBar final : public QDockWidget
@@ -112,6 +113,7 @@ private:
     void showReminders();
     void announce(const QString &text);
     void showNextAnnouncement();
+    bool windowOnScreen() const;
     void showError(const QString &text);
 
     QString m_dataDir;
@@ -127,6 +129,7 @@ private:
     QTimer *m_receivedFilesTimer = nullptr; // 32953
     QList<QPointer<CBalloon>> m_balloons;
     QPointer<QMessageBox> m_announcementBox;
+    QPointer<QWidget> m_heldFor; // the window whose showing the announcements wait for
     QStringList m_pendingAnnouncements;
     QPointer<QMessageBox> m_errorBox;
 };

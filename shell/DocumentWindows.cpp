@@ -59,6 +59,28 @@ void DocumentWindows::registerCommands()
                       const CFReport *report = activeReport();
                       return report && report->canPrint();
                   }});
+    // The basket or sheet on show: its chosen rows to the card, its pages.
+    commands.add({CommandId::ArchiveSelected, QStringLiteral("أرشفة المحدد"),
+                  QStringLiteral("أرشفة الملفات المحددة في السلة إلى البطاقة"),
+                  [this] {
+                      if (CFV *basket = activeBasket())
+                          basket->isImageBasket() ? basket->archiveImages() : basket->archiveTexts();
+                      else if (CFT *sheet = activeSheet())
+                          sheet->archiveChosen();
+                  },
+                  [this] { return activeBasket() || activeSheet(); }});
+    commands.add({CommandId::NextBasketPage, QStringLiteral("الصفحة التالية في السلة"), QStringLiteral("الصفحة الأقدم"),
+                  [this] { activeBasket()->showOlder(); },
+                  [this] {
+                      const CFV *basket = activeBasket();
+                      return basket && basket->isImageBasket() && basket->pager().canShowOlder();
+                  }});
+    commands.add({CommandId::PreviousBasketPage, QStringLiteral("الصفحة السابقة في السلة"), QStringLiteral("الصفحة الأحدث"),
+                  [this] { activeBasket()->showNewer(); },
+                  [this] {
+                      const CFV *basket = activeBasket();
+                      return basket && basket->isImageBasket() && basket->pager().canShowNewer();
+                  }});
     commands.add({CommandId::ReceivedFiles, QStringLiteral("الملفات المستلمة"),
                   QStringLiteral("الملفات المستلمة من المستخدمين"), [this] { openReceivedFiles(); }, {}});
     if (!m_s.browserWindows.create)
@@ -220,6 +242,18 @@ CFReport *DocumentWindows::activeReport() const
 {
     const QMdiSubWindow *window = m_s.mdiArea->currentSubWindow();
     return window ? qobject_cast<CFReport *>(window->widget()) : nullptr;
+}
+
+CFV *DocumentWindows::activeBasket() const
+{
+    const QMdiSubWindow *window = m_s.mdiArea->currentSubWindow();
+    return window ? qobject_cast<CFV *>(window->widget()) : nullptr;
+}
+
+CFT *DocumentWindows::activeSheet() const
+{
+    const QMdiSubWindow *window = m_s.mdiArea->currentSubWindow();
+    return window ? qobject_cast<CFT *>(window->widget()) : nullptr;
 }
 
 QWidget *DocumentWindows::activeBrowser() const

@@ -58,8 +58,9 @@ public:
     // the viewer as its kind needs.
     DocumentWindows(Services services, QObject *parent);
 
-    // Print preview of the active report (32941), the received files (32954) and, with browser
-    // windows, the saved web page (32934) and its saving into the card (32935).
+    // Print preview of the active report (32941), the received files (32954), archiving the
+    // chosen rows and paging of the active basket and, with browser windows, the saved web
+    // page (32934) and its saving into the card (32935).
     void registerCommands();
 
     // A new report window for the request, loading.
@@ -88,6 +89,8 @@ private:
     // Adds window, deleted on close, as a maximized tab titled title.
     QMdiSubWindow *addTab(QWidget *window, const QString &title);
     CFReport *activeReport() const;
+    CFV *activeBasket() const;
+    CFT *activeSheet() const;
     QWidget *activeBrowser() const;
 
     Services m_s;

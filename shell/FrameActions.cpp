@@ -6,11 +6,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QStyle>
 
-namespace {
-
-QIcon iconFor(int id)
+QIcon FrameActions::iconFor(int id)
 {
     QStyle *style = QApplication::style();
     switch (id) {
@@ -33,11 +32,15 @@ QIcon iconFor(int id)
     case CommandId::SavePageToCard:
         return style->standardIcon(QStyle::SP_DialogSaveButton);
     default:
-        return style->standardIcon(QStyle::SP_FileIcon);
+        // The same picture for every other command: made once per style, not once per action
+        // (about a hundred of them are made at start).
+        if (m_genericIconStyle != style) {
+            m_genericIcon = style->standardIcon(QStyle::SP_FileIcon);
+            m_genericIconStyle = style;
+        }
+        return m_genericIcon;
     }
 }
-
-} // namespace
 
 FrameActions::FrameActions(CommandTable &commands, QWidget *frame)
     : QObject(frame)

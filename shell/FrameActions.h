@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 class CommandTable;
 class QAction;
 class QPoint;
+class QStyle;
 class QWidget;
 
 // One QAction per command of the frame's table, invoking it and following its enabling rules.
@@ -33,7 +36,11 @@ public:
     void execMenu(const QList<int> &ids, const QPoint &globalPos);
 
 private:
+    QIcon iconFor(int id);
+
     CommandTable &m_commands;
     QWidget *m_frame;
     QHash<int, QAction *> m_actions;
+    QIcon m_genericIcon;
+    QPointer<QStyle> m_genericIconStyle;
 };

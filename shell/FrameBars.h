@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 class FrameActions;
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMainWindow;
+class QMenu;
 class QToolBar;
 class ViewerCommands;
 
@@ -20,15 +23,19 @@ class FrameBars final : public QObject
 public:
     FrameBars(QMainWindow *frame, FrameActions &actions);
 
-    // The File and View menus, then the viewer's items and menus. Menus refresh the command
-    // states before they open.
+    // The File and View menus, then the viewer's items and menus, the «أرشيف» menu of the
+    // archive toolbar's commands and the daily path with their keys, the help page in the Help
+    // menu and the open windows in the Window menu. Menus refresh the command states before
+    // they open.
     void createMenus(ViewerCommands *viewer);
+    // The keys of the daily path (also those the card's window answers to).
+    static QKeySequence shortcutOf(int id);
     // Toolbar 128 (the workspace-bar button and the viewer's buttons) and toolbar 178, the
     // archive toolbar on the right. Commands that no owner has registered are left out.
     void createToolbars();
-    // The message pane, the pane for the reading of pictures (hidden while empty) and four
-    // text panes after it.
-    void createStatusBar();
+    // The message pane, the pane for the reading of pictures (hidden while empty), four text
+    // panes after it, and at the far end the user logged in.
+    void createStatusBar(const QString &userName);
     // The scanner's commands, registered after the bars were built: Select Source and Acquire
     // in the File menu before Exit, Acquire on toolbar 128 after Print.
     void addScannerCommands();
@@ -44,6 +51,9 @@ public:
 private:
     // Adds the command's button to toolbar; screen readers read it by the window it opens.
     void addButton(QToolBar *toolbar, QAction *action, QAction *before = nullptr);
+    void createArchiveMenu();
+    // The Window menu's list of the open document windows, made again each time it opens.
+    void listWindows(QMenu *menu);
 
     QMainWindow *m_frame;
     FrameActions &m_actions;
@@ -51,4 +61,6 @@ private:
     QToolBar *m_archiveToolbar = nullptr;
     QList<QLabel *> m_panes;
     QLabel *m_ocrStatus = nullptr;
+    QList<QAction *> m_windowItems; // the Window menu's list as it was last made
+    QActionGroup *m_windowGroup = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "CArchiveAuditDlg.h"
 #include "CArchiveSearchDlg.h"
 #include "CCardDlg.h"
+#include "CClassPickerDlg.h"
 #include "CClassDlg.h"
 #include "CFindInComputerDlg.h"
 #include "CGridCtrl.h"
@@ -19,7 +20,10 @@
 #include "ReportRequest.h"
 #include "TextExtraction.h"
 
+#include <QAction>
+#include <QKeySequence>
 #include <QMessageBox>
+#include <QShortcut>
 
 FrameDialogs::FrameDialogs(Services services, QObject *parent)
     : QObject(parent)
@@ -55,12 +59,26 @@ void FrameDialogs::registerCommands()
                   [this] { showSearchDialog(); }, [&user] { return user.isGranted(Permission::Search); }});
     // The card dialog exists from the frame's creation on; its commands reach it through here.
     commands.add({CommandId::Card, QStringLiteral("بطاقة"), QStringLiteral("بطاقة الوثيقة"),
+                  [this] { showCardDialog(); }, {}});
+    // The card's own buttons «جديد» and «اضافة» / «حفظ» from the «أرشيف» menu and its keys.
+    commands.add({CommandId::NewCard, QStringLiteral("بطاقة جديدة"), QStringLiteral("بطاقة جديدة"),
                   [this] {
-                      m_cardDlg->show();
-                      m_cardDlg->raise();
-                      m_cardDlg->activateWindow();
+                      showCardDialog();
+                      m_cardDlg->newCard();
                   },
                   {}});
+    commands.add({CommandId::SaveCard, QStringLiteral("حفظ البطاقة"), QStringLiteral("اضافة البطاقة الجديدة أو حفظ تعديلها"),
+                  [this, &user] {
+                      // What the card's own buttons would store: a new card, for a user with the
+                      // right to add one, or the card being edited. A card only on show has
+                      // nothing to store. (Decided here rather than by the enabling rule: the
+                      // card's state changes without the command states being looked at again.)
+                      if (m_cardDlg->state() == CCardDlg::State::Composing && user.isGranted(Permission::Add))
+                          m_cardDlg->addCard();
+                      else if (m_cardDlg->state() == CCardDlg::State::Editing)
+                          m_cardDlg->editOrSave();
+                  },
+                  [this] { return m_cardDlg && m_cardDlg->isVisible(); }});
     const auto editing = [this] { return m_cardDlg && m_cardDlg->isCardEditing(); };
     commands.add({CommandId::ViewAttachment, QStringLiteral("عرض"), {}, [this] { m_cardDlg->viewAttachment(); }, {}});
     commands.add({CommandId::DeleteAttachment, QStringLiteral("حذف"), {}, [this] { m_cardDlg->deleteAttachment(); }, editing});
@@ -87,6 +105,10 @@ void FrameDialogs::createDialogs()
 
     m_cardDlg = new CCardDlg(m_s.appDir, m_s.dataDir, m_s.serverDir, *m_s.currentUser, m_s.classPicker, m_s.frame);
     m_cardDlg->hide();
+    // The picker works for the card: owned by the card's window, the window manager keeps it
+    // above the card instead of letting it slip behind when the card is clicked.
+    if (m_s.classPicker)
+        m_s.classPicker->setParent(m_cardDlg, m_s.classPicker->windowFlags());
     // Context menus of the card's grids: menu 180 "Files" and menu 187 "Text".
     connect(m_cardDlg->filesGrid()->grid(), &CGridCtrl::contextMenuRequested, this, [this](int, const QPoint &pos) {
         m_s.actions->execMenu({CommandId::ViewAttachment, CommandId::DeleteAttachment, CommandId::EnterText}, pos);
@@ -95,7 +117,26 @@ void FrameDialogs::createDialogs()
         m_s.actions->execMenu({CommandId::ViewText, CommandId::EditText, CommandId::DeleteText}, pos);
     });
     connect(m_cardDlg, &CCardDlg::memoRequested, this, [this](int rowKey, int, int) { openMemo(rowKey); });
+    // The card's keys work in its own window too: the daily commands, and Ctrl+S for storing
+    // the card there (in the main window it saves the picture on show).
+    for (const int id : {CommandId::NewCard, CommandId::SaveCard, CommandId::Search}) {
+        if (QAction *action = m_s.actions->action(id))
+            m_cardDlg->addAction(action);
+    }
+    auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), m_cardDlg);
+    save->setObjectName(QStringLiteral("saveCardShortcut"));
+    connect(save, &QShortcut::activated, this, [this] {
+        if (m_s.commands->isEnabled(CommandId::SaveCard))
+            m_s.commands->invoke(CommandId::SaveCard);
+    });
     connect(m_cardDlg, &CCardDlg::finderRequested, this, [this] { openFileFinder(m_cardDlg); });
+}
+
+void FrameDialogs::showCardDialog()
+{
+    m_cardDlg->show();
+    m_cardDlg->raise();
+    m_cardDlg->activateWindow();
 }
 
 void FrameDialogs::showSearchDialog()

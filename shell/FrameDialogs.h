@@ -57,6 +57,7 @@ Q_SIGNALS:
     void reportRequested(const ReportRequest &request);
 
 private:
+    void showCardDialog();
     void showSearchDialog();
     // Modal; the selection it hands over becomes new rows of the card, which is then shown.
     void openFileFinder(QWidget *parent);

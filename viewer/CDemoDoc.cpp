@@ -163,7 +163,16 @@ void CDemoDoc::changeImage(const Magick::Image &image)
     m_waitingPicture = QImage();
     m_hasImage = true;
     pictureReplaced();
+    setModified(true);
     emit imageChanged();
+}
+
+void CDemoDoc::setModified(bool modified)
+{
+    if (m_modified == modified)
+        return;
+    m_modified = modified;
+    emit modifiedChanged(modified);
 }
 
 void CDemoDoc::pictureReplaced()
@@ -212,6 +221,7 @@ bool CDemoDoc::save(const QString &path, QString *error)
     m_lastSeconds = saved.seconds;
     m_path = path;
     m_fileTraits = SaveCheck::ofWritten(m_image, ImageFormats::codeForPath(path));
+    setModified(false);
     return true;
 }
 
@@ -257,6 +267,7 @@ void CDemoDoc::undo()
         return;
     }
     pictureReplaced();
+    setModified(true);
     emit imageChanged();
 }
 
@@ -283,6 +294,7 @@ void CDemoDoc::redo()
         return;
     }
     pictureReplaced();
+    setModified(true);
     emit imageChanged();
 }
 
@@ -399,5 +411,6 @@ void CDemoDoc::finishOperation()
     m_waitingPicture = QImage();
     m_hasImage = true;
     pictureReplaced();
+    setModified(true);
     emit imageChanged();
 }

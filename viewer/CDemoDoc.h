@@ -71,6 +71,12 @@ public:
     // Replaces the picture after storing an undo step (tools that change it directly).
     void changeImage(const Magick::Image &image);
 
+    // Whether the picture holds what no file holds: changed since it was opened or saved, or
+    // made here (a scanned page, a pasted or captured picture, an operation's result) and never
+    // saved. Saving to a file clears it.
+    bool isModified() const { return m_modified; }
+    void setModified(bool modified);
+
     const QString &path() const { return m_path; }
     void setPath(const QString &path) { m_path = path; }
     const QString &title() const { return m_title; }
@@ -127,6 +133,7 @@ public:
 Q_SIGNALS:
     void imageChanged();              // the views redraw and the status panes follow
     void titleChanged(const QString &title);
+    void modifiedChanged(bool modified);
     void progressChanged(int percent);
     void busyChanged(bool busy);
     void operationFailed(const QString &message);
@@ -157,6 +164,7 @@ private:
     int m_frameCount = 1;
     SaveCheck::Traits m_fileTraits;
     double m_lastSeconds = -1;
+    bool m_modified = false;
 
     QThread *m_worker = nullptr;
     QTimer *m_progressTimer = nullptr;

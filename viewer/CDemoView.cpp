@@ -24,8 +24,7 @@ CDemoView::CDemoView(CDemoDoc *doc, QWidget *parent)
     setLayoutDirection(Qt::LeftToRight);
     setAccessibleName(QStringLiteral("عرض الصورة"));
     viewport()->setMouseTracking(true);
-    viewport()->setBackgroundRole(QPalette::Dark);
-    viewport()->setAutoFillBackground(true);
+    viewport()->setAutoFillBackground(false); // paintEvent() fills the surround
     setFocusPolicy(Qt::StrongFocus);
     connect(m_doc, &CDemoDoc::imageChanged, this, &CDemoView::refreshPicture);
     connect(m_animation, &QTimer::timeout, this, [this] {
@@ -58,7 +57,13 @@ QRect CDemoView::drawnRect() const
         return {};
     if (m_doc->stretch)
         return viewport()->rect();
-    return QRect(QPoint(-horizontalScrollBar()->value(), -verticalScrollBar()->value()), scaledSize());
+    // A picture smaller than the window stands in its middle (a page is not pushed into a
+    // corner of a right-to-left window); a larger one scrolls.
+    const QSize size = scaledSize();
+    const QSize area = viewport()->size();
+    const int x = size.width() < area.width() ? (area.width() - size.width()) / 2 : -horizontalScrollBar()->value();
+    const int y = size.height() < area.height() ? (area.height() - size.height()) / 2 : -verticalScrollBar()->value();
+    return QRect(QPoint(x, y), size);
 }
 
 QPoint CDemoView::toImage(const QPoint &viewportPos) const
@@ -135,10 +140,19 @@ void CDemoView::zoomNormal()
 void CDemoView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
+    // A dark surround and the page's edge with its shadow, as picture viewers show a page:
+    // a white scan on a light window would have no edge at all.
+    painter.fillRect(viewport()->rect(), SurroundColour);
     if (m_picture.isNull())
         return;
+    const QRect drawn = drawnRect();
+    if (!m_doc->stretch) {
+        painter.fillRect(drawn.translated(ShadowOffset, ShadowOffset), QColor(0, 0, 0, 110));
+        painter.setPen(EdgeColour);
+        painter.drawRect(drawn.adjusted(-1, -1, 0, 0));
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_doc->smooth);
-    painter.drawImage(drawnRect(), m_picture);
+    painter.drawImage(drawn, m_picture);
     if (hasSelection()) {
         QPolygon outline;
         for (const QPoint &p : std::as_const(m_doc->selection))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -11,13 +12,18 @@ class QTimer;
 // A view of an image document: the picture at the document's zoom (or stretched to the
 // window), the mouse tools, and the animated outline of the selection. The view owns its
 // document. Pictures are laid out left to right whatever the window's direction: a scan is
-// not mirrored for Arabic.
+// not mirrored for Arabic. A picture smaller than the window stands in its middle.
 class CDemoView final : public QAbstractScrollArea
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CDemoView)
 
 public:
+    // Around the picture: a dark surround, the page's edge and its shadow.
+    static constexpr QColor SurroundColour{72, 74, 78};
+    static constexpr QColor EdgeColour{24, 24, 24};
+    static constexpr int ShadowOffset = 3;
+
     explicit CDemoView(CDemoDoc *doc, QWidget *parent = nullptr);
 
     CDemoDoc *document() const { return m_doc; }

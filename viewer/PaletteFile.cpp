@@ -1,9 +1,15 @@
 #include "PaletteFile.h"
 
+#include "ContainedFile.h"
 #include "DurableFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
+
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace PaletteFile {
 
@@ -21,12 +27,30 @@ quint16 le16(const QByteArray &b, int at)
 Read read(const QString &path)
 {
     Read result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // The name the user picked may be a link; what it leads to must be a regular file.
+    int code = 0;
+    unsigned mode = 0;
+    const int fd = ContainedFile::openRegularDescriptor(QFile::encodeName(path), true, &code, &mode);
+    if (fd < 0) {
+        result.error = code != 0
+            ? QStringLiteral("تعذر فتح ملف الألوان: %1").arg(QString::fromLocal8Bit(std::strerror(code)))
+            : QStringLiteral("ملف الألوان «%1» ليس ملفا عاديا، فلم يفتح").arg(QDir::toNativeSeparators(path));
+        return result;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || st.st_size > MaxFileBytes) {
+        ::close(fd);
+        result.error = QStringLiteral("ملف الألوان أكبر من أن يكون لوحة ألوان!");
+        return result;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         result.error = QStringLiteral("تعذر فتح ملف الألوان: %1").arg(file.errorString());
         return result;
     }
-    const QByteArray bytes = file.readAll();
+    // No more than the size checked: the file may grow meanwhile.
+    const QByteArray bytes = file.read(st.st_size);
     if (bytes.size() < 24 || !bytes.startsWith("RIFF") || bytes.mid(8, 8) != "PAL data") {
         result.error = QStringLiteral("محتوى الملف ليس لوحة ألوان!");
         return result;

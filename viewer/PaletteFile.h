@@ -15,6 +15,12 @@ struct Read
     QString warning;       // read, but the file is not quite right
 };
 
+// The largest palette file read: 256 entries take 1,048 bytes, and the room left is for
+// chunks other programs may add.
+inline constexpr qint64 MaxFileBytes = 64 * 1024;
+
+// Reads a palette file from outside: only a regular file (a named pipe or a device is refused,
+// never waited on) and only up to MaxFileBytes, checked before anything is read.
 Read read(const QString &path);
 // Writes colours (at most 256); returns an error text, empty on success.
 QString write(const QString &path, const QList<quint32> &colours);

@@ -16,10 +16,13 @@
 #include "ViewerViewCommands.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTabBar>
 
 using namespace ImageCommandId;
 
@@ -56,6 +59,22 @@ ViewerCommands::ViewerCommands(Services services, QObject *parent)
         if (box.clickedButton() == overwrite)
             return SaveChoice::Overwrite;
         return box.clickedButton() == other ? SaveChoice::SaveAs : SaveChoice::Cancel;
+    };
+    askUnsaved = [this](const QString &question, bool several) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("تأكيد"), question, QMessageBox::NoButton, m_s.frame);
+        QPushButton *save = box.addButton(several ? QStringLiteral("حفظ الكل") : QStringLiteral("حفظ"),
+                                          QMessageBox::AcceptRole);
+        QPushButton *discard = box.addButton(QStringLiteral("إغلاق دون حفظ"), QMessageBox::DestructiveRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("إلغاء"), QMessageBox::RejectRole);
+        save->setAccessibleName(several ? QStringLiteral("حفظ الصور ثم إغلاقها") : QStringLiteral("حفظ الصورة ثم إغلاقها"));
+        discard->setAccessibleName(QStringLiteral("إغلاق دون حفظ"));
+        cancel->setAccessibleName(QStringLiteral("إلغاء الإغلاق"));
+        box.setDefaultButton(save);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == save)
+            return UnsavedPictures::Choice::Save;
+        return box.clickedButton() == discard ? UnsavedPictures::Choice::Discard : UnsavedPictures::Choice::Cancel;
     };
     pickSavePath = [this](const QString &title, const QString &filter, QString *selected, const QString &proposed) {
         return ViewerPickers::savePath(m_s.frame, title, filter, selected, proposed);
@@ -152,7 +171,13 @@ CDemoView *ViewerCommands::addWindow(CDemoDoc *doc)
     view->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *window = m_s.mdiArea->addSubWindow(view);
     window->setWindowTitle(doc->title());
-    connect(doc, &CDemoDoc::titleChanged, window, &QWidget::setWindowTitle);
+    connect(doc, &CDemoDoc::titleChanged, window, [this, window, doc](const QString &title) {
+        window->setWindowTitle(title);
+        showTabTitle(window, doc);
+    });
+    connect(doc, &CDemoDoc::modifiedChanged, window, [this, window, doc] { showTabTitle(window, doc); });
+    // Closing the tab asks first when the picture holds unsaved work.
+    view->installEventFilter(this);
     connect(doc, &CDemoDoc::imageChanged, this, [this, doc] {
         if (doc == activeDocument()) {
             showStatus(doc);
@@ -196,8 +221,84 @@ CDemoView *ViewerCommands::addWindow(CDemoDoc *doc)
             [this](const QPoint &globalPos) { m_menus->showContextMenu(globalPos); });
     window->showMaximized();
     m_s.mdiArea->setActiveSubWindow(window);
+    showTabTitle(window, doc);
     activeChanged(window);
     return view;
+}
+
+void ViewerCommands::showTabTitle(QMdiSubWindow *window, const CDemoDoc *doc)
+{
+    // The window keeps the picture's own title; only the tab that names it carries the mark.
+    // The area lists its windows in the order of its tabs, moved ones included.
+    auto *tabs = m_s.mdiArea->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly);
+    const int index = int(m_s.mdiArea->subWindowList(QMdiArea::CreationOrder).indexOf(window));
+    if (!tabs || index < 0 || index >= tabs->count())
+        return;
+    const QString text = UnsavedPictures::markedTitle(doc->title(), doc->isModified());
+    tabs->setTabText(index, text);
+    tabs->setTabToolTip(index, text);
+}
+
+bool ViewerCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *view = qobject_cast<CDemoView *>(watched);
+    if (!view || event->type() != QEvent::Close || m_closingAnswered || !view->document()->isModified())
+        return QObject::eventFilter(watched, event);
+    CDemoDoc *doc = view->document();
+    bool keep = true;
+    switch (askUnsaved(UnsavedPictures::question(doc->title()), false)) {
+    case UnsavedPictures::Choice::Save: keep = !save(doc); break;
+    case UnsavedPictures::Choice::Discard: keep = false; break;
+    case UnsavedPictures::Choice::Cancel: keep = true; break;
+    }
+    if (keep) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QList<CDemoDoc *> ViewerCommands::modifiedDocuments() const
+{
+    QList<CDemoDoc *> result;
+    for (QMdiSubWindow *window : m_s.mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (auto *view = qobject_cast<CDemoView *>(window->widget()); view && view->document()->isModified())
+            result.append(view->document());
+    }
+    return result;
+}
+
+bool ViewerCommands::confirmClosingAll()
+{
+    const QList<CDemoDoc *> modified = modifiedDocuments();
+    if (modified.isEmpty())
+        return true;
+    QStringList titles;
+    for (const CDemoDoc *doc : modified)
+        titles << doc->title();
+    switch (askUnsaved(UnsavedPictures::questionForAll(titles), true)) {
+    case UnsavedPictures::Choice::Discard: return true;
+    case UnsavedPictures::Choice::Cancel: return false;
+    case UnsavedPictures::Choice::Save: break;
+    }
+    for (QMdiSubWindow *window : m_s.mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        auto *view = qobject_cast<CDemoView *>(window->widget());
+        if (!view || !modified.contains(view->document()))
+            continue;
+        // Each in its own tab, so that the name asked for belongs to the picture on show.
+        m_s.mdiArea->setActiveSubWindow(window);
+        if (!save(view->document()))
+            return false; // not saved (cancelled, or it failed and the user was told): nothing closes
+    }
+    return true;
+}
+
+void ViewerCommands::closeAll()
+{
+    if (!confirmClosingAll())
+        return;
+    const QScopedValueRollback<bool> answered(m_closingAnswered, true);
+    m_s.mdiArea->closeAllSubWindows();
 }
 
 CDemoView *ViewerCommands::newDocument(const Magick::Image &image, const QString &title, int format)
@@ -205,6 +306,7 @@ CDemoView *ViewerCommands::newDocument(const Magick::Image &image, const QString
     auto *doc = new CDemoDoc;
     doc->setImage(image, format);
     doc->setTitle(title);
+    doc->setModified(true); // in no file yet
     return addWindow(doc);
 }
 
@@ -213,6 +315,7 @@ CDemoView *ViewerCommands::newDocument(const QImage &picture, const QString &tit
     auto *doc = new CDemoDoc;
     doc->setPicture(picture);
     doc->setTitle(title);
+    doc->setModified(true); // a scanned page: in no file yet
     return addWindow(doc);
 }
 
@@ -282,14 +385,14 @@ CDemoView *ViewerCommands::openImageDocument(const QString &path)
     return m_files->openImageDocument(path);
 }
 
-void ViewerCommands::save(CDemoDoc *doc)
+bool ViewerCommands::save(CDemoDoc *doc)
 {
-    m_files->save(doc);
+    return m_files->save(doc);
 }
 
-void ViewerCommands::saveAs(CDemoDoc *doc)
+bool ViewerCommands::saveAs(CDemoDoc *doc)
 {
-    m_files->saveAs(doc);
+    return m_files->saveAs(doc);
 }
 
 void ViewerCommands::handOver()

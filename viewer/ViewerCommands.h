@@ -4,6 +4,7 @@
 #include "CDemoDoc.h"
 #include "ImageCommands.h"
 #include "Profile.h"
+#include "UnsavedPictures.h"
 
 #include <QObject>
 #include <QPointer>
@@ -84,9 +85,10 @@ public:
     QList<CDemoView *> views() const;
     CHistogramBar *histogramBar() const { return m_histogramBar; }
 
-    // Commands that tests and the frame call directly.
-    void save(CDemoDoc *doc);
-    void saveAs(CDemoDoc *doc);
+    // Commands that tests and the frame call directly. Save and Save As are true when the
+    // picture was written.
+    bool save(CDemoDoc *doc);
+    bool saveAs(CDemoDoc *doc);
     void runOperation(int id);
     void handOver();
     void paste();
@@ -106,6 +108,19 @@ public:
     std::function<QString(const QString &title, const QString &filter)> pickOpenPath;
     std::function<bool(const QString &title, const QList<ParamSpec> &params, QList<double> *values)> askValues;
 
+    // Pictures that hold unsaved work are never closed without a question: a tab's close box
+    // asks about its picture (askUnsaved with several false), «إغلاق الكل», leaving the program
+    // and changing the user ask once about all of them (several true). Save saves each (a new
+    // picture under a name the user gives); a save that does not happen keeps everything open.
+    std::function<UnsavedPictures::Choice(const QString &question, bool several)> askUnsaved;
+    // Asks once about every picture with unsaved work; true when the windows may close (the
+    // pictures were saved or the user let them go), false to keep them open.
+    bool confirmClosingAll();
+    // «إغلاق الكل»: every document window, once the question about unsaved pictures is answered.
+    void closeAll();
+    // The pictures that hold unsaved work, in tab order.
+    QList<CDemoDoc *> modifiedDocuments() const;
+
     // The number for the title of the next picture from outside the viewer ("Clipboard
     // Image %d", "Captured Image %d", "Acquired Image %d"): 1 first, one more each call.
     int takeNewImageNumber();
@@ -120,6 +135,9 @@ private:
     friend class ViewerViewCommands;
 
     CDemoView *addWindow(CDemoDoc *doc);
+    // The tab shows the picture's title, marked while it holds unsaved work.
+    void showTabTitle(QMdiSubWindow *window, const CDemoDoc *doc);
+    bool eventFilter(QObject *watched, QEvent *event) override;
     bool imageReady() const;
     bool imageCommandEnabled() const;
     // Registers a command whose button and screen-reader name is its text without shortcut
@@ -143,6 +161,7 @@ private:
     CHistogramBar *m_histogramBar = nullptr;
     int m_newImageCounter = 1; // paste, capture, scan: "Clipboard Image %d", …
     int m_documentCounter = 1; // documents made by operations
+    bool m_closingAnswered = false; // the question about unsaved pictures was answered for all
     std::unique_ptr<ViewerFileCommands> m_files;
     std::unique_ptr<ViewerEditCommands> m_edit;
     std::unique_ptr<ViewerImageCommands> m_image;

@@ -69,8 +69,12 @@ CDemoView *ViewerFileCommands::openImageDocument(const QString &path)
     CDemoView *first = m_viewer.addWindow(doc);
     if (doc->frameCount() > 1 && m_viewer.ask(ImageFile::framesQuestion(doc->frameCount()))) {
         const ImageFile::Loaded others = ImageFile::load(path, 1, doc->frameCount() - 1);
-        for (size_t i = 0; i < others.frames.size(); ++i)
-            m_viewer.newDocument(others.frames[i], ImageFile::frameTitle(path, int(i) + 1), doc->format());
+        for (size_t i = 0; i < others.frames.size(); ++i) {
+            // Still in the file they came from: closing them loses nothing.
+            CDemoView *frame = m_viewer.newDocument(others.frames[i], ImageFile::frameTitle(path, int(i) + 1),
+                                                    doc->format());
+            frame->document()->setModified(false);
+        }
         m_viewer.m_s.mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(first->parentWidget()));
         if (!others.error.isEmpty() || int(others.frames.size()) < doc->frameCount() - 1)
             m_viewer.inform(
@@ -79,27 +83,25 @@ CDemoView *ViewerFileCommands::openImageDocument(const QString &path)
     return first;
 }
 
-void ViewerFileCommands::save(CDemoDoc *doc)
+bool ViewerFileCommands::save(CDemoDoc *doc)
 {
     if (!doc || !doc->hasImage())
-        return;
-    if (doc->path().isEmpty()) {
-        saveAs(doc);
-        return;
-    }
+        return false;
+    if (doc->path().isEmpty())
+        return saveAs(doc);
     if (doc->frameCount() > 1
         && !m_viewer.ask(SaveCheck::otherFramesQuestion(QFileInfo(doc->path()).fileName(), doc->frameCount())))
-        return;
+        return false;
     if (!m_viewer.prepared(doc))
-        return;
+        return false;
     // The file as it was opened may hold what this picture cannot give back (16-bit colours,
     // CMYK, a colour profile): the user decides before it is written over.
     if (const QStringList lost = SaveCheck::losses(doc->fileTraits(), doc->image(), ImageFormats::codeForPath(doc->path()));
         !lost.isEmpty()) {
         switch (m_viewer.askSaveChoice(SaveCheck::question(QFileInfo(doc->path()).fileName(), lost))) {
         case ViewerCommands::SaveChoice::Overwrite: break;
-        case ViewerCommands::SaveChoice::SaveAs: saveAs(doc); return;
-        case ViewerCommands::SaveChoice::Cancel: return;
+        case ViewerCommands::SaveChoice::SaveAs: return saveAs(doc);
+        case ViewerCommands::SaveChoice::Cancel: return false;
         }
     }
     if (const QString warning = ImageFile::gifWarning(doc->image(), doc->path()); !warning.isEmpty())
@@ -108,36 +110,38 @@ void ViewerFileCommands::save(CDemoDoc *doc)
     QString error;
     if (!doc->save(doc->path(), &error)) {
         m_viewer.inform(error);
-        return;
+        return false;
     }
     doc->setFrameCount(1);
     m_viewer.showStatus(doc);
+    return true;
 }
 
-void ViewerFileCommands::saveAs(CDemoDoc *doc)
+bool ViewerFileCommands::saveAs(CDemoDoc *doc)
 {
     if (!doc || !doc->hasImage())
-        return;
+        return false;
     const QString proposed = doc->path().isEmpty() ? ImageFormats::proposedName(doc->title(), doc->format()) : doc->path();
     QString selected;
     const QString filter = ImageFormats::saveFilter(doc->format() ? doc->format() : 4, &selected);
     const QString path = m_viewer.pickSavePath(QStringLiteral("حفظ ملف الصورة"), filter, &selected, proposed);
     if (path.isEmpty())
-        return;
+        return false;
     if (!m_viewer.prepared(doc))
-        return;
+        return false;
     if (const QString warning = ImageFile::gifWarning(doc->image(), path); !warning.isEmpty())
         m_viewer.inform(warning);
     doc->setJpegQuality(jpegQuality());
     QString error;
     if (!doc->save(path, &error)) {
         m_viewer.inform(error);
-        return;
+        return false;
     }
     doc->setFormat(ImageFormats::codeForPath(path));
     doc->setFrameCount(1);
     doc->setTitle(QFileInfo(path).fileName());
     m_viewer.showStatus(doc);
+    return true;
 }
 
 void ViewerFileCommands::handOver()
@@ -170,10 +174,13 @@ void ViewerFileCommands::handOver()
     }
     if (!m_viewer.m_s.handOver)
         return;
-    if (const QString refused = m_viewer.m_s.handOver(saved.folder, saved.name, saved.size); !refused.isEmpty())
+    if (const QString refused = m_viewer.m_s.handOver(saved.folder, saved.name, saved.size); !refused.isEmpty()) {
         m_viewer.inform(CardHandOver::notAddedMessage(saved.path, refused));
-    else
-        m_viewer.m_s.showMessage(QStringLiteral("أضيفت الصورة %1 إلى البطاقة").arg(saved.name));
+        return;
+    }
+    m_viewer.m_s.showMessage(QStringLiteral("أضيفت الصورة %1 إلى البطاقة").arg(saved.name));
+    // What the picture holds now is in the file the card archives: closing it loses nothing.
+    doc->setModified(false);
 }
 
 void ViewerFileCommands::printOn(QPrinter *printer, const Magick::Image &image)

@@ -21,8 +21,9 @@ public:
     void registerCommands();
 
     CDemoView *openImageDocument(const QString &path);
-    void save(CDemoDoc *doc);
-    void saveAs(CDemoDoc *doc);
+    // True when the picture was written (the user was told why not otherwise, or cancelled).
+    bool save(CDemoDoc *doc);
+    bool saveAs(CDemoDoc *doc);
     // Saves the active picture as a JPEG file the user names and adds it to the card.
     void handOver();
     // Prints image at its physical size on the printer's page.

@@ -26,7 +26,7 @@ void ViewerViewCommands::registerCommands()
     const auto ready = [this] { return m_viewer.imageCommandEnabled(); };
     const auto active = [this] { return m_viewer.activeDocument(); };
     m_viewer.add(About, QStringLiteral("حول Marqelo"), [this] { about(); });
-    m_viewer.add(CloseAll, QStringLiteral("إغلاق الكل"), [this] { m_viewer.m_s.mdiArea->closeAllSubWindows(); });
+    m_viewer.add(CloseAll, QStringLiteral("إغلاق الكل"), [this] { m_viewer.closeAll(); });
 
     const auto zoomable = [ready, active] { return ready() && !active()->stretch; };
     m_viewer.add(ZoomIn, QStringLiteral("تكبير"), [this] { m_viewer.activeView()->zoomIn(); }, zoomable);

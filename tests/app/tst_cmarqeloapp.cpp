@@ -1,7 +1,11 @@
-#include "CBrow.h"
+#include "CCardDlg.h"
 #include "CMainFrame.h"
+#include "CardClassList.h"
 #include "CMarqeloApp.h"
 #include "CGridCtrl.h"
+#include "UnsavedPictures.h"
+#include "UserAdmin.h"
+#include "ViewerCommands.h"
 #include "CUserSet.h"
 #include "CWorkspaceBar.h"
 #include "CommandIds.h"
@@ -27,7 +31,13 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
-#include <QWebEnginePage>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStatusBar>
+#include <QWindow>
 
 // Start-up of the real program against an installation laid out by the setup program:
 // the login comes first, cancelling it ends start-up with nothing written, and a
@@ -36,6 +46,7 @@
 namespace {
 
 const QString kPassword = QStringLiteral("s3cret-Pw");
+const QString kClerkPassword = QStringLiteral("clerk-Pw-2");
 
 // Answers the next modal login dialog with the given name and password, or cancels it;
 // withHelp ticks "عرض ملف المساعدة".
@@ -143,6 +154,19 @@ private Q_SLOTS:
         QCOMPARE(windows.constFirst()->windowTitle(), QStringLiteral("scan.jpg"));
     }
 
+    // The libraries of the browser windows, of the picture reader and of the thumbnails are
+    // loaded when first needed: the program starts and shows its window without them.
+    void startsWithoutTheLibrariesItLoadsLater()
+    {
+        QVERIFY(CMarqeloApp::instance()->mainFrame());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        // Leptonica comes with the picture reader's engine (its decoding of the pages too).
+        for (const char *library : {"libQt6WebEngineCore", "libtesseract", "liblept", "libvips"})
+            QVERIFY2(!mapped.contains(library), library);
+    }
+
     void unopenableFileIsRefused_data()
     {
         QTest::addColumn<QString>("name");
@@ -196,6 +220,48 @@ private Q_SLOTS:
         });
         frame->commandAction(CommandId::Settings)->trigger();
         QVERIFY(seen);
+    }
+
+    // The class picker and the file-information window are windows of the frame: the picker
+    // stays above the card it serves, and leaving the frame takes both along, so that the
+    // program ends with its main window even while they are open.
+    void pickerAndFileInformationGoWithTheFrame()
+    {
+        CMainFrame *frame = CMarqeloApp::instance()->mainFrame();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        const auto topLevel = [](const QString &name) -> QWidget * {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == name)
+                    return widget;
+            return nullptr;
+        };
+        CCardDlg *card = frame->cardDialog();
+        card->show();
+        QVERIFY(QTest::qWaitForWindowExposed(card));
+        emit card->classList()->pickerRequested();
+        QWidget *picker = topLevel(QStringLiteral("dialog177"));
+        QVERIFY(picker && picker->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QCOMPARE(picker->windowHandle()->transientParent(), card->windowHandle());
+        QWidget *info = topLevel(QStringLiteral("dialog169"));
+        QVERIFY(info);
+        info->show();
+        QVERIFY(QTest::qWaitForWindowExposed(info));
+        QCOMPARE(info->windowHandle()->transientParent(), frame->windowHandle());
+
+        QVERIFY(frame->close());
+        QVERIFY(!picker->isVisible());
+        QVERIFY(!info->isVisible());
+        // What would keep the program running after its main window closed: a visible window
+        // that belongs to no other window.
+        QStringList left;
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            if (window->isVisible() && !window->transientParent() && window->type() != Qt::ToolTip
+                && window->type() != Qt::Popup)
+                left << window->objectName() + QLatin1Char(' ') + window->title();
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
+        frame->show(); // as it was for the tests after this one
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
     }
 
     // A source entered and saved in the settings is in the workspace bar's sources as soon as
@@ -253,16 +319,113 @@ private Q_SLOTS:
         const QString help = app->m_strAppDir + QStringLiteral("/Read me.mht");
         // The command line's picture opens in the viewer beside it; one window is the help's.
         QList<QMdiSubWindow *> windows = frame->mdiArea()->subWindowList();
-        windows.removeIf([](const QMdiSubWindow *window) { return !qobject_cast<CBrow *>(window->widget()); });
+        // The browser library is loaded as a plugin: its windows are known by name.
+        windows.removeIf([](const QMdiSubWindow *window) {
+            return window->widget()->objectName() != QStringLiteral("browserView");
+        });
         QCOMPARE(windows.size(), 1);
         QCOMPARE(windows.constFirst()->windowTitle(), QChar(0x2066) + help + QChar(0x2069)); // read left to right
         frame->mdiArea()->setActiveSubWindow(windows.constFirst());
         QVERIFY(windows.constFirst()->isMaximized());
-        auto *browser = qobject_cast<CBrow *>(windows.constFirst()->widget());
-        QVERIFY(browser);
-        QCOMPARE(browser->address(), help);
+        QWidget *browser = windows.constFirst()->widget();
+        QCOMPARE(browser->property("address").toString(), help);
         QCOMPARE(app->m_strBrowserAddress, help);
-        QTRY_VERIFY_WITH_TIMEOUT(browser->page()->title().contains(QStringLiteral("دليل")), 60000);
+        // The page by its class name: this program links no web engine of its own either.
+        QObject *page = nullptr;
+        for (QObject *child : browser->findChildren<QObject *>())
+            if (child->inherits("QWebEnginePage"))
+                page = child;
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->property("title").toString().contains(QStringLiteral("دليل")), 60000);
+        frame->close();
+    }
+
+    // F1, the Help menu's first item, opens the help page in a browser window.
+    void helpKeyOpensTheHelpPage()
+    {
+        auto *app = CMarqeloApp::instance();
+        answerLogin(QStringLiteral("master"), kPassword);
+        int exitCode = -1;
+        QVERIFY(app->initInstance(&exitCode));
+        CMainFrame *frame = app->mainFrame();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QAction *help = frame->commandAction(CommandId::HelpPage);
+        QVERIFY(help);
+        QCOMPARE(help->shortcut(), QKeySequence(Qt::Key_F1));
+        auto *menu = frame->menuBar()->findChild<QMenu *>(QStringLiteral("menuHelp"));
+        QVERIFY(menu && menu->actions().value(0) == help);
+        help->trigger();
+        const auto browsers = [frame] {
+            int count = 0;
+            for (QMdiSubWindow *window : frame->mdiArea()->subWindowList())
+                count += window->widget()->objectName() == QStringLiteral("browserView");
+            return count;
+        };
+        QCOMPARE(browsers(), 1);
+        QCOMPARE(frame->mdiArea()->currentSubWindow()->widget()->property("address").toString(),
+                 app->m_strAppDir + QStringLiteral("/Read me.mht"));
+    }
+
+    // «تبديل المستخدم»: the windows of the user leaving go (a picture with unsaved work is asked
+    // about first, and cancelling keeps everything), the login runs again, and the next user
+    // works in a frame of his own, with his rights and his name on the status bar; a cancelled
+    // login gives the last user his frame back.
+    void switchingUserLogsInAgain()
+    {
+        auto *app = CMarqeloApp::instance();
+        {
+            UserEntry clerk;
+            clerk.name = QStringLiteral("CLERK");
+            clerk.password = kClerkPassword;
+            clerk.permissions[6] = true; // search only
+            QString error;
+            QVERIFY2(UserAdmin(app->m_strDataDir).addUser(clerk, &error), qPrintable(error));
+        }
+        QPointer<CMainFrame> leaving = app->mainFrame();
+        QVERIFY(leaving && leaving->isVisible());
+        QAction *switchUser = leaving->commandAction(CommandId::SwitchUser);
+        QVERIFY(switchUser);
+        auto *file = leaving->menuBar()->findChild<QMenu *>(QStringLiteral("menuFile"));
+        QVERIFY(file->actions().contains(switchUser));
+
+        // A changed picture: the question comes first, and Cancel keeps the user where he is.
+        QImage page(20, 20, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        leaving->imageViewer()->newDocument(page, QStringLiteral("Acquired Image 1"));
+        int asked = 0;
+        leaving->imageViewer()->askUnsaved = [&asked](const QString &, bool) {
+            ++asked;
+            return UnsavedPictures::Choice::Cancel;
+        };
+        switchUser->trigger();
+        QTRY_COMPARE(asked, 1);
+        QTest::qWait(50);
+        QCOMPARE(app->mainFrame(), leaving.data());
+        QVERIFY(leaving->isVisible());
+        QCOMPARE(app->CurrentUser.name, QStringLiteral("MASTER"));
+
+        leaving->imageViewer()->askUnsaved = [](const QString &, bool) { return UnsavedPictures::Choice::Discard; };
+        answerLogin(QStringLiteral("clerk"), kClerkPassword);
+        switchUser->trigger();
+        QTRY_VERIFY(app->mainFrame() != leaving.data());
+        QTRY_VERIFY(leaving.isNull()); // gone, with his windows
+        CMainFrame *frame = app->mainFrame();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QCOMPARE(app->CurrentUser.name, QStringLiteral("CLERK"));
+        QVERIFY(frame->mdiArea()->subWindowList().isEmpty());
+        QVERIFY(!frame->commandAction(CommandId::Users)->isEnabled());
+        QVERIFY(frame->commandAction(CommandId::Search)->isEnabled());
+        auto *pane = frame->statusBar()->findChild<QLabel *>(QStringLiteral("userPane"));
+        QVERIFY(pane && pane->text().contains(QStringLiteral("CLERK")));
+
+        // Cancelled: the same frame comes back, the same user in it.
+        answerLogin({}, {}, true);
+        frame->commandAction(CommandId::SwitchUser)->trigger();
+        QTRY_VERIFY(frame->isVisible() && !QApplication::activeModalWidget());
+        QTest::qWait(50);
+        QCOMPARE(app->mainFrame(), frame);
+        QVERIFY(frame->isVisible());
+        QCOMPARE(app->CurrentUser.name, QStringLiteral("CLERK"));
         frame->close();
     }
 };
@@ -314,6 +477,7 @@ int main(int argc, char *argv[])
     char *appArgv[] = {program.data(), homeOption.data(), homeValue.data(), file.data(), nullptr};
     int appArgc = 4;
     CMarqeloApp app(appArgc, appArgv);
+    app.setPluginFolder(bin);
     TestMarqeloApp test;
     test.m_launchedFile = picture.fileName();
     app.setUrlOpener([&test](const QUrl &url) {

@@ -45,6 +45,7 @@ private slots:
     void folderButtonsOpenInHome();
     void nothingIsCut_data();
     void nothingIsCut();
+    void sourcePathsReadLeftToRight();
 
 private:
     QString pathsFile() const { return m_appDir + QStringLiteral("/COM/pathes.txt"); }
@@ -423,6 +424,39 @@ void tst_CSettingsDlg::nothingIsCut()
     QApplication::processEvents();
     const QStringList cut = WidgetFit::cutTexts(&dlg);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+}
+
+// A source folder reads as it is typed, "/office/fax" from the cell's left edge (right to left
+// it would read "office/fax/"), and is edited left to right; the names stay right to left.
+void tst_CSettingsDlg::sourcePathsReadLeftToRight()
+{
+    CSettingsDlg dlg(m_appDir, m_dataDir);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(dlg.isRightToLeft());
+    auto *grid = child<CGridCtrl>(dlg, "grid200");
+    grid->setCellText(0, 1, QStringLiteral("/office/fax"));
+    grid->setCellText(0, 2, QStringLiteral("fax"));
+    QApplication::processEvents();
+    // Where the ink of a cell's text starts, from the cell's left edge.
+    const auto inkStart = [grid](int column) {
+        const QRect cell = grid->visualRect(grid->model()->index(0, column));
+        const QImage shot = grid->viewport()->grab(cell).toImage();
+        const QRgb background = shot.pixel(shot.width() / 2, 1);
+        for (int x = 0; x < shot.width(); ++x)
+            for (int y = 0; y < shot.height(); ++y)
+                if (qGray(shot.pixel(x, y)) + 60 < qGray(background))
+                    return x;
+        return -1;
+    };
+    const int path = inkStart(1);
+    QVERIFY2(path >= 0 && path < 12, qPrintable(QString::number(path)));
+    const int name = inkStart(2);
+    QVERIFY2(name > grid->columnWidth(2) / 2, qPrintable(QString::number(name)));
+    grid->editItem(grid->item(0, 1));
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QCOMPARE(editor->layoutDirection(), Qt::LeftToRight);
 }
 
 QTEST_MAIN(tst_CSettingsDlg)

@@ -2,7 +2,9 @@
 #include "BasketFixture.h"
 #include "BasketThumbnailCache.h"
 #include "BasketThumbnailer.h"
+#include "ThumbnailStore.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -95,6 +97,53 @@ private Q_SLOTS:
         QCOMPARE(cache.size(), shown.size());
         for (const BasketFileStamp &stamp : std::as_const(shown))
             QVERIFY(cache.find(stamp));
+    }
+
+    // The thumbnailer takes what the disk store keeps for a file's version (another window or
+    // run made it) instead of decoding the picture again, and keeps what it decodes; an entry
+    // that does not hold up is decoded and kept anew.
+    void thumbnailerUsesTheKeptThumbnails_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("kept entry") << false;
+        QTest::newRow("damaged entry") << true;
+    }
+
+    void thumbnailerUsesTheKeptThumbnails()
+    {
+        QFETCH(bool, damaged);
+        BasketFixture basket;
+        basket.writePicture(QStringLiteral("fax.jpg"), QStringLiteral("MORNING FAX"));
+        const QString path = QFileInfo(basket.pathOf(QStringLiteral("fax.jpg"))).canonicalFilePath();
+        QTemporaryDir cache;
+        ThumbnailStore store(cache.path());
+        const BasketFileStamp stamp = BasketFileStamp::of(path);
+        const ThumbnailStore::Version version{stamp.size, stamp.modifiedNs};
+        const auto thumbnailOf = [&] {
+            BasketThumbnailer thumbnailer(nullptr, 1, &store);
+            QSignalSpy ready(&thumbnailer, &BasketThumbnailer::ready);
+            thumbnailer.request(0, path);
+            if (!ready.wait(10000))
+                return BasketThumbnail();
+            return ready.constFirst().constFirst().value<BasketThumbnail>();
+        };
+
+        QImage kept(ThumbnailMaker::ThumbnailSize, QImage::Format_RGB32);
+        kept.fill(Qt::red); // no decoder makes this of a dark green picture
+        QVERIFY(store.store(path, version, ThumbnailMaker::ThumbnailSize, kept));
+        if (damaged) {
+            QFile entry(store.entryPath(path, version, ThumbnailMaker::ThumbnailSize));
+            QVERIFY(entry.open(QIODevice::ReadWrite));
+            QVERIFY(entry.resize(entry.size() - 10));
+        }
+        const BasketThumbnail first = thumbnailOf();
+        QVERIFY(first.decoded);
+        QVERIFY(first.annotation.startsWith(QStringLiteral("MORNING FAX"))); // still read from the file
+        QCOMPARE(first.thumbnail.convertToFormat(QImage::Format_RGB32) == kept, !damaged);
+        // Decoded, it is kept: the next thumbnailer gives the same without decoding.
+        const QImage made = store.find(path, version, ThumbnailMaker::ThumbnailSize);
+        QCOMPARE(made.convertToFormat(QImage::Format_RGB32), first.thumbnail.convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(thumbnailOf().thumbnail.convertToFormat(QImage::Format_RGB32), made);
     }
 };
 

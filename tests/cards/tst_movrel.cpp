@@ -8,15 +8,18 @@
 #include "Sha256.h"
 #include "VolumeSeal.h"
 #include "MovrelLauncher.h"
+#include "WorkProgress.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QScopeGuard>
@@ -26,6 +29,33 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// A progress window as the launcher sees it: what it was told, and a Cancel the test presses.
+class RecordedProgress final : public WorkProgress
+{
+public:
+    void begin(const QString &text, qint64 total) override
+    {
+        texts.append(text);
+        this->total = total;
+        ++begun;
+    }
+    void advance(qint64 done, const QString &text) override
+    {
+        last = done;
+        if (!text.isEmpty())
+            texts.append(text);
+    }
+    void end() override { ++ended; }
+    bool isCancelled() const override { return cancelled; }
+
+    QStringList texts;
+    qint64 total = 0;
+    qint64 last = -1;
+    int begun = 0;
+    int ended = 0;
+    bool cancelled = false;
+};
 
 // The copy program COM/movrel (and COM/movrel2) run as marqelo runs it, in a sandboxed
 // installation, and MovrelLauncher watching it.
@@ -587,6 +617,113 @@ private Q_SLOTS:
         QCOMPARE(runFiles(install.volume()), QStringList());
     }
 
+    // «إيقاف» on the progress of a run stops it where what it leaves is whole: the item it was
+    // copying (a folder, halfway) leaves nothing under a temporary or a final name, the item
+    // stored before it stays, the ones after it are not begun, and each of those two is named
+    // with the reason; an archived card keeps all its rows, as after any failed copy.
+    void stopMidList_data()
+    {
+        QTest::addColumn<bool>("archive");
+        QTest::newRow("archive") << true;
+        QTest::newRow("copy-out") << false;
+    }
+
+    void stopMidList()
+    {
+        QFETCH(bool, archive);
+        Install install;
+        makeInstall(install);
+        configure(install);
+        const QString in = install.path(QStringLiteral("in"));
+        QVERIFY(write(in + QStringLiteral("/first.txt"), "first"));
+        QVERIFY(write(in + QStringLiteral("/Folder/a.txt"), "a"));
+        QVERIFY(write(in + QStringLiteral("/Folder/b.txt"), "b"));
+        QVERIFY(write(in + QStringLiteral("/last.txt"), "last"));
+        const List list = archive ? List::Archive : List::CopyOut;
+        QList<FileCopyRecord> orders;
+        const QString out = install.path(QStringLiteral("out"));
+        if (archive) {
+            QList<AttachmentRow> rows = rowsOf(in, {QStringLiteral("first.txt"), QStringLiteral("Folder"),
+                                                    QStringLiteral("last.txt")});
+            CardFields card;
+            card.number = 5;
+            card.classCodes = {QStringLiteral("7")};
+            QVERIFY(ArchiveFiles(context(install), card, 1, rows).ok);
+            const auto listed = FileCopyRecord::readList(install.path(QStringLiteral("COM/filelist.dat")), 3);
+            QVERIFY(listed);
+            orders = *listed;
+        } else {
+            for (const QString &name : {QStringLiteral("first.txt"), QStringLiteral("Folder"), QStringLiteral("last.txt")})
+                orders.append({0, QString(), in + QLatin1Char('/') + name, out + QLatin1Char('/') + name});
+            handOver(install, list, orders);
+        }
+        QStringList targets;
+        for (const FileCopyRecord &order : std::as_const(orders))
+            targets.append(order.targetPath(list));
+        const QString folder = QFileInfo(targets.first()).path();
+
+        // A write lease on b.txt holds the run in its open of that file: the stop comes with the
+        // first item stored and the folder half copied.
+        std::signal(SIGIO, SIG_IGN);
+        const int leased = ::open(QFile::encodeName(in + QStringLiteral("/Folder/b.txt")).constData(), O_RDWR);
+        QVERIFY(leased >= 0);
+        const auto unlease = qScopeGuard([leased] {
+            ::fcntl(leased, F_SETLEASE, F_UNLCK);
+            ::close(leased);
+        });
+        if (::fcntl(leased, F_SETLEASE, F_WRLCK) != 0)
+            QSKIP("no file leases on this file system");
+
+        MovrelLauncher launcher(install.dir.path());
+        RecordedProgress progress;
+        launcher.watch(list, &progress);
+        QSignalSpy finished(&launcher, &MovrelLauncher::finished);
+        QVERIFY(launcher.start(list));
+        QCOMPARE(progress.begun, 1);
+        auto *process = launcher.findChild<QProcess *>();
+        QVERIFY(process);
+        const qint64 pid = process->processId();
+        QTRY_COMPARE_WITH_TIMEOUT(::fcntl(leased, F_GETLEASE), F_RDLCK, 30000);
+        // The progress the run writes reaches the window while it waits.
+        QTRY_VERIFY_WITH_TIMEOUT(progress.last >= 0, 10000);
+        QVERIFY2(progress.texts.last().contains(QStringLiteral("من 3")), qPrintable(progress.texts.last()));
+        progress.cancelled = true;
+        // The stop is taken by the run (no signal of it pending) before the lease lets it go on.
+        const auto stopPending = [pid] {
+            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+            if (!status.open(QIODevice::ReadOnly))
+                return false;
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("ShdPnd:") || line.startsWith("SigPnd:"))
+                    if (line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ull << (SIGTERM - 1)))
+                        return true;
+            }
+            return false;
+        };
+        // (The run may end as soon as it has seen the stop.)
+        QTRY_VERIFY_WITH_TIMEOUT(launcher.isStopping(list) || !finished.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!stopPending(), 10000);
+        ::fcntl(leased, F_SETLEASE, F_UNLCK);
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
+
+        QCOMPARE(finished.constFirst().at(0).toStringList(), targets.mid(1));
+        const QString message = finished.constFirst().at(1).toString();
+        QVERIFY2(message.startsWith(MovrelLauncher::stoppedNote(list)), qPrintable(message));
+        QCOMPARE(message.count(QStringLiteral("أوقف النسخ قبل أن يتم هذا العنصر")), 2);
+        QCOMPARE(progress.ended, 1);
+        QCOMPARE(read(targets.at(0)), QByteArray("first"));
+        QVERIFY(!QFileInfo::exists(targets.at(1)));
+        QVERIFY(!QFileInfo::exists(targets.at(2)));
+        QCOMPARE(runFiles(folder), QStringList());
+        QCOMPARE(leftovers(folder), QStringList());
+        QCOMPARE(QDir(install.com()).entryList({QStringLiteral("*.progress"), QStringLiteral("*.result")}), QStringList());
+        if (archive) {
+            QSqlQuery rows(Database::connection(install.path(QStringLiteral("DataBase")), DbFile::Arch));
+            QVERIFY(rows.exec(QStringLiteral("SELECT COUNT(*) FROM FILESERVER WHERE n1 = 5")) && rows.next());
+            QCOMPARE(rows.value(0).toInt(), 3);
+        }
+    }
+
     // The launcher tells the user which items were not stored, and where they belong.
     void launcherReportsFailures()
     {
@@ -886,11 +1023,12 @@ private Q_SLOTS:
             MovrelLauncher launcher(install.dir.path());
             QSignalSpy finished(&launcher, &MovrelLauncher::finished);
             QVERIFY(launcher.start());
-            auto *process = launcher.findChild<QProcess *>();
+            // The launcher deletes the process of a run that ended during the delay.
+            const QPointer<QProcess> process = launcher.findChild<QProcess *>();
             QVERIFY(process);
             const int delay = int(QRandomGenerator::global()->bounded(span));
             QTest::qWait(delay);
-            if (process->state() == QProcess::Running && ::kill(pid_t(process->processId()), SIGKILL) == 0)
+            if (process && process->state() == QProcess::Running && ::kill(pid_t(process->processId()), SIGKILL) == 0)
                 ++killed;
             // A run that ended by itself during the delay has reported already.
             QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);

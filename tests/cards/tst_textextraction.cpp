@@ -8,6 +8,28 @@
 #include <QTest>
 
 #include "PrivateFolder.h"
+#include "WorkProgress.h"
+
+// A progress window whose «إيقاف» the test presses.
+class PressedProgress final : public WorkProgress
+{
+public:
+    void begin(const QString &text, qint64 total) override
+    {
+        this->text = text;
+        this->total = total;
+        ++begun;
+    }
+    void advance(qint64, const QString &) override {}
+    void end() override { ++ended; }
+    bool isCancelled() const override { return cancelled; }
+
+    QString text;
+    qint64 total = -1;
+    int begun = 0;
+    int ended = 0;
+    bool cancelled = false;
+};
 
 // Extraction refuses other extensions before writing anything, hands the document to wrindo
 // through the private folder and reports wrindo's text, failure or silence.
@@ -195,6 +217,36 @@ private Q_SLOTS:
         QVERIFY(!extraction.isRunning());
         QCOMPARE(readFile(ended), QByteArray("asked\n"));
         QCOMPARE(failed.count(), 0);
+    }
+
+    // A reading is shown as it runs, with no known length, and «إيقاف» there ends it the way
+    // cancel() does: wrindo asked to end, no text and no failure, but stopped().
+    void stopOnTheProgress()
+    {
+        const QString started = m_dir.filePath(QStringLiteral("stop-started"));
+        const QString ended = m_dir.filePath(QStringLiteral("stop-ended"));
+        const QByteArray script = "trap 'echo asked > \"" + QFile::encodeName(ended) + "\"; exit 0' TERM\n"
+                                  "echo > \"" + QFile::encodeName(started) + "\"\n"
+                                  "while :; do sleep 0.05; done";
+        TextExtraction extraction(scriptedInstall(QStringLiteral("stopped"), script));
+        PressedProgress progress;
+        extraction.setProgress(&progress);
+        QSignalSpy failed(&extraction, &TextExtraction::failed);
+        QSignalSpy extracted(&extraction, &TextExtraction::extracted);
+        QSignalSpy stopped(&extraction, &TextExtraction::stopped);
+        QString error;
+        QVERIFY2(extraction.start(document(QStringLiteral("long.doc"), "text"), &error), qPrintable(error));
+        QCOMPARE(progress.begun, 1);
+        QCOMPARE(progress.total, 0);
+        QCOMPARE(progress.text, TextExtraction::progressText(QStringLiteral("long.doc")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 10000);
+        progress.cancelled = true;
+        QVERIFY(stopped.wait(10000));
+        QVERIFY(!extraction.isRunning());
+        QCOMPARE(readFile(ended), QByteArray("asked\n"));
+        QCOMPARE(progress.ended, 1);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(extracted.count(), 0);
     }
 
     void startFailures()

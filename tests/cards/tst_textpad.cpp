@@ -105,6 +105,43 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(path), QByteArray("a?b"));
     }
 
+    // The editor opens whole, in the middle of the screen, whatever the window manager would
+    // have done with a window that names no place.
+    void opensWholeInTheMiddleOfTheScreen()
+    {
+        ScriptedTextPad pad(file("abc"));
+        pad.showOnScreen();
+        QVERIFY(QTest::qWaitForWindowExposed(&pad));
+        const QRect free = pad.screen()->availableGeometry();
+        const QRect placed = pad.frameGeometry();
+        QVERIFY2(free.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                                      .arg(placed.x()).arg(placed.y()).arg(placed.width())
+                                                      .arg(placed.height()).arg(free.width()).arg(free.height())));
+        QVERIFY(qAbs(placed.center().x() - free.center().x()) <= 2);
+        QVERIFY(qAbs(placed.center().y() - free.center().y()) <= 2);
+        QVERIFY(placed.width() >= 600 && placed.height() >= 400);
+    }
+
+    // A file opened unchanged carries no mark of unsaved changes in the title, empty or not.
+    void openedFileIsNotMarkedChanged_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("text") << QByteArray("abc");
+    }
+
+    void openedFileIsNotMarkedChanged()
+    {
+        QFETCH(QByteArray, bytes);
+        ScriptedTextPad pad(file(bytes));
+        pad.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pad));
+        QVERIFY(!pad.isWindowModified());
+        pad.editor()->insertPlainText(QStringLiteral("x"));
+        QVERIFY(pad.isWindowModified());
+        pad.closeChoice = ScriptedTextPad::CloseChoice::Discard;
+    }
+
     void closingWithChanges_data()
     {
         QTest::addColumn<int>("choice");

@@ -46,6 +46,7 @@ private slots:
     void olderArchivesGetTheIndexInBatches_data();
     void olderArchivesGetTheIndexInBatches();
     void writesDuringTheFillKeepTheIndexRight();
+    void indexesOfEarlierFilesAreMergedOnce();
     void version4ArchiveGetsTheFoldedIndexInBatches();
     void version6ArchiveKeepsAndIndexesPictureText();
     void missingFoldedIndexIsMadeAndFilled_data();
@@ -53,6 +54,9 @@ private slots:
     void firstOpenWhileAnotherWorkstationWrites();
     void pageTextsOfVersion7BelongToTheirPictures();
     void version9ArchiveIsFoldedAnew();
+    void version14ArchiveIndexesTheCardFields();
+    void upgradedArchiveNeedsNoFoldingToWrite_data();
+    void upgradedArchiveNeedsNoFoldingToWrite();
     void plainShellWritesAreCaughtUp();
     void connectionPerThread();
 };
@@ -531,6 +535,39 @@ bool indexIntact(const QSqlDatabase &db)
     return true;
 }
 
+// The rows the flexible general search finds for phrase: the folded index offers them and the
+// folding function's own test over the fields it reads decides, as the search composes it.
+QList<int> flexiblyFound(const QSqlDatabase &db, const QString &phrase)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT %1(?)").arg(FoldSqlFunction::name()));
+    query.addBindValue(phrase);
+    if (!query.exec() || !query.next())
+        return {-1};
+    const QString folded = query.value(0).toString();
+    query.finish();
+    QStringList trigrams;
+    for (qsizetype i = 0; i + 3 <= folded.size(); ++i)
+        trigrams.append(QLatin1Char('"') + folded.mid(i, 3) + QLatin1Char('"'));
+    const QStringList columns{QStringLiteral("s5"), QStringLiteral("s6"), QStringLiteral("m3"), QStringLiteral("m1"),
+                              QStringLiteral("s2"), QStringLiteral("s3"), QStringLiteral("s4")};
+    QStringList tests;
+    for (const QString &column : columns)
+        tests.append(QStringLiteral("%1(%2, ?)").arg(FoldSqlFunction::containsName(), column));
+    query.prepare(QStringLiteral("SELECT sn FROM FILESERVER WHERE sn IN (SELECT rowid FROM %1 WHERE %1 MATCH ?) AND (%2) "
+                                 "ORDER BY sn")
+                      .arg(SchemaMigrations::foldedIndexTable(), tests.join(QLatin1String(" OR "))));
+    query.addBindValue(trigrams.join(QLatin1String(" AND ")));
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        query.addBindValue(folded);
+    QList<int> rows;
+    if (!query.exec())
+        return {-1};
+    while (query.next())
+        rows.append(query.value(0).toInt());
+    return rows;
+}
+
 } // namespace
 
 void tst_Database::olderArchivesGetTheIndexInBatches_data()
@@ -557,6 +594,11 @@ void tst_Database::olderArchivesGetTheIndexInBatches()
     QCOMPARE(indexedRows(db, QStringLiteral("lease")).size(), rowCount);
     QCOMPARE(indexedRows(db, QStringLiteral("file2345.tif")), QList<int>{2346}); // sn 1 is the counter row
     QVERIFY(indexIntact(db));
+    // Filled in batches, each index is merged into one b-tree afterwards: a search probes
+    // every segment for every trigram of its phrase.
+    for (const QString &index : {SchemaMigrations::textIndexTable(), SchemaMigrations::foldedIndexTable()})
+        QCOMPARE(SchemaMigrations::indexSegments(db, index), 1);
+    QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM marqelo_index_merge")).toInt(), 0);
 
     CDFSet set(dir.path());
     QVERIFY(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = 2346")));
@@ -601,6 +643,56 @@ void tst_Database::writesDuringTheFillKeepTheIndexRight()
         QCOMPARE(indexedRows(db, QStringLiteral("lease")).size(), 30 - 4);
         QVERIFY(query.exec(QStringLiteral("SELECT done = last FROM marqelo_text_index_fill")) && query.next());
         QCOMPARE(query.value(0).toInt(), 1);
+    });
+}
+
+// The files written before the merge: their indexes were filled by the triggers and the
+// batches in many segments. The upgrade lists every index once, the open merges each into one
+// segment and takes it off the list; later writes leave small segments to FTS5's automerge.
+void tst_Database::indexesOfEarlierFilesAreMergedOnce()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(Database::create(dir.path(), &error), qPrintable(error));
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    withRawConnection(path, [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        // One transaction per card, as cards are added: a segment per commit in every index.
+        for (int card = 1; card <= 6; ++card) {
+            QVERIFY(query.exec(QStringLiteral("BEGIN")));
+            query.prepare(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s5, m3) VALUES (?, 1, 2, ?, 'عقد الإيجار')"));
+            query.addBindValue(card);
+            query.addBindValue(QStringLiteral("scan%1.jpg").arg(card));
+            QVERIFY(query.exec());
+            query.prepare(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, item_sn, state, text) VALUES (?, 1, last_insert_rowid(), 1, 'كشف الجرد')"));
+            query.addBindValue(card);
+            QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+            QVERIFY(query.exec(QStringLiteral("COMMIT")));
+        }
+        // Back to version 14, before the list and the waiting tables.
+        QVERIFY(query.exec(QStringLiteral("DROP TABLE marqelo_index_merge")));
+        QVERIFY(query.exec(QStringLiteral("DROP TABLE ") + FoldedIndexCatchUp::itemTable()));
+        QVERIFY(query.exec(QStringLiteral("DROP TABLE ") + FoldedIndexCatchUp::pageTable()));
+        QVERIFY(query.exec(QStringLiteral("UPDATE marqelo_schema SET version = 14")));
+        for (const QString &index : SchemaMigrations::mergedIndexTables())
+            QVERIFY2(SchemaMigrations::indexSegments(db, index) > 1, qPrintable(index));
+
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error), qPrintable(error));
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 2, &error), qPrintable(error)); // a few pages at a time
+        for (const QString &index : SchemaMigrations::mergedIndexTables())
+            QVERIFY2(SchemaMigrations::indexSegments(db, index) == 1, qPrintable(index));
+        QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM marqelo_index_merge")) && query.next());
+        QCOMPARE(query.value(0).toInt(), 0);
+        query.finish();
+        QVERIFY(indexIntact(db));
+        QCOMPARE(indexedRows(db, QStringLiteral("scan4.jpg")).size(), 1);
+        QCOMPARE(indexedRows(db, QStringLiteral("عقد الايجار"), SchemaMigrations::foldedIndexTable()).size(), 6);
+        QCOMPARE(indexedRows(db, QStringLiteral("الجرد"), SchemaMigrations::pictureTextIndexTable()).size(), 6);
+
+        // Nothing listed: the next open merges nothing, and a new card adds a segment of its own.
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s5) VALUES (7, 1, 1, 'late.pdf')")));
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 2, &error), qPrintable(error));
+        QCOMPARE(SchemaMigrations::indexSegments(db, SchemaMigrations::textIndexTable()), 2);
     });
 }
 
@@ -918,6 +1010,55 @@ void tst_Database::version9ArchiveIsFoldedAnew()
     });
 }
 
+// An archive of version 14 has both indexes over the item's four texts only. The upgrade makes
+// them anew over the card's name, notes and editor as well: every old row waits for the fill,
+// which indexes it in batches with all seven fields, a row written meanwhile is indexed at
+// once, and later changes to the card's fields follow.
+void tst_Database::version14ArchiveIndexesTheCardFields()
+{
+    QTemporaryDir dir;
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    constexpr int rowCount = 30;
+    QVERIFY(writeOlderArchive(path, rowCount, false));
+    withRawConnection(path, [&](QSqlDatabase &db) {
+        QString error;
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch).first(14), &error), qPrintable(error));
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 1000, &error), qPrintable(error));
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET s2 = 'عقد صيانة', s3 = 'يراجع آخر السنة', "
+                                          "s4 = 'أحمد' WHERE sn > 1")));
+        const QString folded = SchemaMigrations::foldedIndexTable();
+        QCOMPARE(indexedRows(db, QStringLiteral("lease")).size(), rowCount);
+        QCOMPARE(indexedRows(db, QStringLiteral("عقد صيانة")), QList<int>{});
+
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch), &error), qPrintable(error));
+        QCOMPARE(SchemaMigrations::version(db), SchemaMigrations::latestVersion(DbFile::Arch));
+        // Everything waits for the fill but what is written now.
+        QCOMPARE(indexedRows(db, QStringLiteral("lease")), QList<int>{});
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO FILESERVER (n1, s2, s4) VALUES (99, 'عقد صيانة جديد', 'سالم')")));
+        QCOMPARE(indexedRows(db, QStringLiteral("عقد صيانة")), QList<int>{rowCount + 2});
+        QCOMPARE(indexedRows(db, QStringLiteral("سالم"), folded), QList<int>{rowCount + 2});
+
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 7, &error), qPrintable(error));
+        QVERIFY(indexIntact(db));
+        QList<int> old;
+        for (int sn = 2; sn <= rowCount + 1; ++sn)
+            old.append(sn);
+        QCOMPARE(indexedRows(db, QStringLiteral("lease")), old);
+        QCOMPARE(indexedRows(db, QStringLiteral("عقد صيانة")), old + QList<int>{rowCount + 2});
+        QCOMPARE(indexedRows(db, QStringLiteral("آخر السنة")), old);
+        QCOMPARE(indexedRows(db, QStringLiteral("احمد"), folded), old);
+        QCOMPARE(indexedRows(db, QStringLiteral("اخر السنه"), folded), old);
+
+        // A card renamed and given another editor is found by the new ones only.
+        QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET s2 = 'عقد تنظيف', s4 = 'سالم' WHERE sn = 5")));
+        QCOMPARE(indexedRows(db, QStringLiteral("عقد تنظيف")), QList<int>{5});
+        QCOMPARE(indexedRows(db, QStringLiteral("سالم"), folded), (QList<int>{5, rowCount + 2}));
+        QVERIFY(!indexedRows(db, QStringLiteral("احمد"), folded).contains(5));
+        QVERIFY(indexIntact(db));
+    });
+}
+
 namespace {
 
 // Runs the plain sqlite3 shell on path with sql on its standard input, stopping at the first
@@ -968,16 +1109,22 @@ void tst_Database::plainShellWritesAreCaughtUp()
         "UPDATE FILESERVER SET m3 = 'مدرسة' WHERE n1 = 1;\n"
         "DELETE FROM FILESERVER WHERE n1 = 2;\n"
         "UPDATE OCRTEXT SET text = 'إجازة مَرَضِيّة' WHERE n1 = 1;\n"
-        "INSERT INTO OCRTEXT (n1, n2, state, text) VALUES (3, 1, 1, 'عقد إيجار');\n").toUtf8(), &ok);
+        "INSERT INTO OCRTEXT (n1, n2, state, text) VALUES (3, 1, 1, 'عقد إيجار');\n"
+        // The card's fields: a card known by its name alone, an editor given to another.
+        "INSERT INTO FILESERVER (n1, n2, n3, s2) VALUES (4, 1, 1, 'عقد صِيانة المبنى');\n"
+        "UPDATE FILESERVER SET s4 = 'سالم' WHERE n1 = 3;\n").toUtf8(), &ok);
     QVERIFY2(ok, said.constData());
     const int added = scalar(path, QStringLiteral("SELECT sn FROM FILESERVER WHERE n1 = 3")).toInt();
     const int addedPage = scalar(path, QStringLiteral("SELECT id FROM OCRTEXT WHERE n1 = 3")).toInt();
+    const int nameOnly = scalar(path, QStringLiteral("SELECT sn FROM FILESERVER WHERE n1 = 4")).toInt();
 
     // Until the catch-up the rows the shell wrote are not in the folded indexes, and nothing
-    // of what they held before is left there.
-    QCOMPARE(FoldedIndexCatchUp::pending(db), 4);
+    // of what they held before is left there; the index of the texts as stored has them.
+    QCOMPARE(FoldedIndexCatchUp::pending(db), 5);
     QCOMPARE(indexedRows(db, QStringLiteral("مستشفي"), folded), QList<int>{});
     QCOMPARE(indexedRows(db, QStringLiteral("عياده"), folded), QList<int>{});
+    QCOMPARE(flexiblyFound(db, QStringLiteral("عقد صيانه")), QList<int>{});
+    QCOMPARE(indexedRows(db, QStringLiteral("عقد صِيانة")), QList<int>{nameOnly});
     QCOMPARE(indexedRows(db, QStringLiteral("شهاده"), pages), QList<int>{});
     QVERIFY(indexIntact(db));
 
@@ -993,8 +1140,15 @@ void tst_Database::plainShellWritesAreCaughtUp()
     qint64 caughtUp = 0;
     QString error;
     QVERIFY2(FoldedIndexCatchUp::run(db, 1, &error, &caughtUp), qPrintable(error));
-    QCOMPARE(caughtUp, 4);
+    QCOMPARE(caughtUp, 5);
     QCOMPARE(FoldedIndexCatchUp::pending(db), 0);
+    // Caught up in many batches, so in many segments: the indexes are merged as after a fill.
+    QCOMPARE(scalar(path, QStringLiteral("SELECT group_concat(name) FROM (SELECT name FROM marqelo_index_merge ORDER BY name)"))
+                 .toString(),
+             QStringLiteral("FILESERVER_fold,OCRTEXT_fold,OCRTEXT_squeezed"));
+    QVERIFY2(SchemaMigrations::completeTextIndex(db, 1000, &error), qPrintable(error));
+    QCOMPARE(SchemaMigrations::indexSegments(db, folded), 1);
+    QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM marqelo_index_merge")).toInt(), 0);
     // The first catch-up of the restored file runs when the program opens it.
     for (const QString &folder : {dir.path(), restored.path()}) {
         const QSqlDatabase archive = Database::connection(folder, DbFile::Arch, &error);
@@ -1007,6 +1161,9 @@ void tst_Database::plainShellWritesAreCaughtUp()
         QCOMPARE(indexedRows(archive, QStringLiteral("اجازه مرضيه"), pages), QList<int>{firstPage});
         QCOMPARE(indexedRows(archive, QStringLiteral("عقدايجار"), squeezed), QList<int>{addedPage});
         QCOMPARE(indexedRows(archive, QStringLiteral("شهاده"), pages), QList<int>{});
+        QCOMPARE(flexiblyFound(archive, QStringLiteral("عقد صيانه المبني")), QList<int>{nameOnly});
+        QCOMPARE(flexiblyFound(archive, QStringLiteral("سالم")), QList<int>{added});
+        QCOMPARE(flexiblyFound(archive, QStringLiteral("عياده الاسنان")), QList<int>{added});
         QVERIFY(indexIntact(archive));
         QVERIFY(QSqlQuery(archive).exec(QStringLiteral("INSERT INTO %1 (%1) VALUES ('integrity-check')").arg(squeezed)));
 
@@ -1016,6 +1173,93 @@ void tst_Database::plainShellWritesAreCaughtUp()
         QCOMPARE(indexedRows(archive, QStringLiteral("مكتبه"), folded), QList<int>{added});
         QCOMPARE(FoldedIndexCatchUp::pending(archive), 0);
     }
+}
+
+void tst_Database::upgradedArchiveNeedsNoFoldingToWrite_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("version 14, three steps in one open") << 14;
+    QTest::newRow("version 16") << 16;
+}
+
+// An archive whose triggers call the folding is upgraded on its first open: none of the file's
+// own triggers calls a function of the program any more, every old row is folded anew with the
+// card's fields and nothing of the old entries stays, the indexes are merged, and from then on
+// the plain shell writes it. A refill of the folded index keeps to the waiting table.
+void tst_Database::upgradedArchiveNeedsNoFoldingToWrite()
+{
+    QFETCH(int, version);
+    QTemporaryDir dir;
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    constexpr int rowCount = 30;
+    QVERIFY(writeOlderArchive(path, rowCount, false));
+    withRawConnection(path, [&](QSqlDatabase &db) {
+        QString error;
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch).first(version), &error),
+                 qPrintable(error));
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 1000, &error), qPrintable(error));
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET s2 = 'عقد صِيانة', s4 = 'أحمد' WHERE sn > 1")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, state, text) VALUES (1, 1, 1, 'شهادة')")));
+    });
+    QList<int> old;
+    for (int sn = 2; sn <= rowCount + 1; ++sn) // sn 1 is the counter row
+        old.append(sn);
+
+    QString error;
+    const QSqlDatabase db = Database::connection(dir.path(), DbFile::Arch, &error);
+    QVERIFY2(db.isValid(), qPrintable(error));
+    QCOMPARE(SchemaMigrations::version(db), SchemaMigrations::latestVersion(DbFile::Arch));
+    QSqlQuery query(db);
+    for (const QString &function : {FoldSqlFunction::name(), FoldSqlFunction::squeezedName(),
+                                    FoldSqlFunction::containsName(), FoldSqlFunction::pageHoldsName()}) {
+        query.prepare(QStringLiteral("SELECT group_concat(name) FROM sqlite_master WHERE type = 'trigger' "
+                                     "AND instr(sql, ?) > 0"));
+        query.addBindValue(function + QLatin1Char('('));
+        QVERIFY(query.exec() && query.next());
+        QVERIFY2(query.value(0).isNull(), qPrintable(query.value(0).toString()));
+    }
+    query.finish();
+    QCOMPARE(FoldedIndexCatchUp::pending(db), 0);
+    QCOMPARE(flexiblyFound(db, QStringLiteral("عقد صيانه")), old);
+    QCOMPARE(flexiblyFound(db, QStringLiteral("احمد")), old);
+    QCOMPARE(flexiblyFound(db, QStringLiteral("lease")), old);
+    QCOMPARE(indexedRows(db, QStringLiteral("عقد صِيانة")), old);
+    QCOMPARE(indexedRows(db, QStringLiteral("شهاده"), SchemaMigrations::foldedPictureTextIndexTable()).size(), 1);
+    QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM marqelo_index_merge")).toInt(), 0);
+    // The folded indexes, made anew by the upgrade and filled by the catch-up in batches.
+    for (const QString &index : {SchemaMigrations::foldedIndexTable(), SchemaMigrations::foldedPictureTextIndexTable(),
+                                 SchemaMigrations::squeezedPictureTextIndexTable()})
+        QCOMPARE(SchemaMigrations::indexSegments(db, index), 1);
+    QVERIFY(indexIntact(db));
+
+    // A renamed card leaves nothing of its old name in the folded index.
+    QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET s2 = 'عقد تنظيف' WHERE sn = 5")));
+    QCOMPARE(indexedRows(db, QStringLiteral("عقد صيانه"), SchemaMigrations::foldedIndexTable()).size(), rowCount - 1);
+    QCOMPARE(flexiblyFound(db, QStringLiteral("عقد تنظيف")), QList<int>{5});
+
+    bool ok = false;
+    const QByteArray said = sqliteShell({path}, QStringLiteral(
+        "INSERT INTO FILESERVER (n1, n2, n3, s2) VALUES (99, 1, 1, 'ملف الموظف');\n"
+        "UPDATE FILESERVER SET s3 = 'يُراجَع آخر السنة' WHERE sn = 6;\n"
+        "DELETE FROM FILESERVER WHERE sn = 7;\n").toUtf8(), &ok);
+    QVERIFY2(ok, said.constData());
+    QVERIFY2(FoldedIndexCatchUp::run(db, 1000, &error), qPrintable(error));
+    QCOMPARE(flexiblyFound(db, QStringLiteral("ملف الموظف")), QList<int>{rowCount + 2});
+    QCOMPARE(flexiblyFound(db, QStringLiteral("يراجع اخر السنه")), QList<int>{6});
+    QVERIFY(!flexiblyFound(db, QStringLiteral("عقد صيانه")).contains(7));
+    QVERIFY(indexIntact(db));
+
+    // The fill of the folded index, asked for again, indexes every row once.
+    QVERIFY(query.exec(QStringLiteral("UPDATE marqelo_folded_index_fill SET done = 0, last = (SELECT MAX(sn) FROM FILESERVER)")));
+    QVERIFY2(SchemaMigrations::completeTextIndex(db, 7, &error), qPrintable(error));
+    QVERIFY(indexIntact(db));
+    QCOMPARE(flexiblyFound(db, QStringLiteral("ملف الموظف")), QList<int>{rowCount + 2});
+    QVERIFY(query.exec(QStringLiteral("DELETE FROM FILESERVER WHERE sn IN (8, %1)").arg(rowCount + 2)));
+    QCOMPARE(indexedRows(db, QStringLiteral("ملف الموظف"), SchemaMigrations::foldedIndexTable()), QList<int>{});
+    QVERIFY(!indexedRows(db, QStringLiteral("عقد صيانه"), SchemaMigrations::foldedIndexTable()).contains(8));
+    QCOMPARE(FoldedIndexCatchUp::pending(db), 0);
+    QVERIFY(indexIntact(db));
 }
 
 void tst_Database::connectionPerThread()

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -312,6 +313,37 @@ private slots:
         QCOMPARE(rowPaths(dlg), (QStringList{m_dir->filePath("letters/contract.docx"), m_dir->filePath("letters/letter.odt"),
                                              m_dir->filePath("letters/old.doc")}));
         QCOMPARE(statusOf(&dlg), FinderTexts::foundStatus(3));
+    }
+
+    // While a document's text is read (which can take seconds), the status line names the
+    // document and says how to stop; «الغاء» then ends the extractor at once.
+    void readingADocumentShowsAndStops()
+    {
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("slow"))));
+        const QString started = m_dir->filePath(QStringLiteral("extractor-started"));
+        const QString extractor = m_dir->filePath(QStringLiteral("slow-wrindo"));
+        writeFile(extractor, "#!/bin/sh\necho $$ > '" + QFile::encodeName(started) + "'\nexec sleep 600\n");
+        QVERIFY(QFile::setPermissions(extractor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString document = m_dir->filePath(QStringLiteral("slow/long report.docx"));
+        writeFile(document, "PK\x03\x04 a long document");
+        TestableFinder dlg(handOver());
+        dlg.setTextExtractor(extractor);
+        dlg.show();
+        child<QLineEdit>(&dlg, "edit1002")->setText(m_dir->filePath(QStringLiteral("slow")));
+        child<QLineEdit>(&dlg, "edit1003")->setText(QStringLiteral("عقد"));
+        QSignalSpy finished(&dlg, &CFindInComputerDlg::searchFinished);
+        auto *button = child<QPushButton>(&dlg, "button1041");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(statusOf(&dlg), FinderTexts::readingStatus(0, document), 10000);
+        QFile pidFile(started);
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const qint64 pid = pidFile.readAll().trimmed().toLongLong();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(finished.wait(10000));
+        QVERIFY(pid > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 5000); // ended and reaped
+        QCOMPARE(statusOf(&dlg), FinderTexts::foundStatus(0));
     }
 
     // Cancel, Escape and the close box stop a running search; the rows found so far stay and

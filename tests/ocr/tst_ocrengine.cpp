@@ -1,4 +1,6 @@
 #include <QFile>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -9,6 +11,7 @@
 
 #include <future>
 
+#include "ArabicFolding.h"
 #include "OcrEngine.h"
 #include "OcrPage.h"
 #include "OcrText.h"
@@ -207,6 +210,47 @@ private slots:
         QVERIFY2(pages.at(1).contains(QStringLiteral("Invoice")), qPrintable(pages.at(1)));
         QVERIFY2(pages.at(2).contains(QStringLiteral("الميزانية")), qPrintable(pages.at(2)));
         QVERIFY(!pages.at(0).contains(QStringLiteral("الميزانية")) && !pages.at(1).contains(QStringLiteral("الميزانية")));
+    }
+
+    // A reference number in Arabic-Indic digits is read as those digits, so that the search
+    // finds it by its Latin digits. The script model used to hop between the Arabic and the
+    // Eastern class of one digit shape and write the digit again ("٤٥٦/٢٠٢٤١"). This is the
+    // page of one font only: on others the model still takes one digit for another now and
+    // then (the benchmark counts how often).
+    void readsArabicIndicNumbers()
+    {
+        const QStringList lines{
+            QStringLiteral("وزارة المالية - دائرة الحسابات"),
+            QStringLiteral("الرقم: ٤٥٦/٢٠٢٤"),
+            QStringLiteral("التاريخ: ٣ حزيران ٢٠٢٤"),
+            QStringLiteral("إلى / السيد مدير المصرف المحترم"),
+            QStringLiteral("نرجو تزويدنا بكشف الحساب المرقم ٥٠٧/٢٠٢٥ لغرض التدقيق"),
+        };
+        QImage page(2480, 3508, QImage::Format_Grayscale8);
+        page.setDotsPerMeterX(11811);
+        page.setDotsPerMeterY(11811);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            painter.setPen(Qt::black);
+            QFont font(QStringLiteral("Noto Naskh Arabic"));
+            font.setPixelSize(58); // 14 pt at 300 dpi
+            painter.setFont(font);
+            painter.setLayoutDirection(Qt::RightToLeft);
+            int y = 300;
+            for (const QString &line : lines) {
+                painter.drawText(QRect(300, y, 2480 - 600, 110), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter, line);
+                y += 110;
+            }
+        }
+        const QString path = m_dir.filePath(QStringLiteral("numbers.png"));
+        QVERIFY(page.save(path));
+        const OcrResult result = m_engine.read(path);
+        QVERIFY2(result.readable, qPrintable(result.reason));
+        // Whole words: "456/20241" must not pass for "456/2024".
+        const QStringList words = ArabicFolding::fold(result.text).split(QRegularExpression(QStringLiteral("\\s+")));
+        QVERIFY2(words.contains(QStringLiteral("456/2024")), qPrintable(result.text));
     }
 
     // Kinds of picture the archive counts as pictures, which Tesseract's own reader does not

@@ -27,6 +27,9 @@ private:
 
     QSqlDatabase db() { return Database::connection(m_dataDir, DbFile::Arch); }
 
+    // The background reader's engine, made in this process.
+    static std::unique_ptr<OcrReader> makeEngine(QString *) { return std::make_unique<OcrEngine>(); }
+
     // An archived item of kind n3 with its stored copy (none when content is null).
     void addItem(int card, int item, int kind, const QString &name, const QByteArray &content = {})
     {
@@ -236,7 +239,7 @@ private slots:
         QCOMPARE(queue.enqueueCard(8), 1);
         QVERIFY(QSqlQuery(db()).exec(QStringLiteral("UPDATE OCRTEXT SET tries = 2 WHERE n1 = 8")));
 
-        OcrBackground background(m_dataDir, m_serverDir);
+        OcrBackground background(m_dataDir, m_serverDir, makeEngine);
         background.start();
         QTRY_COMPARE_WITH_TIMEOUT(claimOf(8, 1).first, OcrQueue::workerName(), 60000);
         background.stop();
@@ -295,7 +298,7 @@ private slots:
         QVERIFY(pageFile.open(QIODevice::ReadOnly));
         addItem(5, 1, 2, QStringLiteral("bg.png"), pageFile.readAll());
 
-        OcrBackground background(m_dataDir, m_serverDir);
+        OcrBackground background(m_dataDir, m_serverDir, makeEngine);
         QStringList texts;
         connect(&background, &OcrBackground::progressChanged, &background, [&](const QString &t) { texts.append(t); });
         background.start();
@@ -304,6 +307,36 @@ private slots:
         QTRY_VERIFY(!texts.isEmpty() && texts.last().isEmpty());
         QVERIFY2(texts.contains(QStringLiteral("قراءة الصور: 0 من 1")), qPrintable(texts.join(QLatin1Char('|'))));
         background.stop();
+    }
+
+    // The model is loaded only when a picture waits: a start with nothing queued makes no
+    // engine; a picture queued later is read by the one engine made for it.
+    void backgroundReaderMakesItsEngineForTheFirstPicture()
+    {
+        int made = 0;
+        OcrBackground background(m_dataDir, m_serverDir, [&made](QString *error) {
+            ++made;
+            return makeEngine(error);
+        });
+        QSignalSpy progress(&background, &OcrBackground::progressChanged);
+        background.start();
+        // The first look at the queue has ended once the progress text was cleared.
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().constFirst().toString().isEmpty(), 30000);
+        QCOMPARE(made, 0);
+
+        const QString page = m_dir.filePath(QStringLiteral("later.png"));
+        QVERIFY(OcrPage::render(OcrPage::lines(), false).save(page));
+        QFile pageFile(page);
+        QVERIFY(pageFile.open(QIODevice::ReadOnly));
+        addItem(6, 1, 2, QStringLiteral("later.png"), pageFile.readAll());
+        addItem(6, 2, 2, QStringLiteral("later2.png"), QByteArray(""));
+        OcrQueue queue(db(), m_serverDir);
+        QCOMPARE(queue.enqueueCard(6), 2);
+        background.wake();
+        QTRY_COMPARE_WITH_TIMEOUT(queue.entry(6, 1) ? int(queue.entry(6, 1)->state) : -1, int(OcrQueue::Done), 120000);
+        QTRY_COMPARE(queue.entry(6, 2) ? int(queue.entry(6, 2)->state) : -1, int(OcrQueue::Unreadable));
+        background.stop();
+        QCOMPARE(made, 1);
     }
 
     // A stored copy that never appears is given up after the tries, with the reason.
@@ -397,7 +430,7 @@ private slots:
     // once, long before the reader's next look.
     void storedCardWakesTheBackgroundReader()
     {
-        OcrBackground background(m_dataDir, m_serverDir);
+        OcrBackground background(m_dataDir, m_serverDir, makeEngine);
         QStringList texts;
         connect(&background, &OcrBackground::progressChanged, &background, [&](const QString &t) { texts.append(t); });
         background.start();
@@ -416,19 +449,30 @@ private slots:
         background.stop();
     }
 
-    // Without a model nothing can be read at all: the status text says so and stays.
+    // Without a model nothing can be read at all: once a picture waits (the model is loaded
+    // for the first one), the status text says so and stays, and the picture waits on.
     void backgroundReaderSaysWhenItCannotRead()
     {
         QTemporaryDir noModels;
         QVERIFY(noModels.isValid());
-        OcrBackground background(m_dataDir, m_serverDir, nullptr, noModels.path());
+        const QString page = m_dir.filePath(QStringLiteral("nomodel.png"));
+        QVERIFY(OcrPage::render(OcrPage::lines(), false).save(page));
+        QFile pageFile(page);
+        QVERIFY(pageFile.open(QIODevice::ReadOnly));
+        addItem(15, 1, 2, QStringLiteral("nomodel.png"), pageFile.readAll());
+        OcrQueue queue(db(), m_serverDir);
+        QCOMPARE(queue.enqueueCard(15), 1);
+
+        OcrBackground background(m_dataDir, m_serverDir, [models = noModels.path()](QString *) {
+            return std::make_unique<OcrEngine>(OcrSettings{}, models);
+        });
         QStringList texts;
         connect(&background, &OcrBackground::progressChanged, &background, [&](const QString &t) { texts.append(t); });
         background.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), 30000);
-        QVERIFY2(texts.last().startsWith(OcrBackground::stoppedText(QString())), qPrintable(texts.last()));
+        QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty() && texts.last().startsWith(OcrBackground::stoppedText(QString())), 30000);
         QVERIFY2(texts.last().contains(QStringLiteral("Arabic")), qPrintable(texts.last()));
         background.stop();
+        QCOMPARE(queue.entry(15, 1)->state, OcrQueue::Pending);
     }
 
     // The file-information window shows a fax page by page.

@@ -74,6 +74,21 @@ private slots:
             << QStringLiteral("\u06C1ذا التار\u06D2") << QStringLiteral("هذا التاري");
         QTest::newRow("Eastern digits become Arabic-Indic")
             << QStringLiteral("الرقم: ٤۳۱/۲۰۲۳") << QStringLiteral("الرقم: ٤٣١/٢٠٢٣");
+        QTest::newRow("Latin zero in an Arabic-Indic number is five")
+            << QStringLiteral("العدد: 0٧٤/٢٠٢٣") << QStringLiteral("العدد: ٥٧٤/٢٠٢٣");
+        QTest::newRow("Latin o at the end of an Arabic-Indic number is five")
+            << QStringLiteral("الرقم: ٩٠o/٢٠٢٠") << QStringLiteral("الرقم: ٩٠٥/٢٠٢٠");
+        QTest::newRow("Latin one and bar in Arabic-Indic numbers are one")
+            << QStringLiteral("التاريخ: ١| آب ٢٠٢1") << QStringLiteral("التاريخ: ١١ آب ٢٠٢١");
+        QTest::newRow("E and pound sign in an Arabic-Indic number are four")
+            << QStringLiteral("العدد: E٣١/٢٠٢٣ و £٥") << QStringLiteral("العدد: ٤٣١/٢٠٢٣ و ٤٥");
+        QTest::newRow("Latin zero beside Eastern digits is five")
+            << QStringLiteral("سنة ۲۰۲0") << QStringLiteral("سنة ٢٠٢٥");
+        QTest::newRow("Latin numbers and words beside Arabic-Indic ones stay")
+            << QStringLiteral("الهاتف 07701234567 والفاتورة No. 2023-1034 بمبلغ ٥٠٠٠")
+            << QStringLiteral("الهاتف 07701234567 والفاتورة No. 2023-1034 بمبلغ ٥٠٠٠");
+        QTest::newRow("a word of letters with an Arabic-Indic digit stays")
+            << QStringLiteral("الرمز ab٣o") << QStringLiteral("الرمز ab٣o");
         QTest::newRow("Latin comma after an Arabic word")
             << QStringLiteral("صباحا, لذا يرجى") << QStringLiteral("صباحا، لذا يرجى");
         QTest::newRow("Latin comma between Latin words stays")

@@ -9,6 +9,7 @@
 #include "../WidgetFit.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -324,6 +325,42 @@ private Q_SLOTS:
         QCOMPARE(dialog.choice().source, QStringLiteral("ADF Front"));
         paper->setCurrentIndex(1);
         QCOMPARE(dialog.choice().source, QStringLiteral("ADF Duplex"));
+    }
+
+    // «تحديث القائمة» lists the scanners found when looking again, one switched on meanwhile
+    // among them, and keeps the one the user had selected.
+    void sourceDialogRefreshesTheScanners()
+    {
+        const ScanSource first{QStringLiteral("test:0"), QStringLiteral("Noname frontend-tester (test:0)")};
+        const ScanSource second{QStringLiteral("test:1"), QStringLiteral("Noname frontend-tester (test:1)")};
+        int looks = 0;
+        CSelectSourceDlg dialog({}, {QStringLiteral("test:1"), QStringLiteral("Gray"), 300}, m_frame, {},
+                                [&] {
+                                    ++looks;
+                                    return looks == 1 ? QList<ScanSource>{second} : QList<ScanSource>{first, second};
+                                });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *list = dialog.findChild<QListWidget *>(QStringLiteral("sourceList"));
+        auto *none = dialog.findChild<QLabel *>(QStringLiteral("noSourceLabel"));
+        auto *select = dialog.findChild<QPushButton *>(QStringLiteral("selectButton"));
+        auto *refresh = dialog.findChild<QPushButton *>(QStringLiteral("refreshButton"));
+        QVERIFY(list && none && select && refresh);
+        QCOMPARE(list->count(), 0);
+        QVERIFY(none->isVisible());
+        QVERIFY(!select->isEnabled());
+        QVERIFY(!refresh->accessibleName().isEmpty());
+
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        QCOMPARE(list->count(), 1);
+        QVERIFY(!none->isVisible());
+        QVERIFY(select->isEnabled());
+        QCOMPARE(dialog.choice().device, QStringLiteral("test:1"));
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(dialog.choice().device, QStringLiteral("test:1")); // still the one selected
+        const QStringList cut = WidgetFit::cutTexts(&dialog);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
     }
 
     void sourceDialogShowsChoiceInArabic()

@@ -2,8 +2,19 @@
 #include "SaneTestBackend.h"
 #include "ScanBatch.h"
 
+#include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <atomic>
+#include <cerrno>
+#include <dlfcn.h>
+#include <memory>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
 
 // The link to SANE against the simulated scanners of SANE's test backend: feeder batches,
 // the open device kept between acquisitions, the default source, device failures in the
@@ -72,6 +83,32 @@ private Q_SLOTS:
             QCOMPARE(int(page.format()), format);
             QCOMPARE(page.size(), QSize(314, 393));
         }
+    }
+
+    // A scanner switched on while the program runs: SANE's backends look for devices when SANE
+    // starts, so the list shows it only after looking again from the start.
+    void rescanFindsAScannerSwitchedOnMeanwhile()
+    {
+        const auto devices = [this](int count) {
+            QFile conf(m_config.filePath(QStringLiteral("test.conf")));
+            return conf.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                && conf.write(QByteArray("number_of_devices ") + QByteArray::number(count) + '\n') > 0;
+        };
+        const auto restore = qScopeGuard([&] { devices(2); });
+        CScannerLink link(m_sane);
+        QVERIFY(link.start());
+        QCOMPARE(link.sources().size(), 2);
+        QVERIFY(devices(3));
+        QCOMPARE(link.sources().size(), 2); // SANE has not looked again
+        const QList<ScanSource> found = link.rescan();
+        QCOMPARE(found.size(), 3);
+        QCOMPARE(found.last().name, QStringLiteral("test:2"));
+        QVERIFY(link.isAvailable());
+        // It still scans, from the device chosen.
+        link.selectSource({QStringLiteral("test:2"), QStringLiteral("Gray"), 75, {}});
+        Batch batch;
+        QVERIFY(runBatch(link, &batch));
+        QVERIFY(!batch.pages.isEmpty());
     }
 
     void secondAcquisitionReusesOpenDevice()
@@ -242,6 +279,181 @@ private Q_SLOTS:
         QVERIFY2(chosen.result.message.isEmpty(), qPrintable(chosen.result.message));
         QCOMPARE(chosen.pages.size(), 10);
         QCOMPARE(opened, 3);
+    }
+
+    // A scanner that stops answering in the middle of a call (the backend waiting for ever
+    // for its own reader thread, a cable pulled at the wrong moment): the batch ends with a
+    // message once the answer time has passed, the link is free at once, and when the device
+    // answers again the worker left with it closes it, so that the next acquisition opens it
+    // anew and works.
+    void unansweringScannerEndsBatchWithMessage_data()
+    {
+        QTest::addColumn<QString>("stuckCall");
+        QTest::addColumn<int>("onPage");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QString>("message");
+        const QString text = QStringLiteral("الماسح لا يستجيب. افصله عن الجهاز ثم أعد وصله وحاول مرة أخرى.");
+        QTest::newRow("start of the first page") << QStringLiteral("start") << 1 << 0 << text;
+        QTest::newRow("read of page 3") << QStringLiteral("read") << 3 << 2
+                                        << text + QStringLiteral(" الصفحات الممسوحة قبل ذلك باقية (2).");
+        QTest::newRow("cancel at the end of the batch") << QStringLiteral("cancel") << 0 << 10
+                                                        << text + QStringLiteral(" الصفحات الممسوحة قبل ذلك باقية (10).");
+        QTest::newRow("close of a lost device") << QStringLiteral("close") << 1 << 0 << text;
+    }
+
+    void unansweringScannerEndsBatchWithMessage()
+    {
+        QFETCH(QString, stuckCall);
+        QFETCH(int, onPage);
+        QFETCH(int, pages);
+        QFETCH(QString, message);
+        // Shared with the worker thread, which may still be inside a call when a check fails.
+        struct Device
+        {
+            QSemaphore answers;
+            std::atomic_bool stuck{false};
+            std::atomic_int started{0};
+            std::atomic_int closes{0};
+            void hold()
+            {
+                if (!stuck.exchange(true))
+                    answers.acquire();
+            }
+        };
+        const auto device = std::make_shared<Device>();
+        SaneCalls calls = m_sane;
+        calls.start = [device, stuckCall, onPage, real = m_sane.start](SANE_Handle h) {
+            if (++device->started == onPage && stuckCall == QLatin1String("start"))
+                device->hold();
+            return real(h);
+        };
+        calls.read = [device, stuckCall, onPage, real = m_sane.read](SANE_Handle h, SANE_Byte *data, SANE_Int max,
+                                                                     SANE_Int *length) {
+            if (device->started == onPage && stuckCall == QLatin1String("read"))
+                device->hold();
+            if (device->started == onPage && stuckCall == QLatin1String("close") && !device->stuck) {
+                *length = 0;
+                return SANE_STATUS_IO_ERROR; // the cable pulled: the device is closed
+            }
+            return real(h, data, max, length);
+        };
+        calls.cancel = [device, stuckCall, real = m_sane.cancel](SANE_Handle h) {
+            if (stuckCall == QLatin1String("cancel"))
+                device->hold();
+            real(h);
+        };
+        calls.close = [device, stuckCall, real = m_sane.close](SANE_Handle h) {
+            if (stuckCall == QLatin1String("close"))
+                device->hold();
+            real(h);
+            ++device->closes;
+        };
+        CScannerLink link(calls);
+        link.setTimeouts(1000, 1000);
+        QVERIFY(link.start());
+        link.setChoice({QStringLiteral("test:0"), QStringLiteral("Gray"), 75});
+        Batch batch;
+        const bool ended = runBatch(link, &batch);
+        const auto answer = qScopeGuard([device] { device->answers.release(); });
+        QVERIFY(ended);
+        QVERIFY(device->stuck);
+        QCOMPARE(batch.result.message, message);
+        QCOMPARE(batch.result.pages, pages);
+        QCOMPARE(batch.pages.size(), pages);
+        QVERIFY(!link.isBusy());
+        QVERIFY(!link.isSourceOpen());
+        QCOMPARE(device->closes.load(), 0);
+
+        device->answers.release();
+        QTRY_COMPARE_WITH_TIMEOUT(device->closes.load(), 1, 30000);
+        device->stuck = true; // answers from now on
+        link.setTimeouts(CScannerLink::AnswerTimeout, CScannerLink::StopTimeout);
+        Batch next;
+        QVERIFY(runBatch(link, &next));
+        QVERIFY2(next.result.message.isEmpty(), qPrintable(next.result.message));
+        QCOMPARE(next.pages.size(), 10);
+    }
+
+    // The program ends while the scanner does not answer: ending the link waits a short while,
+    // says why the batch stopped, and leaves the call to its thread.
+    void endingWhileScannerIsStuckDoesNotWaitForIt()
+    {
+        struct Device
+        {
+            QSemaphore answers;
+            std::atomic_bool reading{false};
+            std::atomic_int closes{0};
+        };
+        const auto device = std::make_shared<Device>();
+        SaneCalls calls = m_sane;
+        calls.read = [device, real = m_sane.read](SANE_Handle h, SANE_Byte *data, SANE_Int max, SANE_Int *length) {
+            if (!device->reading.exchange(true))
+                device->answers.acquire();
+            return real(h, data, max, length);
+        };
+        calls.close = [device, real = m_sane.close](SANE_Handle h) {
+            real(h);
+            ++device->closes;
+        };
+        const auto answer = qScopeGuard([device] { device->answers.release(); });
+        ScanBatchResult result;
+        {
+            CScannerLink link(calls);
+            link.setTimeouts(60000, 300); // the stop time, not the answer time, ends the wait
+            QVERIFY(link.start());
+            link.setChoice({QStringLiteral("test:0"), QStringLiteral("Gray"), 75});
+            QSignalSpy finished(&link, &CScannerLink::batchFinished);
+            QVERIFY(link.acquire());
+            QTRY_VERIFY(device->reading);
+            link.end();
+            QCOMPARE(finished.size(), 1);
+            result = finished.first().first().value<ScanBatchResult>();
+            QVERIFY(!link.isAvailable());
+        }
+        QCOMPARE(result.message, ScanBatch::unansweredText(0));
+        device->answers.release();
+        QTRY_COMPARE_WITH_TIMEOUT(device->closes.load(), 1, 30000);
+    }
+
+    // After a batch, a write to a pipe whose reader is gone fails with an error, as anywhere in
+    // the program, instead of ending it: SANE's thread helper sets SIGPIPE back to its
+    // default action after every page.
+    void writeToClosedPipeAfterBatchFails()
+    {
+        CScannerLink link(m_sane);
+        QVERIFY(link.start());
+        link.setChoice({QStringLiteral("test:0"), QStringLiteral("Gray"), 75});
+        Batch batch;
+        QVERIFY(runBatch(link, &batch));
+        QCOMPARE(batch.pages.size(), 10);
+        int ends[2];
+        QCOMPARE(::pipe(ends), 0);
+        ::close(ends[0]);
+        errno = 0;
+        const ssize_t written = ::write(ends[1], "x", 1);
+        const int error = errno;
+        ::close(ends[1]);
+        QCOMPARE(written, ssize_t(-1));
+        QCOMPARE(error, EPIPE);
+    }
+
+    // The backends ask for their reader threads to be cancellable at any instruction and cancel
+    // them at the end of every page; a reader caught inside malloc or the loader died holding
+    // their lock and the next page waited for ever. Whatever a backend asks, found as a
+    // backend loaded at run time finds it, the cancellation stays deferred.
+    void backendReaderThreadsStayDeferredCancellable()
+    {
+        using SetCancelType = int (*)(int, int *);
+        const auto setCancelType = reinterpret_cast<SetCancelType>(::dlsym(RTLD_DEFAULT, "pthread_setcanceltype"));
+        QVERIFY(setCancelType);
+        int asked = -1;
+        int inForce = -1;
+        std::thread([&] {
+            asked = setCancelType(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
+            setCancelType(PTHREAD_CANCEL_DEFERRED, &inForce);
+        }).join();
+        QCOMPARE(asked, 0);
+        QCOMPARE(inForce, int(PTHREAD_CANCEL_DEFERRED));
     }
 
     // A flatbed scanner with a feeder scans from the source chosen: one page from the glass,

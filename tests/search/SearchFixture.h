@@ -24,12 +24,20 @@ struct Item
     QString text; // m1
 };
 
+// The card's own fields, which every item row of the card repeats.
+struct CardFields
+{
+    QString name; // s2
+    QString notes; // s3
+    QString editor; // s4
+};
+
 inline bool addClass(const QString &dataDir, const QString &code, const QString &name)
 {
     return ClassificationStore(dataDir).add({QString(), QString(), code, name, QString(), QString()}).ok;
 }
 
-inline bool addItem(const QString &dataDir, const Item &item)
+inline bool addItem(const QString &dataDir, const Item &item, const CardFields &card = {})
 {
     CDFSet set(dataDir);
     if (!set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = 1")) || !set.addNew())
@@ -43,6 +51,9 @@ inline bool addItem(const QString &dataDir, const Item &item)
     set.m_s6 = item.keywords;
     set.m_m3 = item.description;
     set.m_m1 = item.text;
+    set.m_s2 = card.name;
+    set.m_s3 = card.notes;
+    set.m_s4 = card.editor;
     return set.update();
 }
 

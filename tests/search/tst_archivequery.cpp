@@ -337,6 +337,35 @@ private Q_SLOTS:
         QCOMPARE(query.count(QLatin1Char('?')), result.request.params.size());
     }
 
+    // The request says what the report marks in its rows: the phrase of a general search
+    // everywhere, a keyword search's pieces in the keywords only, by the rule of the search.
+    void requestNamesWhatToMark_data()
+    {
+        QTest::addColumn<ArchiveSearchInput>("input");
+        QTest::addColumn<QStringList>("phrases");
+        QTest::addColumn<bool>("keywordsOnly");
+        QTest::addColumn<bool>("folded");
+        ArchiveSearchInput flexible = general(QStringLiteral("مستشفى"));
+        flexible.flexibleArabic = true;
+        QTest::newRow("general") << general(QStringLiteral("عقد ايجار")) << QStringList{"عقد ايجار"} << false << false;
+        QTest::newRow("general, flexible") << flexible << QStringList{"مستشفى"} << false << true;
+        QTest::newRow("keywords") << byClass(QStringLiteral("الكل"), QStringLiteral("عقد+ايجار+"))
+                                  << QStringList{"عقد", "ايجار"} << true << false;
+        QTest::newRow("no keywords") << byClass(QStringLiteral("الكل")) << QStringList{} << true << false;
+    }
+
+    void requestNamesWhatToMark()
+    {
+        QFETCH(ArchiveSearchInput, input);
+        QFETCH(QStringList, phrases);
+        QFETCH(bool, keywordsOnly);
+        QFETCH(bool, folded);
+        const ReportRequest request = ArchiveQuery::compose(input, UserCodes).request;
+        QCOMPARE(request.markPhrases, phrases);
+        QCOMPARE(request.markKeywordsOnly, keywordsOnly);
+        QCOMPARE(request.markFolded, folded);
+    }
+
     void dateBounds_data()
     {
         QTest::addColumn<QDate>("to");
@@ -507,6 +536,64 @@ private Q_SLOTS:
         };
         for (const Item &card : cards)
             QVERIFY(addItem(dataDir(), card));
+        QCOMPARE(rowsFor(input), expected);
+    }
+
+    // A general search finds a card by its name, notes or editor, which each of its item rows
+    // repeats, with the exact rule and the flexible one, through the index as without it; it
+    // stays within the user's classes, and a keyword search still reads the keywords only.
+    void cardFieldsAreSearched_data()
+    {
+        QTest::addColumn<ArchiveSearchInput>("input");
+        QTest::addColumn<QStringList>("expected");
+
+        const auto phrase = [](const QString &text, bool flexible) {
+            ArchiveSearchInput input = general(text);
+            input.flexibleArabic = flexible;
+            return input;
+        };
+        const QStringList card30{"30/1", "30/2", "30/3"};
+        for (const bool flexible : {false, true}) {
+            const QString rule = flexible ? QStringLiteral("flexible: ") : QStringLiteral("exact: ");
+            QTest::newRow(qPrintable(rule + "name")) << phrase(QStringLiteral("صيانة المصاعد"), flexible) << card30;
+            QTest::newRow(qPrintable(rule + "notes")) << phrase(QStringLiteral("قبل نهاية السنة"), flexible) << card30;
+            QTest::newRow(qPrintable(rule + "editor")) << phrase(QStringLiteral("أحمد السيد"), flexible) << card30;
+            QTest::newRow(qPrintable(rule + "Latin name in any case")) << phrase(QStringLiteral("elevator"), flexible)
+                                                                       << card30;
+            // Spelt otherwise: only the flexible rule finds it.
+            const QStringList onlyFlexible = flexible ? card30 : QStringList{};
+            QTest::newRow(qPrintable(rule + "name, teh marbuta")) << phrase(QStringLiteral("صيانه المصاعد"), flexible)
+                                                                  << onlyFlexible;
+            QTest::newRow(qPrintable(rule + "editor, hamza")) << phrase(QStringLiteral("احمد السيد"), flexible)
+                                                              << onlyFlexible;
+            QTest::newRow(qPrintable(rule + "notes, harakat")) << phrase(QStringLiteral("نِهَايَة السنة"), flexible)
+                                                               << onlyFlexible;
+            // The card's fields are not its keywords.
+            ArchiveSearchInput keywords = byClass(ArchiveQuery::AllClassesText, QStringLiteral("المصاعد"));
+            keywords.flexibleArabic = flexible;
+            QTest::newRow(qPrintable(rule + "keywords do not read the name")) << keywords << QStringList{};
+        }
+    }
+
+    void cardFieldsAreSearched()
+    {
+        QFETCH(ArchiveSearchInput, input);
+        QFETCH(QStringList, expected);
+        const CardFields card{QStringLiteral("عقد صيانة المصاعد Elevator"), QStringLiteral("يراجع قبل نهاية السنة"),
+                              QStringLiteral("أحمد السيد")};
+        const QList<Item> items{
+            // A picture, a text and a file of one card, none holding the phrase itself.
+            {30, 1, 2, "@3@", at(2024, 1, 9), "scan.jpg", "فاتورة", "صفحة أولى", ""},
+            {30, 2, 55, "@3@", at(2024, 1, 9), "", "ملخص", "", "نص الملخص"},
+            {30, 3, 1, "@3@", at(2024, 1, 9), "a.pdf", "", "", ""},
+            // The same card fields in a class the user may not see, and outside the dates.
+            {31, 1, 2, "@112@", at(2024, 1, 9), "", "", "", ""},
+            {32, 1, 2, "@3@", at(2024, 2, 9), "", "", "", ""},
+        };
+        for (const Item &item : items)
+            QVERIFY(addItem(dataDir(), item, card));
+        if (SchemaMigrations::textIndexSupported() && input.generalSearch)
+            QVERIFY(ArchiveQuery::compose(input, UserCodes, true).request.query.contains(QLatin1String("MATCH")));
         QCOMPARE(rowsFor(input), expected);
     }
 

@@ -11,7 +11,9 @@
 #include "CCopyToFolderDlg.h"
 #include "CFReport.h"
 #include "CGridCtrl.h"
+#include "CProgressDlg.h"
 #include "CardTexts.h"
+#include "MovrelLauncher.h"
 #include "DesktopOpener.h"
 #include "FileCopyRecord.h"
 #include "ReportFiles.h"
@@ -19,6 +21,11 @@
 #include "ReportTexts.h"
 #include "ThumbnailMaker.h"
 #include "../WidgetFit.h"
+#include "ReportCellDelegate.h"
+
+#include <csv.h>
+
+#include <QFileDialog>
 
 #include <QHeaderView>
 #include <QLabel>
@@ -64,6 +71,44 @@ public:
 private:
     QTimer m_timer;
 };
+
+// The records of a CSV file, read back with libcsv's parser in strict mode.
+QList<QStringList> parseCsv(const QByteArray &bytes)
+{
+    struct Reader
+    {
+        QList<QStringList> rows;
+        QStringList row;
+    } reader;
+    csv_parser parser;
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
+        return {};
+    const auto field = [](void *data, size_t size, void *self) {
+        static_cast<Reader *>(self)->row.append(QString::fromUtf8(static_cast<const char *>(data), qsizetype(size)));
+    };
+    const auto record = [](int, void *self) {
+        auto *r = static_cast<Reader *>(self);
+        r->rows.append(r->row);
+        r->row.clear();
+    };
+    const bool ok = csv_parse(&parser, bytes.constData(), size_t(bytes.size()), field, record, &reader) == size_t(bytes.size())
+                    && csv_fini(&parser, field, record, &reader) == 0;
+    csv_free(&parser);
+    return ok ? reader.rows : QList<QStringList>{{QStringLiteral("not CSV")}};
+}
+
+// Whether any pixel of the cell, as the grid draws it, has the highlight's colour.
+bool cellShowsHighlight(CGridCtrl *grid, int row, int column)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    const QImage shot = grid->viewport()->grab(cell).toImage();
+    const QRgb marked = ReportCellDelegate::highlightColour().rgb();
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if ((shot.pixel(x, y) & 0xffffff) == (marked & 0xffffff))
+                return true;
+    return false;
+}
 
 // A desktop that notes which files it was asked to open and answers as told.
 class FakeOpener final : public DesktopOpener
@@ -369,6 +414,54 @@ private Q_SLOTS:
         QFile text(folder + QStringLiteral("/عنوان  اول %1.txt").arg(textRow));
         QVERIFY(text.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(text.readAll()), QStringLiteral("نص اول"));
+    }
+
+    // A copy out that lasts shows its progress window over the report, captioned as the command,
+    // with the copy program's count; «إيقاف» there stops the program, and the user is told that
+    // the copy was stopped and which items were not copied.
+    void longCopyShowsItsProgressAndStops()
+    {
+        QVERIFY(addPicture(root(), 1));
+        const QString folder = root() + QStringLiteral("/out");
+        // A copy program that takes its list, says it is halfway and waits, until asked to stop.
+        QFile program(appDir() + QStringLiteral("/COM/movrel2"));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\nrm -f num2.txt\n"
+                      "trap 'printf \"%s\\t%s\\n\" \"" + QFile::encodeName(folder) + "/p1.png\" stopped > movrel2.$$.result; "
+                      "rm -f movrel2.$$.progress; exit 1' TERM\n"
+                      "printf '%010d %010d %019d %019d\\n' 0 1 500 1000 > movrel2.$$.progress\n"
+                      "while :; do sleep 0.05; done\n");
+        program.close();
+        program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+
+        auto report = shownReport();
+        QVERIFY(report);
+        report->itemGrid()->clearSelection();
+        report->textGrid()->clearSelection();
+        clickCell(report->itemGrid(), rowOfCard(report->itemGrid(), 1), 0);
+        ModalAnswerer answers(folder);
+        report->copyToFolder();
+        QCOMPARE(answers.messages, QStringList());
+
+        CProgressDlg *progress = report->findChild<CProgressDlg *>();
+        QVERIFY(progress);
+        QVERIFY(!progress->isVisible()); // not for a copy that ends within a second
+        QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible(), 5000);
+        QCOMPARE(progress->windowTitle(), ReportTexts::CopyCaption);
+        QCOMPARE(progress->windowModality(), Qt::WindowModal);
+        QCOMPARE(progress->accessibleName(), ReportTexts::CopyCaption);
+        QTRY_COMPARE_WITH_TIMEOUT(progress->labelText(), MovrelLauncher::progressText(MovrelLauncher::List::CopyOut, 0, 1),
+                                  5000);
+        QTRY_COMPARE_WITH_TIMEOUT(progress->value(), 500, 5000);
+        auto *stop = progress->findChild<QPushButton *>(QStringLiteral("progressStopButton"));
+        QVERIFY(stop);
+        QCOMPARE(stop->text(), CProgressDlg::StopText);
+        QVERIFY(!stop->accessibleName().isEmpty());
+        stop->click();
+        QTRY_COMPARE_WITH_TIMEOUT(answers.messages.size(), 1, 10000);
+        QVERIFY2(answers.messages.first().startsWith(MovrelLauncher::stoppedNote(MovrelLauncher::List::CopyOut)), qPrintable(answers.messages.first()));
+        QVERIFY(answers.messages.first().contains(QStringLiteral("p1.png")));
+        QVERIFY(!progress->isVisible());
     }
 
     // With nothing selected the command says so at once: no folder asked for or made, no list.
@@ -682,6 +775,289 @@ private Q_SLOTS:
         const TextSpans found = info[0].at(3).value<TextSpans>();
         QCOMPARE(found.size(), 1);
         QCOMPARE(text.mid(found.first().start, found.first().length), marked);
+    }
+
+    // A click on a column's header sorts the grid by it, Arabic texts in the order a reader
+    // expects and card numbers by value; a second click turns the order round; rows loaded
+    // after the click take their place in it.
+    void sortsByTheClickedColumn()
+    {
+        const QStringList keywords{QStringLiteral("عقد"), QStringLiteral("أرشيف"), QStringLiteral("بيان"),
+                                   QStringLiteral("تقرير"), QStringLiteral("ملف 10"), QStringLiteral("ملف 9")};
+        // Cards 2, 9, 10, 11, 100, 101: numbers that sort otherwise as texts.
+        const QList<int> cards{2, 9, 10, 11, 100, 101};
+        for (int i = 0; i < int(cards.size()); ++i) {
+            QVERIFY(addRow(dataDir(), {cards.at(i), 1, 1, QStringLiteral("f%1.pdf").arg(i), QStringLiteral("PDF"),
+                                       keywords.at(i), QString(), QString()}));
+            QVERIFY(addRow(dataDir(), {cards.at(i), 2, 55, QString(), QString(), keywords.at(i), QString(),
+                                       QStringLiteral("نص %1").arg(i)}));
+        }
+        auto report = makeReport();
+        QSignalSpy finished(report->loader(), &ReportLoader::passFinished);
+        report->loader()->setStopAt(9); // the counter row, items and texts of the first four cards
+        report->resize(InMainWindow);
+        report->show();
+        report->start();
+        QVERIFY(waitForPass(*report, 1, finished));
+        QVERIFY(QTest::qWaitForWindowExposed(report.get()));
+        const auto column = [](const CGridCtrl *grid, int c) {
+            QStringList texts;
+            for (int row = 0; row < grid->rowCount(); ++row)
+                texts.append(grid->cellText(row, c));
+            return texts;
+        };
+        const auto clickHeader = [](CGridCtrl *grid, int c) {
+            QHeaderView *header = grid->horizontalHeader();
+            const int x = header->sectionViewportPosition(c) + header->sectionSize(c) / 2;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        };
+        QCOMPARE(itemCards(*report), (QList<int>{11, 10, 9, 2})); // as loaded: newest first
+
+        clickHeader(report->itemGrid(), 1);
+        QCOMPARE(column(report->itemGrid(), 1), (QStringList{"أرشيف", "بيان", "تقرير", "عقد"}));
+        QVERIFY(report->itemGrid()->horizontalHeader()->isSortIndicatorShown());
+        QCOMPARE(report->itemGrid()->horizontalHeader()->sortIndicatorSection(), 1);
+        clickHeader(report->itemGrid(), 1);
+        QCOMPARE(column(report->itemGrid(), 1), (QStringList{"عقد", "تقرير", "بيان", "أرشيف"}));
+        clickHeader(report->itemGrid(), CFReport::ItemCardColumn);
+        QCOMPARE(itemCards(*report), (QList<int>{2, 9, 10, 11}));
+        // The text grid sorts on its own.
+        clickHeader(report->textGrid(), 1);
+        QCOMPARE(column(report->textGrid(), 1), (QStringList{"أرشيف", "بيان", "تقرير", "عقد"}));
+        QCOMPARE(column(report->textGrid(), 3), (QStringList{"9", "10", "11", "2"}));
+        // The sort indicator takes no room from the headers' captions.
+        const QStringList cut = WidgetFit::cutTexts(report.get());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+
+        // The rest of the rows go to their places.
+        report->loader()->setStopAt(-1);
+        report->resumeLoading();
+        QVERIFY(waitForPass(*report, 2, finished));
+        QCOMPARE(itemCards(*report), (QList<int>{2, 9, 10, 11, 100, 101}));
+        QCOMPARE(column(report->textGrid(), 1), (QStringList{"أرشيف", "بيان", "تقرير", "عقد", "ملف 9", "ملف 10"}));
+        // The rows' other cells moved with them.
+        for (int row = 0; row < report->itemGrid()->rowCount(); ++row) {
+            const int card = report->itemGrid()->cellText(row, 3).toInt();
+            QCOMPARE(report->itemGrid()->cellText(row, 1), keywords.at(cards.indexOf(card)));
+            QVERIFY(report->itemGrid()->cellText(row, CFReport::ItemCardColumn).startsWith(QString::number(card)));
+        }
+    }
+
+    // Where a row shows what the search looked for, the place is highlighted: the phrase of a
+    // general search in the keywords, the notes, the text and the card's name, by the rule the
+    // search used; the pieces of a keyword search in the keywords only.
+    void highlightsWhereTheSearchFoundIt_data()
+    {
+        QTest::addColumn<QStringList>("phrases");
+        QTest::addColumn<bool>("keywordsOnly");
+        QTest::addColumn<bool>("flexible");
+        QTest::addColumn<QString>("keywordsMark");
+        QTest::addColumn<QString>("notesMark");
+        QTest::addColumn<QString>("textMark");
+        QTest::addColumn<QString>("cardMark");
+        QTest::newRow("general, exact") << QStringList{"صيانة"} << false << false << "صيانة" << "صيانة" << "صيانة"
+                                        << "صيانة";
+        QTest::newRow("general, exact, other spelling") << QStringList{"صيانه"} << false << false << "" << "" << ""
+                                                        << "";
+        QTest::newRow("general, flexible") << QStringList{"صيانه"} << false << true << "صيانة" << "صيانة" << "صيانة"
+                                           << "صيانة";
+        QTest::newRow("general, Latin in any case") << QStringList{"LIFT"} << false << false << "" << "lift" << ""
+                                                    << "";
+        QTest::newRow("keywords pieces") << QStringList{"صيانة", "عقد"} << true << false << "عقد|صيانة" << "" << ""
+                                         << "";
+    }
+
+    void highlightsWhereTheSearchFoundIt()
+    {
+        QFETCH(QStringList, phrases);
+        QFETCH(bool, keywordsOnly);
+        QFETCH(bool, flexible);
+        QFETCH(QString, keywordsMark);
+        QFETCH(QString, notesMark);
+        QFETCH(QString, textMark);
+        QFETCH(QString, cardMark);
+        const QString cardName = QStringLiteral("عقود صيانة المبنى");
+        QVERIFY(addRow(dataDir(), {4, 1, 1, QStringLiteral("a.pdf"), QStringLiteral("PDF"), QStringLiteral("عقد صيانة"),
+                                   QStringLiteral("فاتورة صيانة المصعد lift"), QString()},
+                       cardName));
+        QVERIFY(addRow(dataDir(), {4, 2, 55, QString(), QString(), QStringLiteral("عقد صيانة"), QString(),
+                                   QStringLiteral("نص عن صيانة المصعد")},
+                       cardName));
+        ReportRequest request = allRows();
+        request.markPhrases = phrases;
+        request.markKeywordsOnly = keywordsOnly;
+        request.markFolded = flexible;
+        auto report = shownReport(InMainWindow, request);
+        QVERIFY(report);
+        const auto marked = [](CGridCtrl *grid, int column) {
+            const QString text = grid->cellText(0, column);
+            QStringList parts;
+            for (const TextSpan &span : grid->item(0, column)->data(ReportCellDelegate::FoundRole).value<TextSpans>())
+                parts.append(text.mid(span.start, span.length));
+            const bool shown = cellShowsHighlight(grid, 0, column);
+            return parts.isEmpty() == !shown ? parts.join(QLatin1Char('|')) : QStringLiteral("drawn otherwise");
+        };
+        CGridCtrl *items = report->itemGrid();
+        CGridCtrl *texts = report->textGrid();
+        QCOMPARE(marked(items, 1), keywordsMark);
+        QCOMPARE(marked(texts, 1), keywordsMark);
+        QCOMPARE(marked(items, 2), notesMark);
+        QCOMPARE(marked(texts, 2), textMark);
+        QCOMPARE(marked(items, CFReport::ItemCardColumn), cardMark);
+        QCOMPARE(marked(texts, CFReport::TextCardColumn), cardMark);
+        // A selected row keeps its marks.
+        clickCell(items, 0, 2);
+        QCOMPARE(marked(items, 2), notesMark);
+        if (const QString path = qEnvironmentVariable("MARQELO_SCREENSHOT"); !path.isEmpty())
+            QVERIFY(report->grab().save(path));
+    }
+
+    // "تصدير كملف CSV" writes the rows shown, in the order shown, as a spreadsheet reads them:
+    // UTF-8 after a byte order mark, RFC 4180 quoting (commas, quotes and line ends inside a
+    // field), and a field that a spreadsheet would take for a formula kept as text.
+    void exportsTheRowsShownAsCsv()
+    {
+        QVERIFY(addRow(dataDir(), {7, 1, 2, QStringLiteral("scan.png"), QStringLiteral("PNG"), QStringLiteral("=HYPERLINK(\"x\")"),
+                                   QStringLiteral("شرح، بفاصلة \"ومقتبس\"\nوسطر ثانٍ"), QString()},
+                       QStringLiteral("عقد الإيجار")));
+        QVERIFY(addRow(dataDir(), {8, 1, 3, QStringLiteral("folder"), QString(), QStringLiteral("@SUM(1)"), QStringLiteral("-5"),
+                                   QString()}));
+        QVERIFY(addRow(dataDir(), {8, 2, 55, QString(), QString(), QStringLiteral("+عنوان"), QString(),
+                                   QStringLiteral("نص الرسالة")}));
+        auto report = shownReport();
+        QVERIFY(report);
+        const QString server = QDir::toNativeSeparators(root() + QStringLiteral("/server/Ser1/"));
+        const QList<QStringList> expected{
+            {"النوع", "البطاقة", "اسم البطاقة", "الرقم في البطاقة", "الملف", "كلمات مفتاحية", "شرح", "النص"},
+            {"مجلد", "8", "", "1", server + "8&1&folder", "'@SUM(1)", "'-5", ""},
+            {"صورة", "7", "عقد الإيجار", "1", server + "7&1&scan.png", "'=HYPERLINK(\"x\")",
+             "شرح، بفاصلة \"ومقتبس\"\nوسطر ثانٍ", ""},
+            {"نص", "8", "", "2", "", "'+عنوان", "", "نص الرسالة"},
+        };
+
+        // Through the button and the file picker, which proposes the report's title.
+        const QString path = root() + QStringLiteral("/تقرير العقود.csv");
+        QString proposed;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            proposed = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        auto *button = report->findChild<QPushButton *>(QStringLiteral("exportCsv"));
+        QVERIFY(button && button->isVisible());
+        QCOMPARE(button->text(), QStringLiteral("تصدير كملف CSV"));
+        QCOMPARE(button->accessibleName(), button->text());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(proposed, QStringLiteral("كل البطاقات.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(bytes.contains("\"\r\n\""));
+        QCOMPARE(parseCsv(bytes.mid(3)), expected);
+        QVERIFY2(report->statusBar()->currentMessage().contains(QChar(0x2066) + QDir::toNativeSeparators(path) + QChar(0x2069)),
+                 qPrintable(report->statusBar()->currentMessage()));
+
+        // Sorted, the file follows the grid.
+        QHeaderView *header = report->itemGrid()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(CFReport::ItemCardColumn) + 10, header->height() / 2));
+        const QList<QStringList> rows = report->csvRows();
+        QCOMPARE(rows.value(1).value(1), QStringLiteral("7"));
+        QCOMPARE(rows.value(2).value(1), QStringLiteral("8"));
+        // Both context menus offer it.
+        for (QMenu *menu : {report->itemMenu(), report->textMenu()}) {
+            auto *action = menu->findChild<QAction *>(QStringLiteral("commandExportCsv"));
+            QVERIFY(action && menu->actions().contains(action));
+            QCOMPARE(action->text(), QStringLiteral("تصدير كملف CSV"));
+        }
+        // A folder that is not there: said in Arabic, nothing written.
+        const QString missing = root() + QStringLiteral("/missing/r.csv");
+        const QString error = report->exportCsvTo(missing);
+        QVERIFY2(error.startsWith(QStringLiteral("تعذر حفظ الملف")), qPrintable(error));
+        QVERIFY(!QFile::exists(missing));
+    }
+
+    // In a main window that is not maximised (1152 × 810, the first start's placement) beside
+    // the open workspace bar, the report gets about 760 × 700: the grids go one below the
+    // other, and everything shows whole inside the window: the buttons, the count, the
+    // thumbnail column, the headers; the page-text mark is an icon beside the keywords, not a
+    // thumbnail-sized picture over them.
+    void fitsBesideTheWorkspaceBar_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("main window 1152x810, bar open") << QSize(760, 700) << true;
+        QTest::newRow("maximised 1280x900, bar open") << QSize(890, 760) << false;
+    }
+
+    void fitsBesideTheWorkspaceBar()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, stacked);
+        for (int card = 1; card <= 3; ++card)
+            QVERIFY(addPicture(root(), card));
+        QVERIFY(addRow(dataDir(), {9, 1, 55, QString(), QString(), QStringLiteral("عقد ايجار المحل التجاري الكبير"),
+                                   QString(), QStringLiteral("نص عربي طويل في شبكة النصوص يمتد على اكثر من سطر واحد")},
+                       QStringLiteral("عقود المحل")));
+        {
+            QSqlQuery query(Database::connection(dataDir(), DbFile::Arch));
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, item_sn, state, text) "
+                                              "SELECT n1, n2, sn, 1, 'كلام السيد المدير' FROM FILESERVER WHERE n1 = 2")));
+        }
+        ReportRequest request = allRows();
+        request.pageTextPhrase = QStringLiteral("المدير");
+        auto report = shownReport(size, request);
+        QVERIFY(report);
+        QCOMPARE(report->size(), size);
+        QVERIFY(report->minimumSizeHint().width() <= size.width());
+
+        const QRect window = report->rect();
+        for (QWidget *widget : report->findChildren<QWidget *>()) {
+            if (!widget->isVisible() || widget->isWindow())
+                continue;
+            const QRect shown(widget->mapTo(report.get(), QPoint()), widget->size());
+            QVERIFY2(window.contains(shown), qPrintable(QStringLiteral("%1 %2 at %3,%4 %5x%6")
+                                                            .arg(QString::fromLatin1(widget->metaObject()->className()),
+                                                                 widget->objectName())
+                                                            .arg(shown.x())
+                                                            .arg(shown.y())
+                                                            .arg(shown.width())
+                                                            .arg(shown.height())));
+        }
+        const QStringList cut = WidgetFit::cutTexts(report.get());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        const QPoint items = report->itemGrid()->mapTo(report.get(), QPoint());
+        const QPoint texts = report->textGrid()->mapTo(report.get(), QPoint());
+        QCOMPARE(texts.y() > items.y(), stacked);
+        for (const CGridCtrl *grid : {report->itemGrid(), report->textGrid()}) {
+            QVERIFY2(grid->horizontalHeader()->length() <= grid->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 needs %2 px, has %3 px")
+                                    .arg(grid->objectName())
+                                    .arg(grid->horizontalHeader()->length())
+                                    .arg(grid->viewport()->width())));
+        }
+        QCOMPARE(report->itemGrid()->columnWidth(0), 160);
+        QVERIFY(report->textGrid()->columnWidth(2) >= 120);
+
+        // The mark of the row found through its page text, and the keywords beside it.
+        const int row = rowOfCard(report->itemGrid(), 2);
+        QVERIFY(row >= 0);
+        QVERIFY(!report->itemGrid()->item(row, 1)->icon().isNull());
+        QStyleOptionViewItem option;
+        option.initFrom(report->itemGrid());
+        option.decorationSize = report->itemGrid()->iconSize();
+        option.rect = report->itemGrid()->visualRect(report->itemGrid()->model()->index(row, 1));
+        const QSize hint = report->itemGrid()->itemDelegateForIndex(report->itemGrid()->model()->index(row, 1))
+                               ->sizeHint(option, report->itemGrid()->model()->index(row, 1));
+        const int small = report->style()->pixelMetric(QStyle::PM_SmallIconSize);
+        QVERIFY2(hint.height() < 3 * small && hint.width() < report->itemGrid()->columnWidth(1) + small,
+                 qPrintable(QStringLiteral("keywords cell wants %1x%2").arg(hint.width()).arg(hint.height())));
+
+        if (const QString path = qEnvironmentVariable("MARQELO_SCREENSHOT"); !path.isEmpty())
+            QVERIFY(report->grab().save(path));
     }
 
     void layoutAndScreenshot()

@@ -5,6 +5,7 @@
 #include "ReportIcons.h"
 #include "ReportLoader.h"
 #include "ThumbnailMaker.h"
+#include "ThumbnailStore.h"
 
 using namespace ReportFixture;
 
@@ -156,6 +157,37 @@ private Q_SLOTS:
         QCOMPARE(thumbnail.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
         if (expectedFrom != QLatin1String("empty"))
             QVERIFY(thumbnail.pixel(75, 67) != qRgb(255, 255, 255));
+    }
+
+    // A report opened again shows the thumbnails kept of the stored files' versions, without
+    // decoding them; a stored file that changed is decoded (and kept) anew.
+    void keptThumbnailsAreShown()
+    {
+        const QString stored = ReportLoader::storedPath(serverDir(), QStringLiteral("Ser1"), 3, 1, QStringLiteral("a.jpg"));
+        QVERIFY(savePicture(stored, QSize(300, 100), Qt::red));
+        QVERIFY(addRow(dataDir(), {3, 1, 2, QStringLiteral("a.jpg"), QStringLiteral("JPG"), QString(), QString(), QString()}));
+        ThumbnailStore &store = ThumbnailStore::shared();
+        ThumbnailStore::Version version;
+        QVERIFY(ThumbnailStore::versionOf(stored, &version));
+        QImage kept(ThumbnailMaker::ThumbnailSize, QImage::Format_RGB32);
+        kept.fill(Qt::green); // no decoder makes this of a red picture
+        QVERIFY(store.store(stored, version, ThumbnailMaker::ThumbnailSize, kept));
+        const auto thumbnail = [&] {
+            ReportLoader loader(appDir(), dataDir(), serverDir(), allRows());
+            Collector got(&loader);
+            loader.start();
+            if (!QTest::qWaitFor([&] { return got.passes == 1; }, 30000) || got.items.size() != 1)
+                return QImage();
+            return got.items[0].thumbnail.convertToFormat(QImage::Format_RGB32);
+        };
+        QCOMPARE(thumbnail(), kept);
+
+        QVERIFY(savePicture(stored, QSize(320, 100), Qt::red));
+        const QImage made = ThumbnailMaker::make(stored).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(thumbnail(), made);
+        QVERIFY(ThumbnailStore::versionOf(stored, &version));
+        QCOMPARE(store.find(stored, version, ThumbnailMaker::ThumbnailSize).convertToFormat(QImage::Format_RGB32), made);
+        QFile::remove(store.entryPath(stored, version, ThumbnailMaker::ThumbnailSize));
     }
 
     // Stopping before the 11th record and resuming continues there: slots and text numbers go

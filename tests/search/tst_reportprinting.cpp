@@ -3,8 +3,36 @@
 #include <QtTest>
 
 #include "ReportPrinting.h"
+#include "WorkProgress.h"
+
+#include <QImage>
+#include <QPdfWriter>
 
 using namespace ReportPrinting;
+
+// A progress window whose «إيقاف» is pressed once the print has reached a step.
+class StoppingProgress final : public WorkProgress
+{
+public:
+    explicit StoppingProgress(qint64 stopAt) : m_stopAt(stopAt) {}
+    void begin(const QString &, qint64 total) override { this->total = total; }
+    void advance(qint64 done, const QString &text) override
+    {
+        texts.append(text);
+        if (m_stopAt >= 0 && done >= m_stopAt)
+            m_cancelled = true;
+    }
+    void end() override { ++ended; }
+    bool isCancelled() const override { return m_cancelled; }
+
+    qint64 total = -1;
+    int ended = 0;
+    QStringList texts;
+
+private:
+    qint64 m_stopAt;
+    bool m_cancelled = false;
+};
 
 class TestReportPrinting final : public QObject
 {
@@ -22,6 +50,18 @@ private:
                        .arg(folder)
                        .arg(exitCode)
                        .toUtf8());
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        return path;
+    }
+
+    // A stand-in for `lp` that adds its file to a list of calls.
+    static QString writeCountingSpooler(const QString &folder)
+    {
+        const QString path = folder + QStringLiteral("/lp");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(QStringLiteral("#!/bin/sh\nfor last; do :; done\necho \"$last\" >> \"%1/calls\"\n").arg(folder).toUtf8());
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
         return path;
     }
@@ -107,6 +147,65 @@ private Q_SLOTS:
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
                  (QStringList{"-d", "Office", "-t", "Marqelo", dir.path() + "/-a b"}));
+    }
+
+    // «إيقاف» during a print ends it at the next step: no further file goes to the spooler and no
+    // further page is drawn, and the message says how much went before the stop.
+    void stopEndsThePrintAtTheNextStep_data()
+    {
+        QTest::addColumn<int>("stopAt");
+        QTest::addColumn<int>("spooled");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("not stopped") << -1 << 3 << 5;
+        QTest::newRow("at the first step") << 0 << 0 << 0;
+        QTest::newRow("among the files") << 1 << 1 << 0;
+        QTest::newRow("among the pages") << 5 << 3 << 2;
+    }
+
+    void stopEndsThePrintAtTheNextStep()
+    {
+        QFETCH(int, stopAt);
+        QFETCH(int, spooled);
+        QFETCH(int, pages);
+        QTemporaryDir dir;
+        const QString lp = writeCountingSpooler(dir.path());
+        QStringList paths;
+        for (int i = 0; i < 3; ++i) {
+            paths.append(dir.path() + QStringLiteral("/letter%1.doc").arg(i));
+            QFile doc(paths.last());
+            QVERIFY(doc.open(QIODevice::WriteOnly));
+        }
+        for (int i = 0; i < 5; ++i) {
+            paths.append(dir.path() + QStringLiteral("/page%1.png").arg(i));
+            QImage picture(40, 60, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            QVERIFY(picture.save(paths.last()));
+        }
+        const QString pdf = dir.path() + QStringLiteral("/out.pdf");
+        StoppingProgress progress(stopAt);
+        QString problems;
+        {
+            QPdfWriter writer(pdf);
+            problems = printFiles(writer, QString(), QString(), paths, lp, &drawPages, &progress);
+        }
+        QCOMPARE(progress.total, 8);
+        QCOMPARE(progress.ended, 1);
+        QFile calls(dir.path() + QStringLiteral("/calls"));
+        const QStringList called =
+            calls.open(QIODevice::ReadOnly) ? QString::fromUtf8(calls.readAll()).split('\n', Qt::SkipEmptyParts) : QStringList();
+        QCOMPARE(called, paths.mid(0, spooled));
+        QFile out(pdf);
+        const QByteArray bytes = out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
+        qsizetype drawn = 0;
+        for (qsizetype at = bytes.indexOf("/Type /Page"); at >= 0; at = bytes.indexOf("/Type /Page", at + 1))
+            drawn += bytes.mid(at, 12) != "/Type /Pages";
+        QCOMPARE(int(drawn), pages);
+        if (stopAt < 0) {
+            QCOMPARE(problems, QString());
+        } else {
+            QVERIFY2(problems.startsWith(stoppedMessage(spooled, pages, 8)), qPrintable(problems));
+            QVERIFY(progress.texts.contains(pages > 0 || spooled == 3 ? pageText(pages + 1, 5) : spoolText(spooled + 1, 3)));
+        }
     }
 
     void spoolerFailuresAreReported_data()

@@ -110,6 +110,30 @@ private Q_SLOTS:
         QCOMPARE(back.resolution, 300);
     }
 
+    // The writes of a close go to the file together: each lands under its own group whatever
+    // was read or written before it, and all are on the disk after the release.
+    void heldWritesAreSavedTogether()
+    {
+        Profile profile(m_path);
+        profile.holdWrites();
+        TextToolSettings text = profile.readTextTool(); // reads inside the "TextTool" group
+        text.faceName = QStringLiteral("Amiri");
+        profile.writeJpegQuality(55);
+        profile.writeTextTool(text);
+        profile.writeFrameLayout(QByteArray("layout"));
+        profile.writeScanner({QStringLiteral("test:1"), QStringLiteral("Gray"), 300, {}});
+        QCOMPARE(profile.readJpegQuality(), 55); // reads see what is held
+        profile.releaseWrites();
+        QSettings file(m_path, QSettings::IniFormat);
+        QCOMPARE(file.value(QStringLiteral("Options/JpegQuality")).toInt(), 55);
+        QCOMPARE(file.value(QStringLiteral("TextTool/lfFaceName")).toString(), QStringLiteral("Amiri"));
+        QVERIFY(!file.contains(QStringLiteral("TextTool/Options/JpegQuality")));
+        const Profile reread(m_path);
+        QCOMPARE(reread.readFrameLayout(), QByteArray("layout"));
+        QCOMPARE(reread.readScanner().device, QStringLiteral("test:1"));
+        QCOMPARE(reread.readTextTool().faceName, QStringLiteral("Amiri"));
+    }
+
     void anyZeroKeepsDefaultPlace()
     {
         Profile profile(m_path);

@@ -12,8 +12,8 @@ commands="$(ninja -C "$build_dir" -t commands marqelo-run)"
 if grep -q -e "/tests/" -e "/bench/" -e "tst_" <<<"$commands"; then
   fail "marqelo-run builds tests or benchmarks: $(grep -m1 -e /tests/ -e /bench/ -e tst_ <<<"$commands")"
 fi
-for program in bin/marqelo bin/marqelo-setup bin/marqelo-decode bin/wrindo bin/movrel bin/textpad \
-               bin/marqelo-demo-basket; do
+for program in bin/marqelo bin/marqelo-setup bin/marqelo-decode bin/marqelo-admin bin/wrindo bin/movrel bin/textpad \
+               bin/marqelo-browser.so bin/marqelo-ocr-engine.so bin/marqelo-demo-basket; do
   grep -q -- "-o $program\b\|$program " <<<"$commands" || fail "marqelo-run does not build $program"
 done
 grep -q "marqelo-mkmedium" <<<"$commands" || fail "marqelo-run does not write the installation medium"

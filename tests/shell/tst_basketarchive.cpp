@@ -179,6 +179,84 @@ private Q_SLOTS:
         QCOMPARE(grid->cellText(1, BasketGrids::ArchivedColumn), QString());
     }
 
+    // The same day from the keyboard: the basket's pages with Ctrl+PageDown and Ctrl+PageUp,
+    // the chosen picture to the card with Ctrl+E, and the card stored with Ctrl+Return.
+    void archiveAndPageFromTheKeyboard()
+    {
+        // Twelve more pages: the basket now has an older page.
+        QFile index(m_basketDir + QStringLiteral("/scan.idx"));
+        QVERIFY(index.open(QIODevice::Append));
+        for (int i = 3; i < 15; ++i) {
+            const QString name = QStringLiteral("page%1.jpg").arg(i);
+            writePicture(m_basketDir + u'/' + name, QString());
+            BasketIndexRecord record;
+            record.sequence = i;
+            record.fileName = name;
+            index.write(record.encode());
+        }
+        index.close();
+
+        Profile profile(m_root.filePath(QStringLiteral("profile-keys.ini")));
+        LoginUser user;
+        CClassPickerDlg picker(m_dataDir, user);
+        CMainFrame frame(m_root.path(), m_dataDir, profile, user);
+        frame.setServerDir(m_serverDir);
+        frame.setClassPicker(&picker);
+        answerLogin(QStringLiteral("MASTER"));
+        QVERIFY(frame.create());
+        frame.showAtStart(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        CWorkspaceBar *bar = frame.workspaceBar();
+        bar->tabs()->setCurrentIndex(1);
+        doubleClickCell(bar->sourcesGrid(), 0, 3);
+        auto *basket = qobject_cast<CFV *>(frame.mdiArea()->currentSubWindow()->widget());
+        QVERIFY(basket);
+        CGridCtrl *grid = basket->imageGrid();
+        QCOMPARE(grid->rowCount(), 12);
+        QCOMPARE(grid->cellText(0, CFV::SequenceColumn), QStringLiteral("14"));
+
+        const auto press = [&frame](Qt::Key key) {
+            QApplication::setActiveWindow(&frame);
+            QVERIFY(QTest::qWaitForWindowActive(&frame));
+            frame.refreshCommandStates();
+            QTest::keyClick(frame.mdiArea()->currentSubWindow()->widget(), key, Qt::ControlModifier);
+        };
+        press(Qt::Key_PageDown);
+        QTRY_COMPARE(grid->rowCount(), 3);
+        QCOMPARE(grid->cellText(0, CFV::SequenceColumn), QStringLiteral("2"));
+        press(Qt::Key_PageUp);
+        QTRY_COMPARE(grid->rowCount(), 12);
+        press(Qt::Key_PageDown);
+        QTRY_COMPARE(grid->rowCount(), 3);
+        QTRY_VERIFY(basket->thumbnailer()->pending() == 0);
+        QCoreApplication::sendPostedEvents();
+
+        // page1, the middle row of the oldest page.
+        QCOMPARE(grid->cellText(1, CFV::SequenceColumn), QStringLiteral("1"));
+        grid->clearSelection();
+        grid->selectRange(1, 0, 1, 2);
+        press(Qt::Key_E);
+        CCardDlg *cardDlg = frame.cardDialog();
+        QTRY_VERIFY(cardDlg->isVisible());
+        QCOMPARE(cardDlg->filesGrid()->rowCount(), 1);
+        QCOMPARE(cardDlg->filesGrid()->rowAt(0).name, QStringLiteral("page1.jpg"));
+
+        QApplication::setActiveWindow(cardDlg);
+        QTest::mouseClick(child<QPushButton>(cardDlg, "addClassButton"), Qt::LeftButton);
+        QTRY_VERIFY(picker.isVisible());
+        doubleClickCell(picker.grid(), rowWithText(picker.grid(), 0, ClassCode), 0);
+        picker.hide();
+        auto *name = child<QLineEdit>(cardDlg, "edit1001");
+        typeText(name, QStringLiteral("صفحة من الماسح"));
+        QApplication::setActiveWindow(cardDlg);
+        QVERIFY(QTest::qWaitForWindowActive(cardDlg));
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
+        QTRY_COMPARE(cardDlg->state(), CCardDlg::State::Viewing);
+        QTRY_VERIFY_WITH_TIMEOUT(storedCopyExists(QStringLiteral("page1.jpg")), 20000);
+    }
+
 private:
     static inline const QString Password = QStringLiteral("pw");
     static inline const QString ClassCode = QStringLiteral("102");

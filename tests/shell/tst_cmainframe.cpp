@@ -3,11 +3,13 @@
 #include "ReportRequest.h"
 #include "CMainFrame.h"
 #include "CWorkspaceBar.h"
+#include "ReceivedFilesWatch.h"
 #include "CommandIds.h"
 #include "CFReport.h"
 #include "CardFilesGrid.h"
 #include "ImageCommands.h"
 #include "ViewerCommands.h"
+#include "UnsavedPictures.h"
 #include "ScannerCommands.h"
 #include "../scanner/SaneTestBackend.h"
 #include "Database.h"
@@ -40,6 +42,10 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShortcut>
+#include <QScopeGuard>
+#include <QWindow>
+#include <optional>
 #include <QSignalSpy>
 #include <functional>
 #include <memory>
@@ -549,6 +555,8 @@ private Q_SLOTS:
         QCOMPARE(titles.size(), 10);
         QCOMPARE(titles.first(), QStringLiteral("صورة ممسوحة 1"));
         QCOMPARE(titles.last(), QStringLiteral("صورة ممسوحة 10"));
+        // The pages were never saved: their tabs ask before they close.
+        frame.imageViewer()->askUnsaved = [](const QString &, bool) { return UnsavedPictures::Choice::Discard; };
         frame.mdiArea()->closeAllSubWindows();
     }
 
@@ -572,6 +580,226 @@ private Q_SLOTS:
         QTRY_VERIFY(!frame.isVisible());
         QCOMPARE(closing.count(), 1);
         QVERIFY(!session->profile.readFrameLayout().isEmpty());
+    }
+
+    // Leaving with pictures that hold unsaved work asks once about all of them; cancelling
+    // keeps the program running with the pictures as they were, and nothing is stored.
+    void exitAsksAboutUnsavedPictures()
+    {
+        auto session = startedAs(QStringLiteral("MASTER"), QStringLiteral("unsaved"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        QImage page(30, 20, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        frame.imageViewer()->newDocument(page, QStringLiteral("Acquired Image 1"));
+        QStringList asked;
+        UnsavedPictures::Choice answer = UnsavedPictures::Choice::Cancel;
+        frame.imageViewer()->askUnsaved = [&](const QString &question, bool several) {
+            asked << question;
+            return several ? answer : UnsavedPictures::Choice::Cancel;
+        };
+        QSignalSpy closing(&frame, &CMainFrame::closing);
+        frame.commandAction(CommandId::Exit)->trigger();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().contains(QStringLiteral("Acquired Image 1")));
+        QVERIFY(frame.isVisible());
+        QCOMPARE(closing.count(), 0);
+        QCOMPARE(frame.mdiArea()->subWindowList().size(), 1);
+
+        answer = UnsavedPictures::Choice::Discard;
+        frame.commandAction(CommandId::Exit)->trigger();
+        QCOMPARE(asked.size(), 2);
+        QTRY_VERIFY(!frame.isVisible());
+        QCOMPARE(closing.count(), 1);
+    }
+
+    // Files waiting in the user's received-files folder at start are announced once the main
+    // window is on the screen, over it (owned by it), not behind it while it is being built.
+    void startUpAnnouncementOpensOverTheShownFrame()
+    {
+        const QString folder = ReceivedFilesWatch::folderOf(m_dataDir, QStringLiteral("CLERK"));
+        QVERIFY(QDir().mkpath(folder));
+        const auto removeFolder = qScopeGuard([folder] { QDir(folder).removeRecursively(); });
+        for (const char *name : {"a.pdf", "b.jpg"}) {
+            QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        // What the main window looked like when the box came on the screen.
+        struct Seen
+        {
+            QString text;
+            bool frameOnScreen = false;
+            bool overTheFrame = false;
+        };
+        std::optional<Seen> seen;
+        struct Watch final : QObject
+        {
+            std::function<void(QMessageBox *)> onShow;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Show && watched->objectName() == QStringLiteral("announcement"))
+                    if (auto *box = qobject_cast<QMessageBox *>(watched))
+                        onShow(box);
+                return false;
+            }
+        } watch;
+        watch.onShow = [&seen](QMessageBox *box) {
+            if (seen)
+                return;
+            QWidget *frame = nullptr;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QStringLiteral("mainFrame128") && widget->isVisible())
+                    frame = widget;
+            seen = Seen{box->text(), frame && frame->windowHandle() && frame->windowHandle()->isExposed(),
+                        frame && box->parentWidget() && box->parentWidget()->window() == frame};
+        };
+        qApp->installEventFilter(&watch);
+        auto session = startedAs(QStringLiteral("clerk"), QStringLiteral("announce"));
+        QVERIFY(session);
+        QTRY_VERIFY(seen.has_value());
+        qApp->removeEventFilter(&watch);
+        QCOMPARE(seen->text, ReceivedFilesWatch::firstLookMessage(2));
+        QVERIFY(seen->frameOnScreen);
+        QVERIFY(seen->overTheFrame);
+        QMessageBox *box = session->frame.workspaceBar()->announcementBox();
+        QVERIFY(box && box->isVisible());
+        QTRY_COMPARE(box->windowHandle()->transientParent(), session->frame.windowHandle());
+        box->close();
+    }
+
+    // Every command of the archive toolbar stands in the «أرشيف» menu too, and the daily path
+    // has its keys there.
+    void archiveMenuHoldsTheToolbarAndTheDailyKeys_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("new card") << CommandId::NewCard << QKeySequence(Qt::CTRL | Qt::Key_N);
+        QTest::newRow("save card") << CommandId::SaveCard << QKeySequence(Qt::CTRL | Qt::Key_Return);
+        QTest::newRow("search") << CommandId::Search << QKeySequence(Qt::CTRL | Qt::Key_F);
+        QTest::newRow("archive from a basket") << CommandId::ArchiveSelected << QKeySequence(Qt::CTRL | Qt::Key_E);
+        QTest::newRow("next basket page") << CommandId::NextBasketPage << QKeySequence(Qt::CTRL | Qt::Key_PageDown);
+        QTest::newRow("previous basket page") << CommandId::PreviousBasketPage << QKeySequence(Qt::CTRL | Qt::Key_PageUp);
+        QTest::newRow("received files") << CommandId::ReceivedFiles << QKeySequence(Qt::CTRL | Qt::Key_R);
+    }
+
+    void archiveMenuHoldsTheToolbarAndTheDailyKeys()
+    {
+        QFETCH(int, id);
+        QFETCH(QKeySequence, key);
+        auto session = loggedIn(QStringLiteral("MASTER"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        auto *archive = frame.menuBar()->findChild<QMenu *>(QStringLiteral("menuArchive"));
+        QVERIFY(archive);
+        QVERIFY(!archive->title().isEmpty());
+        const QList<QAction *> items = archive->actions();
+        for (QAction *button : frame.findChild<QToolBar *>(QStringLiteral("toolbar178"))->actions())
+            QVERIFY2(button->isSeparator() || items.contains(button), qPrintable(button->text()));
+        QAction *action = frame.commandAction(id);
+        QVERIFY(action);
+        QVERIFY(items.contains(action));
+        QCOMPARE(action->shortcut(), key);
+    }
+
+    // No key does two things in one window: the frame's commands among themselves, and the
+    // card's window, where Ctrl+S stores the card.
+    void keysDoNotClash()
+    {
+        auto session = loggedIn(QStringLiteral("MASTER"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        const auto clashes = [](const QList<QAction *> &actions, const QList<QShortcut *> &shortcuts) {
+            QMultiHash<QKeySequence, QString> owners;
+            for (QAction *action : actions)
+                for (const QKeySequence &key : action->shortcuts())
+                    if (!owners.contains(key, action->text()))
+                        owners.insert(key, action->text());
+            for (QShortcut *shortcut : shortcuts)
+                owners.insert(shortcut->key(), shortcut->objectName());
+            QStringList found;
+            for (const QKeySequence &key : owners.uniqueKeys())
+                if (owners.count(key) > 1)
+                    found << key.toString() + QLatin1String(": ") + QStringList(owners.values(key)).join(QLatin1String(", "));
+            return found;
+        };
+        QList<QAction *> frameActions = frame.findChildren<QAction *>();
+        frameActions.removeIf([&frame](QAction *action) { return !action->associatedObjects().contains(&frame)
+                                                                 && action->parent() != &frame; });
+        QStringList found = clashes(frameActions, {});
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1String(" | "))));
+        CCardDlg *card = frame.cardDialog();
+        QList<QAction *> cardActions = card->actions();
+        for (QWidget *child : card->findChildren<QWidget *>())
+            cardActions += child->actions();
+        // Only the card's own window: a progress window it opens has its own Esc.
+        QList<QShortcut *> cardShortcuts = card->findChildren<QShortcut *>();
+        cardShortcuts.removeIf([card](QShortcut *shortcut) {
+            return !shortcut->parentWidget() || shortcut->parentWidget()->window() != card;
+        });
+        found = clashes(cardActions, cardShortcuts);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1String(" | "))));
+        QVERIFY(card->findChild<QShortcut *>(QStringLiteral("saveCardShortcut")));
+        QCOMPARE(card->findChild<QShortcut *>(QStringLiteral("saveCardShortcut"))->key(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    }
+
+    // The keys work from the keyboard: Ctrl+N gives a new card in front, Ctrl+F the search.
+    void dailyKeysOpenTheirWindows()
+    {
+        auto session = startedAs(QStringLiteral("MASTER"), QStringLiteral("keys"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        QApplication::setActiveWindow(&frame);
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QTest::keyClick(&frame, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY(frame.cardDialog()->isVisible());
+        QCOMPARE(frame.cardDialog()->state(), CCardDlg::State::Composing);
+        frame.cardDialog()->hide();
+        QApplication::setActiveWindow(&frame);
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QTest::keyClick(&frame, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(frame.findChild<QDialog *>(QStringLiteral("dialog184")));
+        QVERIFY(frame.findChild<QDialog *>(QStringLiteral("dialog184"))->isVisible());
+    }
+
+    // The Window menu lists the open windows, the active one checked; choosing one brings it up.
+    void windowMenuListsTheOpenWindows()
+    {
+        auto session = startedAs(QStringLiteral("MASTER"), QStringLiteral("windows"));
+        QVERIFY(session);
+        CMainFrame &frame = session->frame;
+        ReportRequest request = cardOneReport();
+        request.title = QStringLiteral("الوارد");
+        frame.openReport(request);
+        request.title = QStringLiteral("الصادر");
+        frame.openReport(request);
+        auto *window = frame.menuBar()->findChild<QMenu *>(QStringLiteral("menuWindow"));
+        QVERIFY(window);
+        for (int round = 0; round < 2; ++round) { // made afresh each time, never twice
+            emit window->aboutToShow();
+            QAction *first = window->findChild<QAction *>(QStringLiteral("windowItem1"));
+            QAction *second = window->findChild<QAction *>(QStringLiteral("windowItem2"));
+            QVERIFY(first && second);
+            QCOMPARE(window->findChildren<QAction *>(QStringLiteral("windowItem1")).size(), 1);
+            QCOMPARE(first->text(), QStringLiteral("&1 الوارد"));
+            QCOMPARE(second->text(), QStringLiteral("&2 الصادر"));
+            QVERIFY(second->isChecked() && !first->isChecked());
+            first->trigger();
+            QCOMPARE(frame.mdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("الوارد"));
+            frame.mdiArea()->setActiveSubWindow(frame.mdiArea()->subWindowList().last());
+        }
+        frame.mdiArea()->closeAllSubWindows();
+    }
+
+    // The status bar says who is logged in.
+    void statusBarNamesTheUser()
+    {
+        auto session = loggedIn(QStringLiteral("clerk"));
+        QVERIFY(session);
+        auto *pane = session->frame.statusBar()->findChild<QLabel *>(QStringLiteral("userPane"));
+        QVERIFY(pane);
+        QVERIFY2(pane->text().contains(QStringLiteral("CLERK")), qPrintable(pane->text()));
+        QVERIFY(pane->text().contains(QStringLiteral("المستخدم")));
     }
 
     // What the frame itself shows is Arabic: menus, the workspace bar's title, toolbar

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <sys/stat.h>
+
 // Palette files as other programs write them: a RIFF "PAL " form with one data chunk.
 class TestPaletteFile : public QObject
 {
@@ -80,6 +82,32 @@ private Q_SLOTS:
         QCOMPARE(read.error, error);
         QCOMPARE(read.warning, warning);
         QCOMPARE(read.colours.size(), colours);
+    }
+
+    // A palette file comes from outside: a named pipe in its place is refused, not waited on,
+    // and a file far larger than any palette is refused before it is read.
+    void onlySmallRegularFilesAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("named pipe") << QStringLiteral("pipe") << QStringLiteral("ليس ملفا عاديا، فلم يفتح");
+        QTest::newRow("palette followed by a megabyte") << QStringLiteral("huge")
+                                                        << QStringLiteral("ملف الألوان أكبر من أن يكون لوحة ألوان!");
+    }
+    void onlySmallRegularFilesAreRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        const QString path = m_dir.filePath(kind + QStringLiteral(".pal"));
+        if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            writeBytes(kind + QStringLiteral(".pal"), palette(2, 2, 4 + 8));
+            QVERIFY(QFile::resize(path, 1024 * 1024));
+        }
+        const PaletteFile::Read read = PaletteFile::read(path);
+        QVERIFY2(read.error.contains(error), qPrintable(read.error));
+        QVERIFY(read.colours.isEmpty());
     }
 
     // A palette replaces its file durably: flushed under a temporary name, renamed, the folder

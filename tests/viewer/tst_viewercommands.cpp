@@ -25,7 +25,9 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
+#include <QTabBar>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +36,8 @@
 #include <list>
 
 using namespace ImageCommandId;
+
+Q_DECLARE_METATYPE(UnsavedPictures::Choice)
 
 // The image viewer inside a frame: windows it opens, the commands' enabling rules, saving,
 // the hand-over to the card, the clipboard and the mouse tools.
@@ -50,6 +54,14 @@ class TestViewerCommands : public QObject
     QStringList m_informed;
     QStringList m_asked;
     QList<bool> m_answers; // next answers to questions; true when empty
+    // Questions about unsaved pictures (several: the one for all of them) and their next answers.
+    struct UnsavedQuestion
+    {
+        QString text;
+        bool several = false;
+    };
+    QList<UnsavedQuestion> m_unsavedAsked;
+    QList<UnsavedPictures::Choice> m_unsavedAnswers; // Cancel when empty
     QString m_savePath;    // what the save picker returns
     struct HandedOver
     {
@@ -79,6 +91,30 @@ class TestViewerCommands : public QObject
         for (QMdiSubWindow *window : m_mdi->subWindowList())
             result << window->windowTitle();
         return result;
+    }
+
+    // The text of the tab of window (what the user reads there).
+    QString tabText(const QMdiSubWindow *window) const
+    {
+        const auto *tabs = m_mdi->findChild<QTabBar *>();
+        const int index = int(m_mdi->subWindowList(QMdiArea::CreationOrder).indexOf(window));
+        return tabs && index >= 0 ? tabs->tabText(index) : QStringLiteral("(no tab)");
+    }
+
+    static QByteArray fileBytes(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static QMdiSubWindow *windowOf(CDemoView *view) { return qobject_cast<QMdiSubWindow *>(view->parentWidget()); }
+
+    // A picture in a file, opened in the viewer: nothing unsaved yet.
+    CDemoView *openedPicture(const QString &name)
+    {
+        const QString file = path(name);
+        ImageFixture::make(8, 6, [](int x, int) { return ImageFixture::Rgb{x * 30, 20, 200}; }).write(file.toStdString());
+        return m_viewer->openImageDocument(file);
     }
 
     CDemoView *picture(int w = 6, int h = 4)
@@ -141,6 +177,12 @@ private Q_SLOTS:
             return m_answers.isEmpty() ? true : m_answers.takeFirst();
         };
         m_viewer->inform = [this](const QString &message) { m_informed << message; };
+        m_unsavedAsked.clear();
+        m_unsavedAnswers.clear();
+        m_viewer->askUnsaved = [this](const QString &question, bool several) {
+            m_unsavedAsked.append({question, several});
+            return m_unsavedAnswers.isEmpty() ? UnsavedPictures::Choice::Cancel : m_unsavedAnswers.takeFirst();
+        };
         m_viewer->pickSavePath = [this](const QString &, const QString &, QString *, const QString &) { return m_savePath; };
         m_viewer->registerCommands();
         m_frame->show();
@@ -375,6 +417,136 @@ private Q_SLOTS:
             QVERIFY(qobject_cast<CDemoView *>(window->widget())->document()->hasImage());
     }
 
+    // A picture changed since it was opened is marked in its tab and its close box asks
+    // first: Cancel keeps it, Discard closes it as it is, Save writes it over its file and
+    // closes. A picture as it was opened closes without a question.
+    void changedPictureAsksBeforeItsTabCloses_data()
+    {
+        QTest::addColumn<UnsavedPictures::Choice>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("cancel") << UnsavedPictures::Choice::Cancel << false << false;
+        QTest::newRow("close without saving") << UnsavedPictures::Choice::Discard << true << false;
+        QTest::newRow("save") << UnsavedPictures::Choice::Save << true << true;
+    }
+
+    void changedPictureAsksBeforeItsTabCloses()
+    {
+        QFETCH(UnsavedPictures::Choice, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, written);
+        CDemoView *untouched = openedPicture(QStringLiteral("untouched.png"));
+        QVERIFY(untouched && !untouched->document()->isModified());
+        QCOMPARE(tabText(windowOf(untouched)), QStringLiteral("untouched.png"));
+        QVERIFY(windowOf(untouched)->close());
+        QVERIFY(m_unsavedAsked.isEmpty());
+
+        CDemoView *view = openedPicture(QStringLiteral("page.png"));
+        QPointer<QMdiSubWindow> window = windowOf(view);
+        const QByteArray before = fileBytes(path(QStringLiteral("page.png")));
+        QVERIFY(m_commands.invoke(32777)); // negative
+        view->document()->waitForOperation();
+        QVERIFY(view->document()->isModified());
+        QVERIFY2(tabText(window).contains(QLatin1Char('*')), qPrintable(tabText(window)));
+        QVERIFY(tabText(window).contains(QStringLiteral("page.png")));
+        QCOMPARE(window->windowTitle(), QStringLiteral("page.png")); // the picture's own title stays
+
+        m_unsavedAnswers = {answer};
+        window->close();
+        QCOMPARE(m_unsavedAsked.size(), 1);
+        QVERIFY(!m_unsavedAsked.first().several);
+        QVERIFY2(m_unsavedAsked.first().text.contains(QStringLiteral("page.png")), qPrintable(m_unsavedAsked.first().text));
+        QTRY_COMPARE(window.isNull(), closed);
+        QCOMPARE(fileBytes(path(QStringLiteral("page.png"))) != before, written);
+        if (!closed) {
+            QVERIFY(view->document()->isModified());
+            QVERIFY(tabText(window).contains(QLatin1Char('*')));
+        }
+    }
+
+    // A scanned page is in no file: its tab is marked from the start, and Save asks for a name
+    // first; giving none keeps the page open.
+    void scannedPageIsSavedUnderANameBeforeItCloses()
+    {
+        QImage page(40, 30, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        CDemoView *view = m_viewer->newDocument(page, QStringLiteral("Acquired Image 1"));
+        QPointer<QMdiSubWindow> window = windowOf(view);
+        QVERIFY(view->document()->isModified());
+        QVERIFY(tabText(window).contains(QLatin1Char('*')));
+
+        m_savePath.clear(); // the name picker is cancelled
+        m_unsavedAnswers = {UnsavedPictures::Choice::Save};
+        window->close();
+        QVERIFY(!window.isNull());
+        QVERIFY(view->document()->isModified());
+
+        m_savePath = path(QStringLiteral("scan1.png"));
+        m_unsavedAnswers = {UnsavedPictures::Choice::Save};
+        window->close();
+        QTRY_VERIFY(window.isNull());
+        QVERIFY(QFileInfo(m_savePath).size() > 0);
+    }
+
+    // «إغلاق الكل» asks once about every picture with unsaved work, naming them; Cancel keeps
+    // every window, Save saves each and closes all, Discard closes all as they are.
+    void closeAllAsksOnceForAllPictures_data()
+    {
+        QTest::addColumn<UnsavedPictures::Choice>("answer");
+        QTest::addColumn<int>("left");
+        QTest::newRow("cancel") << UnsavedPictures::Choice::Cancel << 3;
+        QTest::newRow("save all") << UnsavedPictures::Choice::Save << 0;
+        QTest::newRow("close without saving") << UnsavedPictures::Choice::Discard << 0;
+    }
+
+    void closeAllAsksOnceForAllPictures()
+    {
+        QFETCH(UnsavedPictures::Choice, answer);
+        QFETCH(int, left);
+        openedPicture(QStringLiteral("as-opened.png"));
+        CDemoView *changed = openedPicture(QStringLiteral("changed.png"));
+        QVERIFY(m_commands.invoke(32777));
+        changed->document()->waitForOperation();
+        QImage page(20, 20, QImage::Format_RGB32);
+        page.fill(Qt::gray);
+        m_viewer->newDocument(page, QStringLiteral("Acquired Image 7"));
+        m_savePath = path(QStringLiteral("acquired7-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+
+        m_unsavedAnswers = {answer};
+        QVERIFY(m_commands.invoke(CloseAll));
+        QCOMPARE(m_unsavedAsked.size(), 1);
+        QVERIFY(m_unsavedAsked.first().several);
+        const QString question = m_unsavedAsked.first().text;
+        QVERIFY2(question.contains(QStringLiteral("changed.png")) && question.contains(QStringLiteral("Acquired Image 7"))
+                     && !question.contains(QStringLiteral("as-opened.png")),
+                 qPrintable(question));
+        QTRY_COMPARE(int(m_mdi->subWindowList().size()), left);
+        QCOMPARE(QFileInfo::exists(m_savePath), answer == UnsavedPictures::Choice::Save);
+    }
+
+    // A white page smaller than the window stands in its middle on a dark surround, with an
+    // edge: not in the window's corner, white on white. Clicks still find their pixels.
+    void smallPictureStandsInTheMiddleWithAnEdge()
+    {
+        CDemoView *view = m_viewer->newDocument(
+            ImageFixture::make(40, 30, [](int, int) { return ImageFixture::Rgb{255, 255, 255}; }), QStringLiteral("page"));
+        QTRY_VERIFY(view->viewport()->width() > 200 && view->viewport()->height() > 200);
+        const QRect area = view->viewport()->rect();
+        const QRect drawn = view->drawnRect();
+        QCOMPARE(drawn.size(), QSize(40, 30));
+        QVERIFY2(qAbs(drawn.center().x() - area.center().x()) <= 1 && qAbs(drawn.center().y() - area.center().y()) <= 1,
+                 qPrintable(QStringLiteral("page at %1,%2 in %3 x %4").arg(drawn.x()).arg(drawn.y()).arg(area.width()).arg(area.height())));
+        QCOMPARE(view->toImage(drawn.topLeft() + QPoint(5, 7)), QPoint(5, 7));
+        QCOMPARE(view->toViewport(QPoint(0, 0)), drawn.topLeft());
+
+        const QImage shot = view->viewport()->grab().toImage();
+        const auto grey = [&shot](QPoint p) { return qGray(shot.pixel(p)); };
+        QVERIFY(grey(drawn.center()) > 240);                            // the page
+        QVERIFY(grey(QPoint(2, 2)) < 120);                              // the surround
+        QVERIFY(grey(QPoint(drawn.left() - 1, drawn.center().y())) < 60); // the page's edge
+        QVERIFY(grey(QPoint(drawn.center().x(), drawn.bottom() + 2)) < grey(QPoint(2, 2))); // its shadow
+    }
+
     void saveAsUnknownExtensionWritesNothing()
     {
         CDemoView *view = picture();
@@ -475,6 +647,30 @@ private Q_SLOTS:
             QVERIFY(m_commands.invoke(Save));
             QCOMPARE(questions.size(), 1);
         }
+    }
+
+    // A scanned page handed to the card is in the card's file: its tab loses the mark and
+    // closes without a question; a hand-over the card refused keeps both.
+    void pageHandedToTheCardClosesWithoutAQuestion_data()
+    {
+        QTest::addColumn<bool>("cardTakesIt");
+        QTest::newRow("taken") << true;
+        QTest::newRow("refused") << false;
+    }
+
+    void pageHandedToTheCardClosesWithoutAQuestion()
+    {
+        QFETCH(bool, cardTakesIt);
+        QImage page(30, 20, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        CDemoView *view = m_viewer->newDocument(page, QStringLiteral("صورة ممسوحة 3"));
+        QVERIFY(view->document()->isModified());
+        if (!cardTakesIt)
+            m_cardRefusal = QStringLiteral("البطاقة رقم 4 معروضة فقط، فلم يضف اليها شيء.");
+        m_savePath = path(QStringLiteral("handed-%1").arg(cardTakesIt));
+        QVERIFY(m_commands.invoke(HandOver));
+        QCOMPARE(view->document()->isModified(), !cardTakesIt);
+        QCOMPARE(tabText(windowOf(view)).contains(QLatin1Char('*')), !cardTakesIt);
     }
 
     void handOverSavesAJpegForTheCard()

@@ -30,6 +30,20 @@ constexpr qsizetype BufferSize = 64 << 10;
 // Threads of transfer(); see there.
 constexpr size_t TransferThreads = 32;
 
+// The most one kernel copy call is given: a stop is seen, and the work counted, between calls.
+constexpr size_t KernelChunk = size_t(8) << 20;
+
+bool stopped(const ItemCopier::Control *control)
+{
+    return control && control->stop.load(std::memory_order_relaxed);
+}
+
+void count(ItemCopier::Control *control, qint64 bytes)
+{
+    if (control)
+        control->done.fetch_add(bytes, std::memory_order_relaxed);
+}
+
 QString systemError(int error = errno)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -118,6 +132,8 @@ bool exists(const QString &path)
 
 } // namespace
 
+const QString ItemCopier::StoppedReason = QStringLiteral("أوقف النسخ قبل أن يتم هذا العنصر");
+
 ItemCopier::ItemCopier()
     : m_buffer(BufferSize, Qt::Uninitialized), m_check(BufferSize, Qt::Uninitialized)
 {
@@ -153,6 +169,10 @@ ItemCopier::Item ItemCopier::prepare(const QString &source, const QString &targe
     Item item;
     item.source = source;
     item.target = target;
+    if (stopRequested()) {
+        item.error = StoppedReason;
+        return item;
+    }
     const QFileInfo src(source);
     if (source.isEmpty() || !src.exists()) {
         item.error = QStringLiteral("المصدر غير موجود: %1").arg(native(source));
@@ -229,6 +249,8 @@ void ItemCopier::transfer(QList<Item> &items)
         const auto work = [&](QByteArray &buffer, QByteArray &check) {
             for (size_t t = next++; t < tasks.size(); t = next++) {
                 Task &task = tasks[t];
+                if (task.error.isEmpty() && stopped(m_control))
+                    task.error = StoppedReason;
                 if (task.error.isEmpty())
                     task.error = step(items.at(task.item).copied.at(task.copied), buffer, check, &task.file);
             }
@@ -246,10 +268,10 @@ void ItemCopier::transfer(QList<Item> &items)
             worker.join();
     };
     inParallel([this](const Item::Copied &copied, QByteArray &buffer, QByteArray &, StoredFile *) {
-        return copyFile(copied.source, copied.copy, buffer);
+        return copyFile(copied.source, copied.copy, buffer, m_control);
     });
-    inParallel([](const Item::Copied &copied, QByteArray &buffer, QByteArray &check, StoredFile *file) {
-        return checkFile(copied.source, copied.copy, copied.path, buffer, check, file);
+    inParallel([this](const Item::Copied &copied, QByteArray &buffer, QByteArray &check, StoredFile *file) {
+        return checkFile(copied.source, copied.copy, copied.path, buffer, check, file, m_control);
     });
 
     for (const Task &task : tasks) {
@@ -368,13 +390,16 @@ QString ItemCopier::copyLink(const QString &source, const QString &target)
     return QString();
 }
 
-QString ItemCopier::copyFile(const QString &source, const QString &target, QByteArray &buffer)
+QString ItemCopier::copyFile(const QString &source, const QString &target, QByteArray &buffer, Control *control)
 {
     // Only a regular file is opened: a source exchanged for a pipe since it was listed would
     // otherwise hold the copy forever.
     int openError = 0;
     unsigned kind = 0;
     Descriptor in(ContainedFile::openRegularDescriptor(QFile::encodeName(source), true, &openError, &kind));
+    // A stop that came while the open waited (a lease, a share) may have broken it off.
+    if (stopped(control))
+        return StoppedReason;
     if (!in.isValid() && openError == 0)
         return QStringLiteral("المصدر ليس ملفا عاديا: %1").arg(native(source));
     if (!in.isValid())
@@ -387,9 +412,11 @@ QString ItemCopier::copyFile(const QString &source, const QString &target, QByte
     if (!out.isValid())
         return QStringLiteral("تعذر إنشاء الملف %1: %2").arg(native(target), systemError());
 
-    switch (copyBytes(in.get(), out.get(), st.st_size, buffer)) {
+    switch (copyBytes(in.get(), out.get(), st.st_size, buffer, control)) {
     case Transfer::Done:
         break;
+    case Transfer::Stopped:
+        return StoppedReason;
     case Transfer::SourceShorter:
         return QStringLiteral("تغير الملف المصدر %1 أثناء النسخ").arg(native(source));
     case Transfer::ReadFailed:
@@ -407,7 +434,7 @@ QString ItemCopier::copyFile(const QString &source, const QString &target, QByte
 }
 
 QString ItemCopier::checkFile(const QString &source, const QString &copy, const QString &path, QByteArray &buffer,
-                              QByteArray &check, StoredFile *file)
+                              QByteArray &check, StoredFile *file, Control *control)
 {
     const QString changed = QStringLiteral("تغير الملف المصدر %1 أثناء النسخ").arg(native(source));
     int openError = 0;
@@ -439,6 +466,8 @@ QString ItemCopier::checkFile(const QString &source, const QString &copy, const 
     Sha256 hash;
     off_t offset = 0;
     while (offset < st.st_size) {
+        if (stopped(control))
+            return StoppedReason;
         const size_t wanted = size_t(std::min<off_t>(st.st_size - offset, off_t(buffer.size())));
         const ssize_t a = preadFull(in.get(), buffer.data(), wanted, offset);
         if (a < 0)
@@ -452,6 +481,7 @@ QString ItemCopier::checkFile(const QString &source, const QString &copy, const 
             return QStringLiteral("النسخة %1 لا تطابق مصدرها").arg(native(copy));
         hash.add(buffer.constData(), qsizetype(wanted));
         offset += off_t(wanted);
+        count(control, qint64(wanted));
     }
     // A source that grew after it was copied would otherwise pass as a copy cut short.
     char extra;
@@ -466,7 +496,7 @@ QString ItemCopier::checkFile(const QString &source, const QString &copy, const 
     return QString();
 }
 
-ItemCopier::Transfer ItemCopier::copyBytes(int in, int out, off_t size, QByteArray &buffer)
+ItemCopier::Transfer ItemCopier::copyBytes(int in, int out, off_t size, QByteArray &buffer, Control *control)
 {
     // Explicit offsets leave both file positions alone, so the buffer copy can take over at
     // any point where the kernel copy stops.
@@ -474,11 +504,15 @@ ItemCopier::Transfer ItemCopier::copyBytes(int in, int out, off_t size, QByteArr
     off_t outOffset = 0;
     bool inKernel = true;
     while (inOffset < size) {
+        if (stopped(control))
+            return Transfer::Stopped;
         const size_t wanted = size_t(size - inOffset);
         if (inKernel) {
-            const ssize_t n = ::copy_file_range(in, &inOffset, out, &outOffset, wanted, 0);
-            if (n > 0)
+            const ssize_t n = ::copy_file_range(in, &inOffset, out, &outOffset, std::min(wanted, KernelChunk), 0);
+            if (n > 0) {
+                count(control, n);
                 continue;
+            }
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && !copyRangeUnsupported(errno))
@@ -497,6 +531,7 @@ ItemCopier::Transfer ItemCopier::copyBytes(int in, int out, off_t size, QByteArr
             return Transfer::WriteFailed;
         inOffset += n;
         outOffset += n;
+        count(control, n);
     }
     return Transfer::Done;
 }

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <utility>
 
 // Copies one file or folder tree to a target path the way the copy program stores archived
@@ -70,7 +71,23 @@ public:
         QStringList folders; // made for the copy, in the order they were made
     };
 
+    // What a run shares with the threads that copy: the stop that the user asked for (set by a
+    // signal handler, so a lock-free flag), and the work done so far in bytes copied plus bytes
+    // read back for the check.
+    struct Control
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<qint64> done{0};
+    };
+    // The reason of an item that a stop left uncopied.
+    static const QString StoppedReason;
+
     ItemCopier();
+
+    // Once set, every copy and check counts its bytes in control and stops within a block when
+    // asked: the item it was on is discarded (nothing left under a temporary name), items that
+    // were checked whole before are still committed.
+    void setControl(Control *control) { m_control = control; }
 
     Item prepare(const QString &source, const QString &target);
     void transfer(QList<Item> &items);
@@ -85,17 +102,19 @@ public:
 
 private:
     // CopyFailed: the kernel copy failed, and its error does not say which side.
-    enum class Transfer { Done, SourceShorter, ReadFailed, WriteFailed, CopyFailed };
+    enum class Transfer { Done, SourceShorter, ReadFailed, WriteFailed, CopyFailed, Stopped };
 
     QString copyTree(Item &item, const QString &source, const QString &target, const QString &path);
-    static QString copyFile(const QString &source, const QString &target, QByteArray &buffer);
-    static Transfer copyBytes(int in, int out, off_t size, QByteArray &buffer);
+    static QString copyFile(const QString &source, const QString &target, QByteArray &buffer, Control *control);
+    static Transfer copyBytes(int in, int out, off_t size, QByteArray &buffer, Control *control);
     QString copyLink(const QString &source, const QString &target);
     static QString checkFile(const QString &source, const QString &copy, const QString &path, QByteArray &buffer,
-                             QByteArray &check, StoredFile *file);
+                             QByteArray &check, StoredFile *file, Control *control);
+    bool stopRequested() const { return m_control && m_control->stop.load(); }
     bool sameContent(const QString &source, const QString &target, const QString &path, QList<StoredFile> *files);
     void discard(Item &item, const QString &error);
 
+    Control *m_control = nullptr;
     QByteArray m_buffer;
     QByteArray m_check;
     RunTemporaries m_temporaries;

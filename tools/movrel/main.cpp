@@ -21,11 +21,17 @@
 //     Temporaries that a killed run left in a folder are removed by the next run that copies
 //     into it. The digests of the stored files go to Arch.db, and a full volume that archiving
 //     has moved past is sealed (StoredDigests); copies made out are checked against the digests.
+//  While it copies, it rewrites COM/<program>.<pid>.progress (CopyProgressFile) every few tenths
+//  of a second with the items settled and the bytes done, and removes it at its end. SIGTERM
+//  (the user's «إيقاف») stops the run where what it leaves is whole: the item being copied is
+//  discarded, the items checked before it are stored, and every item not stored is reported
+//  with the reason ItemCopier::StoppedReason.
 //  4. Failures are written to COM/<program>.<pid>.result (UTF-8, one line per failed item:
 //     target path, a tab, the reason; an empty target when the list itself could not be
 //     read) and the exit status is 1 (2 when the list could not be read); 0 when every copy
 //     was made and checked.
 
+#include "CopyProgressFile.h"
 #include "FileCopyRecord.h"
 #include "ItemCopier.h"
 #include "SavedPageCopy.h"
@@ -34,10 +40,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -73,10 +87,97 @@ bool isPlainKey(const QString &key)
     return !key.contains(QLatin1Char('/')) && key != QLatin1String(".") && key != QLatin1String("..");
 }
 
+ItemCopier::Control control;
+static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set from a signal handler");
+
+void askToStop(int)
+{
+    control.stop.store(true);
+}
+
+// The bytes a source holds: a file's size, or the sizes of the files in a folder.
+qint64 bytesOf(const QString &source)
+{
+    const QFileInfo info(source);
+    if (!info.isDir())
+        return info.isFile() ? info.size() : 0;
+    qint64 bytes = 0;
+    QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return bytes;
+}
+
+// Rewrites the progress file on a thread of its own while the copy threads work, and removes
+// it at the end.
+class ProgressWriter final
+{
+public:
+    ProgressWriter(const QString &path, int itemCount, qint64 total)
+        : m_path(QFile::encodeName(path)), m_itemCount(itemCount), m_total(total)
+    {
+        m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+        write();
+        m_thread = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            while (!m_ended) {
+                m_wake.wait_for(lock, std::chrono::milliseconds(200));
+                write();
+            }
+        });
+    }
+    ~ProgressWriter()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ended = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            ::unlink(m_path.constData());
+        }
+    }
+    ProgressWriter(const ProgressWriter &) = delete;
+    ProgressWriter &operator=(const ProgressWriter &) = delete;
+
+    std::atomic<int> settled{0};
+
+private:
+    void write()
+    {
+        if (m_fd < 0)
+            return;
+        const QByteArray line = CopyProgressFile{settled.load(), m_itemCount, control.done.load(), m_total}.toLine();
+        // One write at the start, always of the same length: a reader finds the old line or the new.
+        if (::pwrite(m_fd, line.constData(), size_t(line.size()), 0) < 0)
+            return;
+    }
+
+    QByteArray m_path;
+    int m_fd = -1;
+    int m_itemCount = 0;
+    qint64 m_total = 0;
+    bool m_ended = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // First of all: a stop asked while the list is read still ends the run the orderly way.
+    // Calls under way go on (SA_RESTART): the copy sees the stop between its blocks.
+    struct sigaction stop = {};
+    stop.sa_handler = askToStop;
+    stop.sa_flags = SA_RESTART;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGTERM, &stop, nullptr);
     QCoreApplication app(argc, argv);
     const List list = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() == FileCopyRecord::programName(List::CopyOut)
         ? List::CopyOut
@@ -98,7 +199,14 @@ int main(int argc, char *argv[])
     if (!records)
         return report(list, {{QString(), error}}, 2);
 
+    qint64 total = 0;
+    for (const FileCopyRecord &record : *records)
+        total += bytesOf(record.source);
+    ProgressWriter progress(com.filePath(FileCopyRecord::progressFileName(list, QCoreApplication::applicationPid())),
+                            int(records->size()), 2 * total);
+
     ItemCopier copier;
+    copier.setControl(&control);
     StoredDigests digests(com);
     QList<Failure> failures;
     // Items are copied a batch at a time and flushed together: one journal commit of the file
@@ -126,6 +234,7 @@ int main(int argc, char *argv[])
         }
         if (const QString error = digests.flush(); !error.isEmpty())
             std::fprintf(stderr, "movrel: digests not recorded: %s\n", qPrintable(error));
+        progress.settled += int(batch.size());
         batch.clear();
         batchRecords.clear();
         batchBytes = 0;
@@ -133,6 +242,13 @@ int main(int argc, char *argv[])
     for (const FileCopyRecord &record : *records) {
         const QString target = record.targetPath(list);
         QString reason;
+        if (control.stop.load()) {
+            // The batch begun is settled (what was checked whole is stored); nothing new begins.
+            settle();
+            failures.append({target, ItemCopier::StoppedReason});
+            ++progress.settled;
+            continue;
+        }
         if (list == List::Archive && !isPlainKey(record.key)) {
             reason = QStringLiteral("مفتاح العنصر غير صالح: %1").arg(record.key);
         } else if (record.destination.isEmpty() || !QDir::isAbsolutePath(record.destination)) {
@@ -143,8 +259,10 @@ int main(int argc, char *argv[])
             // stored at once.
             QList<ItemCopier::StoredFile> files;
             reason = SavedPageCopy::copy(copier, record, companion, target, &files);
-            if (reason.isEmpty())
+            if (reason.isEmpty()) {
                 digests.add(record, files);
+                ++progress.settled;
+            }
         } else {
             // A folder is a batch of its own: its files are flushed together already, and the
             // items before it are stored before its copy begins.
@@ -157,8 +275,10 @@ int main(int argc, char *argv[])
             if (folder || batch.size() >= BatchItems || batchBytes >= BatchBytes)
                 settle();
         }
-        if (!reason.isEmpty())
+        if (!reason.isEmpty()) {
             failures.append({target, reason});
+            ++progress.settled;
+        }
     }
     settle();
     if (list == List::Archive)

@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -17,6 +21,13 @@ namespace {
 
 // Far above any text typed into a card; a larger file is not a text hand-off.
 constexpr qint64 MaxFileBytes = 64LL * 1024 * 1024;
+
+// The window's size when the screen has room for it, and what is left around it for the
+// window manager's frame.
+constexpr int Width = 640;
+constexpr int Height = 480;
+constexpr int FrameAllowance = 8;
+constexpr int TitleAllowance = 32;
 
 } // namespace
 
@@ -53,8 +64,24 @@ TextPadWindow::TextPadWindow(const QString &filePath, QWidget *parent)
 
     setWindowTitle(QFileInfo(m_filePath).fileName() + QStringLiteral("[*]"));
     connect(m_editor->document(), &QTextDocument::modificationChanged, this, &QWidget::setWindowModified);
-    resize(640, 480);
+    resize(Width, Height);
     load();
+}
+
+void TextPadWindow::showOnScreen()
+{
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect free = screen->availableGeometry();
+        // The window's frame (title bar and borders) is known only once it is shown; room is
+        // left for a usual one.
+        const QSize room = free.size() - QSize(2 * FrameAllowance, 2 * FrameAllowance + TitleAllowance);
+        const QSize size = QSize(Width, Height).boundedTo(room).expandedTo(minimumSizeHint());
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, free));
+    }
+    show();
 }
 
 void TextPadWindow::load()
@@ -75,6 +102,9 @@ void TextPadWindow::load()
         break;
     }
     m_editor->document()->setModified(false);
+    // Setting an empty text reports a change that clearing the flag does not take back
+    // (modificationChanged(true) with no (false) after it): the title follows the flag itself.
+    setWindowModified(false);
 }
 
 bool TextPadWindow::save()

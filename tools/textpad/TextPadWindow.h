@@ -24,6 +24,11 @@ public:
     // message was shown).
     bool save();
 
+    // Shows the window whole on the screen the user works on (where the pointer is), in its
+    // middle and no larger than its free area, instead of wherever the window manager would
+    // put a window that names no place.
+    void showOnScreen();
+
 protected:
     enum class CloseChoice { Save, Discard, Cancel };
 

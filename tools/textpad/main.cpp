@@ -24,6 +24,6 @@ int main(int argc, char *argv[])
         return 1;
     }
     TextPadWindow window(QDir::current().absoluteFilePath(path));
-    window.show();
+    window.showOnScreen();
     return app.exec();
 }
