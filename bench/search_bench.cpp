@@ -49,6 +49,7 @@
 #include "CDFSet.h"
 #include "ClassificationStore.h"
 #include "Database.h"
+#include "FoldedIndexCatchUp.h"
 #include "SchemaMigrations.h"
 #include "SearchTextIndex.h"
 #include "SqlDialect.h"
@@ -378,27 +379,34 @@ bool timeRefold(const QString &dataDir)
     return true;
 }
 
-// Empties both indexes of FILESERVER and marks every row as waiting, as the schema step that
-// makes them anew over the card's fields leaves an archive, and times the fill of the first
-// start after it.
+// Empties both indexes of FILESERVER and marks every row as waiting, as the schema steps that
+// make them anew over the card's fields and let any client write the tables leave an archive:
+// the index of the texts as stored waits for its fill, every row of the folded one for the
+// catch-up. Times the first start after it.
 bool timeCardFieldsFill(const QString &dataDir)
 {
     QSqlDatabase db = Database::connection(dataDir, DbFile::Arch);
     QSqlQuery query(db);
+    const QString waiting = FoldedIndexCatchUp::itemTable();
     for (const QString &statement :
          {QStringLiteral("INSERT INTO FILESERVER_fts (FILESERVER_fts) VALUES ('delete-all')"),
-          QStringLiteral("INSERT INTO FILESERVER_fold (FILESERVER_fold) VALUES ('delete-all')"),
           QStringLiteral("UPDATE marqelo_text_index_fill SET done = 0, last = (SELECT MAX(sn) FROM FILESERVER)"),
-          QStringLiteral("UPDATE marqelo_folded_index_fill SET done = 0, last = (SELECT MAX(sn) FROM FILESERVER)")}) {
+          // The folded index follows its waiting table: emptied through it, then every row
+          // marked without this connection's own folding of marked rows.
+          QStringLiteral("DELETE FROM ") + waiting,
+          QStringLiteral("DROP TRIGGER temp.marqelo_fold_now_") + waiting,
+          QStringLiteral("INSERT INTO %1 (sn) SELECT sn FROM FILESERVER").arg(waiting)}) {
         if (!query.exec(statement))
             return fail(query.lastError().text());
     }
+    if (!FoldedIndexCatchUp::attach(db))
+        return fail(QStringLiteral("the folding of marked rows could not be set up again"));
     QElapsedTimer timer;
     timer.start();
     QString error;
     if (!SchemaMigrations::completeTextIndex(db, 1000, &error))
         return fail(error);
-    print(QStringLiteral("card fields: both indexes of the item rows filled in batches of 1000: %1 s")
+    print(QStringLiteral("card fields: both indexes of the item rows filled (the folded one caught up) in batches of 1000: %1 s")
               .arg(double(timer.nsecsElapsed()) / 1e9, 0, 'f', 1));
     printSizes(dataDir);
     return true;

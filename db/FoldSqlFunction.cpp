@@ -1,5 +1,7 @@
 #include "FoldSqlFunction.h"
 
+#include "FoldedIndexCatchUp.h"
+
 #include <QSqlDriver>
 #include <QVariant>
 
@@ -187,5 +189,6 @@ bool FoldSqlFunction::install(const QSqlDatabase &db)
             == SQLITE_OK
         && sqlite3_create_function_v2(connection, pageHoldsName().toUtf8().constData(), 2, flags, nullptr,
                                       &pageHolds, nullptr, nullptr, nullptr)
-            == SQLITE_OK;
+            == SQLITE_OK
+        && FoldedIndexCatchUp::attach(db);
 }

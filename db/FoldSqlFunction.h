@@ -4,11 +4,11 @@
 #include <QString>
 
 // The SQL function marqelo_fold(text): ArabicFolding::fold() of its argument (NULL stays
-// NULL). The triggers of Arch.db that keep the folded search index in step call it, so every
-// connection that writes FILESERVER must have it: Database installs it on each connection it
-// opens, and a connection made another way (a test's second workstation) installs it itself.
-// A connection without it cannot write FILESERVER at all ("no such function"), which keeps the
-// index from ever going out of step with the rows.
+// NULL). The folded search indexes hold what it gives. Arch.db's own triggers never call it (any
+// SQLite client may write the tables); a connection that has it folds the rows it writes at once
+// through temporary triggers of its own (FoldedIndexCatchUp), and rows written without it wait
+// for the catch-up. Database installs it on each connection it opens, and a connection made
+// another way (a test's second workstation) installs it itself.
 //
 // The second function, marqelo_fold_contains(text, folded) is 1 when the folded text holds
 // folded, a text folded already, and 0 otherwise (also for NULL): the flexible search's test,
@@ -26,7 +26,8 @@ public:
     static QString squeezedName() { return QStringLiteral("marqelo_fold_squeezed"); }
     static QString pageHoldsName() { return QStringLiteral("marqelo_page_holds"); }
 
-    // Installs the functions on an open SQLite connection; false for another engine or a
-    // connection that is not open.
+    // Installs the functions on an open SQLite connection, with the temporary triggers that fold
+    // this connection's writes where the file has the waiting tables; false for another engine
+    // or a connection that is not open.
     static bool install(const QSqlDatabase &db);
 };

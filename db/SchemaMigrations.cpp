@@ -13,6 +13,7 @@
 #include "CFLOWSET.h"
 #include "CUserSet.h"
 #include "FoldSqlFunction.h"
+#include "FoldedIndexCatchUp.h"
 #include "ServerSchema.h"
 #include "SqlDialect.h"
 
@@ -499,7 +500,7 @@ SchemaMigrations::Step archVersion15()
     return statements;
 }
 
-const QString indexMergeTable = QStringLiteral("marqelo_index_merge");
+const QString indexMergeTable = SchemaMigrations::indexMergeTable();
 
 // Version 16: the trigram indexes that are to be merged into one b-tree (completeTextIndex
 // merges them in short transactions and takes them off the list). A fill leaves an index in
@@ -513,6 +514,119 @@ SchemaMigrations::Step archVersion16()
     };
     for (const QString &index : SchemaMigrations::mergedIndexTables())
         statements.append(QStringLiteral("INSERT INTO %1 (name) VALUES ('%2')").arg(quote(indexMergeTable), index));
+    return statements;
+}
+
+// Version 17: any SQLite client may write the tables. The triggers of the folded indexes called
+// the program's own function, so the sqlite3 shell, a restored dump or any other tool failed on
+// the first write of FILESERVER or OCRTEXT. Now a written row is only marked in a waiting table
+// (FoldedIndexCatchUp), which also keeps the folded values each indexed row was given, and the
+// contentless indexes follow that table through plain SQL. The program folds marked rows at once
+// (its connections' temporary triggers) or when it catches up (FoldedIndexCatchUp::run).
+// - FILESERVER: the index (over the seven fields of version 15) is emptied and every row marked,
+//   to be folded in batches afterwards; its old fill is over, as its table says, since the
+//   marks take its place.
+// - OCRTEXT: a few thousand pages at most, folded here at once as when its indexes were made.
+// The folded indexes are listed for the merge again: the catch-up fills them in many batches.
+SchemaMigrations::Step archVersion17()
+{
+    const QStringList columns{QStringLiteral("s2"), QStringLiteral("s3"), QStringLiteral("s4"), QStringLiteral("s5"),
+                              QStringLiteral("s6"), QStringLiteral("m3"), QStringLiteral("m1")};
+    const QString columnList = columns.join(QLatin1String(", "));
+    const auto ofRow = [&](const QString &row) {
+        QStringList list;
+        for (const QString &column : columns)
+            list.append(row + QLatin1Char('.') + column);
+        return list.join(QLatin1String(", "));
+    };
+    const QString changed = [&] {
+        QStringList tests{QStringLiteral("old.sn IS NOT new.sn")};
+        for (const QString &column : columns)
+            tests.append(QStringLiteral("old.%1 IS NOT new.%1").arg(column));
+        return tests.join(QLatin1String(" OR "));
+    }();
+    const QString waitingColumns = [&] {
+        QStringList list{QStringLiteral("\"sn\" INTEGER PRIMARY KEY")};
+        for (const QString &column : columns)
+            list.append(quote(column) + QLatin1String(" TEXT"));
+        list.append(QStringLiteral("\"pending\" INTEGER NOT NULL DEFAULT 1"));
+        return list.join(QLatin1String(", "));
+    }();
+
+    const QString items = quote(FoldedIndexCatchUp::itemTable());
+    const QString pages = quote(FoldedIndexCatchUp::pageTable());
+    const QString cards = quote(SchemaMigrations::foldedIndexTable());
+    const QString pageIndex = quote(SchemaMigrations::foldedPictureTextIndexTable());
+    const QString squeezed = quote(SchemaMigrations::squeezedPictureTextIndexTable());
+    const QString exact = quote(SchemaMigrations::pictureTextIndexTable());
+    const QString fill = quote(foldedIndexFillTable);
+    const QString addItem = QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT new.sn, %3 WHERE new.pending = 0")
+                                .arg(cards, columnList, ofRow(QStringLiteral("new")));
+    const QString removeItem =
+        QStringLiteral("INSERT INTO %1 (%1, rowid, %2) SELECT 'delete', old.sn, %3 WHERE old.pending = 0")
+            .arg(cards, columnList, ofRow(QStringLiteral("old")));
+    const QString addPage = QStringLiteral("INSERT INTO %1 (rowid, text) SELECT new.id, new.text WHERE new.pending = 0; "
+                                           "INSERT INTO %2 (rowid, text) SELECT new.id, new.squeezed WHERE new.pending = 0")
+                                .arg(pageIndex, squeezed);
+    const QString removePage =
+        QStringLiteral("INSERT INTO %1 (%1, rowid, text) SELECT 'delete', old.id, old.text WHERE old.pending = 0; "
+                       "INSERT INTO %2 (%2, rowid, text) SELECT 'delete', old.id, old.squeezed WHERE old.pending = 0")
+            .arg(pageIndex, squeezed);
+    const QString insertExact = QStringLiteral("INSERT INTO %1 (rowid, text) VALUES (new.id, new.text)").arg(exact);
+    const QString deleteExact =
+        QStringLiteral("INSERT INTO %1 (%1, rowid, text) VALUES ('delete', old.id, old.text)").arg(exact);
+    QStringList statements;
+    // The triggers version 15 made for the folded index of items, and version 11's of pages.
+    for (const QString &trigger :
+         {QStringLiteral("FILESERVER_fold_insert"), QStringLiteral("FILESERVER_fold_delete"),
+          QStringLiteral("FILESERVER_fold_update"), QStringLiteral("OCRTEXT_index_insert"),
+          QStringLiteral("OCRTEXT_index_delete"), QStringLiteral("OCRTEXT_index_update"),
+          QStringLiteral("OCRTEXT_squeezed_insert"), QStringLiteral("OCRTEXT_squeezed_delete"),
+          QStringLiteral("OCRTEXT_squeezed_update")})
+        statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quote(trigger)));
+    statements += {
+        QStringLiteral("CREATE TABLE %1 (%2)").arg(items, waitingColumns),
+        QStringLiteral("CREATE INDEX \"FILESERVER_folded_pending\" ON %1 (\"sn\") WHERE pending <> 0").arg(items),
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('delete-all')").arg(cards),
+        QStringLiteral("UPDATE %1 SET done = last").arg(fill),
+        QStringLiteral("INSERT INTO %1 (sn) SELECT sn FROM \"FILESERVER\"").arg(items),
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_folded_insert\" AFTER INSERT ON %1 BEGIN %2; END").arg(items, addItem),
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_folded_delete\" AFTER DELETE ON %1 BEGIN %2; END").arg(items, removeItem),
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_folded_update\" AFTER UPDATE ON %1 BEGIN %2; %3; END")
+            .arg(items, removeItem, addItem),
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_fold_insert\" AFTER INSERT ON \"FILESERVER\" BEGIN "
+                       "DELETE FROM %1 WHERE sn = new.sn; INSERT INTO %1 (sn) VALUES (new.sn); END").arg(items),
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_fold_delete\" AFTER DELETE ON \"FILESERVER\" BEGIN "
+                       "DELETE FROM %1 WHERE sn = old.sn; END").arg(items),
+        // The record sets write every column on update; only a changed text is marked again.
+        QStringLiteral("CREATE TRIGGER \"FILESERVER_fold_update\" AFTER UPDATE OF sn, %2 ON \"FILESERVER\" WHEN %3 BEGIN "
+                       "DELETE FROM %1 WHERE sn IN (old.sn, new.sn); INSERT INTO %1 (sn) VALUES (new.sn); END")
+            .arg(items, columnList, changed),
+
+        QStringLiteral("CREATE TABLE %1 (\"id\" INTEGER PRIMARY KEY, \"text\" TEXT, \"squeezed\" TEXT, "
+                       "\"pending\" INTEGER NOT NULL DEFAULT 1)").arg(pages),
+        QStringLiteral("CREATE INDEX \"OCRTEXT_folded_pending\" ON %1 (\"id\") WHERE pending <> 0").arg(pages),
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('delete-all')").arg(pageIndex),
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('delete-all')").arg(squeezed),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_folded_insert\" AFTER INSERT ON %1 BEGIN %2; END").arg(pages, addPage),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_folded_delete\" AFTER DELETE ON %1 BEGIN %2; END").arg(pages, removePage),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_folded_update\" AFTER UPDATE ON %1 BEGIN %2; %3; END")
+            .arg(pages, removePage, addPage),
+        QStringLiteral("INSERT INTO %1 (id, text, squeezed, pending) SELECT id, %2(text), %3(text), 0 FROM \"OCRTEXT\"")
+            .arg(pages, FoldSqlFunction::name(), FoldSqlFunction::squeezedName()),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_index_insert\" AFTER INSERT ON \"OCRTEXT\" BEGIN %1; "
+                       "DELETE FROM %2 WHERE id = new.id; INSERT INTO %2 (id) VALUES (new.id); END").arg(insertExact, pages),
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_index_delete\" AFTER DELETE ON \"OCRTEXT\" BEGIN %1; "
+                       "DELETE FROM %2 WHERE id = old.id; END").arg(deleteExact, pages),
+        // The queue's claims rewrite the row often; only a changed text is indexed again.
+        QStringLiteral("CREATE TRIGGER \"OCRTEXT_index_update\" AFTER UPDATE OF id, text ON \"OCRTEXT\" "
+                       "WHEN old.id IS NOT new.id OR old.text IS NOT new.text BEGIN %1; %2; "
+                       "DELETE FROM %3 WHERE id IN (old.id, new.id); INSERT INTO %3 (id) VALUES (new.id); END")
+            .arg(deleteExact, insertExact, pages),
+    };
+    for (const QString &index : {SchemaMigrations::foldedIndexTable(), SchemaMigrations::foldedPictureTextIndexTable(),
+                                 SchemaMigrations::squeezedPictureTextIndexTable()})
+        statements.append(QStringLiteral("INSERT OR IGNORE INTO %1 (name) VALUES ('%2')").arg(quote(indexMergeTable), index));
     return statements;
 }
 
@@ -566,7 +680,7 @@ SchemaMigrations::Steps SchemaMigrations::steps(DbFile file)
         return {archVersion1(), archVersion2(), archVersion3(), archVersion4(), archVersion5(),
                 archVersion6(), archVersion7(), archVersion8(), archVersion9(), archVersion10(),
                 archVersion11(), archVersion12(), archVersion13(), archVersion14(), archVersion15(),
-                archVersion16()};
+                archVersion16(), archVersion17()};
     case DbFile::Users:
         return {usersVersion1()};
     }
@@ -682,6 +796,9 @@ bool fillIndex(const QSqlDatabase &db, const QString &index, const QString &fill
                                    ? QStringLiteral("فهرس البحث %1 غير موجود في قاعدة البيانات %2")
                                          .arg(index, shownPath(db.databaseName()))
                                    : columnsError);
+    // Since the waiting table of folded items exists the folded index follows it alone (its
+    // columns are the index's): the fill goes through it as well.
+    const bool throughWaiting = folded && db.tables().contains(FoldedIndexCatchUp::itemTable());
     QStringList values;
     for (const QString &column : columns)
         values.append(folded ? FoldSqlFunction::name() + QLatin1Char('(') + quote(column) + QLatin1Char(')') : quote(column));
@@ -718,9 +835,23 @@ bool fillIndex(const QSqlDatabase &db, const QString &index, const QString &fill
         QStringList quoted;
         for (const QString &column : columns)
             quoted.append(quote(column));
-        query.prepare(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT sn, %3 "
-                                     "FROM \"FILESERVER\" WHERE sn > ? AND sn <= ?")
-                          .arg(quote(index), quoted.join(QLatin1String(", ")), values.join(QLatin1String(", "))));
+        if (throughWaiting) {
+            // The index holds what the waiting table says it was given: a row of the batch is
+            // taken out through its mark, if it has one, and indexed through a mark folded here.
+            query.prepare(QStringLiteral("DELETE FROM %1 WHERE sn > ? AND sn <= ?").arg(quote(FoldedIndexCatchUp::itemTable())));
+            query.addBindValue(done);
+            query.addBindValue(upTo);
+            if (!query.exec())
+                return failed();
+            query.prepare(QStringLiteral("INSERT INTO %1 (sn, %2, pending) SELECT sn, %3, 0 "
+                                         "FROM \"FILESERVER\" WHERE sn > ? AND sn <= ?")
+                              .arg(quote(FoldedIndexCatchUp::itemTable()), quoted.join(QLatin1String(", ")),
+                                   values.join(QLatin1String(", "))));
+        } else {
+            query.prepare(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT sn, %3 "
+                                         "FROM \"FILESERVER\" WHERE sn > ? AND sn <= ?")
+                              .arg(quote(index), quoted.join(QLatin1String(", ")), values.join(QLatin1String(", "))));
+        }
         query.addBindValue(done);
         query.addBindValue(upTo);
         if (!query.exec())
@@ -819,8 +950,10 @@ bool SchemaMigrations::completeTextIndex(const QSqlDatabase &db, int batchRows, 
     // A server's indexes are ordinary ones, complete with every write, and need no merge.
     if (SqlDialect::current().engine() != SqlDialect::Engine::SQLite)
         return true;
+    // The catch-up comes before the merge, which then finds the segments of its batches too.
     return fillIndex(db, textIndexTable(), textIndexFillTable, false, batchRows, error)
         && fillIndex(db, foldedIndexTable(), foldedIndexFillTable, true, batchRows, error)
+        && FoldedIndexCatchUp::run(db, batchRows, error)
         && mergeIndexes(db, qMax(16, batchRows), error);
 }
 
@@ -917,5 +1050,12 @@ bool SchemaMigrations::migrate(const QSqlDatabase &db, const Steps &steps, QStri
     query.addBindValue(latest);
     if (!query.exec() || !query.exec(QStringLiteral("COMMIT")))
         return rollback(messageFor(db, query.lastError()));
+    // The connection that made the waiting tables folds its own writes from now on, as every
+    // connection opened afterwards does; only one that has the folding functions can.
+    if (SqlDialect::current().engine() == SqlDialect::Engine::SQLite
+        && QSqlQuery(db).exec(QStringLiteral("SELECT %1('')").arg(FoldSqlFunction::name()))
+        && !FoldedIndexCatchUp::attach(db))
+        return setError(error, QStringLiteral("تعذر إعداد فهرس البحث المرن على الاتصال بقاعدة البيانات %1.")
+                                   .arg(shownPath(db.databaseName())));
     return true;
 }

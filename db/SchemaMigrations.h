@@ -35,7 +35,9 @@ public:
     // Version 8 makes whatever of either index a file lacks (a build once held only a
     // placeholder for version 5) and leaves it to the fill; version 10 empties it for the fill
     // again when the folding changed; version 15 makes it anew over the same seven fields as
-    // the one above.
+    // the one above. Since version 17 its triggers call no function of the program: the index
+    // follows the waiting table FoldedIndexCatchUp::itemTable(), and rows written by other
+    // SQLite clients are folded when the program catches up.
     static QString foldedIndexTable() { return QStringLiteral("FILESERVER_fold"); }
     // The same two indexes over the text read off pictures (OCRTEXT.text), by OCRTEXT.id;
     // Arch.db version 7 makes and fills them.
@@ -56,13 +58,18 @@ public:
     // processes may write, or run the same fill, between batches. A complete index is seen by
     // a read alone: the write lock is asked for only while rows are left, so that opening an
     // archive never waits for another workstation's write. False and *error when a batch fails
-    // (that batch is undone; the ones before stay).
-    // Then merges the indexes listed for it (by a fill, or by the step that lists every index
-    // once) into one segment each, batchRows pages of merged data per short write transaction:
-    // a search probes every segment of an index for every trigram of its phrase.
+    // (that batch is undone; the ones before stay). Then folds the rows that wait for it
+    // (FoldedIndexCatchUp::run), those another SQLite client wrote or the upgrade that made
+    // the waiting tables marked.
+    // Then merges the indexes listed for it (by a fill, by the steps that list indexes made
+    // anew, or by a catch-up of many rows) into one segment each, batchRows pages of merged
+    // data per short write transaction: a search probes every segment of an index for every
+    // trigram of its phrase.
     static bool completeTextIndex(const QSqlDatabase &db, int batchRows = 1000, QString *error = nullptr);
     // The five trigram indexes above.
     static QStringList mergedIndexTables();
+    // The table of the indexes waiting for the merge (Arch.db version 16), by name.
+    static QString indexMergeTable() { return QStringLiteral("marqelo_index_merge"); }
     // How many segments (b-trees) index, one of them, holds; -1 when it cannot be read.
     static int indexSegments(const QSqlDatabase &db, const QString &index);
     static int latestVersion(DbFile file) { return int(steps(file).size()); }

@@ -204,6 +204,9 @@ QList<QStringList> ServerSchema::steps(DbFile file)
         steps.append(phraseIndexes({QStringLiteral("s2"), QStringLiteral("s3"), QStringLiteral("s4")}));
         // 16: FTS5 indexes merged into one segment, SQLite's own.
         steps.append(QStringList());
+        // 17: SQLite's triggers stop calling the program's folding; the server's folding is
+        // its own SQL function, which every client has already.
+        steps.append(QStringList());
         return steps;
     }
     case DbFile::Users:

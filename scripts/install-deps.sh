@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-image-formats-plugins
   qt6-translations-l10n
-  libgl-dev libsodium-dev libsqlite3-dev libpq-dev postgresql postgresql-contrib libssl-dev
+  libgl-dev libsodium-dev libsqlite3-dev libpq-dev postgresql postgresql-contrib libssl-dev sqlite3
   xvfb xauth x11-utils imagemagick xdg-utils libxcb1-dev
   fonts-dejavu-core fonts-noto-core tzdata
   libzip-dev catdoc antiword libcsv-dev

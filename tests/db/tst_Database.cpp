@@ -19,6 +19,7 @@
 #include "CUserSet.h"
 #include "Database.h"
 #include "DbFixture.h"
+#include "FoldedIndexCatchUp.h"
 #include "SchemaMigrations.h"
 
 using namespace DbFixture;
@@ -54,7 +55,9 @@ private slots:
     void pageTextsOfVersion7BelongToTheirPictures();
     void version9ArchiveIsFoldedAnew();
     void version14ArchiveIndexesTheCardFields();
-    void writeWithoutFoldingFunctionIsRefused();
+    void upgradedArchiveNeedsNoFoldingToWrite_data();
+    void upgradedArchiveNeedsNoFoldingToWrite();
+    void plainShellWritesAreCaughtUp();
     void connectionPerThread();
 };
 
@@ -532,6 +535,39 @@ bool indexIntact(const QSqlDatabase &db)
     return true;
 }
 
+// The rows the flexible general search finds for phrase: the folded index offers them and the
+// folding function's own test over the fields it reads decides, as the search composes it.
+QList<int> flexiblyFound(const QSqlDatabase &db, const QString &phrase)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT %1(?)").arg(FoldSqlFunction::name()));
+    query.addBindValue(phrase);
+    if (!query.exec() || !query.next())
+        return {-1};
+    const QString folded = query.value(0).toString();
+    query.finish();
+    QStringList trigrams;
+    for (qsizetype i = 0; i + 3 <= folded.size(); ++i)
+        trigrams.append(QLatin1Char('"') + folded.mid(i, 3) + QLatin1Char('"'));
+    const QStringList columns{QStringLiteral("s5"), QStringLiteral("s6"), QStringLiteral("m3"), QStringLiteral("m1"),
+                              QStringLiteral("s2"), QStringLiteral("s3"), QStringLiteral("s4")};
+    QStringList tests;
+    for (const QString &column : columns)
+        tests.append(QStringLiteral("%1(%2, ?)").arg(FoldSqlFunction::containsName(), column));
+    query.prepare(QStringLiteral("SELECT sn FROM FILESERVER WHERE sn IN (SELECT rowid FROM %1 WHERE %1 MATCH ?) AND (%2) "
+                                 "ORDER BY sn")
+                      .arg(SchemaMigrations::foldedIndexTable(), tests.join(QLatin1String(" OR "))));
+    query.addBindValue(trigrams.join(QLatin1String(" AND ")));
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        query.addBindValue(folded);
+    QList<int> rows;
+    if (!query.exec())
+        return {-1};
+    while (query.next())
+        rows.append(query.value(0).toInt());
+    return rows;
+}
+
 } // namespace
 
 void tst_Database::olderArchivesGetTheIndexInBatches_data()
@@ -633,8 +669,10 @@ void tst_Database::indexesOfEarlierFilesAreMergedOnce()
             QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
             QVERIFY(query.exec(QStringLiteral("COMMIT")));
         }
-        // Back to version 14, before the list.
+        // Back to version 14, before the list and the waiting tables.
         QVERIFY(query.exec(QStringLiteral("DROP TABLE marqelo_index_merge")));
+        QVERIFY(query.exec(QStringLiteral("DROP TABLE ") + FoldedIndexCatchUp::itemTable()));
+        QVERIFY(query.exec(QStringLiteral("DROP TABLE ") + FoldedIndexCatchUp::pageTable()));
         QVERIFY(query.exec(QStringLiteral("UPDATE marqelo_schema SET version = 14")));
         for (const QString &index : SchemaMigrations::mergedIndexTables())
             QVERIFY2(SchemaMigrations::indexSegments(db, index) > 1, qPrintable(index));
@@ -1021,25 +1059,207 @@ void tst_Database::version14ArchiveIndexesTheCardFields()
     });
 }
 
-// A connection without the folding function cannot write FILESERVER: the write fails as a
-// whole rather than leave the index of folded texts behind the rows.
-void tst_Database::writeWithoutFoldingFunctionIsRefused()
+namespace {
+
+// Runs the plain sqlite3 shell on path with sql on its standard input, stopping at the first
+// error; its standard output, or a failure that names what the shell said.
+QByteArray sqliteShell(const QStringList &arguments, const QByteArray &input, bool *ok)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), QStringList{QStringLiteral("-bail")} + arguments);
+    *ok = shell.waitForStarted();
+    if (!*ok)
+        return "sqlite3 did not start: " + shell.errorString().toUtf8();
+    shell.write(input);
+    shell.closeWriteChannel();
+    *ok = shell.waitForFinished(60000) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+    const QByteArray errors = shell.readAllStandardError();
+    if (!errors.isEmpty())
+        *ok = false;
+    return *ok ? shell.readAllStandardOutput() : errors;
+}
+
+} // namespace
+
+// The plain sqlite3 shell, which has none of the program's functions, inserts, changes and
+// deletes items and page texts; the rows it wrote wait, the flexible search's index finds them
+// once the program has caught up, and the standard backup by dump restores a working archive.
+void tst_Database::plainShellWritesAreCaughtUp()
 {
     QTemporaryDir dir;
     QVERIFY(Database::create(dir.path()));
     const QString path = Database::filePath(dir.path(), DbFile::Arch);
-    const QString name = QStringLiteral("without function");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(!query.exec(QStringLiteral("INSERT INTO FILESERVER (n1, m3) VALUES (5, 'مستشفى')")));
-        QVERIFY2(query.lastError().text().contains(FoldSqlFunction::name()), qPrintable(query.lastError().text()));
-        db.close();
+    const QString folded = SchemaMigrations::foldedIndexTable();
+    const QString pages = SchemaMigrations::foldedPictureTextIndexTable();
+    const QString squeezed = SchemaMigrations::squeezedPictureTextIndexTable();
+    QSqlDatabase db = Database::connection(dir.path(), DbFile::Arch);
+    QSqlQuery query(db);
+    // Written by the program: folded at once.
+    QVERIFY(query.exec(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, m3) VALUES (1, 1, 2, 'مُسْتَشْفَى قديم'), "
+                                      "(2, 1, 1, 'مخزن')")));
+    QVERIFY(query.exec(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, state, text) VALUES (1, 1, 1, 'شهادة')")));
+    const int first = scalar(path, QStringLiteral("SELECT sn FROM FILESERVER WHERE n1 = 1")).toInt();
+    const int firstPage = scalar(path, QStringLiteral("SELECT id FROM OCRTEXT WHERE n1 = 1")).toInt();
+    QCOMPARE(indexedRows(db, QStringLiteral("مستشفي"), folded), QList<int>{first});
+    QCOMPARE(indexedRows(db, QStringLiteral("شهاده"), pages), QList<int>{firstPage});
+
+    bool ok = false;
+    const QByteArray said = sqliteShell({path}, QStringLiteral(
+        "INSERT INTO FILESERVER (n1, n2, n3, m3) VALUES (3, 1, 1, 'عيادة الأسنان');\n"
+        "UPDATE FILESERVER SET m3 = 'مدرسة' WHERE n1 = 1;\n"
+        "DELETE FROM FILESERVER WHERE n1 = 2;\n"
+        "UPDATE OCRTEXT SET text = 'إجازة مَرَضِيّة' WHERE n1 = 1;\n"
+        "INSERT INTO OCRTEXT (n1, n2, state, text) VALUES (3, 1, 1, 'عقد إيجار');\n"
+        // The card's fields: a card known by its name alone, an editor given to another.
+        "INSERT INTO FILESERVER (n1, n2, n3, s2) VALUES (4, 1, 1, 'عقد صِيانة المبنى');\n"
+        "UPDATE FILESERVER SET s4 = 'سالم' WHERE n1 = 3;\n").toUtf8(), &ok);
+    QVERIFY2(ok, said.constData());
+    const int added = scalar(path, QStringLiteral("SELECT sn FROM FILESERVER WHERE n1 = 3")).toInt();
+    const int addedPage = scalar(path, QStringLiteral("SELECT id FROM OCRTEXT WHERE n1 = 3")).toInt();
+    const int nameOnly = scalar(path, QStringLiteral("SELECT sn FROM FILESERVER WHERE n1 = 4")).toInt();
+
+    // Until the catch-up the rows the shell wrote are not in the folded indexes, and nothing
+    // of what they held before is left there; the index of the texts as stored has them.
+    QCOMPARE(FoldedIndexCatchUp::pending(db), 5);
+    QCOMPARE(indexedRows(db, QStringLiteral("مستشفي"), folded), QList<int>{});
+    QCOMPARE(indexedRows(db, QStringLiteral("عياده"), folded), QList<int>{});
+    QCOMPARE(flexiblyFound(db, QStringLiteral("عقد صيانه")), QList<int>{});
+    QCOMPARE(indexedRows(db, QStringLiteral("عقد صِيانة")), QList<int>{nameOnly});
+    QCOMPARE(indexedRows(db, QStringLiteral("شهاده"), pages), QList<int>{});
+    QVERIFY(indexIntact(db));
+
+    // The standard backup by dump, taken with rows still waiting.
+    const QByteArray dump = sqliteShell({path, QStringLiteral(".dump")}, {}, &ok);
+    QVERIFY2(ok, dump.constData());
+    QTemporaryDir restored;
+    QVERIFY(restored.isValid());
+    const QString restoredPath = Database::filePath(restored.path(), DbFile::Arch);
+    const QByteArray restoring = sqliteShell({restoredPath}, dump, &ok);
+    QVERIFY2(ok, restoring.constData());
+
+    qint64 caughtUp = 0;
+    QString error;
+    QVERIFY2(FoldedIndexCatchUp::run(db, 1, &error, &caughtUp), qPrintable(error));
+    QCOMPARE(caughtUp, 5);
+    QCOMPARE(FoldedIndexCatchUp::pending(db), 0);
+    // Caught up in many batches, so in many segments: the indexes are merged as after a fill.
+    QCOMPARE(scalar(path, QStringLiteral("SELECT group_concat(name) FROM (SELECT name FROM marqelo_index_merge ORDER BY name)"))
+                 .toString(),
+             QStringLiteral("FILESERVER_fold,OCRTEXT_fold,OCRTEXT_squeezed"));
+    QVERIFY2(SchemaMigrations::completeTextIndex(db, 1000, &error), qPrintable(error));
+    QCOMPARE(SchemaMigrations::indexSegments(db, folded), 1);
+    QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM marqelo_index_merge")).toInt(), 0);
+    // The first catch-up of the restored file runs when the program opens it.
+    for (const QString &folder : {dir.path(), restored.path()}) {
+        const QSqlDatabase archive = Database::connection(folder, DbFile::Arch, &error);
+        QVERIFY2(archive.isValid(), qPrintable(error));
+        QCOMPARE(FoldedIndexCatchUp::pending(archive), 0);
+        QCOMPARE(indexedRows(archive, QStringLiteral("عياده الاسنان"), folded), QList<int>{added});
+        QCOMPARE(indexedRows(archive, QStringLiteral("مدرسه"), folded), QList<int>{first});
+        QCOMPARE(indexedRows(archive, QStringLiteral("مستشفي"), folded), QList<int>{});
+        QCOMPARE(indexedRows(archive, QStringLiteral("مخزن"), folded), QList<int>{});
+        QCOMPARE(indexedRows(archive, QStringLiteral("اجازه مرضيه"), pages), QList<int>{firstPage});
+        QCOMPARE(indexedRows(archive, QStringLiteral("عقدايجار"), squeezed), QList<int>{addedPage});
+        QCOMPARE(indexedRows(archive, QStringLiteral("شهاده"), pages), QList<int>{});
+        QCOMPARE(flexiblyFound(archive, QStringLiteral("عقد صيانه المبني")), QList<int>{nameOnly});
+        QCOMPARE(flexiblyFound(archive, QStringLiteral("سالم")), QList<int>{added});
+        QCOMPARE(flexiblyFound(archive, QStringLiteral("عياده الاسنان")), QList<int>{added});
+        QVERIFY(indexIntact(archive));
+        QVERIFY(QSqlQuery(archive).exec(QStringLiteral("INSERT INTO %1 (%1) VALUES ('integrity-check')").arg(squeezed)));
+
+        // The program's own writes to the restored file are folded at once again.
+        QSqlQuery write(archive);
+        QVERIFY(write.exec(QStringLiteral("UPDATE FILESERVER SET m3 = 'مَكْتَبَة' WHERE n1 = 3")));
+        QCOMPARE(indexedRows(archive, QStringLiteral("مكتبه"), folded), QList<int>{added});
+        QCOMPARE(FoldedIndexCatchUp::pending(archive), 0);
     }
-    QSqlDatabase::removeDatabase(name);
-    QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM FILESERVER WHERE n1 = 5")).toInt(), 0);
+}
+
+void tst_Database::upgradedArchiveNeedsNoFoldingToWrite_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("version 14, three steps in one open") << 14;
+    QTest::newRow("version 16") << 16;
+}
+
+// An archive whose triggers call the folding is upgraded on its first open: none of the file's
+// own triggers calls a function of the program any more, every old row is folded anew with the
+// card's fields and nothing of the old entries stays, the indexes are merged, and from then on
+// the plain shell writes it. A refill of the folded index keeps to the waiting table.
+void tst_Database::upgradedArchiveNeedsNoFoldingToWrite()
+{
+    QFETCH(int, version);
+    QTemporaryDir dir;
+    const QString path = Database::filePath(dir.path(), DbFile::Arch);
+    constexpr int rowCount = 30;
+    QVERIFY(writeOlderArchive(path, rowCount, false));
+    withRawConnection(path, [&](QSqlDatabase &db) {
+        QString error;
+        QVERIFY2(SchemaMigrations::migrate(db, SchemaMigrations::steps(DbFile::Arch).first(version), &error),
+                 qPrintable(error));
+        QVERIFY2(SchemaMigrations::completeTextIndex(db, 1000, &error), qPrintable(error));
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET s2 = 'عقد صِيانة', s4 = 'أحمد' WHERE sn > 1")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO OCRTEXT (n1, n2, state, text) VALUES (1, 1, 1, 'شهادة')")));
+    });
+    QList<int> old;
+    for (int sn = 2; sn <= rowCount + 1; ++sn) // sn 1 is the counter row
+        old.append(sn);
+
+    QString error;
+    const QSqlDatabase db = Database::connection(dir.path(), DbFile::Arch, &error);
+    QVERIFY2(db.isValid(), qPrintable(error));
+    QCOMPARE(SchemaMigrations::version(db), SchemaMigrations::latestVersion(DbFile::Arch));
+    QSqlQuery query(db);
+    for (const QString &function : {FoldSqlFunction::name(), FoldSqlFunction::squeezedName(),
+                                    FoldSqlFunction::containsName(), FoldSqlFunction::pageHoldsName()}) {
+        query.prepare(QStringLiteral("SELECT group_concat(name) FROM sqlite_master WHERE type = 'trigger' "
+                                     "AND instr(sql, ?) > 0"));
+        query.addBindValue(function + QLatin1Char('('));
+        QVERIFY(query.exec() && query.next());
+        QVERIFY2(query.value(0).isNull(), qPrintable(query.value(0).toString()));
+    }
+    query.finish();
+    QCOMPARE(FoldedIndexCatchUp::pending(db), 0);
+    QCOMPARE(flexiblyFound(db, QStringLiteral("عقد صيانه")), old);
+    QCOMPARE(flexiblyFound(db, QStringLiteral("احمد")), old);
+    QCOMPARE(flexiblyFound(db, QStringLiteral("lease")), old);
+    QCOMPARE(indexedRows(db, QStringLiteral("عقد صِيانة")), old);
+    QCOMPARE(indexedRows(db, QStringLiteral("شهاده"), SchemaMigrations::foldedPictureTextIndexTable()).size(), 1);
+    QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM marqelo_index_merge")).toInt(), 0);
+    // The folded indexes, made anew by the upgrade and filled by the catch-up in batches.
+    for (const QString &index : {SchemaMigrations::foldedIndexTable(), SchemaMigrations::foldedPictureTextIndexTable(),
+                                 SchemaMigrations::squeezedPictureTextIndexTable()})
+        QCOMPARE(SchemaMigrations::indexSegments(db, index), 1);
+    QVERIFY(indexIntact(db));
+
+    // A renamed card leaves nothing of its old name in the folded index.
+    QVERIFY(query.exec(QStringLiteral("UPDATE FILESERVER SET s2 = 'عقد تنظيف' WHERE sn = 5")));
+    QCOMPARE(indexedRows(db, QStringLiteral("عقد صيانه"), SchemaMigrations::foldedIndexTable()).size(), rowCount - 1);
+    QCOMPARE(flexiblyFound(db, QStringLiteral("عقد تنظيف")), QList<int>{5});
+
+    bool ok = false;
+    const QByteArray said = sqliteShell({path}, QStringLiteral(
+        "INSERT INTO FILESERVER (n1, n2, n3, s2) VALUES (99, 1, 1, 'ملف الموظف');\n"
+        "UPDATE FILESERVER SET s3 = 'يُراجَع آخر السنة' WHERE sn = 6;\n"
+        "DELETE FROM FILESERVER WHERE sn = 7;\n").toUtf8(), &ok);
+    QVERIFY2(ok, said.constData());
+    QVERIFY2(FoldedIndexCatchUp::run(db, 1000, &error), qPrintable(error));
+    QCOMPARE(flexiblyFound(db, QStringLiteral("ملف الموظف")), QList<int>{rowCount + 2});
+    QCOMPARE(flexiblyFound(db, QStringLiteral("يراجع اخر السنه")), QList<int>{6});
+    QVERIFY(!flexiblyFound(db, QStringLiteral("عقد صيانه")).contains(7));
+    QVERIFY(indexIntact(db));
+
+    // The fill of the folded index, asked for again, indexes every row once.
+    QVERIFY(query.exec(QStringLiteral("UPDATE marqelo_folded_index_fill SET done = 0, last = (SELECT MAX(sn) FROM FILESERVER)")));
+    QVERIFY2(SchemaMigrations::completeTextIndex(db, 7, &error), qPrintable(error));
+    QVERIFY(indexIntact(db));
+    QCOMPARE(flexiblyFound(db, QStringLiteral("ملف الموظف")), QList<int>{rowCount + 2});
+    QVERIFY(query.exec(QStringLiteral("DELETE FROM FILESERVER WHERE sn IN (8, %1)").arg(rowCount + 2)));
+    QCOMPARE(indexedRows(db, QStringLiteral("ملف الموظف"), SchemaMigrations::foldedIndexTable()), QList<int>{});
+    QVERIFY(!indexedRows(db, QStringLiteral("عقد صيانه"), SchemaMigrations::foldedIndexTable()).contains(8));
+    QCOMPARE(FoldedIndexCatchUp::pending(db), 0);
+    QVERIFY(indexIntact(db));
 }
 
 void tst_Database::connectionPerThread()
