@@ -27,6 +27,8 @@ CFirstRunDlg::CFirstRunDlg(SetupRunner runSetup, FolderPicker pickFolder, QWidge
         "يمكنك إنشاء تثبيت جديد ببرنامج التنصيب، أو فتح مجلد تثبيت موجود."), this);
     m_text->setObjectName(QStringLiteral("firstRunText"));
     m_text->setWordWrap(true);
+    // Wide enough that each of the two sentences keeps to a line.
+    m_text->setMinimumWidth(m_text->fontMetrics().horizontalAdvance(m_text->text().section(QLatin1Char('\n'), 0, 0)) + 8);
 
     m_create = new QPushButton(QStringLiteral("إنشاء تثبيت جديد..."), this);
     m_create->setObjectName(QStringLiteral("buttonCreate"));
