@@ -19,7 +19,7 @@ CFirstRunDlg::CFirstRunDlg(SetupRunner runSetup, FolderPicker pickFolder, QWidge
     , m_pickFolder(std::move(pickFolder))
 {
     setObjectName(QStringLiteral("firstRunDlg"));
-    setWindowTitle(QStringLiteral("Marqelo"));
+    setWindowTitle(QStringLiteral("Marqelo — مجلد التثبيت"));
     setLayoutDirection(Qt::RightToLeft);
 
     m_text = new QLabel(QStringLiteral(

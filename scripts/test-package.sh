@@ -9,6 +9,7 @@
 #   MARQELO_PACKAGE_ROOT     where the Debian root goes (default: build/debian-root, made anew)
 #   MARQELO_DEBIAN_MIRROR    the mirror (default: http://deb.debian.org/debian)
 #   MARQELO_PACKAGE_NO_BUILD 1: test the package build/ holds
+#   MARQELO_PACKAGE_KEEP_ROOT 1: leave the Debian root in place afterwards (it is removed)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SUDO=""
@@ -21,16 +22,23 @@ deb="$(ls "$root"/build/marqelo_*_amd64.deb | head -n 1)"
 chroot_dir="${MARQELO_PACKAGE_ROOT:-$root/build/debian-root}"
 mirror="${MARQELO_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 
-cleanup() {
+unmount() {
   for m in dev/pts dev proc; do
     if mountpoint -q "$chroot_dir/$m" 2>/dev/null; then $SUDO umount -l "$chroot_dir/$m"; fi
   done
 }
+cleanup() {
+  unmount
+  if [ "${MARQELO_PACKAGE_KEEP_ROOT:-}" != 1 ] && [ -d "$chroot_dir" ] \
+      && ! mountpoint -q "$chroot_dir/dev" && ! mountpoint -q "$chroot_dir/proc"; then
+    $SUDO rm -rf --one-file-system "$chroot_dir"
+  fi
+}
 trap cleanup EXIT
 
 started=$SECONDS
-cleanup
-$SUDO rm -rf "$chroot_dir"
+unmount
+$SUDO rm -rf --one-file-system "$chroot_dir"
 echo "debootstrap bookworm into $chroot_dir ..."
 $SUDO debootstrap --variant=minbase bookworm "$chroot_dir" "$mirror" > "$root/build/debootstrap.log" 2>&1 \
   || { tail -20 "$root/build/debootstrap.log"; exit 1; }
@@ -94,7 +102,7 @@ echo "login window shown: $(xwininfo -root -tree | grep -o '"Marqelo[^"]*"' | he
 kill "$pid"; wait "$pid" 2>/dev/null || true
 # From the menu on a new workstation: no installation here and none remembered.
 HOME=/tmp/home2 marqelo > /tmp/marqelo2.log 2>&1 & pid=$!
-wait_window '"Marqelo"' || { cat /tmp/marqelo2.log >&2; fail "no first-run question"; }
+wait_window "مجلد التثبيت" || { cat /tmp/marqelo2.log >&2; fail "no first-run question"; }
 echo "first-run question shown"
 kill "$pid"; wait "$pid" 2>/dev/null || true
 CHECK
