@@ -83,6 +83,12 @@ for file in marqelo COM/movrel COM/movrel2 COM/textpad wrindo marqelo-decode COM
   [ -e "/srv/archive/$file" ] || fail "the installation has no $file"
 done
 [ -x /srv/archive/COM/movrel ] || fail "COM/movrel is not executable"
+# The programs are the package's, reached through links, so that its updates reach them.
+for pair in marqelo:marqelo COM/movrel:movrel COM/movrel2:movrel COM/textpad:textpad wrindo:wrindo \
+    marqelo-decode:marqelo-decode marqelo-browser.so:marqelo-browser.so; do
+  [ "$(readlink -f "/srv/archive/${pair%%:*}")" = "/usr/lib/marqelo/${pair#*:}" ] \
+    || fail "/srv/archive/${pair%%:*} does not lead to /usr/lib/marqelo/${pair#*:}"
+done
 
 # Waits up to 60 s for a top-level window named $1 on the display; the list of windows if not.
 wait_window() {
