@@ -19,7 +19,8 @@ CFirstRunDlg::CFirstRunDlg(SetupRunner runSetup, FolderPicker pickFolder, QWidge
     , m_pickFolder(std::move(pickFolder))
 {
     setObjectName(QStringLiteral("firstRunDlg"));
-    setWindowTitle(QStringLiteral("Marqelo — مجلد التثبيت"));
+    // The toolkit adds the program's name: "مجلد التثبيت — Marqelo".
+    setWindowTitle(QStringLiteral("مجلد التثبيت"));
     setLayoutDirection(Qt::RightToLeft);
 
     m_text = new QLabel(QStringLiteral(

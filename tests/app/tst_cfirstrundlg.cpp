@@ -72,7 +72,7 @@ private Q_SLOTS:
     {
         auto dialog = makeDialog();
         QCOMPARE(dialog->layoutDirection(), Qt::RightToLeft);
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Marqelo — مجلد التثبيت"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("مجلد التثبيت"));
         const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
         const auto buttons = dialog->findChildren<QPushButton *>();
         QCOMPARE(buttons.size(), 3);
