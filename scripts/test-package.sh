@@ -104,7 +104,7 @@ cd /
 mkdir -p /tmp/home1 /tmp/home2
 HOME=/tmp/home1 marqelo /srv/archive/COM/pathes.txt > /tmp/marqelo1.log 2>&1 & pid=$!
 wait_window "تسجيل الدخول" || { cat /tmp/marqelo1.log >&2; fail "no login window"; }
-echo "login window shown: $(xwininfo -root -tree | grep -o '"Marqelo[^"]*"' | head -n 1)"
+echo "login window shown: $(xwininfo -root -tree | grep -o '"[^"]*تسجيل الدخول[^"]*"' | head -n 1)"
 kill "$pid"; wait "$pid" 2>/dev/null || true
 # From the menu on a new workstation: no installation here and none remembered.
 HOME=/tmp/home2 marqelo > /tmp/marqelo2.log 2>&1 & pid=$!
