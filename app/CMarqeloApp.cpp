@@ -13,6 +13,7 @@
 #include "CClassPickerDlg.h"
 #include "CFileInfoDlg.h"
 #include "CMainFrame.h"
+#include "CFirstRunDlg.h"
 #include "CSettingsDlg.h"
 #include "CWorkspaceBar.h"
 #include "CommandLineFile.h"
@@ -20,7 +21,9 @@
 #include "Cp1256.h"
 #include "ImageFormats.h"
 #include "InstallLayout.h"
+#include "InstallationChoice.h"
 #include "PathsRecord.h"
+#include "Profile.h"
 #include "ToolkitTranslation.h"
 
 #include <QCommandLineParser>
@@ -87,14 +90,35 @@ bool CMarqeloApp::construct(QString *error)
 
     // Relative file names are the launcher's, taken before --home changes the current folder.
     const QString launchDir = QDir::currentPath();
-    for (const QString &file : parser.positionalArguments())
-        m_commandLineFiles.append(CommandLineFile::absolutePath(file, launchDir));
+    QString home = parser.isSet(homeOption) ? parser.value(homeOption) : QString();
+    for (const QString &file : parser.positionalArguments()) {
+        const QString path = CommandLineFile::absolutePath(file, launchDir);
+        // An installation's paths file opened from the file manager: run in that installation.
+        const QString installation = InstallationChoice::installationOfPathsFile(path);
+        if (home.isEmpty() && !installation.isEmpty()) {
+            home = installation;
+            continue;
+        }
+        m_commandLineFiles.append(path);
+    }
 
-    if (parser.isSet(homeOption)) {
-        const QString home = parser.value(homeOption);
+    // Started from the desktop's menu the current folder is the user's home: the installation
+    // opened last, or the user's choice of one.
+    const QString profilePath = Profile::defaultPath();
+    InstallationChoice::Decision decision =
+        InstallationChoice::decide(home, launchDir, InstallationChoice::remembered(profilePath));
+    if (decision.askUser) {
+        CFirstRunDlg dialog(CFirstRunDlg::setupBesideProgram(), CFirstRunDlg::systemFolderPicker());
+        if (dialog.exec() != QDialog::Accepted) {
+            error->clear(); // the user chose not to go on: nothing to report
+            return false;
+        }
+        decision.folder = dialog.folder();
+    }
+    if (decision.folder != launchDir) {
         // The outside programs and the hand-off files are found from the current folder.
-        if (!QDir::setCurrent(home)) {
-            *error = QStringLiteral("المجلد غير موجود: %1").arg(home);
+        if (!QDir::setCurrent(decision.folder)) {
+            *error = QStringLiteral("المجلد غير موجود: %1").arg(decision.folder);
             return false;
         }
     }
@@ -136,6 +160,10 @@ bool CMarqeloApp::initInstance(int *exitCode)
     m_profile = std::make_unique<Profile>(Profile::defaultPath());
     if (!buildFrame())
         return false; // login cancelled: end with status 0, nothing written
+    // Opened from the desktop's menu next time without asking; a profile that cannot be
+    // written only means the question comes again.
+    if (InstallationChoice::isInstallation(m_strAppDir))
+        InstallationChoice::remember(m_profile->path(), m_strAppDir);
 
     m_textTool = m_profile->readTextTool();
     m_nJpegQuality = m_profile->readJpegQuality();

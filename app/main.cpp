@@ -11,6 +11,8 @@ int main(int argc, char *argv[])
     CMarqeloApp app(argc, argv);
     QString error;
     if (!app.construct(&error)) {
+        if (error.isEmpty())
+            return 0; // the user closed the first-run question
         QMessageBox::critical(nullptr, QStringLiteral("Marqelo"), error);
         return 1;
     }

@@ -18,6 +18,7 @@ packages=(
   qt6-webengine-dev libqt6webenginecore6-bin
   libsane-dev sane-utils
   clang libclang-rt-14-dev ccache
+  desktop-file-utils appstream shared-mime-info libglib2.0-bin librsvg2-bin lintian debootstrap
 )
 
 missing=()

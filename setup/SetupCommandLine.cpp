@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -57,11 +58,19 @@ QString SetupCommandLine::usage()
         "       marqelo-setup --unattended [--medium DIR] --target DIR --start-date D/M/YYYY\n"
         "                     [--admin-password-file FILE]\n"
         "  --medium DIR                folder holding Disk1, Disk2 and Disk3\n"
-        "                              (default: the folder of marqelo-setup)\n"
+        "                              (default: the folder of marqelo-setup when it holds\n"
+        "                              them, else the medium the package installed)\n"
         "  --target DIR                existing installation folder\n"
         "  --start-date D/M/YYYY       archive start date\n"
         "  --admin-password-file FILE  first line: the password of MASTER (needed while\n"
         "                              MASTER has no password)\n");
+}
+
+QString SetupCommandLine::defaultMedium(const QString &programDir, const QString &packageMedium)
+{
+    if (packageMedium.isEmpty() || QFileInfo(programDir + QStringLiteral("/Disk1")).isDir())
+        return programDir;
+    return packageMedium;
 }
 
 std::optional<SetupCommandLine> SetupCommandLine::parse(const QStringList &arguments,

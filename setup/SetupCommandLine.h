@@ -31,6 +31,11 @@ public:
                                                  QString *error = nullptr);
     static QString usage();
 
+    // The medium used without --medium: the setup program's own folder when it holds the
+    // disks (a medium copied with the program), otherwise the medium the package installed
+    // (packageMedium, empty in a build that is not installed).
+    static QString defaultMedium(const QString &programDir, const QString &packageMedium);
+
     // True when the arguments ask for the unattended mode (decides the application type
     // before the arguments are parsed).
     static bool asksUnattended(const QStringList &arguments);

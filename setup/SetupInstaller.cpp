@@ -147,7 +147,30 @@ bool isPresent(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+// The program of programsDir that the medium's entry from links to; empty when from is no
+// link, or leads anywhere else.
+QString linkedProgram(const QString &from, const QString &programsDir)
+{
+    if (programsDir.isEmpty() || !QFileInfo(from).isSymLink())
+        return {};
+    const QString program = QFileInfo(from).canonicalFilePath();
+    const QString folder = QFileInfo(programsDir).canonicalFilePath();
+    if (program.isEmpty() || folder.isEmpty() || QFileInfo(program).absolutePath() != folder
+        || !QFileInfo(program).isFile())
+        return {};
+    return program;
+}
+
 } // namespace
+
+QString SetupInstaller::packagePrograms()
+{
+#ifdef MARQELO_PACKAGE_PROGRAMS
+    return QStringLiteral(MARQELO_PACKAGE_PROGRAMS);
+#else
+    return {};
+#endif
+}
 
 std::span<const SetupInstaller::Copy> SetupInstaller::copyTable()
 {
@@ -270,6 +293,16 @@ SetupInstaller::Result SetupInstaller::install(const Options &options, const Fee
         const QString to = target + QLatin1Char('/') + QLatin1String(copy.target);
         // Never overwrite: a second installation keeps every file of the first.
         if (!isPresent(to) && QFileInfo(from).isFile()) {
+            const QString program = copy.executable ? linkedProgram(from, options.linkedPrograms) : QString();
+            if (!program.isEmpty()) {
+                if (!QFile::link(program, to))
+                    return failure(Outcome::Failed,
+                                   QStringLiteral("تعذر إنشاء الرابط %1 إلى %2").arg(to, program), copied);
+                copied << QLatin1String(copy.target);
+                progress.pause(CopyPauseMs);
+                progress.step();
+                continue;
+            }
             QFile file(from);
             if (!file.copy(to))
                 return failure(Outcome::Failed,

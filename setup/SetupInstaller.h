@@ -35,12 +35,19 @@ public:
     static constexpr int ProgressMax = 80; // the progress bar runs 0..ProgressMax
     static constexpr char AdminUser[] = "MASTER";
 
+    // The folder of the programs an installed package brings (lib/marqelo under the prefix).
+    static QString packagePrograms();
+
     struct Options
     {
         QString sourceRoot;    // folder holding Disk1, Disk2 and Disk3
         QString targetRoot;    // installation folder; must exist
         QDate startDate;       // archive start date
         QString adminPassword; // MASTER's password when he has none yet; may be empty otherwise
+        // A program of the medium that is a link to a program of this folder is installed as
+        // a link to it, so that an update of the package reaches the installation; every
+        // other file is copied. Empty: everything is copied.
+        QString linkedPrograms = packagePrograms();
     };
 
     // How the caller follows the installation. progress(position) reports the bar position

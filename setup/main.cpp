@@ -21,6 +21,16 @@ int badArguments(const QString &error)
     return SetupCommandLine::ExitUsage;
 }
 
+// The package's medium (share/marqelo/medium under the install prefix).
+QString defaultMedium(const QString &programDir)
+{
+#ifdef MARQELO_PACKAGE_MEDIUM
+    return SetupCommandLine::defaultMedium(programDir, QStringLiteral(MARQELO_PACKAGE_MEDIUM));
+#else
+    return programDir;
+#endif
+}
+
 int printUsage()
 {
     QTextStream(stdout) << SetupCommandLine::usage();
@@ -49,7 +59,7 @@ int main(int argc, char *argv[])
     // wrong arguments work on machines without a display.
     QString error;
     const auto early =
-        SetupCommandLine::parse(arguments, QFileInfo(arguments.value(0)).absolutePath(), &error);
+        SetupCommandLine::parse(arguments, defaultMedium(QFileInfo(arguments.value(0)).absolutePath()), &error);
     if (early && early->help)
         return printUsage();
     if (!early && !mayHoldQtOptions(arguments))
@@ -57,7 +67,7 @@ int main(int argc, char *argv[])
     if (SetupCommandLine::asksUnattended(arguments)) {
         QCoreApplication app(argc, argv);
         const auto line = SetupCommandLine::parse(app.arguments(),
-                                                  QCoreApplication::applicationDirPath(), &error);
+                                                  defaultMedium(QCoreApplication::applicationDirPath()), &error);
         if (!line)
             return badArguments(error);
         QTextStream out(stdout);
@@ -71,7 +81,7 @@ int main(int argc, char *argv[])
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QApplication::setStyle(new TextOnlyButtonsStyle(QStyleFactory::create(app.style()->name())));
     const auto line =
-        SetupCommandLine::parse(app.arguments(), QCoreApplication::applicationDirPath(), &error);
+        SetupCommandLine::parse(app.arguments(), defaultMedium(QCoreApplication::applicationDirPath()), &error);
     if (!line)
         return badArguments(error);
     CSetupStartDlg start(line->medium, QDir::homePath());

@@ -10,6 +10,7 @@
 #include "CWorkspaceBar.h"
 #include "CommandIds.h"
 #include "ImageFile.h"
+#include "InstallationChoice.h"
 #include "Profile.h"
 
 #include <Magick++.h>
@@ -304,6 +305,8 @@ private Q_SLOTS:
         QVERIFY(profile.readPlacement());
         QCOMPARE(profile.readPlacement()->topLeft(), QPoint(60, 70));
         QVERIFY(!profile.readFrameLayout().isEmpty());
+        // The installation logged into is the one a start from the desktop's menu opens.
+        QCOMPARE(InstallationChoice::remembered(Profile::defaultPath()), CMarqeloApp::instance()->m_strAppDir);
     }
 
     // With the login's help box ticked, start-up opens the installation's help page in a

@@ -99,6 +99,56 @@ private Q_SLOTS:
         QCOMPARE(paths.field(PathsRecord::Marking), QStringLiteral("بدون"));
     }
 
+    // A medium whose programs are links to the package's programs (the package's medium)
+    // gives an installation that links to them too, so that the package's updates reach it;
+    // a link that leads elsewhere, and every data file, is copied as before.
+    void packagedProgramsAreLinked()
+    {
+        QTemporaryDir sandbox;
+        QVERIFY(sandbox.isValid());
+        const QString medium = sandbox.filePath(QStringLiteral("medium"));
+        const QString target = sandbox.filePath(QStringLiteral("target"));
+        const QString programs = sandbox.filePath(QStringLiteral("lib/marqelo"));
+        QVERIFY(linkMedium(medium));
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(QDir().mkpath(programs));
+        QVERIFY(QDir().mkpath(sandbox.filePath(QStringLiteral("elsewhere"))));
+        writeFile(programs + QStringLiteral("/marqelo"), "packaged marqelo");
+        writeFile(programs + QStringLiteral("/movrel"), "packaged movrel");
+        writeFile(sandbox.filePath(QStringLiteral("elsewhere/wrindo")), "other wrindo");
+        const auto relink = [&](const char *entry, const QString &to) {
+            QVERIFY(QFile::remove(medium + QLatin1Char('/') + QLatin1String(entry)));
+            QVERIFY(QFile::link(to, medium + QLatin1Char('/') + QLatin1String(entry)));
+        };
+        relink("Disk1/1", programs + QStringLiteral("/marqelo"));
+        relink("Disk2/1", programs + QStringLiteral("/movrel"));
+        relink("Disk2/2", programs + QStringLiteral("/movrel")); // movrel2: the same program
+        relink("Disk1/30", sandbox.filePath(QStringLiteral("elsewhere/wrindo")));
+        relink("Disk1/2", programs + QStringLiteral("/marqelo")); // a data entry: copied
+
+        SetupInstaller::Options o = options(medium, target);
+        o.linkedPrograms = programs;
+        const SetupInstaller::Result result = SetupInstaller::install(o);
+        QVERIFY2(result.ok(), qPrintable(result.message));
+
+        for (const auto &[name, program] : {std::pair{"marqelo", "marqelo"}, {"COM/movrel", "movrel"}, {"COM/movrel2", "movrel"}}) {
+            const QFileInfo installed(target + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY2(installed.isSymLink(), name);
+            QCOMPARE(installed.canonicalFilePath(), QFileInfo(programs + QLatin1Char('/') + QLatin1String(program)).canonicalFilePath());
+            QVERIFY(result.copied.contains(QLatin1String(name)));
+        }
+        for (const char *name : {"wrindo", "Agencies.dat", "COM/textpad"}) {
+            const QFileInfo installed(target + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY2(installed.isFile() && !installed.isSymLink(), name);
+        }
+        QCOMPARE(readFile(target + QStringLiteral("/wrindo")), QByteArray("other wrindo"));
+        QCOMPARE(readFile(target + QStringLiteral("/Agencies.dat")), QByteArray("packaged marqelo"));
+
+        // Installed again: the links are kept as they are.
+        QVERIFY(SetupInstaller::install(o).ok());
+        QVERIFY(QFileInfo(target + QStringLiteral("/marqelo")).isSymLink());
+    }
+
     // Refusals happen before anything is written into the target.
     void refusals_data()
     {

@@ -4,6 +4,7 @@
 #include "InstallLayout.h"
 #include "PasswordHash.h"
 #include "PathsRecord.h"
+#include "SetupCommandLine.h"
 #include "SetupInstaller.h"
 #include "UserLookup.h"
 
@@ -224,6 +225,30 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("--unattended"), QStringLiteral("--target"),
                            QStringLiteral("/tmp"), QStringLiteral("--start-date"),
                            QStringLiteral("1/1/2024"), QStringLiteral("extra")};
+    }
+
+    // Without --medium: the disks beside the setup program, or else the medium the package
+    // installed.
+    void defaultMedium_data()
+    {
+        QTest::addColumn<bool>("disksBeside");
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("disks beside the program") << true << "/usr/share/marqelo/medium" << "program";
+        QTest::newRow("installed program") << false << "/usr/share/marqelo/medium" << "/usr/share/marqelo/medium";
+        QTest::newRow("not installed") << false << "" << "program";
+    }
+
+    void defaultMedium()
+    {
+        QFETCH(bool, disksBeside);
+        QFETCH(QString, package);
+        QFETCH(QString, expected);
+        QTemporaryDir sandbox;
+        const QString program = sandbox.filePath(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(disksBeside ? program + QStringLiteral("/Disk1") : program));
+        QCOMPARE(SetupCommandLine::defaultMedium(program, package),
+                 expected == QLatin1String("program") ? program : expected);
     }
 
     void badArguments()
