@@ -288,6 +288,18 @@ private slots:
         QVERIFY(DataFiles::writeLockByte(in.dataDir() + QStringLiteral("/LK.txt"), 'A'));
         QVERIFY(QFile::copy(qEnvironmentVariable("MARQELO_BIN_DIR") + QStringLiteral("/movrel"), in.home() + QStringLiteral("/COM/movrel")));
         const QString stop = in.home() + QStringLiteral("/stop");
+        // Each workstation has an installation of its own (its COM folder with the copy
+        // program's hand-off list) and shares the database folder and the file server; the
+        // first is the one backed up.
+        QTemporaryDir others;
+        QStringList homes{in.home()};
+        for (int k = 2; k <= 4; ++k) {
+            const QString home = others.filePath(QStringLiteral("w%1").arg(k));
+            QVERIFY(QDir().mkpath(home + QStringLiteral("/COM")));
+            QVERIFY(QFile::copy(in.home() + QStringLiteral("/COM/movrel"), home + QStringLiteral("/COM/movrel")));
+            QVERIFY(QFile::copy(InstallLayout::pathsFile(in.home()), InstallLayout::pathsFile(home)));
+            homes.append(home);
+        }
         std::vector<std::unique_ptr<QProcess>> workstations;
         QMap<QString, QByteArray> sources;
         for (int k = 1; k <= 4; ++k) {
@@ -300,7 +312,7 @@ private slots:
                                                   QStringLiteral("i=0; while [ ! -e \"$1\" ]; do i=$((i+1)); "
                                                                  "\"$2\" store \"$3\" \"$4\" \"$5\" \"w$6-$i\" \"$7\" >/dev/null || exit 1; done"),
                                                   QStringLiteral("sh"), stop, QCoreApplication::applicationDirPath() + QStringLiteral("/card_adder"),
-                                                  in.home(), in.dataDir(), in.serverDir(), QString::number(k), file});
+                                                  homes.at(k - 1), in.dataDir(), in.serverDir(), QString::number(k), file});
             QVERIFY(process->waitForStarted());
             workstations.push_back(std::move(process));
         }

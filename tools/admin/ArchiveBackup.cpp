@@ -5,6 +5,7 @@
 #include "DataFiles.h"
 #include "Database.h"
 #include "DurableFile.h"
+#include "FileCopyRecord.h"
 #include "InstallLayout.h"
 #include "PathsRecord.h"
 #include "Sha256.h"
@@ -547,8 +548,15 @@ ArchiveBackup::Report ArchiveBackup::take(const QString &home, const QString &fo
     waited.start();
     QElapsedTimer quiet;
     quiet.start();
-    // A copy program at work holds a lock file in each volume folder it writes to.
+    // A copy program at work holds a lock file in each volume folder it writes to. Before it
+    // starts, the card's list waits in this installation's COM folder with a count above 0
+    // (written before the card's rows are committed, removed by the copy program once read),
+    // however long a loaded machine takes to start it.
+    const QString pendingCount = InstallLayout::join(InstallLayout::comDir(home),
+                                                     FileCopyRecord::countFileName(FileCopyRecord::List::Archive));
     const auto copyProgramAtWork = [&] {
+        if (FileCopyRecord::readCount(pendingCount).value_or(0) > 0)
+            return true;
         for (const QString &volume : QDir(serverDir).entryList({QStringLiteral("Ser*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
             if (!QDir(QDir(serverDir).filePath(volume)).entryList({QStringLiteral(".movrel-*.lock")}, QDir::Files | QDir::Hidden).isEmpty())
                 return true;
