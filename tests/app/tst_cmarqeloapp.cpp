@@ -311,19 +311,22 @@ private Q_SLOTS:
         QCOMPARE(InstallationChoice::remembered(Profile::defaultPath()), CMarqeloApp::instance()->m_strAppDir);
     }
 
-    // The Help menu's first item opens the Arabic manual at its beginning in the desktop's
-    // browser; F1 in the main window opens it at the main window's section.
+    // The login's help box and the Help menu's first item open the Arabic manual at its
+    // beginning in the desktop's browser; F1 in the main window opens it at the main window's
+    // section.
     void helpMenuOpensTheManual()
     {
         auto *app = CMarqeloApp::instance();
-        answerLogin(QStringLiteral("master"), kPassword);
+        m_opened.clear();
+        answerLogin(QStringLiteral("master"), kPassword, false, true);
         int exitCode = -1;
         QVERIFY(app->initInstance(&exitCode));
         CMainFrame *frame = app->mainFrame();
         QVERIFY(QTest::qWaitForWindowExposed(frame));
+        const QUrl manual = QUrl::fromLocalFile(kManualDir + QStringLiteral("/ar/index.html"));
+        QCOMPARE(m_opened, QList<QUrl>({manual}));
         m_opened.clear();
         frame->commandAction(CommandId::HelpPage)->trigger();
-        const QUrl manual = QUrl::fromLocalFile(kManualDir + QStringLiteral("/ar/index.html"));
         QCOMPARE(m_opened, QList<QUrl>({manual}));
         QApplication::setActiveWindow(frame);
         frame->setFocus();
