@@ -17,6 +17,8 @@
 #include "CSettingsDlg.h"
 #include "CWorkspaceBar.h"
 #include "CommandLineFile.h"
+#include "HelpKeyFilter.h"
+#include "HelpTopics.h"
 #include "CommandIds.h"
 #include "Cp1256.h"
 #include "ImageFormats.h"
@@ -56,6 +58,7 @@ CMarqeloApp::CMarqeloApp(int &argc, char **argv)
     , m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
     , m_pluginDir(applicationDirPath())
     , m_browser(std::make_unique<BrowserLoader>(m_pluginDir))
+    , m_manualFolders(HelpTopics::manualFolders())
 {
     setApplicationName(QStringLiteral("marqelo"));
     setApplicationDisplayName(QStringLiteral("Marqelo"));
@@ -63,6 +66,8 @@ CMarqeloApp::CMarqeloApp(int &argc, char **argv)
     ToolkitTranslation::install(*this);
     // Message boxes and dialog buttons show their Arabic captions without the desktop's icons.
     setStyle(new TextOnlyButtonsStyle(QStyleFactory::create(style()->name())));
+    // F1 in every window, dialogs included, opens the manual at that window's section.
+    installEventFilter(new HelpKeyFilter([this](const QString &anchor) { openManual(anchor); }, this));
 }
 
 CMarqeloApp::~CMarqeloApp()
@@ -324,13 +329,38 @@ void CMarqeloApp::setUpBrowserWindows()
 
 void CMarqeloApp::openHelpPage()
 {
+    openManual(QString());
+}
+
+void CMarqeloApp::openManual(const QString &anchor)
+{
+    // The manual opens in the desktop's browser, not in a browser window of the frame's: F1
+    // comes from modal dialogs too, which would keep a tab of the frame out of reach, and the
+    // manual is read beside the window it explains. The interface is Arabic, so is the manual
+    // it opens; each language's manual links to the other's.
+    const QString manual = HelpTopics::manualFile(m_manualFolders, QStringLiteral("ar"));
+    if (!manual.isEmpty()) {
+        if (!m_openUrl(HelpTopics::manualUrl(manual, anchor)))
+            QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Marqelo"),
+                                 QStringLiteral("تعذر فتح دليل الاستخدام في المتصفح: %1")
+                                     .arg(QDir::toNativeSeparators(manual)));
+        return;
+    }
+    // Without the manual (a program copied without its documentation), the installation's
+    // own help page, as before.
     const QString help = InstallLayout::join(m_strAppDir, QStringLiteral("Read me.mht"));
     if (!QFileInfo(help).isFile()) {
-        QMessageBox::warning(m_mainFrame, QStringLiteral("Marqelo"),
+        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Marqelo"),
                              QStringLiteral("ملف المساعدة غير موجود: %1").arg(QDir::toNativeSeparators(help)));
         return;
     }
-    m_mainFrame->openBrowser(help);
+    if (m_mainFrame)
+        m_mainFrame->openBrowser(help);
+}
+
+void CMarqeloApp::setManualFolders(const QStringList &folders)
+{
+    m_manualFolders = folders;
 }
 
 void CMarqeloApp::startTextEditor()

@@ -55,6 +55,10 @@ public:
     // window is asked for; the picture reader's, when a picture waits to be read): the
     // program's own folder unless set otherwise (tests run from another folder).
     void setPluginFolder(const QString &folder);
+    // The folders the manual is looked for in (tests give their own).
+    void setManualFolders(const QStringList &folders);
+    // Opens the manual at the section anchor (its beginning when empty) with the URL opener.
+    void openManual(const QString &anchor);
 
     // Folders, fixed for the whole run.
     QString m_strAppDir;
@@ -97,7 +101,7 @@ private:
     // Browser windows: the frame opens them, the application makes them through the browser
     // library, loaded when the first one is asked for.
     void setUpBrowserWindows();
-    // The installation's help page "Read me.mht" in a new browser window.
+    // The manual at its beginning (the installation's help page "Read me.mht" without it).
     void openHelpPage();
 
     std::unique_ptr<Profile> m_profile;
@@ -105,6 +109,7 @@ private:
     UrlOpener m_openUrl;
     QString m_pluginDir;
     std::unique_ptr<BrowserLoader> m_browser; // loads the web engine on first use only
+    QStringList m_manualFolders;
     CMainFrame *m_mainFrame = nullptr; // owned
     std::unique_ptr<OcrBackground> m_ocr; // reads queued pictures while the application runs
     // Owned here, shown as windows of the frame; modeless, hidden until the card dialog asks and

@@ -34,7 +34,7 @@ inline constexpr int SaveCard = 32982;           // Add of a new card, Save of a
 inline constexpr int ArchiveSelected = 32983;    // the active basket's or sheet's chosen rows to the card
 inline constexpr int NextBasketPage = 32984;     // the active basket's older page
 inline constexpr int PreviousBasketPage = 32985; // the active basket's newer page
-inline constexpr int HelpPage = 32986;           // the installation's help page "Read me.mht"
+inline constexpr int HelpPage = 32986;           // the manual (the help page "Read me.mht" without it)
 inline constexpr int SwitchUser = 32987;         // log out and in again without leaving the program
 } // namespace CommandId
 

@@ -48,6 +48,8 @@ namespace {
 
 const QString kPassword = QStringLiteral("s3cret-Pw");
 const QString kClerkPassword = QStringLiteral("clerk-Pw-2");
+// The manual of the source tree, not one installed on the machine.
+const QString kManualDir = QStringLiteral(MARQELO_TEST_MANUAL_DIR);
 
 // Answers the next modal login dialog with the given name and password, or cancels it;
 // withHelp ticks "عرض ملف المساعدة".
@@ -309,11 +311,91 @@ private Q_SLOTS:
         QCOMPARE(InstallationChoice::remembered(Profile::defaultPath()), CMarqeloApp::instance()->m_strAppDir);
     }
 
+    // The login's help box and the Help menu's first item open the Arabic manual at its
+    // beginning in the desktop's browser; F1 in the main window opens it at the main window's
+    // section.
+    void helpMenuOpensTheManual()
+    {
+        auto *app = CMarqeloApp::instance();
+        m_opened.clear();
+        answerLogin(QStringLiteral("master"), kPassword, false, true);
+        int exitCode = -1;
+        QVERIFY(app->initInstance(&exitCode));
+        CMainFrame *frame = app->mainFrame();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        const QUrl manual = QUrl::fromLocalFile(kManualDir + QStringLiteral("/ar/index.html"));
+        QCOMPARE(m_opened, QList<QUrl>({manual}));
+        m_opened.clear();
+        frame->commandAction(CommandId::HelpPage)->trigger();
+        QCOMPARE(m_opened, QList<QUrl>({manual}));
+        QApplication::setActiveWindow(frame);
+        frame->setFocus();
+        QTest::keyClick(frame, Qt::Key_F1);
+        QCOMPARE(m_opened.size(), 2); // once: the frame's F1 action does not fire besides
+        QCOMPARE(m_opened.constLast().fragment(), QStringLiteral("main-window"));
+        QCOMPARE(m_opened.constLast().adjusted(QUrl::RemoveFragment), manual);
+        frame->close();
+    }
+
+    // F1 in a dialog, modeless or modal, opens the manual at that dialog's section.
+    void helpKeyInADialogOpensItsSection_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("anchor");
+        QTest::newRow("classes, modeless") << CommandId::Classification << QStringLiteral("classification");
+        QTest::newRow("search, modeless") << CommandId::Search << QStringLiteral("search");
+        QTest::newRow("card, modeless") << CommandId::Card << QStringLiteral("card");
+        QTest::newRow("users, modal") << CommandId::Users << QStringLiteral("users");
+        QTest::newRow("print jobs, modal") << CommandId::Workflow << QStringLiteral("workflow");
+    }
+
+    void helpKeyInADialogOpensItsSection()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, anchor);
+        auto *app = CMarqeloApp::instance();
+        answerLogin(QStringLiteral("master"), kPassword);
+        int exitCode = -1;
+        QVERIFY(app->initInstance(&exitCode));
+        CMainFrame *frame = app->mainFrame();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        m_opened.clear();
+        QString pressedIn;
+        // A modal dialog gets the key from inside its own loop; a modeless one once shown.
+        const auto pressF1 = [&pressedIn, frame] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!dialog) {
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (top != frame && top->isVisible() && qobject_cast<QDialog *>(top))
+                        dialog = top;
+            }
+            if (!dialog)
+                return;
+            QApplication::setActiveWindow(dialog);
+            QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            pressedIn = QString::fromLatin1(dialog->metaObject()->className());
+            QTest::keyClick(target, Qt::Key_F1);
+            if (auto *box = qobject_cast<QDialog *>(dialog))
+                box->reject();
+        };
+        QTimer::singleShot(200, frame, pressF1);
+        frame->commandAction(command)->trigger();
+        QTRY_VERIFY(!pressedIn.isEmpty());
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.constFirst().fragment(), anchor);
+        QCOMPARE(m_opened.constFirst().adjusted(QUrl::RemoveFragment),
+                 QUrl::fromLocalFile(kManualDir + QStringLiteral("/ar/index.html")));
+        frame->close();
+    }
+
     // With the login's help box ticked, start-up opens the installation's help page in a
     // browser window: maximized, titled with its path, and the page shows.
     void helpBoxOpensTheHelpPageAtStart()
     {
         auto *app = CMarqeloApp::instance();
+        // Without the manual: the installation's own help page, as the program did before it.
+        app->setManualFolders({});
+        const auto manualBack = qScopeGuard([app] { app->setManualFolders({kManualDir}); });
         answerLogin(QStringLiteral("master"), kPassword, false, true);
         int exitCode = -1;
         QVERIFY(app->initInstance(&exitCode));
@@ -347,6 +429,8 @@ private Q_SLOTS:
     void helpKeyOpensTheHelpPage()
     {
         auto *app = CMarqeloApp::instance();
+        app->setManualFolders({});
+        const auto manualBack = qScopeGuard([app] { app->setManualFolders({kManualDir}); });
         answerLogin(QStringLiteral("master"), kPassword);
         int exitCode = -1;
         QVERIFY(app->initInstance(&exitCode));
@@ -481,6 +565,7 @@ int main(int argc, char *argv[])
     int appArgc = 4;
     CMarqeloApp app(appArgc, appArgv);
     app.setPluginFolder(bin);
+    app.setManualFolders({kManualDir});
     TestMarqeloApp test;
     test.m_launchedFile = picture.fileName();
     app.setUrlOpener([&test](const QUrl &url) {
