@@ -961,6 +961,39 @@ private Q_SLOTS:
         QCOMPARE(read(again.at(0).path(13)), read(in + QStringLiteral("/again.jpg")));
     }
 
+    // A saved page is copied on its own while the items before it wait for their batch: they
+    // are still flushed, checked and recorded with their digests, as the items after it.
+    void itemsAroundASavedPage()
+    {
+        Install install;
+        makeInstall(install);
+        configure(install);
+        const QString data = install.path(QStringLiteral("DataBase"));
+        const QString in = install.path(QStringLiteral("in"));
+        QVERIFY(write(in + QStringLiteral("/first.txt"), randomBytes(5000)));
+        QVERIFY(write(in + QStringLiteral("/page.htm"), "<html><img src=\"page_files/a.png\"></html>"));
+        QVERIFY(write(in + QStringLiteral("/page_files/a.png"), randomBytes(3000)));
+        QVERIFY(write(in + QStringLiteral("/last.txt"), "last"));
+        QList<AttachmentRow> rows =
+            rowsOf(in, {QStringLiteral("first.txt"), QStringLiteral("page.htm"), QStringLiteral("last.txt")});
+        CardFields card;
+        card.number = 12;
+        card.classCodes = {QStringLiteral("7")};
+        QVERIFY(ArchiveFiles(context(install), card, 1, rows).ok);
+
+        const Run result = run(install, List::Archive);
+        QCOMPARE(result.resultLines, QStringList());
+        QCOMPARE(result.exitCode, 0);
+        QMap<QString, QByteArray> expected = digestsOf(rows.at(0).path(12));
+        expected.insert(digestsOf(rows.at(1).path(12)));
+        expected.insert(digestsOf(rows.at(2).path(12)));
+        expected.insert(digestsOf(install.volume() + QStringLiteral("/12&2&page_files")));
+        QCOMPARE(expected.size(), 4);
+        QCOMPARE(recordedOf(data, 12), expected);
+        QCOMPARE(read(rows.at(0).path(12)), read(in + QStringLiteral("/first.txt")));
+        QCOMPARE(leftovers(install.path(QStringLiteral("FileServer"))), QStringList());
+    }
+
     // A list that writes only into the next volume: the full volume before it is sealed (on a
     // thread of its own while the copies run) with what earlier runs stored there, and the list's
     // items, more than one batch of the threads, are all stored with their digests.

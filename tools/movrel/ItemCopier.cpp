@@ -288,24 +288,29 @@ void ItemCopier::transfer(QList<Item> &items)
         QString error;
         StoredFile file;
     };
-    // The copies prepare() queued end first; their results are the tasks of the check.
+    // The copies prepare() queued end first; those of these items are the tasks of the check.
+    // Copies of items prepared for another batch (a saved page is copied on its own while a
+    // batch is being gathered) stay queued, done, for that batch's transfer().
     finishCopies();
-    std::deque<CopyJob> copies;
+    QHash<quint64, qsizetype> indexOf;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i).id != 0)
+            indexOf.insert(items.at(i).id, i);
+    }
+    std::vector<Task> tasks;
     {
         const std::lock_guard lock(m_copyMutex);
-        copies.swap(m_copyJobs);
-        m_copyNext = 0;
-        m_copyFinished = 0;
-    }
-    QHash<quint64, qsizetype> indexOf;
-    for (qsizetype i = 0; i < items.size(); ++i)
-        indexOf.insert(items.at(i).id, i);
-    std::vector<Task> tasks;
-    for (CopyJob &job : copies) {
-        const qsizetype i = indexOf.value(job.item, -1);
-        // An item that failed in prepare() has nothing left to check.
-        if (i >= 0 && items.at(i).error.isEmpty())
-            tasks.push_back({i, job.copied, std::move(job.error), StoredFile()});
+        std::deque<CopyJob> others;
+        for (CopyJob &job : m_copyJobs) {
+            const qsizetype i = indexOf.value(job.item, -1);
+            if (i < 0)
+                others.push_back(std::move(job));
+            else if (items.at(i).error.isEmpty()) // one that failed in prepare() has nothing to check
+                tasks.push_back({i, job.copied, std::move(job.error), StoredFile()});
+        }
+        m_copyJobs.swap(others);
+        m_copyNext = m_copyJobs.size();
+        m_copyFinished = m_copyJobs.size();
     }
     for (qsizetype i = 0; i < items.size(); ++i) {
         Item &item = items[i];
