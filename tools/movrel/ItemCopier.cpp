@@ -266,10 +266,13 @@ ItemCopier::Item ItemCopier::prepare(const QString &source, const QString &targe
     item.id = ++m_nextItem;
     const QString name = QFileInfo(target).fileName();
     if (src.isDir()) {
+        item.listed = true;
         error = copyTree(item, source, item.temporary, name);
     } else {
+        // Copied from transfer() on: copies started now would create their names in the
+        // target folder while the next items are looked up there, and both waited on its lock
+        // (500 files of 100 KB took about 7 % longer).
         item.copied.append({source, item.temporary, name});
-        queueCopy(item, 0);
     }
     if (!error.isEmpty()) {
         // The copies begun into the tree end before it is removed.
@@ -288,6 +291,12 @@ void ItemCopier::transfer(QList<Item> &items)
         QString error;
         StoredFile file;
     };
+    for (const Item &item : std::as_const(items)) {
+        if (item.error.isEmpty() && !item.alreadyThere && !item.listed) {
+            for (qsizetype c = 0; c < item.copied.size(); ++c)
+                queueCopy(item, c);
+        }
+    }
     // The copies prepare() queued end first; those of these items are the tasks of the check.
     // Copies of items prepared for another batch (a saved page is copied on its own while a
     // batch is being gathered) stay queued, done, for that batch's transfer().
@@ -328,15 +337,15 @@ void ItemCopier::transfer(QList<Item> &items)
         }
     }
 
-    // The files are copied (by the threads prepare() fed), then flushed and checked, each step
-    // on several threads: the waits for the medium (most of the time for small files, whose
-    // flushes the file system then puts in one journal commit) overlap, and so do the digests
-    // of large files. The threads wait for the disk or the share more than they compute, so
-    // their number does not follow the processor's cores. The check waits longest (a flush,
-    // then a read from the medium per file): twice the copy's threads keep more of those waits
-    // in flight, which made a folder of 2,000 small files about a fifth faster. The copies into
-    // one folder queue on its lock while they create their names, so more copy threads would
-    // not help.
+    // The files are copied (a folder's by the threads prepare() fed), then flushed and checked,
+    // each step on several threads: the waits for the medium (most of the time for small files,
+    // whose flushes the file system then puts in one journal commit) overlap, and so do the
+    // digests of large files. The threads wait for the disk or the share more than they
+    // compute, so their number does not follow the processor's cores. The check waits longest
+    // (a flush, then a read from the medium per file): twice the copy's threads keep more of
+    // those waits in flight, which made a folder of 2,000 small files about a fifth faster. The
+    // copies into one folder queue on its lock while they create their names, so more copy
+    // threads would not help.
     const auto inParallel = [&](size_t most, auto &&step) {
         const int threads = int(std::min(tasks.size(), most));
         std::atomic<size_t> next{0};

@@ -27,9 +27,10 @@
 // killed are removed by the next run that copies into the same folder.
 //
 // The work is split in three calls so that the copy program can flush many items at once:
-// prepare() takes the temporary name (and makes a folder's tree of folders and links) and hands
-// each file to the copying threads as soon as it is listed, transfer() waits until every file of
-// a batch of items is copied and its write-back started, then waits until each copy is
+// prepare() takes the temporary name (and makes a folder's tree of folders and links, handing
+// each of its files to the copying threads as soon as it is listed), transfer() copies the other
+// files of a batch of items, waits until every copy is made and its write-back started, then
+// waits until each copy is
 // on the medium (fdatasync), drops its cached pages (POSIX_FADV_DONTNEED) and compares what the
 // medium gives back with the source, block by block, computing the SHA-256 of each file as it
 // goes (each step for all the files, several at once on threads of its own); commit() renames
@@ -65,7 +66,8 @@ public:
 
     private:
         friend class ItemCopier;
-        quint64 id = 0; // the item's copies in the copying threads' queue carry it
+        quint64 id = 0;      // the item's copies in the copying threads' queue carry it
+        bool listed = false; // a folder: prepare() queued each file's copy as it listed it
         QString temporary;
         bool alreadyThere = false; // the target existed: only compared, never written
         struct Copied
