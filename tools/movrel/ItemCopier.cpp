@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QThread>
 
 #include <algorithm>
@@ -141,67 +140,6 @@ ItemCopier::ItemCopier()
 {
 }
 
-ItemCopier::~ItemCopier()
-{
-    finishCopies();
-}
-
-void ItemCopier::queueCopy(const Item &item, qsizetype copied)
-{
-    const Item::Copied &file = item.copied.at(copied);
-    bool start = false;
-    {
-        const std::lock_guard lock(m_copyMutex);
-        m_copyJobs.push_back({item.id, copied, file.source, file.copy, QString()});
-        start = m_copyIdle == 0 && m_copyThreads.size() < CopyThreads;
-    }
-    if (start)
-        m_copyThreads.emplace_back(&ItemCopier::copyWorker, this);
-    else
-        m_copyWake.notify_one();
-}
-
-void ItemCopier::copyWorker()
-{
-    QByteArray buffer(BufferSize, Qt::Uninitialized);
-    std::unique_lock lock(m_copyMutex);
-    for (;;) {
-        if (m_copyNext < m_copyJobs.size()) {
-            CopyJob &job = m_copyJobs[m_copyNext++];
-            lock.unlock();
-            job.error = stopped(m_control) ? StoppedReason : copyFile(job.source, job.copy, buffer, m_control);
-            lock.lock();
-            ++m_copyFinished;
-            m_copyDone.notify_all();
-            continue;
-        }
-        if (m_copyClosed)
-            return;
-        ++m_copyIdle;
-        m_copyWake.wait(lock);
-        --m_copyIdle;
-    }
-}
-
-void ItemCopier::waitForCopies()
-{
-    std::unique_lock lock(m_copyMutex);
-    m_copyDone.wait(lock, [this] { return m_copyFinished == m_copyJobs.size(); });
-}
-
-void ItemCopier::finishCopies()
-{
-    {
-        const std::lock_guard lock(m_copyMutex);
-        m_copyClosed = true;
-    }
-    m_copyWake.notify_all();
-    for (std::thread &thread : m_copyThreads)
-        thread.join();
-    m_copyThreads.clear();
-    m_copyClosed = false;
-}
-
 QString ItemCopier::copy(const QString &source, const QString &target, QList<StoredFile> *files)
 {
     QList<Item> items{prepare(source, target)};
@@ -263,22 +201,13 @@ ItemCopier::Item ItemCopier::prepare(const QString &source, const QString &targe
         return item;
     }
     m_madeFolders.clear();
-    item.id = ++m_nextItem;
     const QString name = QFileInfo(target).fileName();
-    if (src.isDir()) {
-        item.listed = true;
+    if (src.isDir())
         error = copyTree(item, source, item.temporary, name);
-    } else {
-        // Copied from transfer() on: copies started now would create their names in the
-        // target folder while the next items are looked up there, and both waited on its lock
-        // (500 files of 100 KB took about 7 % longer).
+    else
         item.copied.append({source, item.temporary, name});
-    }
-    if (!error.isEmpty()) {
-        // The copies begun into the tree end before it is removed.
-        waitForCopies();
+    if (!error.isEmpty())
         discard(item, error);
-    }
     return item;
 }
 
@@ -291,36 +220,7 @@ void ItemCopier::transfer(QList<Item> &items)
         QString error;
         StoredFile file;
     };
-    for (const Item &item : std::as_const(items)) {
-        if (item.error.isEmpty() && !item.alreadyThere && !item.listed) {
-            for (qsizetype c = 0; c < item.copied.size(); ++c)
-                queueCopy(item, c);
-        }
-    }
-    // The copies prepare() queued end first; those of these items are the tasks of the check.
-    // Copies of items prepared for another batch (a saved page is copied on its own while a
-    // batch is being gathered) stay queued, done, for that batch's transfer().
-    finishCopies();
-    QHash<quint64, qsizetype> indexOf;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (items.at(i).id != 0)
-            indexOf.insert(items.at(i).id, i);
-    }
     std::vector<Task> tasks;
-    {
-        const std::lock_guard lock(m_copyMutex);
-        std::deque<CopyJob> others;
-        for (CopyJob &job : m_copyJobs) {
-            const qsizetype i = indexOf.value(job.item, -1);
-            if (i < 0)
-                others.push_back(std::move(job));
-            else if (items.at(i).error.isEmpty()) // one that failed in prepare() has nothing to check
-                tasks.push_back({i, job.copied, std::move(job.error), StoredFile()});
-        }
-        m_copyJobs.swap(others);
-        m_copyNext = m_copyJobs.size();
-        m_copyFinished = m_copyJobs.size();
-    }
     for (qsizetype i = 0; i < items.size(); ++i) {
         Item &item = items[i];
         if (!item.error.isEmpty())
@@ -335,17 +235,18 @@ void ItemCopier::transfer(QList<Item> &items)
                 item.files = files;
             continue;
         }
+        for (qsizetype c = 0; c < item.copied.size(); ++c)
+            tasks.push_back({i, c, QString(), StoredFile()});
     }
 
-    // The files are copied (a folder's by the threads prepare() fed), then flushed and checked,
-    // each step on several threads: the waits for the medium (most of the time for small files,
-    // whose flushes the file system then puts in one journal commit) overlap, and so do the
-    // digests of large files. The threads wait for the disk or the share more than they
-    // compute, so their number does not follow the processor's cores. The check waits longest
-    // (a flush, then a read from the medium per file): twice the copy's threads keep more of
-    // those waits in flight, which made a folder of 2,000 small files about a fifth faster. The
-    // copies into one folder queue on its lock while they create their names, so more copy
-    // threads would not help.
+    // The files are copied, then flushed and checked, each step on several threads: the
+    // waits for the medium (most of the time for small files, whose flushes the file system
+    // then puts in one journal commit) overlap, and so do the digests of large files. The
+    // threads wait for the disk or the share more than they compute, so their number does
+    // not follow the processor's cores. The check waits longest (a flush, then a read from the
+    // medium per file): twice the copy's threads keep more of those waits in flight, which
+    // made a folder of 2,000 small files about a fifth faster. The copies into one folder
+    // queue on its lock while they create their names, so more copy threads would not help.
     const auto inParallel = [&](size_t most, auto &&step) {
         const int threads = int(std::min(tasks.size(), most));
         std::atomic<size_t> next{0};
@@ -370,6 +271,9 @@ void ItemCopier::transfer(QList<Item> &items)
         for (std::thread &worker : workers)
             worker.join();
     };
+    inParallel(CopyThreads, [this](const Item::Copied &copied, QByteArray &buffer, QByteArray &, StoredFile *) {
+        return copyFile(copied.source, copied.copy, buffer, m_control);
+    });
     inParallel(CheckThreads, [this](const Item::Copied &copied, QByteArray &buffer, QByteArray &check, StoredFile *file) {
         return checkFile(copied.source, copied.copy, copied.path, buffer, check, file, m_control);
     });
@@ -469,8 +373,7 @@ QString ItemCopier::copyTree(Item &item, const QString &source, const QString &t
         } else if (entry.isDir()) {
             error = copyTree(item, entry.filePath(), into, below);
         } else if (entry.isFile()) {
-            item.copied.append({entry.filePath(), into, below});
-            queueCopy(item, item.copied.size() - 1);
+            item.copied.append({entry.filePath(), into, below}); // copied by transfer()
         }
         // Sockets, pipes and devices hold no document: they are left out.
         if (!error.isEmpty())

@@ -10,12 +10,7 @@
 #include <sys/types.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <utility>
-#include <vector>
 
 // Copies one file or folder tree to a target path the way the copy program stores archived
 // items: into a temporary name in the target's folder (RunTemporaries: short and of fixed
@@ -27,10 +22,8 @@
 // killed are removed by the next run that copies into the same folder.
 //
 // The work is split in three calls so that the copy program can flush many items at once:
-// prepare() takes the temporary name (and makes a folder's tree of folders and links, handing
-// each of its files to the copying threads as soon as it is listed), transfer() copies the other
-// files of a batch of items, waits until every copy is made and its write-back started, then
-// waits until each copy is
+// prepare() takes the temporary name (and makes a folder's tree of folders and links), transfer()
+// copies every file of a batch of items and starts its write-back, then waits until each copy is
 // on the medium (fdatasync), drops its cached pages (POSIX_FADV_DONTNEED) and compares what the
 // medium gives back with the source, block by block, computing the SHA-256 of each file as it
 // goes (each step for all the files, several at once on threads of its own); commit() renames
@@ -66,8 +59,6 @@ public:
 
     private:
         friend class ItemCopier;
-        quint64 id = 0;      // the item's copies in the copying threads' queue carry it
-        bool listed = false; // a folder: prepare() queued each file's copy as it listed it
         QString temporary;
         bool alreadyThere = false; // the target existed: only compared, never written
         struct Copied
@@ -92,9 +83,6 @@ public:
     static const QString StoppedReason;
 
     ItemCopier();
-    ~ItemCopier();
-    ItemCopier(const ItemCopier &) = delete;
-    ItemCopier &operator=(const ItemCopier &) = delete;
 
     // Once set, every copy and check counts its bytes in control and stops within a block when
     // asked: the item it was on is discarded (nothing left under a temporary name), items that
@@ -125,33 +113,6 @@ private:
     bool stopRequested() const { return m_control && m_control->stop.load(); }
     bool sameContent(const QString &source, const QString &target, const QString &path, QList<StoredFile> *files);
     void discard(Item &item, const QString &error);
-
-    // The threads that copy the files prepare() lists, started with the first file of a batch
-    // and ended by transfer(), which takes their results. A file's copy begins while the rest
-    // of its folder is still being listed.
-    struct CopyJob
-    {
-        quint64 item = 0;
-        qsizetype copied = 0; // index into the item's copied files
-        QString source;
-        QString copy;
-        QString error;
-    };
-    void queueCopy(const Item &item, qsizetype copied);
-    void waitForCopies();   // until every queued copy is done; the threads stay
-    void finishCopies();    // waits, then ends the threads
-    void copyWorker();
-
-    std::mutex m_copyMutex;
-    std::condition_variable m_copyWake; // a job queued, or the queue closed
-    std::condition_variable m_copyDone; // a job done
-    std::deque<CopyJob> m_copyJobs;     // stable addresses: a thread fills its job's error unlocked
-    size_t m_copyNext = 0;              // the first job no thread took yet
-    size_t m_copyFinished = 0;
-    size_t m_copyIdle = 0;              // threads waiting for a job
-    bool m_copyClosed = false;
-    std::vector<std::thread> m_copyThreads;
-    quint64 m_nextItem = 0;
 
     Control *m_control = nullptr;
     QByteArray m_buffer;
