@@ -8,8 +8,10 @@
 // (a plain copy checked afterwards, which is what movrel does). Each case runs several times after one warm-up run, alternating
 // which of the two copies goes first; the medians are printed.
 //
-// Usage: marqelo-archive-bench [--runs N] [--dir FOLDER] [--keep] [--more] (FOLDER: where the sandbox
-// goes; --more adds 500 files of 100 KB and 20 files of 20 MB)
+// Usage: marqelo-archive-bench [--runs N] [--dir FOLDER] [--keep] [--more] [--only CASES] (FOLDER: where
+// the sandbox goes; --more adds 500 files of 100 KB and 20 files of 20 MB; CASES, comma-separated
+// among 1m, folder, 100k and 20m, runs only those, and lays out only their files, which keeps
+// the sandbox small on a disk that has little room)
 
 #include "ArchiveFiles.h"
 #include "DataFiles.h"
@@ -264,8 +266,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the sandbox afterwards."));
     const QCommandLineOption moreOption(QStringLiteral("more"),
                                         QStringLiteral("Also 500 files of 100 KB and 20 files of 20 MB."));
-    parser.addOptions({runsOption, dirOption, keepOption, moreOption});
+    const QCommandLineOption onlyOption(QStringLiteral("only"),
+                                        QStringLiteral("Only these cases: 1m, folder, 100k, 20m (comma-separated)."),
+                                        QStringLiteral("CASES"));
+    parser.addOptions({runsOption, dirOption, keepOption, moreOption, onlyOption});
     parser.process(app);
+    const QStringList only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const auto wanted = [&](const char *key, bool byDefault) {
+        return only.isEmpty() ? byDefault : only.contains(QLatin1String(key));
+    };
     const int runs = qMax(1, parser.value(runsOption).toInt());
 
     QTemporaryDir sandbox(parser.value(dirOption) + QStringLiteral("/marqelo-archive-bench-XXXXXX"));
@@ -280,11 +289,12 @@ int main(int argc, char *argv[])
     const Bench::FileSet smaller{500, 100 << 10, QStringLiteral("files100k")};
     const Bench::FileSet larger{20, 20 << 20, QStringLiteral("files20m")};
     const bool more = parser.isSet(moreOption);
-    bench.addFiles(megabytes);
-    if (more) {
+    if (wanted("1m", true))
+        bench.addFiles(megabytes);
+    if (wanted("100k", more))
         bench.addFiles(smaller);
+    if (wanted("20m", more))
         bench.addFiles(larger);
-    }
     QString error;
     if (!bench.setUp(&error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -299,18 +309,19 @@ int main(int argc, char *argv[])
         QString diffSource;
         QString diffTarget;
     };
-    QList<Case> cases = {
-        {"200 files of 1 MB", bench.fileRows(megabytes), bench.fileSources(megabytes),
-         bench.path(QStringLiteral("src/files")), QString()},
-        {"1 folder of 2000 files of 2 KB", bench.folderRows(), {bench.path(QStringLiteral("src/tree/Folder"))},
-         bench.path(QStringLiteral("src/tree/Folder")), QStringLiteral("Folder")},
-    };
-    if (more) {
+    QList<Case> cases;
+    if (wanted("1m", true))
+        cases.append({"200 files of 1 MB", bench.fileRows(megabytes), bench.fileSources(megabytes),
+                      bench.path(QStringLiteral("src/files")), QString()});
+    if (wanted("folder", true))
+        cases.append({"1 folder of 2000 files of 2 KB", bench.folderRows(), {bench.path(QStringLiteral("src/tree/Folder"))},
+                      bench.path(QStringLiteral("src/tree/Folder")), QStringLiteral("Folder")});
+    if (wanted("100k", more))
         cases.append({"500 files of 100 KB", bench.fileRows(smaller), bench.fileSources(smaller),
                       bench.path(QStringLiteral("src/files100k")), QString()});
+    if (wanted("20m", more))
         cases.append({"20 files of 20 MB", bench.fileRows(larger), bench.fileSources(larger),
                       bench.path(QStringLiteral("src/files20m")), QString()});
-    }
     std::printf("%-32s %9s %14s %10s %8s %14s %8s %18s %8s\n", "case (median of runs)", "rows ms", "copied ms", "cp -r ms",
                 "ratio", "cp+diff ms", "ratio", "cp+sync+diff ms", "ratio");
     for (const auto &c : cases) {

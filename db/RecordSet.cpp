@@ -1,5 +1,6 @@
 #include "RecordSet.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -22,6 +23,7 @@ RecordSet::RecordSet(const QString &dataDir, DbFile file, const QString &table)
 {
 }
 
+// Out of line: QSqlQuery is complete here.
 RecordSet::~RecordSet() = default;
 
 ColumnKind RecordSet::kindOf(std::size_t variantIndex)
@@ -137,6 +139,7 @@ bool RecordSet::open(const QString &sql, const QVariantList &params)
 
 void RecordSet::close()
 {
+    m_insert.reset();
     m_open = false;
     m_keys.clear();
     m_pos = -1;
@@ -329,24 +332,35 @@ bool RecordSet::insertRow()
     const QSqlDatabase db = connection();
     if (!db.isValid())
         return false;
-    QStringList names;
-    QStringList marks;
-    for (qsizetype i = 1; i < m_columns.size(); ++i) { // the database gives the key
-        names.append(dialect().quoteIdentifier(m_columns.at(i).name));
-        marks.append(QStringLiteral("?"));
+    // Kept only for the connection it was prepared on (a thread's connection can be closed and
+    // opened again under the same name).
+    if (m_insert && m_insert->driver() != db.driver())
+        m_insert.reset();
+    if (!m_insert) {
+        QStringList names;
+        QStringList marks;
+        for (qsizetype i = 1; i < m_columns.size(); ++i) { // the database gives the key
+            names.append(dialect().quoteIdentifier(m_columns.at(i).name));
+            marks.append(QStringLiteral("?"));
+        }
+        m_insert = std::make_unique<QSqlQuery>(db);
+        m_insert->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(dialect().quoteIdentifier(m_table), names.join(QLatin1String(", ")),
+                                   marks.join(QLatin1String(", ")))
+                          + dialect().returningKey(dialect().quoteIdentifier(m_columns.at(0).name)));
     }
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(dialect().quoteIdentifier(m_table), names.join(QLatin1String(", ")),
-                           marks.join(QLatin1String(", ")))
-                  + dialect().returningKey(dialect().quoteIdentifier(m_columns.at(0).name)));
+    QSqlQuery &query = *m_insert;
     for (qsizetype i = 1; i < m_fields.size(); ++i)
-        query.addBindValue(fieldValue(i));
-    if (!query.exec())
-        return fail(dialect().errorMessage(query.lastError(), Database::displayName(m_dataDir, m_file)));
+        query.bindValue(int(i - 1), fieldValue(i));
+    if (!query.exec()) {
+        const QString message = dialect().errorMessage(query.lastError(), Database::displayName(m_dataDir, m_file));
+        m_insert.reset(); // prepared afresh next time, whatever the failure left behind
+        return fail(message);
+    }
 
     const qint64 key = dialect().returningKey(QString()).isEmpty() ? query.lastInsertId().toLongLong()
                                                                   : (query.next() ? query.value(0).toLongLong() : 0);
+    query.finish();
     setFieldValue(0, key);
     m_keys.append(key);
     m_pending = Pending::None;

@@ -7,11 +7,14 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <span>
 #include <variant>
 
 #include "Database.h"
 #include "TableColumn.h"
+
+class QSqlQuery;
 
 // Base of the record sets (one per table). A record set is opened on a full SQL text whose
 // values are bound parameters, walks its rows with move first/next/last/previous, and changes
@@ -153,4 +156,8 @@ private:
     QVariantList m_editValues; // fieldValue() of every member right after edit()
     bool m_conflict = false;
     QString m_lastError;
+    // The insert of addNew()/update(), prepared once while the set is open: the triggers of a
+    // table with a text index make each preparation cost about a tenth of a millisecond, which
+    // a card of hundreds of items paid per row.
+    std::unique_ptr<QSqlQuery> m_insert;
 };

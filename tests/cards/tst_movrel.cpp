@@ -425,6 +425,8 @@ private Q_SLOTS:
         QTest::newRow("a different copy under the name") << "different" << true;
         QTest::newRow("the same copy under the name") << "same" << false;
         QTest::newRow("unreadable file inside a folder") << "unreadable" << true;
+        // The files listed before it are being copied when the listing fails: none is left.
+        QTest::newRow("unlistable folder after many files") << "unlistable" << true;
         // A file whose content runs past the size it had when opened, as a file that is
         // still being written does; the kernel's files report size 0 and always do.
         QTest::newRow("source longer than its size") << "longer" << true;
@@ -438,7 +440,8 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(bool, fails);
         const bool root = ::geteuid() == 0;
-        if (root && (fault == QLatin1String("readonly") || fault == QLatin1String("unreadable")))
+        if (root && (fault == QLatin1String("readonly") || fault == QLatin1String("unreadable")
+                     || fault == QLatin1String("unlistable")))
             QSKIP("permissions do not bind root");
 
         Install install;
@@ -467,6 +470,14 @@ private Q_SLOTS:
             badSource = in + QStringLiteral("/Folder");
             QVERIFY(QFile::setPermissions(in + QStringLiteral("/Folder/a.txt"), QFileDevice::Permissions()));
         }
+        const QString unlistable = in + QStringLiteral("/Big/zz");
+        if (fault == QLatin1String("unlistable")) {
+            badSource = in + QStringLiteral("/Big");
+            for (int i = 0; i < 300; ++i)
+                QVERIFY(write(in + QStringLiteral("/Big/a%1.txt").arg(i, 3, 10, QLatin1Char('0')), QByteArray(4096, 'a')));
+            QVERIFY(QDir().mkpath(unlistable));
+            QVERIFY(QFile::setPermissions(unlistable, QFileDevice::Permissions()));
+        }
         if (fault == QLatin1String("longer")) {
             badSource = QStringLiteral("/proc/version");
             QVERIFY(QFileInfo(badSource).size() == 0 && !read(badSource).isEmpty());
@@ -489,6 +500,8 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(bad.targetPath(List::Archive))); // no copy cut short
         if (fault == QLatin1String("readonly"))
             QFile::setPermissions(destination, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (fault == QLatin1String("unlistable"))
+            QFile::setPermissions(unlistable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (!fails) {
             QCOMPARE(result.exitCode, 0);
             QCOMPARE(result.resultLines, QStringList());
@@ -946,6 +959,39 @@ private Q_SLOTS:
         QVERIFY2(finished.constFirst().at(1).toString().contains(QStringLiteral("هذا الملف مؤرشف في البطاقة رقم 12")),
                  qPrintable(finished.constFirst().at(1).toString()));
         QCOMPARE(read(again.at(0).path(13)), read(in + QStringLiteral("/again.jpg")));
+    }
+
+    // A saved page is copied on its own while the items before it wait for their batch: they
+    // are still flushed, checked and recorded with their digests, as the items after it.
+    void itemsAroundASavedPage()
+    {
+        Install install;
+        makeInstall(install);
+        configure(install);
+        const QString data = install.path(QStringLiteral("DataBase"));
+        const QString in = install.path(QStringLiteral("in"));
+        QVERIFY(write(in + QStringLiteral("/first.txt"), randomBytes(5000)));
+        QVERIFY(write(in + QStringLiteral("/page.htm"), "<html><img src=\"page_files/a.png\"></html>"));
+        QVERIFY(write(in + QStringLiteral("/page_files/a.png"), randomBytes(3000)));
+        QVERIFY(write(in + QStringLiteral("/last.txt"), "last"));
+        QList<AttachmentRow> rows =
+            rowsOf(in, {QStringLiteral("first.txt"), QStringLiteral("page.htm"), QStringLiteral("last.txt")});
+        CardFields card;
+        card.number = 12;
+        card.classCodes = {QStringLiteral("7")};
+        QVERIFY(ArchiveFiles(context(install), card, 1, rows).ok);
+
+        const Run result = run(install, List::Archive);
+        QCOMPARE(result.resultLines, QStringList());
+        QCOMPARE(result.exitCode, 0);
+        QMap<QString, QByteArray> expected = digestsOf(rows.at(0).path(12));
+        expected.insert(digestsOf(rows.at(1).path(12)));
+        expected.insert(digestsOf(rows.at(2).path(12)));
+        expected.insert(digestsOf(install.volume() + QStringLiteral("/12&2&page_files")));
+        QCOMPARE(expected.size(), 4);
+        QCOMPARE(recordedOf(data, 12), expected);
+        QCOMPARE(read(rows.at(0).path(12)), read(in + QStringLiteral("/first.txt")));
+        QCOMPARE(leftovers(install.path(QStringLiteral("FileServer"))), QStringList());
     }
 
     // A list that writes only into the next volume: the full volume before it is sealed (on a

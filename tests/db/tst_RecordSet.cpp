@@ -34,6 +34,7 @@ private slots:
     void badQuery_data();
     void badQuery();
     void twoProcessesAddRows();
+    void addsAfterTheConnectionReopened();
 
 private:
     QString archPath() const { return Database::filePath(m_dir.path(), DbFile::Arch); }
@@ -518,6 +519,35 @@ void tst_RecordSet::twoProcessesAddRows()
         QVERIFY(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE s2 LIKE ?"), {tag + QLatin1Char('%')}));
         QCOMPARE(set.recordCount(), perProcess);
     }
+}
+
+// A set keeps its insert prepared between adds: once the thread's connection was closed and
+// opened again, the next add goes through the new connection, with its own values only.
+void tst_RecordSet::addsAfterTheConnectionReopened()
+{
+    CDFSet set(m_dir.path());
+    QVERIFY(set.open(QStringLiteral("SELECT * FROM FILESERVER WHERE sn = 0")));
+    QVERIFY(set.addNew());
+    set.m_n1 = 7;
+    set.m_s2 = QStringLiteral("before");
+    set.m_s6 = QStringLiteral("first only");
+    QVERIFY2(set.update(), qPrintable(set.lastError()));
+
+    Database::closeThreadConnections();
+    QVERIFY(set.addNew());
+    set.m_n1 = 7;
+    set.m_s2 = QStringLiteral("after");
+    QVERIFY2(set.update(), qPrintable(set.lastError()));
+    QVERIFY(set.addNew());
+    set.m_n1 = 7;
+    set.m_s2 = QStringLiteral("again");
+    QVERIFY2(set.update(), qPrintable(set.lastError()));
+    set.close();
+
+    QCOMPARE(scalar(archPath(), QStringLiteral("SELECT group_concat(s2 || ':' || IFNULL(s6, ''), ',') FROM "
+                                               "(SELECT s2, s6 FROM FILESERVER WHERE n1 = 7 ORDER BY sn)"))
+                 .toString(),
+             QStringLiteral("before:first only,after:,again:"));
 }
 
 QTEST_GUILESS_MAIN(tst_RecordSet)

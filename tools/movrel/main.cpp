@@ -115,12 +115,18 @@ qint64 bytesOf(const QString &source)
 class ProgressWriter final
 {
 public:
-    ProgressWriter(const QString &path, int itemCount, qint64 total)
-        : m_path(QFile::encodeName(path)), m_itemCount(itemCount), m_total(total)
+    // The total is twice the bytes of the records' sources (each copied, then read back). It is
+    // counted on the writer's thread: walking a folder of thousands of files took longer than
+    // starting its copy, which need not wait for it. Until the first line is written the
+    // launcher finds no progress file, as before the program starts.
+    ProgressWriter(const QString &path, const QList<FileCopyRecord> &records)
+        : m_path(QFile::encodeName(path)), m_itemCount(int(records.size()))
     {
         m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-        write();
-        m_thread = std::thread([this] {
+        m_thread = std::thread([this, &records] {
+            for (const FileCopyRecord &record : records)
+                m_total += 2 * bytesOf(record.source);
+            write();
             std::unique_lock lock(m_mutex);
             while (!m_ended) {
                 m_wake.wait_for(lock, std::chrono::milliseconds(200));
@@ -199,11 +205,8 @@ int main(int argc, char *argv[])
     if (!records)
         return report(list, {{QString(), error}}, 2);
 
-    qint64 total = 0;
-    for (const FileCopyRecord &record : *records)
-        total += bytesOf(record.source);
     ProgressWriter progress(com.filePath(FileCopyRecord::progressFileName(list, QCoreApplication::applicationPid())),
-                            int(records->size()), 2 * total);
+                            *records);
 
     ItemCopier copier;
     copier.setControl(&control);
