@@ -20,11 +20,13 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QThread>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +61,7 @@ struct Source
     qint64 size = 0;
     qint64 mtime = 0; // nanoseconds since the epoch
     QByteArray sha256;
+    QByteArray state; // a database's live state when its snapshot was taken (liveState)
 };
 
 // What the earlier backup read: relative path -> size, time, digest.
@@ -73,11 +76,13 @@ QHash<QString, Source> readSources(const QString &generation)
     const QList<QByteArray> lines = file.readAll().split('\n');
     for (const QByteArray &line : lines) {
         const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 4)
+        // A database's line adds its live state; its size and time are those of the snapshot.
+        if (fields.size() != 4 && fields.size() != 5)
             continue;
         bool sizeOk = false;
         bool timeOk = false;
-        Source source{fields.at(1).toLongLong(&sizeOk), fields.at(2).toLongLong(&timeOk), fields.at(3)};
+        Source source{fields.at(1).toLongLong(&sizeOk), fields.at(2).toLongLong(&timeOk), fields.at(3),
+                      fields.size() == 5 ? fields.at(4) : QByteArray()};
         if (sizeOk && timeOk && source.sha256.size() == 64)
             sources.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(fields.at(0))), source);
     }
@@ -163,7 +168,8 @@ public:
     void addSource(const QString &relative, const Source &source)
     {
         sources += relative.toUtf8().toPercentEncoding("/&@()+,;=~ ") + '\t' + QByteArray::number(source.size) + '\t'
-            + QByteArray::number(source.mtime) + '\t' + source.sha256 + '\n';
+            + QByteArray::number(source.mtime) + '\t' + source.sha256
+            + (source.state.isEmpty() ? QByteArray() : '\t' + source.state) + '\n';
     }
 
     bool flushFolders()
@@ -240,10 +246,99 @@ bool sqliteFailed(sqlite3 *db, QString *error, const QString &what)
     return false;
 }
 
-// The three databases copied at one moment: one connection attaches them all and holds a
-// read transaction on each while SQLite's backup copies them.
-bool snapshotDatabases(const QString &dataDir, const QString &targetDir, QString *error)
+// What a database file is at one moment, for telling whether it changed since an earlier
+// backup. Read by path only: opening and closing a descriptor of our own on the file would let
+// go of the locks SQLite holds on it in this process (POSIX record locks are per process).
+struct FileIdentity
 {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = -1;
+    qint64 mtime = 0;
+    qint64 ctime = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+bool identify(const QString &path, FileIdentity *identity)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *identity = {st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                 qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+    return true;
+}
+
+// The database's state as seen inside a read transaction of schema on db, or empty when it
+// cannot be told for sure. Sound only in rollback-journal mode (which every connection of the
+// program sets): there every writer that commits increments the change counter at offset 24 of
+// the file's header (SQLite's other connections trust it to tell whether their cached pages
+// are still good), and while this connection holds its read lock no writer can change the
+// file. In WAL mode (header bytes 18 and 19 are 2, or a -wal file is there, which SQLite reads
+// whatever the header says) commits go to the -wal file and the counter is not kept per
+// commit: no state. The file's identity (device, inode, size, times) is part of it, taken
+// before the transaction (at) and again now, so a file put in its place or written by
+// anything but SQLite does not pass for the earlier one.
+QByteArray liveState(sqlite3 *db, const char *schema, const QString &path, const FileIdentity &at,
+                     sqlite3_file **handle)
+{
+    *handle = nullptr;
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, schema, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return {};
+    *handle = file;
+    unsigned char header[100];
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size < qint64(sizeof header)
+        || file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK)
+        return {};
+    if (std::memcmp(header, "SQLite format 3", 16) != 0 || header[18] != 1 || header[19] != 1)
+        return {};
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray pragma = QByteArrayLiteral("PRAGMA ") + schema + ".journal_mode";
+    QByteArray mode;
+    if (sqlite3_prepare_v2(db, pragma.constData(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        mode = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))).toLower();
+    sqlite3_finalize(statement);
+    if (mode.isEmpty() || mode == "wal")
+        return {};
+    struct stat wal;
+    if (::lstat(QFile::encodeName(path + QStringLiteral("-wal")).constData(), &wal) == 0 || errno != ENOENT)
+        return {};
+    FileIdentity now;
+    if (!identify(path, &now) || !(now == at) || now.size != size)
+        return {};
+    return "rollback counter=" + QByteArray::number(qFromBigEndian<quint32>(header + 24))
+        + " header=" + Sha256::hexOf(QByteArrayView(reinterpret_cast<const char *>(header), sizeof header))
+        + " size=" + QByteArray::number(now.size) + " device=" + QByteArray::number(quint64(now.device))
+        + " inode=" + QByteArray::number(quint64(now.inode)) + " mtime=" + QByteArray::number(now.mtime)
+        + " ctime=" + QByteArray::number(now.ctime);
+}
+
+struct DatabaseSnapshot
+{
+    DbFile file = DbFile::Arch;
+    QByteArray state; // the live file's state when taken; empty when it could not be told
+    bool linked = false; // the earlier backup's copy, provably the same
+};
+
+// The three databases copied at one moment: one connection attaches them all and holds a
+// read transaction on each while they are copied. A database whose state is the one the
+// earlier backup recorded is not copied: link(file, state) links the earlier copy and says
+// whether it did.
+bool snapshotDatabases(const QString &dataDir, const QString &targetDir,
+                       const std::function<bool(DbFile, const QByteArray &)> &link, QList<DatabaseSnapshot> *snapshots,
+                       QString *error)
+{
+    const struct
+    {
+        DbFile file;
+        const char *schema;
+    } files[] = {{DbFile::Arch, "main"}, {DbFile::Classes, "classes"}, {DbFile::Users, "users"}};
+    FileIdentity before[3];
+    for (int i = 0; i < 3; ++i)
+        identify(Database::filePath(dataDir, files[i].file), &before[i]);
+
     sqlite3 *source = nullptr;
     const QByteArray arch = QFile::encodeName(Database::filePath(dataDir, DbFile::Arch));
     // Read-write though it only reads: a journal left by a workstation that died must be rolled
@@ -266,11 +361,6 @@ bool snapshotDatabases(const QString &dataDir, const QString &targetDir, QString
         sqlite3_finalize(statement);
         return rc == SQLITE_DONE;
     };
-    const struct
-    {
-        DbFile file;
-        const char *schema;
-    } files[] = {{DbFile::Arch, "main"}, {DbFile::Classes, "classes"}, {DbFile::Users, "users"}};
     bool ok = exec("ATTACH DATABASE ? AS classes", QFile::encodeName(Database::filePath(dataDir, DbFile::Classes)))
         && exec("ATTACH DATABASE ? AS users", QFile::encodeName(Database::filePath(dataDir, DbFile::Users)))
         && exec("BEGIN")
@@ -278,9 +368,16 @@ bool snapshotDatabases(const QString &dataDir, const QString &targetDir, QString
                 "UNION ALL SELECT COUNT(*) FROM users.sqlite_master");
     if (!ok)
         sqliteFailed(source, error, QStringLiteral("تعذرت قراءة قواعد البيانات في %1").arg(shown(dataDir)));
-    for (const auto &f : files) {
-        if (!ok)
-            break;
+    for (int i = 0; i < 3 && ok; ++i) {
+        const auto &f = files[i];
+        DatabaseSnapshot snapshot;
+        snapshot.file = f.file;
+        sqlite3_file *handle = nullptr;
+        snapshot.state = liveState(source, f.schema, Database::filePath(dataDir, f.file), before[i], &handle);
+        snapshot.linked = !snapshot.state.isEmpty() && link(f.file, snapshot.state);
+        snapshots->append(snapshot);
+        if (snapshot.linked)
+            continue;
         const QString path = targetDir + QLatin1Char('/') + Database::fileName(f.file);
         sqlite3 *target = nullptr;
         ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &target,
@@ -511,18 +608,43 @@ ArchiveBackup::Report ArchiveBackup::take(const QString &home, const QString &fo
     writer.noteFolder(partial);
     writer.noteFolder(dbFolder);
     writer.noteFolder(QDir(partial).filePath(QStringLiteral("COM")));
-    if (!snapshotDatabases(dataDir, dbFolder, &error))
+    // A database unchanged since the earlier backup is that backup's copy, linked, when that
+    // copy is still the one it recorded (same size and time, the digest its manifest names).
+    const auto linkEarlier = [&](DbFile file, const QByteArray &state) {
+        const QString relative = QStringLiteral("DataBase/") + Database::fileName(file);
+        const auto was = before.constFind(relative);
+        Source copy;
+        if (was == before.constEnd() || was->state != state || earlierDigests.value(relative) != was->sha256
+            || !statFile(QDir(earlier).filePath(relative), &copy) || copy.size != was->size || copy.mtime != was->mtime)
+            return false;
+        return ::link(QFile::encodeName(QDir(earlier).filePath(relative)).constData(),
+                      QFile::encodeName(QDir(partial).filePath(relative)).constData())
+            == 0;
+    };
+    QList<DatabaseSnapshot> snapshots;
+    if (!snapshotDatabases(dataDir, dbFolder, linkEarlier, &snapshots, &error))
         return abandon(error);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (const DbFile file : {DbFile::Classes, DbFile::Arch, DbFile::Users}) {
-        const QString path = QDir(dbFolder).filePath(Database::fileName(file));
-        qint64 size = 0;
-        const QByteArray digest = Sha256::hexOfFile(path, buffer, &size, &error);
-        if (digest.isEmpty())
-            return abandon(error);
-        writer.add(QStringLiteral("DataBase/") + Database::fileName(file), digest);
-        writer.bytes += size;
-        writer.step(size);
+    for (const DatabaseSnapshot &snapshot : std::as_const(snapshots)) {
+        const QString relative = QStringLiteral("DataBase/") + Database::fileName(snapshot.file);
+        const QString path = QDir(partial).filePath(relative);
+        Source source;
+        if (!statFile(path, &source))
+            return abandon(QStringLiteral("تعذرت قراءة الملف %1").arg(shown(path)));
+        source.state = snapshot.state;
+        if (snapshot.linked) {
+            source.sha256 = before.value(relative).sha256;
+        } else {
+            qint64 size = 0;
+            source.sha256 = Sha256::hexOfFile(path, buffer, &size, &error);
+            if (source.sha256.isEmpty())
+                return abandon(error);
+            report.copiedDatabases.append(Database::fileName(snapshot.file));
+        }
+        writer.add(relative, source.sha256);
+        writer.addSource(relative, source);
+        writer.bytes += source.size;
+        writer.step(source.size);
     }
     const QString snapshot = QDir(dbFolder).filePath(Database::fileName(DbFile::Arch));
     const QHash<QString, QByteArray> recorded = recordedDigests(snapshot);
@@ -614,7 +736,7 @@ ArchiveBackup::Report ArchiveBackup::take(const QString &home, const QString &fo
                 report.warnings.append(QStringLiteral("الملف %1 لا يطابق بصمته المسجلة").arg(shown(p.source)));
         }
         writer.add(p.relative, digest);
-        writer.addSource(p.relative, {p.stat.size, p.stat.mtime, digest});
+        writer.addSource(p.relative, {p.stat.size, p.stat.mtime, digest, {}});
     }
 
     const QString sourcesPath = QDir(partial).filePath(sourcesFileName());

@@ -25,6 +25,14 @@
 // (where it has one) is the one that backup took, is not read again: the new backup links to
 // that copy (a hard link; a copy of it where the file system has none). Every file written is
 // flushed before the backup counts as made.
+//
+// A database is not copied again either when its file provably did not change since the
+// earlier backup's snapshot: sources.tsv records, beside the snapshot's size, time and digest,
+// the live file's state read inside the snapshot's read transaction (the header's change
+// counter, which every committing writer increments in rollback-journal mode, the whole
+// header, and the file's identity and times); the next backup reads the same inside its own
+// read transaction and links the earlier copy only when all of it is the same. In WAL mode, or
+// when anything cannot be read, the database is copied.
 class ArchiveBackup final
 {
 public:
@@ -37,6 +45,7 @@ public:
         qint64 readFiles = 0; // files read from the installation (the others linked)
         qint64 readBytes = 0;
         QStringList warnings; // what was left out or does not match its recorded digest
+        QStringList copiedDatabases; // the database files copied ("Arch.db"); the others were linked
     };
     using Progress = std::function<void(qint64 done, qint64 total)>;
 
