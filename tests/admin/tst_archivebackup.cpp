@@ -20,6 +20,7 @@
 #include "CDFSet.h"
 #include "DataFiles.h"
 #include "Database.h"
+#include "DurableFile.h"
 #include "InstallLayout.h"
 #include "ItemDigests.h"
 #include "LoginService.h"
@@ -355,6 +356,26 @@ private slots:
             QCOMPARE(third.copiedDatabases, QStringList{QStringLiteral("Arch.db")});
             QVERIFY(inode(third.generation + archCopy) != inode(first.generation + archCopy));
         }
+    }
+
+    // Every file the backup wrote (the databases, the volumes, the small files) is on the disk
+    // before the backup takes its name: the whole file system flushed, then its folders.
+    void backupIsFlushedBeforeItIsNamed()
+    {
+        Installation in;
+        makeInstallation(in, 2);
+        QTemporaryDir backups;
+        QStringList steps;
+        DurableFile::setObserver([&](DurableFile::Step step, const QString &path) {
+            if (step == DurableFile::Step::FileSystemFlushed || (step == DurableFile::Step::Renamed && QFileInfo(path).dir() == QDir(backups.path())))
+                steps.append(QStringLiteral("%1 %2").arg(int(step)).arg(QFileInfo(path).fileName()));
+        });
+        const auto noObserver = qScopeGuard([] { DurableFile::setObserver({}); });
+        const ArchiveBackup::Report report = ArchiveBackup::take(in.home(), backups.path());
+        QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+        const QString name = QFileInfo(report.generation).fileName();
+        QCOMPARE(steps, (QStringList{QStringLiteral("%1 .partial-%2").arg(int(DurableFile::Step::FileSystemFlushed)).arg(name),
+                                     QStringLiteral("%1 %2").arg(int(DurableFile::Step::Renamed)).arg(name)}));
     }
 
     // Four workstations keep adding cards (each with a file, through the real copy program)
