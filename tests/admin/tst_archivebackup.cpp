@@ -21,6 +21,7 @@
 #include "DataFiles.h"
 #include "Database.h"
 #include "DurableFile.h"
+#include "EngineChoice.h"
 #include "InstallLayout.h"
 #include "ItemDigests.h"
 #include "LoginService.h"
@@ -376,6 +377,23 @@ private slots:
         const QString name = QFileInfo(report.generation).fileName();
         QCOMPARE(steps, (QStringList{QStringLiteral("%1 .partial-%2").arg(int(DurableFile::Step::FileSystemFlushed)).arg(name),
                                      QStringLiteral("%1 %2").arg(int(DurableFile::Step::Renamed)).arg(name)}));
+    }
+
+    // An installation whose engine.ini names a PostgreSQL server is not backed up from the
+    // SQLite files its folder may still hold: they are not its archive.
+    void serverInstallationIsRefused()
+    {
+        Installation in;
+        makeInstallation(in, 1);
+        QString error;
+        const std::optional<EngineChoice> server = EngineChoice::fromUrl(QStringLiteral("postgresql://archive@127.0.0.1:1/marqelo"), &error);
+        QVERIFY2(server, qPrintable(error));
+        QVERIFY2(server->write(in.dataDir(), &error), qPrintable(error));
+        QTemporaryDir backups;
+        const ArchiveBackup::Report report = ArchiveBackup::take(in.home(), backups.path());
+        QVERIFY(report.generation.isEmpty());
+        QVERIFY2(report.error.contains(QStringLiteral("pg_dump")), qPrintable(report.error));
+        QCOMPARE(QDir(backups.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
     }
 
     // Four workstations keep adding cards (each with a file, through the real copy program)

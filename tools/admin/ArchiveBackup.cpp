@@ -5,6 +5,7 @@
 #include "DataFiles.h"
 #include "Database.h"
 #include "DurableFile.h"
+#include "EngineChoice.h"
 #include "InstallLayout.h"
 #include "PathsRecord.h"
 #include "Sha256.h"
@@ -642,6 +643,20 @@ ArchiveBackup::Report ArchiveBackup::take(const QString &home, const QString &fo
     const QString serverDir = paths.field(PathsRecord::ServerDir);
     if (!QFileInfo(serverDir).isDir()) {
         report.error = QStringLiteral("مجلد خادم الملفات %1 غير موجود").arg(shown(serverDir));
+        return report;
+    }
+    // On a server the three databases are its schemas, not the files of the folder (which the
+    // move to the server set aside, and which would be an old copy): no backup rather than one
+    // of the wrong archive.
+    const std::optional<EngineChoice> engine = EngineChoice::read(dataDir, &error);
+    if (!engine) {
+        report.error = error;
+        return report;
+    }
+    if (engine->isServer()) {
+        report.error = QStringLiteral("قواعد بيانات هذا التثبيت على خادم PostgreSQL %1: انسخها احتياطيا بأداة pg_dump، "
+                                      "فهذا الأمر ينسخ ملفات SQLite فقط")
+                           .arg(engine->serverName());
         return report;
     }
     // Rows other SQLite clients wrote are folded first, so that the copy is searchable as it is.
