@@ -15,9 +15,11 @@
 //   sources.tsv                                      size, time and digest of what was read,
 //   manifest-sha256.txt                              the digest of every file above.
 //
-// The databases are copied with SQLite's online backup from one connection that holds a read
-// transaction on all three at once: workstations keep reading, and their writes wait only for
-// the copy (the busy timeout), never see it torn. The other files are taken after the snapshot,
+// The databases are copied from one connection that holds a read transaction on all three at
+// once: workstations keep reading, and their writes wait only for the copy (the busy timeout),
+// never see it torn. In rollback-journal mode the read lock keeps each file as committed, so the
+// file is copied as it is (read once through SQLite's handle, hashed on the way); otherwise
+// SQLite's online backup copies what the transaction sees. The other files are taken after the snapshot,
 // so that every file its rows name that was stored by then is taken too.
 //
 // A file of the volumes, the received files or the pictures that the latest earlier backup in
