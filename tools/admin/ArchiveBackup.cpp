@@ -906,9 +906,12 @@ ArchiveBackup::Report ArchiveBackup::take(const QString &home, const QString &fo
         std::atomic<qint64> copiedBytes = 0;
         std::mutex mutex;
         std::condition_variable changed;
-        int running = int(qMin<size_t>(CopyThreads, toCopy.size()));
+        // Counted down by the threads as they end, so the loop below starts them by a count of
+        // its own: a thread that ends early must not keep the others from being started.
+        const int started = int(qMin<size_t>(CopyThreads, toCopy.size()));
+        int running = started;
         std::vector<std::thread> threads;
-        for (int t = 0; t < running; ++t) {
+        for (int t = 0; t < started; ++t) {
             threads.emplace_back([&] {
                 QByteArray buffer(1 << 20, Qt::Uninitialized);
                 for (size_t k; (k = next++) < toCopy.size();) {
