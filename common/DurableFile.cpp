@@ -79,6 +79,18 @@ bool flushData(int fd, const QString &pathForObserver)
     return true;
 }
 
+bool flushFileSystem(int folderFd, const QString &pathForObserver)
+{
+    int rc;
+    do {
+        rc = ::syncfs(folderFd);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        return false;
+    notify(Step::FileSystemFlushed, pathForObserver);
+    return true;
+}
+
 bool dropCache(int fd, const QString &pathForObserver)
 {
     // Only clean pages can be dropped: the caller flushed the data first.

@@ -24,6 +24,7 @@ enum class Step {
     CacheDropped,  // the file's cached pages let go, so the next read comes from the medium
     Renamed,       // path: the final name
     FolderFlushed, // fsync of a folder (path: the folder)
+    FileSystemFlushed, // syncfs of the file system that holds a folder (path: the folder)
 };
 
 // Called after each step that succeeded, on the thread that made it, one call at a time. Set by
@@ -35,6 +36,11 @@ void setObserver(Observer observer);
 bool flushData(int fd, const QString &pathForObserver);
 bool dropCache(int fd, const QString &pathForObserver);
 bool flushFolder(const QString &folder);
+// Everything written on the file system that holds the folder fd was opened on (syncfs): one
+// call for the many files a backup writes, in place of a flush of each. A write-back error is
+// reported for the writes made since fd was opened (Linux 5.8 and later), so it is opened before
+// them.
+bool flushFileSystem(int folderFd, const QString &pathForObserver);
 
 // Renames from to to; replace false refuses an existing target (RENAME_NOREPLACE, and on a
 // file system without that mode a plain rename after checking that the target is absent).

@@ -20,6 +20,8 @@
 #include "CDFSet.h"
 #include "DataFiles.h"
 #include "Database.h"
+#include "DurableFile.h"
+#include "EngineChoice.h"
 #include "InstallLayout.h"
 #include "ItemDigests.h"
 #include "LoginService.h"
@@ -275,6 +277,123 @@ private slots:
             const BackupRestore::Verification v = BackupRestore::verify(generation);
             QVERIFY2(v.error.isEmpty() && v.findings.isEmpty(), qPrintable(generation));
         }
+    }
+
+    // A database that did not change since the earlier backup in the same folder is that
+    // backup's copy, linked; one written to in between by the program or by another process, or
+    // kept in WAL mode, or whose file was written outside SQLite, is copied again.
+    void unchangedDatabaseIsLinked_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("archCopied");
+        QTest::newRow("nothing changed") << QString() << false;
+        QTest::newRow("card added by the program") << QStringLiteral("program") << true;
+        QTest::newRow("row added by the sqlite3 shell") << QStringLiteral("shell") << true;
+        QTest::newRow("WAL mode") << QStringLiteral("wal") << true;
+        QTest::newRow("same bytes written outside SQLite") << QStringLiteral("rewritten") << true;
+    }
+
+    void unchangedDatabaseIsLinked()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, archCopied);
+        Installation in;
+        makeInstallation(in, 3);
+        QTemporaryDir backups;
+        const ArchiveBackup::Report first = ArchiveBackup::take(in.home(), backups.path());
+        QVERIFY2(first.error.isEmpty(), qPrintable(first.error));
+        QCOMPARE(first.copiedDatabases.size(), 3);
+        const QString arch = Database::filePath(in.dataDir(), DbFile::Arch);
+        const auto shell = [&](const QByteArray &sql) {
+            QProcess process;
+            process.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), arch});
+            QVERIFY(process.waitForStarted());
+            process.write(sql);
+            process.closeWriteChannel();
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(process.exitCode(), 0);
+            QCOMPARE(process.readAllStandardError(), QByteArray());
+        };
+        if (change == QLatin1String("program")) {
+            QSqlDatabase db = Database::connection(in.dataDir(), DbFile::Arch);
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s2, m1) VALUES (4, 1, 55, 'بطاقة جديدة', 'نص')")));
+        } else if (change == QLatin1String("shell")) {
+            shell("INSERT INTO FILESERVER (n1, n2, n3, s2) VALUES (5, 1, 55, 'من الصدفة');\n");
+        } else if (change == QLatin1String("wal")) {
+            // The mode alone: no row is changed, but nothing proves it.
+            shell("PRAGMA journal_mode=WAL;\n");
+            Database::closeThreadConnections();
+        } else if (change == QLatin1String("rewritten")) {
+            const QByteArray bytes = read(arch);
+            QFile file(arch);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(bytes.size() - 10));
+            QCOMPARE(file.write(bytes.right(10)), qint64(10));
+        }
+
+        const ArchiveBackup::Report second = ArchiveBackup::take(in.home(), backups.path());
+        QVERIFY2(second.error.isEmpty(), qPrintable(second.error));
+        const QString archCopy = QStringLiteral("/DataBase/Arch.db");
+        QCOMPARE(second.copiedDatabases.contains(QStringLiteral("Arch.db")), archCopied);
+        QCOMPARE(inode(second.generation + archCopy) == inode(first.generation + archCopy), !archCopied);
+        // The others did not change.
+        QVERIFY2(!second.copiedDatabases.contains(QStringLiteral("Classes.db")), qPrintable(second.copiedDatabases.join(QLatin1Char(' '))));
+        QVERIFY(!second.copiedDatabases.contains(QStringLiteral("SUS.db")));
+
+        const BackupRestore::Verification v = BackupRestore::verify(second.generation);
+        QVERIFY2(v.error.isEmpty() && v.findings.isEmpty(), qPrintable(v.error));
+        QTemporaryDir restored;
+        const BackupRestore::Restored r = BackupRestore::restore(backups.path(), restored.filePath(QStringLiteral("new")));
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        Database::closeThreadConnections();
+        QCOMPARE(rows(restored.filePath(QStringLiteral("new/DataBase/Arch.db"))), rows(arch));
+
+        // A third backup after a card added: copied again, not linked to either.
+        if (!archCopied) {
+            QSqlDatabase db = Database::connection(in.dataDir(), DbFile::Arch);
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("INSERT INTO FILESERVER (n1, n2, n3, s2, m1) VALUES (4, 1, 55, 'بطاقة جديدة', 'نص')")));
+            const ArchiveBackup::Report third = ArchiveBackup::take(in.home(), backups.path());
+            QVERIFY2(third.error.isEmpty(), qPrintable(third.error));
+            QCOMPARE(third.copiedDatabases, QStringList{QStringLiteral("Arch.db")});
+            QVERIFY(inode(third.generation + archCopy) != inode(first.generation + archCopy));
+        }
+    }
+
+    // Every file the backup wrote (the databases, the volumes, the small files) is on the disk
+    // before the backup takes its name: the whole file system flushed, then its folders.
+    void backupIsFlushedBeforeItIsNamed()
+    {
+        Installation in;
+        makeInstallation(in, 2);
+        QTemporaryDir backups;
+        QStringList steps;
+        DurableFile::setObserver([&](DurableFile::Step step, const QString &path) {
+            if (step == DurableFile::Step::FileSystemFlushed || (step == DurableFile::Step::Renamed && QFileInfo(path).dir() == QDir(backups.path())))
+                steps.append(QStringLiteral("%1 %2").arg(int(step)).arg(QFileInfo(path).fileName()));
+        });
+        const auto noObserver = qScopeGuard([] { DurableFile::setObserver({}); });
+        const ArchiveBackup::Report report = ArchiveBackup::take(in.home(), backups.path());
+        QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+        const QString name = QFileInfo(report.generation).fileName();
+        QCOMPARE(steps, (QStringList{QStringLiteral("%1 .partial-%2").arg(int(DurableFile::Step::FileSystemFlushed)).arg(name),
+                                     QStringLiteral("%1 %2").arg(int(DurableFile::Step::Renamed)).arg(name)}));
+    }
+
+    // An installation whose engine.ini names a PostgreSQL server is not backed up from the
+    // SQLite files its folder may still hold: they are not its archive.
+    void serverInstallationIsRefused()
+    {
+        Installation in;
+        makeInstallation(in, 1);
+        QString error;
+        const std::optional<EngineChoice> server = EngineChoice::fromUrl(QStringLiteral("postgresql://archive@127.0.0.1:1/marqelo"), &error);
+        QVERIFY2(server, qPrintable(error));
+        QVERIFY2(server->write(in.dataDir(), &error), qPrintable(error));
+        QTemporaryDir backups;
+        const ArchiveBackup::Report report = ArchiveBackup::take(in.home(), backups.path());
+        QVERIFY(report.generation.isEmpty());
+        QVERIFY2(report.error.contains(QStringLiteral("pg_dump")), qPrintable(report.error));
+        QCOMPARE(QDir(backups.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
     }
 
     // Four workstations keep adding cards (each with a file, through the real copy program)

@@ -5,6 +5,7 @@
 #include "DataFiles.h"
 #include "Database.h"
 #include "DurableFile.h"
+#include "EngineChoice.h"
 #include "FileCopyRecord.h"
 #include "InstallLayout.h"
 #include "PathsRecord.h"
@@ -20,12 +21,21 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QThread>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +70,7 @@ struct Source
     qint64 size = 0;
     qint64 mtime = 0; // nanoseconds since the epoch
     QByteArray sha256;
+    QByteArray state; // a database's live state when its snapshot was taken (liveState)
 };
 
 // What the earlier backup read: relative path -> size, time, digest.
@@ -74,15 +85,68 @@ QHash<QString, Source> readSources(const QString &generation)
     const QList<QByteArray> lines = file.readAll().split('\n');
     for (const QByteArray &line : lines) {
         const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 4)
+        // A database's line adds its live state; its size and time are those of the snapshot.
+        if (fields.size() != 4 && fields.size() != 5)
             continue;
         bool sizeOk = false;
         bool timeOk = false;
-        Source source{fields.at(1).toLongLong(&sizeOk), fields.at(2).toLongLong(&timeOk), fields.at(3)};
+        Source source{fields.at(1).toLongLong(&sizeOk), fields.at(2).toLongLong(&timeOk), fields.at(3),
+                      fields.size() == 5 ? fields.at(4) : QByteArray()};
         if (sizeOk && timeOk && source.sha256.size() == 64)
             sources.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(fields.at(0))), source);
     }
     return sources;
+}
+
+// How many files are copied at once: reading, hashing and writing overlap across files, and
+// a file server's latency is waited for in parallel.
+constexpr int CopyThreads = 4;
+
+struct Copied
+{
+    QByteArray digest; // empty when the copy failed
+    qint64 size = 0;
+    QString error;
+};
+
+// Copies the regular file at source to target (which must not exist), taking its digest on the
+// way: one read of each byte. Not flushed here: the backup flushes its whole file system once.
+// added(bytes) is told of each block written.
+Copied copyFile(const QString &source, const QString &target, QByteArray &buffer, const std::function<void(qint64)> &added)
+{
+    Copied copied;
+    QFile in;
+    QString reason;
+    if (!ContainedFile::openRegular(in, source, &reason)) {
+        copied.error = QStringLiteral("تعذرت قراءة الملف %1: %2").arg(shown(source), reason);
+        return copied;
+    }
+    ::posix_fadvise(in.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        copied.error = QStringLiteral("تعذرت كتابة الملف %1: %2").arg(shown(out.fileName()), out.errorString());
+        return copied;
+    }
+    Sha256 sha;
+    for (;;) {
+        const qint64 got = in.read(buffer.data(), buffer.size());
+        if (got < 0) {
+            copied.error = QStringLiteral("تعذرت قراءة الملف %1: %2").arg(shown(source), in.errorString());
+            return copied;
+        }
+        if (got == 0)
+            break;
+        sha.add(buffer.constData(), got);
+        if (out.write(buffer.constData(), got) != got) {
+            copied.error = QStringLiteral("تعذرت كتابة الملف %1: %2").arg(shown(out.fileName()), out.errorString());
+            return copied;
+        }
+        copied.size += got;
+        if (added)
+            added(got);
+    }
+    copied.digest = sha.hex();
+    return copied;
 }
 
 class Writer
@@ -118,33 +182,15 @@ public:
     // Copies the regular file at source to relative, taking its digest on the way.
     bool copy(const QString &source, const QString &relative, QByteArray *digest)
     {
-        QFile in;
-        QString reason;
-        if (!ContainedFile::openRegular(in, source, &reason))
-            return fail(QStringLiteral("تعذرت قراءة الملف %1: %2").arg(shown(source), reason));
         if (!makeFolderFor(relative))
             return false;
-        QFile out(target(relative));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return fail(QStringLiteral("تعذرت كتابة الملف %1: %2").arg(shown(out.fileName()), out.errorString()));
-        Sha256 sha;
-        for (;;) {
-            const qint64 got = in.read(m_buffer.data(), m_buffer.size());
-            if (got < 0)
-                return fail(QStringLiteral("تعذرت قراءة الملف %1: %2").arg(shown(source), in.errorString()));
-            if (got == 0)
-                break;
-            sha.add(m_buffer.constData(), got);
-            if (out.write(m_buffer.constData(), got) != got)
-                return fail(QStringLiteral("تعذرت كتابة الملف %1: %2").arg(shown(out.fileName()), out.errorString()));
-            step(got);
-        }
-        if (!out.flush() || !DurableFile::flushData(out.handle(), out.fileName()))
-            return fail(QStringLiteral("تعذر حفظ الملف %1 على القرص: %2").arg(shown(out.fileName()), systemError()));
-        *digest = sha.hex();
+        const Copied copied = copyFile(source, target(relative), m_buffer, [this](qint64 got) { step(got); });
+        if (copied.digest.isEmpty())
+            return fail(copied.error);
+        *digest = copied.digest;
         ++readFiles;
-        readBytes += in.pos();
-        bytes += in.pos();
+        readBytes += copied.size;
+        bytes += copied.size;
         return true;
     }
 
@@ -164,7 +210,8 @@ public:
     void addSource(const QString &relative, const Source &source)
     {
         sources += relative.toUtf8().toPercentEncoding("/&@()+,;=~ ") + '\t' + QByteArray::number(source.size) + '\t'
-            + QByteArray::number(source.mtime) + '\t' + source.sha256 + '\n';
+            + QByteArray::number(source.mtime) + '\t' + source.sha256
+            + (source.state.isEmpty() ? QByteArray() : '\t' + source.state) + '\n';
     }
 
     bool flushFolders()
@@ -241,10 +288,186 @@ bool sqliteFailed(sqlite3 *db, QString *error, const QString &what)
     return false;
 }
 
-// The three databases copied at one moment: one connection attaches them all and holds a
-// read transaction on each while SQLite's backup copies them.
-bool snapshotDatabases(const QString &dataDir, const QString &targetDir, QString *error)
+// What a database file is at one moment, for telling whether it changed since an earlier
+// backup. Read by path only: opening and closing a descriptor of our own on the file would let
+// go of the locks SQLite holds on it in this process (POSIX record locks are per process).
+struct FileIdentity
 {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = -1;
+    qint64 mtime = 0;
+    qint64 ctime = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+bool identify(const QString &path, FileIdentity *identity)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *identity = {st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                 qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+    return true;
+}
+
+// The database's state as seen inside a read transaction of schema on db, or empty when it
+// cannot be told for sure. Sound only in rollback-journal mode (which every connection of the
+// program sets): there every writer that commits increments the change counter at offset 24 of
+// the file's header (SQLite's other connections trust it to tell whether their cached pages
+// are still good), and while this connection holds its read lock no writer can change the
+// file. In WAL mode (header bytes 18 and 19 are 2, or a -wal file is there, which SQLite reads
+// whatever the header says) commits go to the -wal file and the counter is not kept per
+// commit: no state. The file's identity (device, inode, size, times) is part of it, taken
+// before the transaction (at) and again now, so a file put in its place or written by
+// anything but SQLite does not pass for the earlier one.
+QByteArray liveState(sqlite3 *db, const char *schema, const QString &path, const FileIdentity &at,
+                     sqlite3_file **handle)
+{
+    *handle = nullptr;
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, schema, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return {};
+    *handle = file;
+    unsigned char header[100];
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size < qint64(sizeof header)
+        || file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK)
+        return {};
+    if (std::memcmp(header, "SQLite format 3", 16) != 0 || header[18] != 1 || header[19] != 1)
+        return {};
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray pragma = QByteArrayLiteral("PRAGMA ") + schema + ".journal_mode";
+    QByteArray mode;
+    if (sqlite3_prepare_v2(db, pragma.constData(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        mode = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))).toLower();
+    sqlite3_finalize(statement);
+    if (mode.isEmpty() || mode == "wal")
+        return {};
+    struct stat wal;
+    if (::lstat(QFile::encodeName(path + QStringLiteral("-wal")).constData(), &wal) == 0 || errno != ENOENT)
+        return {};
+    FileIdentity now;
+    if (!identify(path, &now) || !(now == at) || now.size != size)
+        return {};
+    return "rollback counter=" + QByteArray::number(qFromBigEndian<quint32>(header + 24))
+        + " header=" + Sha256::hexOf(QByteArrayView(reinterpret_cast<const char *>(header), sizeof header))
+        + " size=" + QByteArray::number(now.size) + " device=" + QByteArray::number(quint64(now.device))
+        + " inode=" + QByteArray::number(quint64(now.inode)) + " mtime=" + QByteArray::number(now.mtime)
+        + " ctime=" + QByteArray::number(now.ctime);
+}
+
+struct DatabaseSnapshot
+{
+    DbFile file = DbFile::Arch;
+    QByteArray state; // the live file's state when taken; empty when it could not be told
+    bool linked = false; // the earlier backup's copy, provably the same
+    QByteArray sha256; // the copy's digest, when taken while copying
+};
+
+// The database's file as it is, read through SQLite's own handle (whose read lock keeps
+// writers out) and written to target with its digest taken on the way. Only for a file whose
+// state was told (rollback-journal mode): then the file holds every committed page and no
+// other, a journal left by a writer that died having been rolled back when the lock was taken.
+bool copyLocked(sqlite3_file *file, const QString &target, qint64 size, QByteArray *digest, QString *error)
+{
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        *error = QStringLiteral("تعذرت كتابة الملف %1: %2").arg(shown(target), out.errorString());
+        return false;
+    }
+    // Read on this thread (SQLite's handle is used by one thread only), hashed and written by two
+    // others at the same time, through a ring of blocks: the read lock is held for about the
+    // slowest of the three, not their sum.
+    constexpr int Blocks = 4;
+    constexpr qint64 BlockSize = 4 << 20;
+    std::vector<QByteArray> blocks(Blocks, QByteArray(BlockSize, Qt::Uninitialized));
+    std::vector<int> lengths(Blocks, 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    qint64 read = 0;  // blocks read so far
+    qint64 hashed = 0; // blocks hashed
+    qint64 written = 0; // blocks written
+    bool failed = false;
+    const qint64 count = (size + BlockSize - 1) / BlockSize;
+    Sha256 sha;
+    const auto consume = [&](qint64 &done, const std::function<bool(const QByteArray &, int)> &use) {
+        for (;;) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return failed || done < read || done == count; });
+            if (failed || done == count)
+                return;
+            const qint64 k = done;
+            lock.unlock();
+            const bool ok = use(blocks[size_t(k % Blocks)], lengths[size_t(k % Blocks)]);
+            lock.lock();
+            ++done;
+            failed = failed || !ok;
+            changed.notify_all();
+        }
+    };
+    std::thread hasher([&] {
+        consume(hashed, [&](const QByteArray &block, int n) {
+            sha.add(block.constData(), n);
+            return true;
+        });
+    });
+    std::thread writer([&] {
+        consume(written, [&](const QByteArray &block, int n) { return out.write(block.constData(), n) == n; });
+    });
+    bool readFailed = false;
+    for (qint64 k = 0; k < count; ++k) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return failed || (k - hashed < Blocks && k - written < Blocks); });
+            if (failed)
+                break;
+        }
+        const qint64 at = k * BlockSize;
+        const int n = int(qMin(BlockSize, size - at));
+        QByteArray &block = blocks[size_t(k % Blocks)];
+        readFailed = file->pMethods->xRead(file, block.data(), n, at) != SQLITE_OK;
+        const std::lock_guard lock(mutex);
+        lengths[size_t(k % Blocks)] = n;
+        if (readFailed)
+            failed = true;
+        else
+            ++read;
+        changed.notify_all();
+        if (readFailed)
+            break;
+    }
+    hasher.join();
+    writer.join();
+    if (readFailed) {
+        *error = QStringLiteral("تعذرت قراءة قاعدة البيانات %1").arg(shown(target));
+        return false;
+    }
+    if (failed) {
+        *error = QStringLiteral("تعذرت كتابة الملف %1: %2").arg(shown(target), out.errorString());
+        return false;
+    }
+    *digest = sha.hex();
+    return true;
+}
+
+// The three databases copied at one moment: one connection attaches them all and holds a
+// read transaction on each while they are copied. A database whose state is the one the
+// earlier backup recorded is not copied: link(file, state) links the earlier copy and says
+// whether it did.
+bool snapshotDatabases(const QString &dataDir, const QString &targetDir,
+                       const std::function<bool(DbFile, const QByteArray &)> &link, QList<DatabaseSnapshot> *snapshots,
+                       QString *error)
+{
+    const struct
+    {
+        DbFile file;
+        const char *schema;
+    } files[] = {{DbFile::Arch, "main"}, {DbFile::Classes, "classes"}, {DbFile::Users, "users"}};
+    FileIdentity before[3];
+    for (int i = 0; i < 3; ++i)
+        identify(Database::filePath(dataDir, files[i].file), &before[i]);
+
     sqlite3 *source = nullptr;
     const QByteArray arch = QFile::encodeName(Database::filePath(dataDir, DbFile::Arch));
     // Read-write though it only reads: a journal left by a workstation that died must be rolled
@@ -267,11 +490,6 @@ bool snapshotDatabases(const QString &dataDir, const QString &targetDir, QString
         sqlite3_finalize(statement);
         return rc == SQLITE_DONE;
     };
-    const struct
-    {
-        DbFile file;
-        const char *schema;
-    } files[] = {{DbFile::Arch, "main"}, {DbFile::Classes, "classes"}, {DbFile::Users, "users"}};
     bool ok = exec("ATTACH DATABASE ? AS classes", QFile::encodeName(Database::filePath(dataDir, DbFile::Classes)))
         && exec("ATTACH DATABASE ? AS users", QFile::encodeName(Database::filePath(dataDir, DbFile::Users)))
         && exec("BEGIN")
@@ -279,10 +497,24 @@ bool snapshotDatabases(const QString &dataDir, const QString &targetDir, QString
                 "UNION ALL SELECT COUNT(*) FROM users.sqlite_master");
     if (!ok)
         sqliteFailed(source, error, QStringLiteral("تعذرت قراءة قواعد البيانات في %1").arg(shown(dataDir)));
-    for (const auto &f : files) {
-        if (!ok)
-            break;
+    for (int i = 0; i < 3 && ok; ++i) {
+        const auto &f = files[i];
+        DatabaseSnapshot snapshot;
+        snapshot.file = f.file;
+        sqlite3_file *handle = nullptr;
+        snapshot.state = liveState(source, f.schema, Database::filePath(dataDir, f.file), before[i], &handle);
+        snapshot.linked = !snapshot.state.isEmpty() && link(f.file, snapshot.state);
         const QString path = targetDir + QLatin1Char('/') + Database::fileName(f.file);
+        if (!snapshot.linked && !snapshot.state.isEmpty()) {
+            ok = copyLocked(handle, path, before[i].size, &snapshot.sha256, error);
+            snapshots->append(snapshot);
+            continue;
+        }
+        snapshots->append(snapshot);
+        if (snapshot.linked)
+            continue;
+        // Not told for sure (WAL mode): SQLite's online backup, which reads what the read
+        // transaction sees wherever it is kept.
         sqlite3 *target = nullptr;
         ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &target,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr)
@@ -295,12 +527,6 @@ bool snapshotDatabases(const QString &dataDir, const QString &targetDir, QString
         if (!ok)
             sqliteFailed(target, error, QStringLiteral("تعذر نسخ قاعدة البيانات %1").arg(Database::fileName(f.file)));
         sqlite3_close(target);
-        if (ok) {
-            QFile written(path);
-            ok = written.open(QIODevice::ReadWrite) && DurableFile::flushData(written.handle(), path);
-            if (!ok)
-                *error = QStringLiteral("تعذر حفظ الملف %1 على القرص: %2").arg(shown(path), systemError());
-        }
     }
     exec("COMMIT");
     sqlite3_close(source);
@@ -420,6 +646,20 @@ ArchiveBackup::Report ArchiveBackup::take(const QString &home, const QString &fo
         report.error = QStringLiteral("مجلد خادم الملفات %1 غير موجود").arg(shown(serverDir));
         return report;
     }
+    // On a server the three databases are its schemas, not the files of the folder (which the
+    // move to the server set aside, and which would be an old copy): no backup rather than one
+    // of the wrong archive.
+    const std::optional<EngineChoice> engine = EngineChoice::read(dataDir, &error);
+    if (!engine) {
+        report.error = error;
+        return report;
+    }
+    if (engine->isServer()) {
+        report.error = QStringLiteral("قواعد بيانات هذا التثبيت على خادم PostgreSQL %1: انسخها احتياطيا بأداة pg_dump، "
+                                      "فهذا الأمر ينسخ ملفات SQLite فقط")
+                           .arg(engine->serverName());
+        return report;
+    }
     // Rows other SQLite clients wrote are folded first, so that the copy is searchable as it is.
     if (!Database::connection(dataDir, DbFile::Arch, &error).isValid()) {
         report.error = error;
@@ -451,6 +691,18 @@ ArchiveBackup::Report ArchiveBackup::take(const QString &home, const QString &fo
     const QString partial = QDir(folder).filePath(QStringLiteral(".partial-") + name);
     if (!QDir().mkdir(partial)) {
         report.error = QStringLiteral("تعذر إنشاء المجلد %1").arg(shown(partial));
+        return report;
+    }
+    // Opened before anything is written, so that the flush of its file system at the end reports
+    // any write-back error of the backup's files.
+    const int partialFd = ::open(QFile::encodeName(partial).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto closePartial = qScopeGuard([partialFd] {
+        if (partialFd >= 0)
+            ::close(partialFd);
+    });
+    if (partialFd < 0) {
+        QDir().rmdir(partial);
+        report.error = QStringLiteral("تعذر فتح المجلد %1: %2").arg(shown(partial), systemError());
         return report;
     }
     const auto abandon = [&](const QString &message) {
@@ -512,18 +764,46 @@ ArchiveBackup::Report ArchiveBackup::take(const QString &home, const QString &fo
     writer.noteFolder(partial);
     writer.noteFolder(dbFolder);
     writer.noteFolder(QDir(partial).filePath(QStringLiteral("COM")));
-    if (!snapshotDatabases(dataDir, dbFolder, &error))
+    // A database unchanged since the earlier backup is that backup's copy, linked, when that
+    // copy is still the one it recorded (same size and time, the digest its manifest names).
+    const auto linkEarlier = [&](DbFile file, const QByteArray &state) {
+        const QString relative = QStringLiteral("DataBase/") + Database::fileName(file);
+        const auto was = before.constFind(relative);
+        Source copy;
+        if (was == before.constEnd() || was->state != state || earlierDigests.value(relative) != was->sha256
+            || !statFile(QDir(earlier).filePath(relative), &copy) || copy.size != was->size || copy.mtime != was->mtime)
+            return false;
+        return ::link(QFile::encodeName(QDir(earlier).filePath(relative)).constData(),
+                      QFile::encodeName(QDir(partial).filePath(relative)).constData())
+            == 0;
+    };
+    QList<DatabaseSnapshot> snapshots;
+    if (!snapshotDatabases(dataDir, dbFolder, linkEarlier, &snapshots, &error))
         return abandon(error);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (const DbFile file : {DbFile::Classes, DbFile::Arch, DbFile::Users}) {
-        const QString path = QDir(dbFolder).filePath(Database::fileName(file));
-        qint64 size = 0;
-        const QByteArray digest = Sha256::hexOfFile(path, buffer, &size, &error);
-        if (digest.isEmpty())
-            return abandon(error);
-        writer.add(QStringLiteral("DataBase/") + Database::fileName(file), digest);
-        writer.bytes += size;
-        writer.step(size);
+    for (const DatabaseSnapshot &snapshot : std::as_const(snapshots)) {
+        const QString relative = QStringLiteral("DataBase/") + Database::fileName(snapshot.file);
+        const QString path = QDir(partial).filePath(relative);
+        Source source;
+        if (!statFile(path, &source))
+            return abandon(QStringLiteral("تعذرت قراءة الملف %1").arg(shown(path)));
+        source.state = snapshot.state;
+        if (snapshot.linked) {
+            source.sha256 = before.value(relative).sha256;
+        } else if (!snapshot.sha256.isEmpty()) {
+            source.sha256 = snapshot.sha256;
+            report.copiedDatabases.append(Database::fileName(snapshot.file));
+        } else {
+            qint64 size = 0;
+            source.sha256 = Sha256::hexOfFile(path, buffer, &size, &error);
+            if (source.sha256.isEmpty())
+                return abandon(error);
+            report.copiedDatabases.append(Database::fileName(snapshot.file));
+        }
+        writer.add(relative, source.sha256);
+        writer.addSource(relative, source);
+        writer.bytes += source.size;
+        writer.step(source.size);
     }
     const QString snapshot = QDir(dbFolder).filePath(Database::fileName(DbFile::Arch));
     const QHash<QString, QByteArray> recorded = recordedDigests(snapshot);
@@ -601,28 +881,93 @@ ArchiveBackup::Report ArchiveBackup::take(const QString &home, const QString &fo
     }
 
     writer.setTotal(total);
-    for (const Planned &p : std::as_const(planned)) {
+    // Linked where unchanged; the others copied by a few threads at once, each file read once.
+    struct Outcome
+    {
+        QByteArray recordedDigest;
+        bool linked = false;
+        Copied copied;
+    };
+    std::vector<Outcome> outcomes(size_t(planned.size()));
+    std::vector<size_t> toCopy;
+    for (qsizetype i = 0; i < planned.size(); ++i) {
+        const Planned &p = planned.at(i);
+        Outcome &outcome = outcomes[size_t(i)];
         const QString below = p.relative.startsWith(QLatin1String("FileServer/")) ? p.relative.mid(11) : QString();
-        const QByteArray recordedDigest = below.isEmpty() ? QByteArray() : recorded.value(below);
+        outcome.recordedDigest = below.isEmpty() ? QByteArray() : recorded.value(below);
         const auto was = before.constFind(p.relative);
         const bool unchanged = was != before.constEnd() && was->size == p.stat.size && was->mtime == p.stat.mtime
-            && earlierDigests.value(p.relative) == was->sha256 && (recordedDigest.isEmpty() || recordedDigest == was->sha256);
-        QByteArray digest;
+            && earlierDigests.value(p.relative) == was->sha256
+            && (outcome.recordedDigest.isEmpty() || outcome.recordedDigest == was->sha256);
         if (unchanged && writer.link(QDir(earlier).filePath(p.relative), p.relative, p.stat.size)) {
-            digest = was->sha256;
-        } else {
-            if (!writer.copy(p.source, p.relative, &digest)) {
+            outcome.linked = true;
+            outcome.copied.digest = was->sha256;
+            outcome.copied.size = p.stat.size;
+            continue;
+        }
+        if (!writer.makeFolderFor(p.relative))
+            return abandon(writer.error);
+        toCopy.push_back(size_t(i));
+    }
+    {
+        std::atomic<size_t> next = 0;
+        std::atomic<qint64> copiedBytes = 0;
+        std::mutex mutex;
+        std::condition_variable changed;
+        // Counted down by the threads as they end, so the loop below starts them by a count of
+        // its own: a thread that ends early must not keep the others from being started.
+        const int started = int(qMin<size_t>(CopyThreads, toCopy.size()));
+        int running = started;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < started; ++t) {
+            threads.emplace_back([&] {
+                QByteArray buffer(1 << 20, Qt::Uninitialized);
+                for (size_t k; (k = next++) < toCopy.size();) {
+                    const Planned &p = planned.at(qsizetype(toCopy[k]));
+                    outcomes[toCopy[k]].copied = copyFile(p.source, writer.target(p.relative), buffer,
+                                                          [&](qint64 got) { copiedBytes += got; });
+                    changed.notify_one();
+                }
+                const std::lock_guard lock(mutex);
+                --running;
+                changed.notify_one();
+            });
+        }
+        qint64 shownBytes = 0;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            const bool done = changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; });
+            const qint64 now = copiedBytes;
+            if (now != shownBytes) {
+                writer.step(now - shownBytes);
+                shownBytes = now;
+            }
+            if (done)
+                break;
+        }
+        lock.unlock();
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+    for (qsizetype i = 0; i < planned.size(); ++i) {
+        const Planned &p = planned.at(i);
+        const Outcome &outcome = outcomes[size_t(i)];
+        if (!outcome.linked) {
+            if (outcome.copied.digest.isEmpty()) {
                 // Removed since it was listed (its item taken off a card): no part of the archive now.
                 if (QFileInfo::exists(p.source) || QFileInfo::exists(writer.target(p.relative)))
-                    return abandon(writer.error);
+                    return abandon(outcome.copied.error);
                 report.warnings.append(QStringLiteral("لم ينسخ الملف %1: حذف أثناء النسخ").arg(shown(p.source)));
                 continue;
             }
-            if (!recordedDigest.isEmpty() && recordedDigest != digest)
+            ++writer.readFiles;
+            writer.readBytes += outcome.copied.size;
+            writer.bytes += outcome.copied.size;
+            if (!outcome.recordedDigest.isEmpty() && outcome.recordedDigest != outcome.copied.digest)
                 report.warnings.append(QStringLiteral("الملف %1 لا يطابق بصمته المسجلة").arg(shown(p.source)));
         }
-        writer.add(p.relative, digest);
-        writer.addSource(p.relative, {p.stat.size, p.stat.mtime, digest});
+        writer.add(p.relative, outcome.copied.digest);
+        writer.addSource(p.relative, {p.stat.size, p.stat.mtime, outcome.copied.digest, {}});
     }
 
     const QString sourcesPath = QDir(partial).filePath(sourcesFileName());
@@ -633,6 +978,9 @@ ArchiveBackup::Report ArchiveBackup::take(const QString &home, const QString &fo
               [](const BackupManifest::Entry &a, const BackupManifest::Entry &b) { return a.path < b.path; });
     if (!DurableFile::replace(QDir(partial).filePath(BackupManifest::fileName()), BackupManifest::format(writer.entries), &error))
         return abandon(error);
+    // Every file written, flushed at once; then the folders that name them.
+    if (!DurableFile::flushFileSystem(partialFd, partial))
+        return abandon(QStringLiteral("تعذر حفظ النسخة الاحتياطية %1 على القرص: %2").arg(shown(partial), systemError()));
     if (!writer.flushFolders())
         return abandon(writer.error);
     const QString generation = QDir(folder).filePath(name);

@@ -15,9 +15,11 @@
 //   sources.tsv                                      size, time and digest of what was read,
 //   manifest-sha256.txt                              the digest of every file above.
 //
-// The databases are copied with SQLite's online backup from one connection that holds a read
-// transaction on all three at once: workstations keep reading, and their writes wait only for
-// the copy (the busy timeout), never see it torn. The other files are taken after the snapshot,
+// The databases are copied from one connection that holds a read transaction on all three at
+// once: workstations keep reading, and their writes wait only for the copy (the busy timeout),
+// never see it torn. In rollback-journal mode the read lock keeps each file as committed, so the
+// file is copied as it is (read once through SQLite's handle, hashed on the way); otherwise
+// SQLite's online backup copies what the transaction sees. The other files are taken after the snapshot,
 // so that every file its rows name that was stored by then is taken too.
 //
 // A file of the volumes, the received files or the pictures that the latest earlier backup in
@@ -25,6 +27,14 @@
 // (where it has one) is the one that backup took, is not read again: the new backup links to
 // that copy (a hard link; a copy of it where the file system has none). Every file written is
 // flushed before the backup counts as made.
+//
+// A database is not copied again either when its file provably did not change since the
+// earlier backup's snapshot: sources.tsv records, beside the snapshot's size, time and digest,
+// the live file's state read inside the snapshot's read transaction (the header's change
+// counter, which every committing writer increments in rollback-journal mode, the whole
+// header, and the file's identity and times); the next backup reads the same inside its own
+// read transaction and links the earlier copy only when all of it is the same. In WAL mode, or
+// when anything cannot be read, the database is copied.
 class ArchiveBackup final
 {
 public:
@@ -37,6 +47,7 @@ public:
         qint64 readFiles = 0; // files read from the installation (the others linked)
         qint64 readBytes = 0;
         QStringList warnings; // what was left out or does not match its recorded digest
+        QStringList copiedDatabases; // the database files copied ("Arch.db"); the others were linked
     };
     using Progress = std::function<void(qint64 done, qint64 total)>;
 
