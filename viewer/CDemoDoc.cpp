@@ -244,50 +244,39 @@ void CDemoDoc::failed(const std::exception &failure)
 
 void CDemoDoc::undo()
 {
-    if (!canUndo())
-        return;
-    // The step is taken back first; only then does the ring change, so a step that cannot be
-    // had leaves both the picture and the undo levels as they were.
-    try {
-        const UndoRing::Step &target = *m_undo.undoTarget();
-        UndoRing::Step current = currentStep();
-        if (target.isPicture()) {
-            const QImage back = target.picture();
-            m_undo.steppedBack(std::move(current));
-            m_waitingPicture = back;
-            m_image = Magick::Image();
-        } else {
-            const Magick::Image back = target.image();
-            m_undo.steppedBack(std::move(current));
-            m_waitingPicture = QImage();
-            m_image = back;
-        }
-    } catch (const std::exception &e) {
-        failed(e);
-        return;
-    }
-    pictureReplaced();
-    setModified(true);
-    emit imageChanged();
+    if (canUndo())
+        takeStep(false);
 }
 
 void CDemoDoc::redo()
 {
-    if (!canRedo())
-        return;
+    if (canRedo())
+        takeStep(true);
+}
+
+void CDemoDoc::takeStep(bool forward)
+{
+    // The step is taken first; only then does the ring change, so a step that cannot be had
+    // leaves both the picture and the undo levels as they were.
     try {
-        const UndoRing::Step &target = *m_undo.redoTarget();
+        const UndoRing::Step &target = forward ? *m_undo.redoTarget() : *m_undo.undoTarget();
         UndoRing::Step current = currentStep();
+        const auto stepped = [&] {
+            if (forward)
+                m_undo.steppedForward(std::move(current));
+            else
+                m_undo.steppedBack(std::move(current));
+        };
         if (target.isPicture()) {
-            const QImage forward = target.picture();
-            m_undo.steppedForward(std::move(current));
-            m_waitingPicture = forward;
+            const QImage picture = target.picture();
+            stepped();
+            m_waitingPicture = picture;
             m_image = Magick::Image();
         } else {
-            const Magick::Image forward = target.image();
-            m_undo.steppedForward(std::move(current));
+            const Magick::Image image = target.image();
+            stepped();
             m_waitingPicture = QImage();
-            m_image = forward;
+            m_image = image;
         }
     } catch (const std::exception &e) {
         failed(e);

@@ -147,6 +147,7 @@ private:
     void pictureReplaced();
     // The current picture as an undo step: a screen picture as it is, otherwise compressed.
     UndoRing::Step currentStep() const;
+    void takeStep(bool forward); // undo (false) or redo (true)
     void failed(const std::exception &failure);
 
     // Either m_image is the picture, or m_waitingPicture is (a screen picture: a scanned
