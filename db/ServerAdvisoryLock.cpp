@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -81,6 +82,37 @@ bool isTrue(const PGresult *result)
     return PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1 && PQgetvalue(result, 0, 0)[0] == 't';
 }
 
+// One idle lock session per process, kept for the next Add: a new session costs the server a
+// process of its own, which would be paid for every card. It holds no lock while it waits here.
+std::mutex g_idleMutex;
+PGconn *g_idle = nullptr;
+QString g_idleKey;
+
+QString sessionKey(const EngineChoice &choice)
+{
+    return QStringLiteral("%1\n%2\n%3\n%4").arg(choice.host()).arg(choice.port()).arg(choice.database(), choice.user());
+}
+
+Conn takeIdle(const EngineChoice &choice)
+{
+    std::lock_guard<std::mutex> guard(g_idleMutex);
+    if (!g_idle || g_idleKey != sessionKey(choice))
+        return {};
+    Conn conn(std::exchange(g_idle, nullptr));
+    if (PQstatus(conn.get()) != CONNECTION_OK || PQtransactionStatus(conn.get()) != PQTRANS_IDLE)
+        return {};
+    return conn;
+}
+
+void keepIdle(const EngineChoice &choice, PGconn *conn)
+{
+    std::lock_guard<std::mutex> guard(g_idleMutex);
+    if (g_idle)
+        PQfinish(g_idle);
+    g_idle = conn;
+    g_idleKey = sessionKey(choice);
+}
+
 } // namespace
 
 ServerAdvisoryLock::ServerAdvisoryLock(const EngineChoice &choice, int classKey, int objectKey)
@@ -92,6 +124,18 @@ ServerAdvisoryLock::ServerAdvisoryLock(const EngineChoice &choice, int classKey,
 
 ServerAdvisoryLock::~ServerAdvisoryLock()
 {
+    // A session that holds nothing is kept for the next lock of this process.
+    if (m_conn && !m_taken && !m_cancelled && PQstatus(m_conn) == CONNECTION_OK
+        && PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+        {
+            std::lock_guard<std::mutex> guard(m_cancelMutex);
+            if (m_cancel)
+                PQfreeCancel(m_cancel);
+            m_cancel = nullptr;
+        }
+        keepIdle(m_choice, std::exchange(m_conn, nullptr));
+        return;
+    }
     disconnect();
 }
 
@@ -106,7 +150,9 @@ bool ServerAdvisoryLock::connect(QString *error)
     if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
         return true;
     disconnect();
-    Conn conn = open(m_choice, error);
+    Conn conn = takeIdle(m_choice);
+    if (!conn)
+        conn = open(m_choice, error);
     if (!conn)
         return false;
     std::lock_guard<std::mutex> guard(m_cancelMutex);
