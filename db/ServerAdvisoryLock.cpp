@@ -212,6 +212,15 @@ ServerAdvisoryLock::Result ServerAdvisoryLock::take(const std::function<void()> 
         disconnect();
         return Result::Error;
     }
+    {
+        // A cancel() between the look above and the send reached an idle session, which the
+        // server ignores: asked again now that the statement is on its way.
+        std::lock_guard<std::mutex> guard(m_cancelMutex);
+        if (m_cancelled && m_cancel) {
+            char ignored[256];
+            PQcancel(m_cancel, ignored, sizeof ignored);
+        }
+    }
     if (queued)
         queued();
     bool failed = false;
