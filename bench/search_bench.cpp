@@ -324,13 +324,37 @@ void measure(const QString &dataDir, const QString &label, const ReportRequest &
 void printPlan(const QString &dataDir, const ReportRequest &request)
 {
     QSqlQuery query(Database::connection(dataDir, DbFile::Arch));
+    const bool server = SqlDialect::current().engine() == SqlDialect::Engine::PostgreSQL;
+    if (server) {
+        // The driver cannot prepare an EXPLAIN with parameters: the server's auto_explain says
+        // the plan of the query itself, as a notice on standard error.
+        if (!query.exec(QStringLiteral("LOAD 'auto_explain'")) || !query.exec(QStringLiteral("SET auto_explain.log_min_duration = 0"))
+            || !query.exec(QStringLiteral("SET auto_explain.log_level = notice"))
+            || !query.exec(QStringLiteral("SET client_min_messages = notice"))) {
+            print(QStringLiteral("  plan: not available: ") + query.lastError().text());
+            return;
+        }
+        query.prepare(request.query);
+        for (const QVariant &value : request.params)
+            query.addBindValue(value);
+        fflush(stdout);
+        query.exec();
+        while (query.next()) {
+        }
+        query.exec(QStringLiteral("SET auto_explain.log_min_duration = -1"));
+        query.exec(QStringLiteral("SET client_min_messages = warning"));
+        return;
+    }
     query.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + request.query);
     for (const QVariant &value : request.params)
         query.addBindValue(value);
-    if (!query.exec())
+    if (!query.exec()) {
+        if (server)
+            print(QStringLiteral("  plan: not available: ") + query.lastError().text());
         return;
+    }
     while (query.next())
-        print(QStringLiteral("  plan: ") + query.value(3).toString());
+        print(QStringLiteral("  plan: ") + query.value(server ? 0 : 3).toString());
 }
 
 void printSizes(const QString &dataDir)
@@ -668,6 +692,8 @@ int benchmark(const QCommandLineParser &parser, bool onServer)
                 if (pictureText)
                     continue; // plain LIKE over every page text says nothing new
                 measure(dataDir, label + QStringLiteral(", plain LIKE"), ArchiveQuery::compose(input, permitted, false).request, 2);
+                if (onServer) // the server's own index path is this one: its plan
+                    printPlan(dataDir, ArchiveQuery::compose(input, permitted, false).request);
                 { // after the timings, which should find the pages as the fill left them
                     QStringList everyClass;
                     for (int code = 1; code <= ClassCount; ++code)
