@@ -8,6 +8,7 @@
 #include "InstallLayout.h"
 #include "LeftToRight.h"
 #include "PathsRecord.h"
+#include "ServerAdvisoryLock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -274,6 +275,9 @@ QString SystemSettings::savedMessage(const QString &appDir) const
 
 bool SystemSettings::resetLock(const QString &dataDir, QString *error)
 {
+    // On a server the lock is a session's: ending the holder's session frees it.
+    if (const std::optional<EngineChoice> choice = EngineChoice::read(dataDir); choice && choice->isServer())
+        return ServerAdvisoryLock::endHolder(*choice, error);
     const QString lockFile = InstallLayout::join(dataDir, DataFiles::LockFile);
     QString reason;
     if (!DataFiles::writeLockByte(lockFile, 'A', &reason))

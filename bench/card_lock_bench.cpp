@@ -10,7 +10,13 @@
 // wait; then the longest wait of all, the median, the spread of the totals (slowest / fastest)
 // and the cards per second. The card numbers are checked: N x K cards, none twice.
 //
-// Usage: marqelo-card-lock-bench [--workstations N] [--cards K] [--think MS] [--readers R] [--dir FOLDER]
+// Usage: marqelo-card-lock-bench [--workstations N[,N...]] [--cards K] [--think MS] [--readers R] [--dir FOLDER]
+//                                [--engines sqlite,postgresql]
+//   --workstations: one round per count given (for example 1,4,8).
+//   --engines: the rounds run on SQLite files and/or on a PostgreSQL cluster this program
+//   starts in a temporary folder (Debian's postgresql package, flushing as a production
+//   server does; MARQELO_BENCH_SERVER_NO_FSYNC=1 runs it without, to see what the flushes cost);
+//   a table of cards per second per engine and count closes the run.
 //   --think: a pause after each Add (a clerk between two cards); 0 adds back to back.
 //   --readers: processes reading every text row of the archive over and over meanwhile (colleagues
 //   searching), whose reads meet the cards' commits; the stores tried again are counted.
@@ -22,6 +28,7 @@
 #include "DataFiles.h"
 #include "Database.h"
 #include "InstallLayout.h"
+#include "ServerCluster.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -47,13 +54,22 @@ struct Install
     QString serverDir() const { return root + QStringLiteral("/FileServer"); }
 };
 
-bool prepare(const Install &install, QString *error)
+bool prepare(const Install &install, bool onServer, QString *error)
 {
     const QDir root(install.root);
     if (!root.mkpath(QStringLiteral("COM")) || !root.mkpath(QStringLiteral("DataBase"))
         || !root.mkpath(QStringLiteral("FileServer/Ser1"))) {
         *error = QStringLiteral("cannot make the installation folders");
         return false;
+    }
+    if (onServer) {
+        // A new database of the benchmark's cluster, named by the installation's engine.ini.
+        ServerCluster::Cluster &cluster = ServerCluster::cluster();
+        cluster.setDurable(!qEnvironmentVariableIsSet("MARQELO_BENCH_SERVER_NO_FSYNC"));
+        const QString database = ServerCluster::newDatabaseName();
+        if (!cluster.start(error) || !cluster.admin({QStringLiteral("CREATE DATABASE \"%1\"").arg(database)}, error)
+            || !cluster.choiceFor(database).write(install.dataDir(), error))
+            return false;
     }
     return Database::create(install.dataDir(), error)
         && DataFiles::writeNumber(InstallLayout::join(install.dataDir(), QString::fromLatin1(DataFiles::CurrentVolumeFile)), 1, error)
@@ -147,48 +163,18 @@ struct Report
     int busyWaits = 0;
 };
 
-} // namespace
-
-int main(int argc, char **argv)
+// One round: an installation on the engine, `workstations` processes adding `cards` cards each.
+bool runRound(bool onServer, int workstations, int cards, int thinkMs, int readers, const QString &dir,
+              double *cardsPerSecond, double *longestWaitMs)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("workstations"), QStringLiteral("processes adding cards"), QStringLiteral("N"),
-                      QStringLiteral("8")});
-    parser.addOption({QStringLiteral("cards"), QStringLiteral("cards each adds"), QStringLiteral("K"),
-                      QStringLiteral("200")});
-    parser.addOption({QStringLiteral("think"), QStringLiteral("pause after each Add"), QStringLiteral("MS"),
-                      QStringLiteral("0")});
-    parser.addOption({QStringLiteral("dir"), QStringLiteral("where the installation goes"), QStringLiteral("FOLDER")});
-    parser.addOption({QStringLiteral("readers"), QStringLiteral("processes reading the archive meanwhile"),
-                      QStringLiteral("R"), QStringLiteral("0")});
-    parser.addOption({QStringLiteral("worker"), QStringLiteral("(internal) run one workstation"), QStringLiteral("ROOT:ID")});
-    parser.addOption({QStringLiteral("reader"), QStringLiteral("(internal) run one reader"), QStringLiteral("ROOT")});
-    parser.process(app);
-    const int cards = parser.value(QStringLiteral("cards")).toInt();
-    const int thinkMs = parser.value(QStringLiteral("think")).toInt();
-
-    if (parser.isSet(QStringLiteral("worker"))) {
-        const QString worker = parser.value(QStringLiteral("worker"));
-        const qsizetype colon = worker.lastIndexOf(QLatin1Char(':'));
-        return runWorkstation({worker.left(colon)}, worker.mid(colon + 1).toInt(), cards, thinkMs);
-    }
-
-    if (parser.isSet(QStringLiteral("reader")))
-        return runReader({parser.value(QStringLiteral("reader"))});
-
-    const int workstations = parser.value(QStringLiteral("workstations")).toInt();
-    const int readers = parser.value(QStringLiteral("readers")).toInt();
-    std::unique_ptr<QTemporaryDir> sandbox = parser.isSet(QStringLiteral("dir"))
-        ? std::make_unique<QTemporaryDir>(parser.value(QStringLiteral("dir")) + QStringLiteral("/card-lock-XXXXXX"))
+    std::unique_ptr<QTemporaryDir> sandbox = !dir.isEmpty()
+        ? std::make_unique<QTemporaryDir>(dir + QStringLiteral("/card-lock-XXXXXX"))
         : std::make_unique<QTemporaryDir>();
     const Install install{sandbox->path()};
     QString error;
-    if (!sandbox->isValid() || !prepare(install, &error)) {
+    if (!sandbox->isValid() || !prepare(install, onServer, &error)) {
         fprintf(stderr, "cannot prepare the installation: %s\n", qPrintable(error));
-        return 1;
+        return false;
     }
 
     std::vector<std::unique_ptr<QProcess>> readerProcesses;
@@ -197,7 +183,7 @@ int main(int argc, char **argv)
         process->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--reader"), install.root});
         if (!process->waitForReadyRead(30000)) {
             fprintf(stderr, "reader %d did not start\n", r);
-            return 1;
+            return false;
         }
         readerProcesses.push_back(std::move(process));
     }
@@ -211,7 +197,7 @@ int main(int argc, char **argv)
                         QString::number(thinkMs)});
         if (!process->waitForReadyRead(30000) || process->readLine().trimmed() != "ready") {
             fprintf(stderr, "workstation %d did not start\n", id);
-            return 1;
+            return false;
         }
         processes.push_back(std::move(process));
     }
@@ -226,7 +212,7 @@ int main(int argc, char **argv)
         QProcess &process = *processes[id];
         if (!process.waitForFinished(-1) || process.exitCode() != 0) {
             fprintf(stderr, "workstation %zu failed: %s\n", id, process.readAllStandardError().constData());
-            return 1;
+            return false;
         }
         for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
             if (line.startsWith("W "))
@@ -252,14 +238,15 @@ int main(int argc, char **argv)
         const int rows = query.value(1).toInt();
         if (distinct != workstations * cards || rows != distinct) {
             fprintf(stderr, "expected %d cards, found %d numbers in %d rows\n", workstations * cards, distinct, rows);
-            return 1;
+            return false;
         }
     }
 
     QList<double> allWaits;
     double fastest = 1e300;
     double slowest = 0;
-    printf("%d workstations x %d cards, think %d ms, %d readers\n", workstations, cards, thinkMs, readers);
+    printf("\n%s: %d workstations x %d cards, think %d ms, %d readers\n", onServer ? "PostgreSQL" : "SQLite", workstations,
+           cards, thinkMs, readers);
     printf("workstation  total ms  longest wait ms  median wait ms  busy retries\n");
     int retries = 0;
     for (size_t id = 0; id < reports.size(); ++id) {
@@ -281,5 +268,74 @@ int main(int argc, char **argv)
     printf("totals: fastest %.0f ms, slowest %.0f ms, spread %.2f\n", fastest, slowest, slowest / fastest);
     printf("%.1f cards per second (%.0f ms for all), %d stores tried again for a busy database\n",
            workstations * cards / (wallMs / 1000), wallMs, retries);
+    *cardsPerSecond = workstations * cards / (wallMs / 1000);
+    *longestWaitMs = allWaits.isEmpty() ? 0.0 : allWaits.last();
+    Database::closeThreadConnections();
+    return true;
+}
+
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("workstations"), QStringLiteral("processes adding cards, one round per count"),
+                      QStringLiteral("N[,N...]"), QStringLiteral("8")});
+    parser.addOption({QStringLiteral("engines"), QStringLiteral("sqlite, postgresql or both"), QStringLiteral("LIST"),
+                      QStringLiteral("sqlite")});
+    parser.addOption({QStringLiteral("cards"), QStringLiteral("cards each adds"), QStringLiteral("K"),
+                      QStringLiteral("200")});
+    parser.addOption({QStringLiteral("think"), QStringLiteral("pause after each Add"), QStringLiteral("MS"),
+                      QStringLiteral("0")});
+    parser.addOption({QStringLiteral("dir"), QStringLiteral("where the installation goes"), QStringLiteral("FOLDER")});
+    parser.addOption({QStringLiteral("readers"), QStringLiteral("processes reading the archive meanwhile"),
+                      QStringLiteral("R"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("worker"), QStringLiteral("(internal) run one workstation"), QStringLiteral("ROOT:ID")});
+    parser.addOption({QStringLiteral("reader"), QStringLiteral("(internal) run one reader"), QStringLiteral("ROOT")});
+    parser.process(app);
+    const int cards = parser.value(QStringLiteral("cards")).toInt();
+    const int thinkMs = parser.value(QStringLiteral("think")).toInt();
+
+    if (parser.isSet(QStringLiteral("worker"))) {
+        const QString worker = parser.value(QStringLiteral("worker"));
+        const qsizetype colon = worker.lastIndexOf(QLatin1Char(':'));
+        return runWorkstation({worker.left(colon)}, worker.mid(colon + 1).toInt(), cards, thinkMs);
+    }
+
+    if (parser.isSet(QStringLiteral("reader")))
+        return runReader({parser.value(QStringLiteral("reader"))});
+
+    const QStringList counts = parser.value(QStringLiteral("workstations")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList engines = parser.value(QStringLiteral("engines")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const int readers = parser.value(QStringLiteral("readers")).toInt();
+    struct Row
+    {
+        QString engine;
+        int workstations;
+        double cardsPerSecond;
+        double longestWaitMs;
+    };
+    QList<Row> rows;
+    for (const QString &engine : engines) {
+        const bool onServer = engine == QLatin1String("postgresql");
+        if (!onServer && engine != QLatin1String("sqlite")) {
+            fprintf(stderr, "unknown engine %s (sqlite, postgresql)\n", qPrintable(engine));
+            return 2;
+        }
+        for (const QString &count : counts) {
+            Row row{onServer ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"), count.toInt(), 0, 0};
+            if (!runRound(onServer, row.workstations, cards, thinkMs, readers, parser.value(QStringLiteral("dir")),
+                          &row.cardsPerSecond, &row.longestWaitMs))
+                return 1;
+            rows.append(row);
+        }
+    }
+    printf("\nengine      writers  cards/s  longest lock wait ms\n");
+    for (const Row &row : rows)
+        printf("%-10s  %7d  %7.1f  %20.1f\n", qPrintable(row.engine), row.workstations, row.cardsPerSecond, row.longestWaitMs);
     return 0;
 }

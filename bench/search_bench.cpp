@@ -22,7 +22,11 @@
 // FTS5 query on the same rows (a table of their texts made as FTS5 makes one), and the common
 // phrase flexible beside exact; each the median of 15 runs, every query on a new connection.
 //
-//   marqelo-search-bench [--rows N] [--page-texts N] [--dir FOLDER] [--keep] [--upgrade] [--refold]
+// --engines sqlite,postgresql runs it all on both engines, one after the other in one run: on
+// the server the search goes through its trigram indexes (the LIKE lines), and a cluster is
+// started in a temporary folder for it.
+//
+//   marqelo-search-bench [--engines LIST] [--rows N] [--page-texts N] [--dir FOLDER] [--keep] [--upgrade] [--refold]
 //                        [--card-fields] [--ratios [--only-ratios]]
 //
 // Without --dir the database lives in a temporary folder that is removed at the end.
@@ -53,6 +57,7 @@
 #include "SchemaMigrations.h"
 #include "SearchTextIndex.h"
 #include "SqlDialect.h"
+#include "ServerCluster.h"
 
 namespace {
 
@@ -319,13 +324,37 @@ void measure(const QString &dataDir, const QString &label, const ReportRequest &
 void printPlan(const QString &dataDir, const ReportRequest &request)
 {
     QSqlQuery query(Database::connection(dataDir, DbFile::Arch));
+    const bool server = SqlDialect::current().engine() == SqlDialect::Engine::PostgreSQL;
+    if (server) {
+        // The driver cannot prepare an EXPLAIN with parameters: the server's auto_explain says
+        // the plan of the query itself, as a notice on standard error.
+        if (!query.exec(QStringLiteral("LOAD 'auto_explain'")) || !query.exec(QStringLiteral("SET auto_explain.log_min_duration = 0"))
+            || !query.exec(QStringLiteral("SET auto_explain.log_level = notice"))
+            || !query.exec(QStringLiteral("SET client_min_messages = notice"))) {
+            print(QStringLiteral("  plan: not available: ") + query.lastError().text());
+            return;
+        }
+        query.prepare(request.query);
+        for (const QVariant &value : request.params)
+            query.addBindValue(value);
+        fflush(stdout);
+        query.exec();
+        while (query.next()) {
+        }
+        query.exec(QStringLiteral("SET auto_explain.log_min_duration = -1"));
+        query.exec(QStringLiteral("SET client_min_messages = warning"));
+        return;
+    }
     query.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + request.query);
     for (const QVariant &value : request.params)
         query.addBindValue(value);
-    if (!query.exec())
+    if (!query.exec()) {
+        if (server)
+            print(QStringLiteral("  plan: not available: ") + query.lastError().text());
         return;
+    }
     while (query.next())
-        print(QStringLiteral("  plan: ") + query.value(3).toString());
+        print(QStringLiteral("  plan: ") + query.value(server ? 0 : 3).toString());
 }
 
 void printSizes(const QString &dataDir)
@@ -562,53 +591,31 @@ bool timeMerge(const QString &dataDir)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The whole benchmark on one engine: SQLite files in the folder, or a PostgreSQL cluster.
+int benchmark(const QCommandLineParser &parser, bool onServer)
 {
-    QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Times the archive search over a large FILESERVER table."));
-    parser.addHelpOption();
-    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Item rows to write."),
-                                        QStringLiteral("N"), QStringLiteral("1000000"));
-    const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Database folder (new or filled by an earlier run)."),
-                                       QStringLiteral("FOLDER"));
-    const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the temporary database folder."));
-    const QCommandLineOption upgradeOption(QStringLiteral("upgrade"),
-                                           QStringLiteral("Also time the upgrade that adds the folded index."));
-    const QCommandLineOption pagesOption(QStringLiteral("page-texts"),
-                                         QStringLiteral("Picture items given a read page text (new database only)."),
-                                         QStringLiteral("N"), QStringLiteral("50000"));
-    const QCommandLineOption refoldOption(QStringLiteral("refold"),
-                                          QStringLiteral("Also time the upgrade from version 9 (folding anew)."));
-    const QCommandLineOption cardFieldsOption(QStringLiteral("card-fields"),
-                                              QStringLiteral("Also time the fill after the card's fields joined the indexes."));
-    const QCommandLineOption ratiosOption(QStringLiteral("ratios"),
-                                          QStringLiteral("Also time the rare phrase beside plain FTS5 on the same rows and the "
-                                                         "common phrase flexible beside exact, before and after the merge of "
-                                                         "the indexes."));
-    const QCommandLineOption onlyRatiosOption(QStringLiteral("only-ratios"), QStringLiteral("Stop after --ratios."));
-    parser.addOptions({rowsOption, dirOption, keepOption, upgradeOption, pagesOption, refoldOption, cardFieldsOption,
-                       ratiosOption, onlyRatiosOption});
-    parser.process(app);
-
-    const int rows = parser.value(rowsOption).toInt();
-    if (rows < 10) {
-        print(QStringLiteral("error: --rows needs at least 10"));
-        return 2;
-    }
+    const int rows = parser.value(QStringLiteral("rows")).toInt();
     QTemporaryDir temporary;
-    temporary.setAutoRemove(!parser.isSet(keepOption));
-    const QString dataDir = parser.isSet(dirOption) ? parser.value(dirOption) : temporary.path();
+    temporary.setAutoRemove(!parser.isSet(QStringLiteral("keep")));
+    const QString dataDir = parser.isSet(QStringLiteral("dir")) ? parser.value(QStringLiteral("dir")) : temporary.path();
     if (!QDir().mkpath(dataDir)) {
         print(QStringLiteral("error: cannot make %1").arg(dataDir));
         return 1;
     }
-    print(QStringLiteral("database folder: %1").arg(dataDir));
+    print(QStringLiteral("\n%1, database folder: %2").arg(onServer ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"), dataDir));
+    if (onServer) {
+        // A new database of a cluster started for the run, flushing as a production server does.
+        ServerCluster::Cluster &cluster = ServerCluster::cluster();
+        cluster.setDurable(true);
+        const QString database = ServerCluster::newDatabaseName();
+        QString error;
+        if (!cluster.start(&error) || !cluster.admin({QStringLiteral("CREATE DATABASE \"%1\"").arg(database)}, &error)
+            || !cluster.choiceFor(database).write(dataDir, &error))
+            return fail(error) ? 0 : 1;
+    }
     print(QStringLiteral("trigram index supported: %1").arg(SchemaMigrations::textIndexSupported() ? "yes" : "no"));
 
-    const bool fresh = !QFileInfo::exists(Database::filePath(dataDir, DbFile::Arch));
+    const bool fresh = onServer || !QFileInfo::exists(Database::filePath(dataDir, DbFile::Arch));
     QString error;
     if (!Database::create(dataDir, &error)) {
         fail(error);
@@ -621,18 +628,23 @@ int main(int argc, char *argv[])
             return 1;
         print(QStringLiteral("filled %1 rows in %2 s").arg(rows).arg(timer.elapsed() / 1000.0, 0, 'f', 1));
         timer.restart();
-        const int pages = parser.value(pagesOption).toInt();
+        const int pages = parser.value(QStringLiteral("page-texts")).toInt();
         if (!fillPageTexts(dataDir, pages))
             return 1;
         print(QStringLiteral("read page texts of %1 pictures stored in %2 s").arg(pages).arg(timer.elapsed() / 1000.0, 0, 'f', 1));
+        if (onServer) { // the planner's figures for the new rows, as autovacuum would gather them
+            QSqlQuery analyze(Database::connection(dataDir, DbFile::Arch));
+            if (!analyze.exec(QStringLiteral("ANALYZE")))
+                return fail(analyze.lastError().text()) ? 0 : 1;
+        }
         Database::closeThreadConnections(); // the searches start on a new connection
     }
     printSizes(dataDir);
-    if (parser.isSet(upgradeOption) && !timeUpgrade(dataDir))
+    if (parser.isSet(QStringLiteral("upgrade")) && !timeUpgrade(dataDir))
         return 1;
-    if (parser.isSet(refoldOption) && !timeRefold(dataDir))
+    if (parser.isSet(QStringLiteral("refold")) && !timeRefold(dataDir))
         return 1;
-    if (parser.isSet(cardFieldsOption) && !timeCardFieldsFill(dataDir))
+    if (parser.isSet(QStringLiteral("card-fields")) && !timeCardFieldsFill(dataDir))
         return 1;
 
     QStringList permitted;
@@ -640,7 +652,7 @@ int main(int argc, char *argv[])
         permitted.append(QString::number(code));
     const bool indexUsable = SearchTextIndex::isUsable(dataDir);
     print(QStringLiteral("index usable: %1").arg(indexUsable ? "yes" : "no"));
-    if (indexUsable && parser.isSet(ratiosOption)) {
+    if (indexUsable && parser.isSet(QStringLiteral("ratios"))) {
         if (!makePlainIndex(dataDir))
             return 1;
         printSegments(dataDir);
@@ -649,7 +661,7 @@ int main(int argc, char *argv[])
             return 1;
         printSegments(dataDir);
         printRatios(dataDir, permitted, QStringLiteral("merged"));
-        if (parser.isSet(onlyRatiosOption))
+        if (parser.isSet(QStringLiteral("only-ratios")))
             return 0;
     }
 
@@ -680,6 +692,8 @@ int main(int argc, char *argv[])
                 if (pictureText)
                     continue; // plain LIKE over every page text says nothing new
                 measure(dataDir, label + QStringLiteral(", plain LIKE"), ArchiveQuery::compose(input, permitted, false).request, 2);
+                if (onServer) // the server's own index path is this one: its plan
+                    printPlan(dataDir, ArchiveQuery::compose(input, permitted, false).request);
                 { // after the timings, which should find the pages as the fill left them
                     QStringList everyClass;
                     for (int code = 1; code <= ClassCount; ++code)
@@ -692,5 +706,54 @@ int main(int argc, char *argv[])
         }
     }
     Database::closeThreadConnections();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Times the archive search over a large FILESERVER table."));
+    parser.addHelpOption();
+    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Item rows to write."),
+                                        QStringLiteral("N"), QStringLiteral("1000000"));
+    const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Database folder (new or filled by an earlier run)."),
+                                       QStringLiteral("FOLDER"));
+    const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the temporary database folder."));
+    const QCommandLineOption upgradeOption(QStringLiteral("upgrade"),
+                                           QStringLiteral("Also time the upgrade that adds the folded index."));
+    const QCommandLineOption pagesOption(QStringLiteral("page-texts"),
+                                         QStringLiteral("Picture items given a read page text (new database only)."),
+                                         QStringLiteral("N"), QStringLiteral("50000"));
+    const QCommandLineOption refoldOption(QStringLiteral("refold"),
+                                          QStringLiteral("Also time the upgrade from version 9 (folding anew)."));
+    const QCommandLineOption cardFieldsOption(QStringLiteral("card-fields"),
+                                              QStringLiteral("Also time the fill after the card's fields joined the indexes."));
+    const QCommandLineOption ratiosOption(QStringLiteral("ratios"),
+                                          QStringLiteral("Also time the rare phrase beside plain FTS5 on the same rows and the "
+                                                         "common phrase flexible beside exact, before and after the merge of "
+                                                         "the indexes."));
+    const QCommandLineOption onlyRatiosOption(QStringLiteral("only-ratios"), QStringLiteral("Stop after --ratios."));
+    const QCommandLineOption enginesOption(QStringLiteral("engines"),
+                                           QStringLiteral("sqlite, postgresql or both (a cluster started for the run)."),
+                                           QStringLiteral("LIST"), QStringLiteral("sqlite"));
+    parser.addOptions({enginesOption, rowsOption, dirOption, keepOption, upgradeOption, pagesOption, refoldOption, cardFieldsOption,
+                       ratiosOption, onlyRatiosOption});
+    parser.process(app);
+
+    if (parser.value(rowsOption).toInt() < 10) {
+        print(QStringLiteral("error: --rows needs at least 10"));
+        return 2;
+    }
+    for (const QString &engine : parser.value(enginesOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (engine != QLatin1String("sqlite") && engine != QLatin1String("postgresql")) {
+            print(QStringLiteral("error: unknown engine %1 (sqlite, postgresql)").arg(engine));
+            return 2;
+        }
+        if (const int code = benchmark(parser, engine == QLatin1String("postgresql")); code != 0)
+            return code;
+    }
     return 0;
 }

@@ -10,7 +10,10 @@
 //     both through the window's Search button,
 //   - saving a new job (New, type a title, Save).
 //
-//   QT_QPA_PLATFORM=offscreen marqelo-workflow-bench [--jobs N] [--runs N] [--dir FOLDER]
+// --engines sqlite,postgresql gives every figure on both engines in one run (the server a
+// cluster started in a temporary folder for it).
+//
+//   QT_QPA_PLATFORM=offscreen marqelo-workflow-bench [--engines LIST] [--jobs N] [--runs N] [--dir FOLDER]
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,6 +38,7 @@
 #include "Database.h"
 #include "JobColumns.h"
 #include "SqlDialect.h"
+#include "ServerCluster.h"
 
 namespace {
 
@@ -143,22 +147,24 @@ void runUntil(const std::function<bool()> &done)
 
 } // namespace
 
-int main(int argc, char *argv[])
+// Every figure on one engine: SQLite files in a folder, or a database of a PostgreSQL cluster.
+static int benchmark(const QCommandLineParser &parser, bool onServer, int jobs, int runs)
 {
-    QApplication app(argc, argv);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("jobs"), QStringLiteral("jobs in the register"), QStringLiteral("N"), QStringLiteral("100000")});
-    parser.addOption({QStringLiteral("runs"), QStringLiteral("runs per figure"), QStringLiteral("N"), QStringLiteral("7")});
-    parser.addOption({QStringLiteral("dir"), QStringLiteral("database folder to use"), QStringLiteral("FOLDER")});
-    parser.process(app);
-    const int jobs = parser.value(QStringLiteral("jobs")).toInt();
-    const int runs = parser.value(QStringLiteral("runs")).toInt();
-
     QTemporaryDir temporary;
     const QString dataDir = parser.isSet(QStringLiteral("dir")) ? parser.value(QStringLiteral("dir")) : temporary.path();
     QString error;
+    print(QStringLiteral("\n%1").arg(onServer ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite")));
+    if (onServer) {
+        // A new database of a cluster started for the run, flushing as a production server does.
+        ServerCluster::Cluster &cluster = ServerCluster::cluster();
+        cluster.setDurable(true);
+        const QString database = ServerCluster::newDatabaseName();
+        if (!cluster.start(&error) || !cluster.admin({QStringLiteral("CREATE DATABASE \"%1\"").arg(database)}, &error)
+            || !cluster.choiceFor(database).write(dataDir, &error)) {
+            print(error);
+            return 1;
+        }
+    }
     if (!Database::create(dataDir, &error)) {
         print(error);
         return 1;
@@ -168,6 +174,10 @@ int main(int argc, char *argv[])
     if (!fill(dataDir, jobs))
         return 1;
     print(QStringLiteral("register of %1 jobs written in %2 ms").arg(jobs).arg(timer.elapsed()));
+    if (onServer) { // the planner's figures for the new rows, as autovacuum would gather them
+        QSqlQuery analyze(Database::connection(dataDir, DbFile::Arch));
+        analyze.exec(QStringLiteral("ANALYZE"));
+    }
 
     // The query the window opens with, run plainly: every key in order, nothing kept.
     const double plain = median(runs, [] {}, [&] {
@@ -284,5 +294,33 @@ int main(int argc, char *argv[])
         button(dialog.get(), 1057)->click();
     });
     print(QStringLiteral("save a new job: %1 ms").arg(save, 0, 'f', 1));
+    dialog.reset();
+    Database::closeThreadConnections();
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("jobs"), QStringLiteral("jobs in the register"), QStringLiteral("N"), QStringLiteral("100000")});
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("runs per figure"), QStringLiteral("N"), QStringLiteral("7")});
+    parser.addOption({QStringLiteral("dir"), QStringLiteral("database folder to use"), QStringLiteral("FOLDER")});
+    parser.addOption({QStringLiteral("engines"), QStringLiteral("sqlite, postgresql or both"), QStringLiteral("LIST"),
+                      QStringLiteral("sqlite")});
+    parser.process(app);
+    const int jobs = parser.value(QStringLiteral("jobs")).toInt();
+    const int runs = parser.value(QStringLiteral("runs")).toInt();
+
+    for (const QString &engine : parser.value(QStringLiteral("engines")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (engine != QLatin1String("sqlite") && engine != QLatin1String("postgresql")) {
+            print(QStringLiteral("unknown engine %1 (sqlite, postgresql)").arg(engine));
+            return 2;
+        }
+        if (const int code = benchmark(parser, engine == QLatin1String("postgresql"), jobs, runs); code != 0)
+            return code;
+    }
     return 0;
 }

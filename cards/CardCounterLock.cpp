@@ -5,6 +5,7 @@
 #include "CardLockHolder.h"
 #include "DataFiles.h"
 #include "InstallLayout.h"
+#include "ServerAdvisoryLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,7 +65,41 @@ bool writeByte(int fd, char value)
 
 } // namespace
 
-CardCounterLock::CardCounterLock(const QString &dataDir) : m_filePath(lockFilePath(dataDir)) {}
+CardCounterLock::CardCounterLock(const QString &dataDir)
+    : m_filePath(lockFilePath(dataDir))
+    , m_choice(EngineChoice::read(dataDir, &m_engineError))
+{
+}
+
+bool CardCounterLock::isTaken() const
+{
+    return m_fd >= 0 || (m_server && m_server->isTaken());
+}
+
+std::shared_ptr<CardLockTicket> CardCounterLock::queue(std::function<void()> notify) const
+{
+    if (isOnServer())
+        return CardLockTicket::start(*m_choice, std::move(notify));
+    return CardLockTicket::start(m_filePath, std::move(notify));
+}
+
+namespace {
+
+CardCounterLock::TryResult fromServer(ServerAdvisoryLock::Result result)
+{
+    switch (result) {
+    case ServerAdvisoryLock::Result::Taken:
+        return CardCounterLock::TryResult::Taken;
+    case ServerAdvisoryLock::Result::Busy:
+        return CardCounterLock::TryResult::Busy;
+    case ServerAdvisoryLock::Result::Cancelled:
+    case ServerAdvisoryLock::Result::Error:
+        break;
+    }
+    return CardCounterLock::TryResult::Error;
+}
+
+} // namespace
 
 CardCounterLock::~CardCounterLock()
 {
@@ -78,8 +113,18 @@ QString CardCounterLock::lockFilePath(const QString &dataDir)
 
 CardCounterLock::TryResult CardCounterLock::tryTake(QString *error)
 {
-    if (m_fd >= 0)
+    if (isTaken())
         return TryResult::Taken;
+    if (!m_choice) {
+        setError(error, m_engineError);
+        return TryResult::Error;
+    }
+    if (m_choice->isServer()) {
+        if (!m_server)
+            m_server = std::make_unique<ServerAdvisoryLock>(*m_choice);
+        m_tookOverStale = false; // a dead holder's lock went with its session
+        return fromServer(m_server->tryTake(error));
+    }
 
     const QString shown = QDir::toNativeSeparators(m_filePath);
     const QFileInfo folder(QFileInfo(m_filePath).absolutePath());
@@ -133,8 +178,21 @@ CardCounterLock::TryResult CardCounterLock::takeWith(int fd, QString *error)
 
 CardCounterLock::TryResult CardCounterLock::takeFrom(CardLockTicket &ticket, QString *error)
 {
-    if (m_fd >= 0)
+    if (isTaken())
         return TryResult::Taken;
+    if (isOnServer()) {
+        std::unique_ptr<ServerAdvisoryLock> held = ticket.takeServerLock();
+        if (!held || !held->isTaken()) {
+            const QString why = ticket.error();
+            setError(error, why.isEmpty() ? QStringLiteral("لم يصل الدور الى هذه المحطة في قفل ترقيم البطاقات على الخادم %1")
+                                                .arg(m_choice->serverName())
+                                          : why);
+            return TryResult::Error;
+        }
+        m_server = std::move(held);
+        m_tookOverStale = false;
+        return TryResult::Taken;
+    }
     const int fd = ticket.takeDescriptor();
     if (fd < 0) {
         const QString why = ticket.error();
@@ -151,13 +209,15 @@ CardCounterLock::TryResult CardCounterLock::take(QString *error)
     const TryResult first = tryTake(error);
     if (first != TryResult::Busy)
         return first;
-    const std::shared_ptr<CardLockTicket> ticket = CardLockTicket::start(m_filePath);
+    const std::shared_ptr<CardLockTicket> ticket = queue();
     ticket->wait();
     return takeFrom(*ticket, error);
 }
 
 bool CardCounterLock::hasWaiters(const QString &dataDir)
 {
+    if (const std::optional<EngineChoice> choice = EngineChoice::read(dataDir); choice && choice->isServer())
+        return ServerAdvisoryLock::hasWaiters(*choice);
     const int fd = ::open(QFile::encodeName(lockFilePath(dataDir)).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -168,6 +228,8 @@ bool CardCounterLock::hasWaiters(const QString &dataDir)
 
 bool CardCounterLock::release(QString *error)
 {
+    if (m_server)
+        return m_server->release(error);
     if (m_fd < 0)
         return true;
     CardLockHolder::clear(m_filePath);
@@ -185,6 +247,11 @@ bool CardCounterLock::release(QString *error)
 
 bool CardCounterLock::reset(const QString &dataDir, QString *error)
 {
+    const std::optional<EngineChoice> choice = EngineChoice::read(dataDir, error);
+    if (!choice)
+        return false;
+    if (choice->isServer())
+        return ServerAdvisoryLock::endHolder(*choice, error);
     // DataFiles writes the lock byte in place, so it never disturbs a holder's record lock.
     return DataFiles::writeLockByte(lockFilePath(dataDir), FreeByte, error);
 }

@@ -2,6 +2,12 @@
 
 #include <QString>
 
+#include "EngineChoice.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
 // The card-counter lock shared by every workstation through the database folder: the one-byte
 // file "LK.txt", 'A' when free and 'B' while a workstation adds or saves a card.
 //
@@ -26,8 +32,15 @@
 // the holder that releases and wants the lock again straight away comes after those who
 // waited, and a workstation that adds card after card cannot keep the others out.
 //
+// An installation on a database server (engine.ini) shares the lock through the server
+// instead: a session-level advisory lock held by a session of the lock's own
+// (ServerAdvisoryLock), LK.txt left as it is. The server lets go of a holder's lock when its
+// session ends, so a workstation that dies blocks nobody; waiters queue on the server and are
+// served in turn, as they are here.
+//
 // Not thread-safe; use one object from one thread.
 class CardLockTicket;
+class ServerAdvisoryLock;
 
 class CardCounterLock final
 {
@@ -53,6 +66,12 @@ public:
     // a window. Error as tryTake().
     TryResult take(QString *error = nullptr);
 
+    // A place in the queue for this lock (the lock file's, or the server's), for takeFrom().
+    std::shared_ptr<CardLockTicket> queue(std::function<void()> notify = {}) const;
+
+    // Whether the installation keeps its lock on a database server.
+    bool isOnServer() const { return m_choice && m_choice->isServer(); }
+
     // Whether a workstation announces that it waits for the lock at dataDir.
     static bool hasWaiters(const QString &dataDir);
 
@@ -61,7 +80,7 @@ public:
     // 'B' left behind is then stale and taken over by the next taker) and *error says why.
     bool release(QString *error = nullptr);
 
-    bool isTaken() const { return m_fd >= 0; }
+    bool isTaken() const;
     // Whether the last successful tryTake found a stale 'B' left by a holder that died.
     bool tookOverStale() const { return m_tookOverStale; }
 
@@ -70,6 +89,8 @@ public:
     // Writes 'A' in place whatever the state (the administrator's reset). A live holder keeps
     // its record lock, so a workstation in the middle of an Add or Save is never broken into;
     // waiters proceed when it releases. A missing file is created; the folder must exist.
+    // On a server there is no byte to write: the holder's session is ended (the server lets go
+    // of its lock and rolls back what that session had open), which frees the lock at once.
     static bool reset(const QString &dataDir, QString *error = nullptr);
 
     static QString lockFilePath(const QString &dataDir);
@@ -80,6 +101,9 @@ private:
     TryResult takeWith(int fd, QString *error);
 
     QString m_filePath;
+    std::optional<EngineChoice> m_choice; // nullopt: engine.ini unreadable (m_engineError)
+    QString m_engineError;
+    std::unique_ptr<ServerAdvisoryLock> m_server;
     int m_fd = -1;
     bool m_tookOverStale = false;
 };

@@ -1,11 +1,15 @@
 #include "CardLockHolder.h"
 
 #include "DataFiles.h"
+#include "EngineChoice.h"
+#include "ServerAdvisoryLock.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +27,27 @@ QString holderText(const CardLockHolder::Holder &holder)
     if (holder.since.isValid())
         text += QStringLiteral(" منذ %1").arg(shownTime(holder.since));
     return text;
+}
+
+// The server choice of the installation whose lock file this is; nullopt for a shared folder.
+std::optional<EngineChoice> serverOf(const QString &lockFile)
+{
+    std::optional<EngineChoice> choice = EngineChoice::read(QFileInfo(lockFile).absolutePath());
+    return choice && choice->isServer() ? choice : std::nullopt;
+}
+
+// What the server says of the lock: its holder, or why it cannot say (*error).
+std::optional<CardLockHolder::Holder> serverHolder(const EngineChoice &choice, QString *error)
+{
+    const std::optional<ServerAdvisoryLock::Holder> found = ServerAdvisoryLock::holder(choice, error);
+    if (!found)
+        return std::nullopt;
+    CardLockHolder::Holder holder;
+    holder.host = found->host;
+    holder.account = found->account.isEmpty() ? QStringLiteral("غير معروف") : found->account;
+    holder.pid = found->pid;
+    holder.since = found->since;
+    return holder;
 }
 
 } // namespace
@@ -52,6 +77,8 @@ void CardLockHolder::clear(const QString &lockFile)
 
 CardLockHolder::Holder CardLockHolder::read(const QString &lockFile)
 {
+    if (const std::optional<EngineChoice> choice = serverOf(lockFile))
+        return serverHolder(*choice, nullptr).value_or(Holder());
     Holder holder;
     QFile file(notePath(lockFile));
     if (!file.open(QIODevice::ReadOnly))
@@ -68,6 +95,12 @@ CardLockHolder::Holder CardLockHolder::read(const QString &lockFile)
 
 CardLockHolder::State CardLockHolder::state(const QString &lockFile)
 {
+    if (const std::optional<EngineChoice> choice = serverOf(lockFile)) {
+        // A server lets go of a holder's lock when its session ends: never left behind.
+        QString error;
+        const std::optional<Holder> holder = serverHolder(*choice, &error);
+        return holder ? State::Held : error.isEmpty() ? State::Free : State::Error;
+    }
     const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return QFileInfo::exists(lockFile) ? State::Error : State::Free;
@@ -91,8 +124,21 @@ CardLockHolder::State CardLockHolder::state(const QString &lockFile)
 
 QString CardLockHolder::describe(const QString &lockFile)
 {
-    const Holder holder = read(lockFile);
-    switch (state(lockFile)) {
+    Holder holder;
+    State now = State::Error;
+    if (const std::optional<EngineChoice> choice = serverOf(lockFile)) {
+        // One look at the server: the holder and the state from the same moment.
+        QString error;
+        const std::optional<Holder> found = serverHolder(*choice, &error);
+        holder = found.value_or(Holder());
+        now = found ? State::Held : error.isEmpty() ? State::Free : State::Error;
+        if (now == State::Error)
+            return error;
+    } else {
+        holder = read(lockFile);
+        now = state(lockFile);
+    }
+    switch (now) {
     case State::Free:
         return QStringLiteral("قفل ترقيم البطاقات حر: لا تحجزه أي محطة عمل.");
     case State::Held:
@@ -112,8 +158,11 @@ QString CardLockHolder::describe(const QString &lockFile)
 QString CardLockHolder::resetQuestion(const QString &lockFile)
 {
     QString question = describe(lockFile);
-    if (state(lockFile) == State::Held)
-        question += QStringLiteral("\nفك القفل لا يقطع عملها: تكمل حفظ البطاقة ثم تتابع المحطات المنتظرة.");
+    if (state(lockFile) == State::Held) {
+        question += serverOf(lockFile)
+            ? QStringLiteral("\nفك القفل ينهي جلسة القفل لتلك المحطة على خادم قاعدة البيانات، فتتابع المحطات المنتظرة.")
+            : QStringLiteral("\nفك القفل لا يقطع عملها: تكمل حفظ البطاقة ثم تتابع المحطات المنتظرة.");
+    }
     return question + QStringLiteral("\nهل تريد فك قفل ترقيم البطاقات؟");
 }
 

@@ -1,5 +1,7 @@
 #include "CardLockTicket.h"
 
+#include "ServerAdvisoryLock.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -38,6 +40,14 @@ std::shared_ptr<CardLockTicket> CardLockTicket::start(const QString &lockFilePat
     return ticket;
 }
 
+std::shared_ptr<CardLockTicket> CardLockTicket::start(const EngineChoice &choice, std::function<void()> notify)
+{
+    std::shared_ptr<CardLockTicket> ticket(new CardLockTicket(QString(), std::move(notify)));
+    ticket->m_server = std::make_unique<ServerAdvisoryLock>(choice);
+    std::thread([ticket] { ticket->runOnServer(); }).detach();
+    return ticket;
+}
+
 CardLockTicket::CardLockTicket(const QString &lockFilePath, std::function<void()> notify)
     : m_path(lockFilePath)
     , m_notify(std::move(notify))
@@ -48,6 +58,35 @@ CardLockTicket::~CardLockTicket()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+void CardLockTicket::runOnServer()
+{
+    // m_server stays this thread's until the state leaves Waiting; cancel() only asks it to stop.
+    QString error;
+    const ServerAdvisoryLock::Result result = m_server->take(
+        [this] {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_announced = true;
+            m_changed.notify_all();
+        },
+        &error);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_cancelled || result == ServerAdvisoryLock::Result::Cancelled) {
+        m_server.reset(); // ends the session: a lock that came too late goes on to the next
+        m_changed.notify_all();
+        return;
+    }
+    if (result == ServerAdvisoryLock::Result::Taken) {
+        m_state = State::Granted;
+    } else {
+        m_state = State::Failed;
+        m_error = error;
+        m_server.reset();
+    }
+    m_changed.notify_all();
+    if (m_notify)
+        m_notify(); // under the mutex, as run() does
 }
 
 void CardLockTicket::run()
@@ -135,7 +174,21 @@ void CardLockTicket::cancel()
         ::close(m_fd);
         m_fd = -1;
     }
+    if (m_server) {
+        if (m_state == State::Waiting)
+            m_server->cancel(); // the thread ends the session when its wait returns
+        else
+            m_server.reset(); // granted and not taken over: let go at once
+    }
     m_changed.notify_all();
+}
+
+std::unique_ptr<ServerAdvisoryLock> CardLockTicket::takeServerLock()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_state != State::Granted)
+        return nullptr;
+    return std::move(m_server);
 }
 
 int CardLockTicket::takeDescriptor()

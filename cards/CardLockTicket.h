@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "EngineChoice.h"
+
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -19,8 +21,14 @@
 // the lock comes to it, it lets it go at once. The thread owns what it needs (the ticket is
 // shared), so nothing waits for it, and a program that ends takes it along.
 //
+// On a server installation the place is the server's own queue for the advisory lock
+// (ServerAdvisoryLock): the thread's session waits in pg_advisory_lock, and a cancelled
+// ticket stops that wait at once (the server is asked to cancel the statement).
+//
 // Threads: start(), state(), wait(), cancel() and takeDescriptor() may be called from any
 // thread; notify runs on the ticket's thread.
+class ServerAdvisoryLock;
+
 class CardLockTicket final : public std::enable_shared_from_this<CardLockTicket>
 {
 public:
@@ -29,6 +37,8 @@ public:
     // Starts waiting at once for the lock file at lockFilePath. notify, when given, is called
     // from the ticket's thread once the state leaves Waiting, unless cancel() came first.
     static std::shared_ptr<CardLockTicket> start(const QString &lockFilePath, std::function<void()> notify = {});
+    // The same for the lock of the server installation of choice.
+    static std::shared_ptr<CardLockTicket> start(const EngineChoice &choice, std::function<void()> notify = {});
 
     State state() const;
     // Blocks until the state leaves Waiting or timeoutMs passes (-1: as long as it takes);
@@ -42,6 +52,8 @@ public:
     // Granted: the descriptor that holds the record lock on byte 0, for CardCounterLock to
     // take over (once); -1 otherwise.
     int takeDescriptor();
+    // Granted on a server: the session that holds the advisory lock (once); null otherwise.
+    std::unique_ptr<ServerAdvisoryLock> takeServerLock();
     // Failed: why, for the user.
     QString error() const;
 
@@ -52,6 +64,7 @@ public:
 private:
     explicit CardLockTicket(const QString &lockFilePath, std::function<void()> notify);
     void run();
+    void runOnServer();
 
     const QString m_path;
     mutable std::mutex m_mutex;
@@ -61,5 +74,6 @@ private:
     bool m_announced = false;
     bool m_cancelled = false;
     int m_fd = -1; // granted and not taken over yet
+    std::unique_ptr<ServerAdvisoryLock> m_server; // on a server: waits, then holds until taken over
     QString m_error;
 };

@@ -82,7 +82,7 @@ bool CardLockWaiter::acquire(CardCounterLock &lock, QWidget *parent, QString *er
     QEventLoop loop;
     // The ticket's thread quits the loop once it is served (or fails); cancel() below makes
     // sure it no longer reaches the loop once this function has returned.
-    const std::shared_ptr<CardLockTicket> ticket = CardLockTicket::start(lock.filePath(), [&loop] {
+    const std::shared_ptr<CardLockTicket> ticket = lock.queue([&loop] {
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     bool cancelled = false;

@@ -1,5 +1,6 @@
 #include "SqlDialect.h"
 
+#include "DatabaseBusyScope.h"
 #include "LeftToRight.h"
 
 #include <QDateTime>
@@ -123,6 +124,7 @@ bool SqlDialect::beginWrite(const QSqlDatabase &db, QSqlQuery &query) const
         query.finish();
         return true;
     }
+    DatabaseBusyScope::noteError(query.lastError()); // a write lock that did not come in time
     QSqlQuery(db).exec(QStringLiteral("ROLLBACK")); // query keeps the reason
     return false;
 }
@@ -201,6 +203,7 @@ QString refusedMessage(const QString &file, int extendedCode, const QString &eng
 
 QString SqlDialect::errorMessage(const QSqlError &error, const QString &path) const
 {
+    DatabaseBusyScope::noteError(error);
     const QString file = shownPath(path);
     // The driver's text where the engine has nothing to say (a misuse such as two statements).
     const bool engineSilent = error.databaseText().isEmpty()

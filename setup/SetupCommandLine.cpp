@@ -16,6 +16,7 @@ const QString MediumOption = QStringLiteral("medium");
 const QString TargetOption = QStringLiteral("target");
 const QString DateOption = QStringLiteral("start-date");
 const QString PasswordFileOption = QStringLiteral("admin-password-file");
+const QString ServerOption = QStringLiteral("database-server");
 
 void defineOptions(QCommandLineParser &parser)
 {
@@ -31,6 +32,7 @@ void defineOptions(QCommandLineParser &parser)
         {PasswordFileOption,
          QStringLiteral("File whose first line is the password of MASTER."),
          QStringLiteral("FILE")},
+        {ServerOption, QStringLiteral("Keep the archive on this PostgreSQL server."), QStringLiteral("URL")},
     });
 }
 
@@ -56,14 +58,17 @@ QString SetupCommandLine::usage()
         "Usage: marqelo-setup [--medium DIR]\n"
         "       marqelo-setup --help\n"
         "       marqelo-setup --unattended [--medium DIR] --target DIR --start-date D/M/YYYY\n"
-        "                     [--admin-password-file FILE]\n"
+        "                     [--admin-password-file FILE] [--database-server URL]\n"
         "  --medium DIR                folder holding Disk1, Disk2 and Disk3\n"
         "                              (default: the folder of marqelo-setup when it holds\n"
         "                              them, else the medium the package installed)\n"
         "  --target DIR                existing installation folder\n"
         "  --start-date D/M/YYYY       archive start date\n"
         "  --admin-password-file FILE  first line: the password of MASTER (needed while\n"
-        "                              MASTER has no password)\n");
+        "                              MASTER has no password)\n"
+        "  --database-server URL       postgresql://user@host:port/database: the archive's\n"
+        "                              tables on that server (its database must exist; the\n"
+        "                              password in ~/.pgpass, never in the URL)\n");
 }
 
 QString SetupCommandLine::defaultMedium(const QString &programDir, const QString &packageMedium)
@@ -84,7 +89,7 @@ std::optional<SetupCommandLine> SetupCommandLine::parse(const QStringList &argum
     if (!parser.positionalArguments().isEmpty())
         return fail(error, QStringLiteral("Unexpected argument: %1")
                                .arg(parser.positionalArguments().constFirst()));
-    for (const QString &name : {MediumOption, TargetOption, DateOption, PasswordFileOption}) {
+    for (const QString &name : {MediumOption, TargetOption, DateOption, PasswordFileOption, ServerOption}) {
         if (parser.values(name).size() > 1)
             return fail(error, QStringLiteral("--%1 given more than once").arg(name));
     }
@@ -101,7 +106,7 @@ std::optional<SetupCommandLine> SetupCommandLine::parse(const QStringList &argum
     line.medium = QDir(line.medium).absolutePath();
 
     if (!line.unattended) {
-        for (const QString &name : {TargetOption, DateOption, PasswordFileOption}) {
+        for (const QString &name : {TargetOption, DateOption, PasswordFileOption, ServerOption}) {
             if (parser.isSet(name))
                 return fail(error, QStringLiteral("--%1 needs --unattended").arg(name));
         }
@@ -121,6 +126,12 @@ std::optional<SetupCommandLine> SetupCommandLine::parse(const QStringList &argum
         if (line.passwordFile.isEmpty())
             return fail(error, QStringLiteral("--admin-password-file needs a file"));
     }
+    if (parser.isSet(ServerOption)) {
+        QString why;
+        line.server = EngineChoice::fromUrl(parser.value(ServerOption), &why);
+        if (!line.server)
+            return fail(error, why);
+    }
     return line;
 }
 
@@ -130,6 +141,7 @@ int SetupCommandLine::runUnattended(QTextStream &out, QTextStream &err) const
     options.sourceRoot = medium;
     options.targetRoot = target;
     options.startDate = startDate;
+    options.server = server;
 
     if (!passwordFile.isEmpty()) {
         QFile file(passwordFile);

@@ -5,12 +5,16 @@
 #include <QStringList>
 #include <optional>
 
+#include "EngineChoice.h"
+
 class QTextStream;
 
 // The command line of marqelo-setup. Without --unattended the wizard opens, optionally on
 // another medium folder (--medium). With --unattended the installation runs without windows:
 //   marqelo-setup --unattended [--medium DIR] --target DIR --start-date D/M/YYYY
-//                 [--admin-password-file FILE]
+//                 [--admin-password-file FILE] [--database-server URL]
+// --database-server postgresql://user@host:port/database keeps the archive on that server
+// (the password never in the URL: ~/.pgpass, PGPASSFILE or a service file).
 // The password file's first line is MASTER's password; it is read, never printed.
 class SetupCommandLine final
 {
@@ -24,6 +28,7 @@ public:
     QString target;
     QDate startDate;
     QString passwordFile; // empty: no password given
+    std::optional<EngineChoice> server; // --database-server
 
     // nullopt with *error on unknown options, missing or malformed values, stray arguments.
     static std::optional<SetupCommandLine> parse(const QStringList &arguments,

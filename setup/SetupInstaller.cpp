@@ -7,6 +7,7 @@
 #include "PasswordHash.h"
 #include "PathsRecord.h"
 #include "SchemaMigrations.h"
+#include "SqlDialect.h"
 #include "ReceivedFolders.h"
 #include "UserLookup.h"
 #include "UserPasswords.h"
@@ -15,6 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <utility>
 
@@ -204,16 +208,19 @@ QString SetupInstaller::finishedMessage()
     return QStringLiteral("انتهى التنصيب");
 }
 
-QString SetupInstaller::checkRuntime()
+QString SetupInstaller::checkRuntime(bool onServer)
 {
     QStringList missing;
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         missing << QStringLiteral("مشغل قاعدة البيانات SQLite (QSQLITE)");
+    if (onServer && !QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        missing << QStringLiteral("مشغل قاعدة البيانات PostgreSQL (QPSQL، الحزمة libqt6sql6-psql)");
     if (!PasswordHash::init())
         missing << QStringLiteral("مكتبة تشفير كلمات المرور (libsodium)");
     if (!Cp1256::isAvailable())
         missing << QStringLiteral("ترميز windows-1256");
-    if (!SchemaMigrations::textIndexSupported())
+    // A server's search indexes are its own (pg_trgm): SQLite's FTS5 is not needed there.
+    if (!onServer && !SchemaMigrations::textIndexSupported())
         missing << QStringLiteral("SQLite 3.34 أو أحدث مع FTS5 (مقسّم trigram)");
     if (missing.isEmpty())
         return {};
@@ -228,6 +235,68 @@ bool SetupInstaller::adminNeedsPassword(const QString &targetRoot, QString *erro
     bool needs = false;
     {
         CUserSet users(dataDir);
+        if (!UserLookup::find(users, QString::fromLatin1(AdminUser))) {
+            if (error)
+                *error = QStringLiteral("تعذر قراءة جدول المستخدمين: %1").arg(users.lastError());
+        } else {
+            needs = users.isEOF() || users.m_password.isEmpty();
+        }
+    }
+    Database::closeThreadConnections();
+    return needs;
+}
+
+namespace {
+
+// Whether the server database of choice holds this program's users' schema; nullopt and
+// *error when the server cannot be asked.
+std::optional<bool> usersSchemaExists(const EngineChoice &choice, QString *error)
+{
+    const QString name = QStringLiteral("setup-server-check");
+    std::optional<bool> exists;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(choice.host());
+        db.setPort(choice.port());
+        db.setDatabaseName(choice.database());
+        if (!choice.user().isEmpty())
+            db.setUserName(choice.user());
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        QSqlQuery query(db);
+        if (!db.open()) {
+            *error = SqlDialect(SqlDialect::Engine::PostgreSQL).errorMessage(db.lastError(), choice.serverName());
+        } else if (!query.prepare(QStringLiteral("SELECT COUNT(*) FROM pg_namespace WHERE nspname = ?"))
+                   || (query.addBindValue(Database::schemaName(DbFile::Users)), !query.exec()) || !query.next()) {
+            *error = SqlDialect(SqlDialect::Engine::PostgreSQL).errorMessage(query.lastError(), choice.serverName());
+        } else {
+            exists = query.value(0).toInt() > 0;
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return exists;
+}
+
+} // namespace
+
+bool SetupInstaller::adminNeedsPasswordOnServer(const EngineChoice &server, QString *error)
+{
+    QString why;
+    const std::optional<bool> exists = usersSchemaExists(server, &why);
+    if (!exists) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    if (!*exists)
+        return true; // the new users' table gets MASTER without a password
+    // The users of the server, read as the installation will read them: through a folder whose
+    // engine.ini names the server.
+    QTemporaryDir probe;
+    if (!probe.isValid() || !server.write(probe.path(), error))
+        return false;
+    bool needs = false;
+    {
+        CUserSet users(probe.path());
         if (!UserLookup::find(users, QString::fromLatin1(AdminUser))) {
             if (error)
                 *error = QStringLiteral("تعذر قراءة جدول المستخدمين: %1").arg(users.lastError());
@@ -262,9 +331,21 @@ SetupInstaller::Result SetupInstaller::install(const Options &options, const Fee
         if (const QString problem = PathsRecord::storableProblem(field, path); !problem.isEmpty())
             return failure(Outcome::TargetUnusable, problem);
     }
+    if (options.server) {
+        // An archive already in SQLite files is moved by its own command, never replaced.
+        const QString dataDir = InstallLayout::defaultDataDir(target);
+        for (const DbFile file : {DbFile::Classes, DbFile::Arch, DbFile::Users}) {
+            if (isPresent(Database::filePath(dataDir, file)))
+                return failure(Outcome::Failed,
+                               QStringLiteral("في مجلد قاعدة البيانات %1 أرشيف في ملفات SQLite: لنقله إلى الخادم "
+                                              "استعمل الأمر marqelo-admin move-to-postgres.")
+                                   .arg(QDir::toNativeSeparators(dataDir)));
+        }
+    }
     if (options.adminPassword.isEmpty()) {
         QString error;
-        const bool needs = adminNeedsPassword(target, &error);
+        const bool needs = options.server ? adminNeedsPasswordOnServer(*options.server, &error)
+                                          : adminNeedsPassword(target, &error);
         if (!error.isEmpty())
             return failure(Outcome::Failed, error);
         if (needs)
@@ -291,8 +372,10 @@ SetupInstaller::Result SetupInstaller::install(const Options &options, const Fee
     for (const Copy &copy : CopyTable) {
         const QString from = source + QLatin1Char('/') + QLatin1String(copy.source);
         const QString to = target + QLatin1Char('/') + QLatin1String(copy.target);
-        // Never overwrite: a second installation keeps every file of the first.
-        if (!isPresent(to) && QFileInfo(from).isFile()) {
+        // Never overwrite: a second installation keeps every file of the first. On a server
+        // the medium's database files are not the archive.
+        const bool databaseFile = QLatin1String(copy.target).endsWith(QLatin1String(".db"));
+        if (!isPresent(to) && QFileInfo(from).isFile() && !(options.server && databaseFile)) {
             const QString program = copy.executable ? linkedProgram(from, options.linkedPrograms) : QString();
             if (!program.isEmpty()) {
                 if (!QFile::link(program, to))
@@ -337,6 +420,14 @@ SetupInstaller::Result SetupInstaller::install(const Options &options, const Fee
     progress.step();
 
     const QString dataDir = InstallLayout::defaultDataDir(target);
+    if (options.server) {
+        // engine.ini first: from here on every connection of the installation is the server's.
+        if (!options.server->write(dataDir, &error) || !Database::createOnServer(*options.server, &error)) {
+            Database::closeThreadConnections();
+            return failure(Outcome::Failed, error, copied);
+        }
+        progress.step();
+    }
     const bool passwordsOk =
         UserPasswords::setPasswordIfEmpty(dataDir, QString::fromLatin1(AdminUser),
                                           options.adminPassword, &error)
@@ -358,7 +449,7 @@ SetupInstaller::Result SetupInstaller::install(const Options &options, const Fee
         progress.step();
     }
 
-    if (const QString missing = checkRuntime(); !missing.isEmpty())
+    if (const QString missing = checkRuntime(options.server.has_value()); !missing.isEmpty())
         return failure(Outcome::Failed, missing, copied);
 
     Result result;

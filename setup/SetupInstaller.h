@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "EngineChoice.h"
+
 #include <functional>
+#include <optional>
 #include <span>
 
 // Installs Marqelo from an installation medium into a target folder: creates the folder
@@ -48,6 +51,10 @@ public:
         // a link to it, so that an update of the package reaches the installation; every
         // other file is copied. Empty: everything is copied.
         QString linkedPrograms = packagePrograms();
+        // The archive's tables on this database server instead of the medium's SQLite files:
+        // engine.ini names it, and the schemas are made there (or brought up to date) by the
+        // program's own migrations. The server database must exist.
+        std::optional<EngineChoice> server;
     };
 
     // How the caller follows the installation. progress(position) reports the bar position
@@ -81,12 +88,15 @@ public:
 
     // The check that replaces registering components: the SQLite driver and the password
     // hashing library are usable. Empty when all is well, otherwise what is missing.
-    static QString checkRuntime();
+    // On a server installation the PostgreSQL driver instead of SQLite's text index.
+    static QString checkRuntime(bool onServer = false);
 
     // True when MASTER has no password yet in the installation at targetRoot (or there is no
     // users database there yet, so the medium's one, which has none, will be copied).
     // *error is set, and false returned, when an existing users database cannot be read.
     static bool adminNeedsPassword(const QString &targetRoot, QString *error = nullptr);
+    // The same for an installation on a server: true when its users' schema is not there yet.
+    static bool adminNeedsPasswordOnServer(const EngineChoice &server, QString *error = nullptr);
 
     // Messages shown to the user.
     static QString folderMissingMessage(); // "المجلد غير موجود"

@@ -74,8 +74,11 @@ public:
                         runAs + QStringList{QStringLiteral("--pdeathsig=TERM"), bin + QStringLiteral("/postgres"),
                                             QStringLiteral("-D"), data, QStringLiteral("-k"), m_folder.path(),
                                             QStringLiteral("-p"), QString::number(port()), QStringLiteral("-c"),
-                                            QStringLiteral("listen_addresses="), QStringLiteral("-c"), QStringLiteral("fsync=off"),
-                                            QStringLiteral("-c"), QStringLiteral("full_page_writes=off"), QStringLiteral("-c"),
+                                            QStringLiteral("listen_addresses="), QStringLiteral("-c"),
+                                            m_durable ? QStringLiteral("fsync=on") : QStringLiteral("fsync=off"),
+                                            QStringLiteral("-c"),
+                                            m_durable ? QStringLiteral("full_page_writes=on") : QStringLiteral("full_page_writes=off"),
+                                            QStringLiteral("-c"),
                                             QStringLiteral("max_connections=200")});
         QByteArray log;
         while (!log.contains("ready to accept connections")) {
@@ -95,6 +98,10 @@ public:
             m_server->waitForFinished(30000);
         }
     }
+
+    // Before start(): the server flushes its writes as a production server does (benchmarks
+    // compare it with SQLite files that are flushed too); tests run without.
+    void setDurable(bool durable) { m_durable = durable; }
 
     QString socketDir() const { return m_folder.path(); }
     static int port() { return 5432; }
@@ -157,6 +164,7 @@ private:
 
     QTemporaryDir m_folder{QDir::tempPath() + QStringLiteral("/marqelo-pg-XXXXXX")};
     std::unique_ptr<QProcess> m_server;
+    bool m_durable = false;
 };
 
 inline Cluster &cluster()

@@ -8,5 +8,5 @@ add_dependencies(tst_ccarddlg movrel)
 marqelo_add_test(tst_cardwriter SERVER SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cardwriter.cpp ${CMAKE_CURRENT_LIST_DIR}/CardFixture.h LIBS marqelo_cards)
 add_dependencies(tst_cardwriter movrel card_adder)
 # Add and Save without windows: the steps around the lock and what the user is told.
-marqelo_add_test(tst_cardactions SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cardactions.cpp ${CMAKE_CURRENT_LIST_DIR}/CardFixture.h LIBS marqelo_cards)
+marqelo_add_test(tst_cardactions SERVER SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cardactions.cpp ${CMAKE_CURRENT_LIST_DIR}/CardFixture.h LIBS marqelo_cards)
 add_dependencies(tst_cardactions movrel)

@@ -1,4 +1,5 @@
 #include "CardCounterLock.h"
+#include "CardLockHolder.h"
 #include "CardLockTicket.h"
 #include "DataFiles.h"
 #include "Database.h"
@@ -55,6 +56,14 @@ private slots:
     void waitersAreServedFirst();
     void processesAddCards_data();
     void processesAddCards();
+    void serverKilledHolderBlocksNobody();
+    void serverWaitersAreServedInTurn();
+    void serverResetEndsTheHolder();
+
+private:
+    // In the server run: a new installation on the cluster in dir; false (and a skip) in the
+    // SQLite run, where the tests above cover the lock file.
+    bool serverInstallation(const QTemporaryDir &dir);
 };
 
 // Whatever the file held when no one held the record lock, the lock is taken and released.
@@ -299,9 +308,134 @@ void tst_CardCounterLock::processesAddCards()
     QList<int> expected(total);
     std::iota(expected.begin(), expected.end(), 1);
     QCOMPARE(numbers, expected);
-    QCOMPARE(DataFiles::readLockByte(CardCounterLock::lockFilePath(dir.path())), std::optional<char>('A'));
+    if (ServerCluster::requested()) // the server holds the lock; the folder's file is not used
+        QVERIFY(!QFile::exists(CardCounterLock::lockFilePath(dir.path())));
+    else
+        QCOMPARE(DataFiles::readLockByte(CardCounterLock::lockFilePath(dir.path())), std::optional<char>('A'));
     // The unguarded count kept inside the lock lost nothing: no two holders ever overlapped.
     QCOMPARE(readFile(dir.filePath(QStringLiteral("inside.txt"))).toInt(), total);
+}
+
+bool tst_CardCounterLock::serverInstallation(const QTemporaryDir &dir)
+{
+    if (!ServerCluster::requested())
+        return false;
+    if (const QString problem = ServerCluster::startIfRequested(); !problem.isEmpty())
+        return false;
+    QString error;
+    return ServerCluster::prepare(dir.path(), &error) && Database::create(dir.path(), &error);
+}
+
+namespace {
+
+// Starts card_adder holding the lock of dataDir until it is killed or told to let go.
+bool startHolder(QProcess &holder, const QString &dataDir)
+{
+    holder.start(helper(), {QStringLiteral("hold"), dataDir});
+    if (!holder.waitForStarted())
+        return false;
+    while (!holder.canReadLine()) {
+        if (!holder.waitForReadyRead(60000))
+            return false;
+    }
+    return holder.readLine().trimmed() == "taken";
+}
+
+} // namespace
+
+// On a server the lock lives in the holder's session: a holder killed with SIGKILL leaves
+// nothing behind, and the next Add goes ahead straight away (no stale byte to take over, no
+// file in the database folder at all).
+void tst_CardCounterLock::serverKilledHolderBlocksNobody()
+{
+    QTemporaryDir dir;
+    if (!serverInstallation(dir))
+        QSKIP("the server run covers the lock on a database server");
+    const QString lockFile = CardCounterLock::lockFilePath(dir.path());
+    QProcess holder;
+    QVERIFY2(startHolder(holder, dir.path()), holder.readAllStandardError().constData());
+
+    CardCounterLock lock(dir.path());
+    QVERIFY(lock.isOnServer());
+    QCOMPARE(lock.tryTake(), CardCounterLock::TryResult::Busy);
+    QCOMPARE(CardLockHolder::state(lockFile), CardLockHolder::State::Held);
+    // The administrator sees the workstation and account the holder's session gave the server.
+    const CardLockHolder::Holder held = CardLockHolder::read(lockFile);
+    QCOMPARE(held.host, QSysInfo::machineHostName());
+    QVERIFY(CardLockHolder::describe(lockFile).contains(QSysInfo::machineHostName()));
+
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
+    QTRY_COMPARE_WITH_TIMEOUT(lock.tryTake(), CardCounterLock::TryResult::Taken, 1000);
+    QVERIFY(!lock.tookOverStale());
+    QVERIFY(lock.release());
+    QCOMPARE(CardLockHolder::state(lockFile), CardLockHolder::State::Free);
+
+    // A whole Add by another process: the lock is free for it.
+    QProcess adder;
+    adder.start(helper(), {QStringLiteral("add"), dir.path(), QStringLiteral("1"), QStringLiteral("after-")});
+    QVERIFY(adder.waitForFinished(60000));
+    QVERIFY2(adder.exitCode() == 0, adder.readAllStandardError().constData());
+    QVERIFY(!QFile::exists(lockFile));
+}
+
+// The server's queue serves waiters in turn: the holder that lets go and asks again comes
+// after the waiter, and a waiter that gave up leaves the queue at once.
+void tst_CardCounterLock::serverWaitersAreServedInTurn()
+{
+    using Result = CardCounterLock::TryResult;
+    QTemporaryDir dir;
+    if (!serverInstallation(dir))
+        QSKIP("the server run covers the lock on a database server");
+    CardCounterLock holder(dir.path());
+    QCOMPARE(holder.tryTake(), Result::Taken);
+    QVERIFY(!CardCounterLock::hasWaiters(dir.path()));
+
+    CardCounterLock waiter(dir.path());
+    const std::shared_ptr<CardLockTicket> ticket = waiter.queue();
+    QTRY_VERIFY(CardCounterLock::hasWaiters(dir.path()));
+    QCOMPARE(ticket->state(), CardLockTicket::State::Waiting);
+    QVERIFY(holder.release());
+    QCOMPARE(holder.tryTake(), Result::Busy); // straight back: the waiter comes first
+    QVERIFY(ticket->wait(60000));
+    QCOMPARE(ticket->state(), CardLockTicket::State::Granted);
+    QCOMPARE(waiter.takeFrom(*ticket), Result::Taken);
+    QVERIFY(waiter.isTaken());
+    QCOMPARE(holder.tryTake(), Result::Busy);
+
+    CardCounterLock later(dir.path());
+    const std::shared_ptr<CardLockTicket> gaveUp = later.queue();
+    QTRY_VERIFY(CardCounterLock::hasWaiters(dir.path()));
+    gaveUp->cancel();
+    QTRY_VERIFY(!CardCounterLock::hasWaiters(dir.path()));
+    QVERIFY(waiter.release());
+    QCOMPARE(holder.tryTake(), Result::Taken);
+    QCOMPARE(later.takeFrom(*gaveUp), Result::Error);
+    QVERIFY(holder.release());
+}
+
+// The administrator's reset on a server ends the holder's lock session (the holder process
+// itself goes on), and the lock is free at once.
+void tst_CardCounterLock::serverResetEndsTheHolder()
+{
+    QTemporaryDir dir;
+    if (!serverInstallation(dir))
+        QSKIP("the server run covers the lock on a database server");
+    const QString lockFile = CardCounterLock::lockFilePath(dir.path());
+    QString error;
+    QVERIFY2(CardCounterLock::reset(dir.path(), &error), qPrintable(error)); // free: nothing to do
+
+    QProcess holder;
+    QVERIFY2(startHolder(holder, dir.path()), holder.readAllStandardError().constData());
+    CardCounterLock lock(dir.path());
+    QCOMPARE(lock.tryTake(), CardCounterLock::TryResult::Busy);
+    QVERIFY(CardLockHolder::resetQuestion(lockFile).contains(QStringLiteral("خادم قاعدة البيانات")));
+    QVERIFY2(CardCounterLock::reset(dir.path(), &error), qPrintable(error));
+    QTRY_COMPARE(lock.tryTake(), CardCounterLock::TryResult::Taken);
+    QCOMPARE(holder.state(), QProcess::Running);
+    QVERIFY(lock.release());
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
 }
 
 QTEST_GUILESS_MAIN(tst_CardCounterLock)

@@ -16,6 +16,7 @@
 #include "InstallLayout.h"
 #include "MovrelLauncher.h"
 #include "OcrQueue.h"
+#include "ServerCluster.h"
 
 // Add and Save driven without windows, as the card dialog drives them: what each step asks of
 // the window happens at its place around the card-counter lock, and what the user is told
@@ -246,10 +247,13 @@ private Q_SLOTS:
 
         const QString holderName = QStringLiteral("picture reader");
         {
-            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
-            holder.setDatabaseName(Database::filePath(fx.dataDir(), DbFile::Arch));
-            QVERIFY(holder.open());
-            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+            // The database's write lock as another process takes it: SQLite's on the file, the
+            // per-file advisory lock of a write transaction on a server.
+            QSqlDatabase holder = ServerCluster::otherConnection(fx.dataDir(), DbFile::Arch, holderName);
+            QVERIFY(holder.isOpen());
+            QVERIFY(QSqlQuery(holder).exec(ServerCluster::requested() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")));
+            if (ServerCluster::requested())
+                QVERIFY(QSqlQuery(holder).exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(current_schema()))")));
         }
         const auto endHolder = qScopeGuard([&holderName] {
             {

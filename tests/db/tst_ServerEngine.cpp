@@ -10,6 +10,8 @@
 #include "ServerSchema.h"
 #include "SqlDialect.h"
 #include "WriteTransaction.h"
+#include "DatabaseBusyScope.h"
+#include "DatabaseWriteWait.h"
 #include "ServerCluster.h"
 
 #include <QSqlError>
@@ -17,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QScopeGuard>
+
+#include <atomic>
 #include <memory>
 
 // The database layer through its own calls, on whichever engine the run is for: the SQLite
@@ -41,6 +46,8 @@ private slots:
     void foldingAsArabicFolding_data();
     void foldingAsArabicFolding();
     void loginNamesIgnoreLetterCase();
+    void writeWaitGivesUpAsBusy_data();
+    void writeWaitGivesUpAsBusy();
 
     void serverStepsAreTheFilesVersions();
     void serverSearchUsesTrigramIndexes();
@@ -251,6 +258,44 @@ void tst_ServerEngine::loginNamesIgnoreLetterCase()
     QVERIFY(users.open(QStringLiteral("SELECT * FROM USERS WHERE \"user\" = ?"), {QStringLiteral("master")}));
     QVERIFY(!users.isEOF());
     QCOMPARE(users.m_user, QStringLiteral("MASTER"));
+}
+
+void tst_ServerEngine::writeWaitGivesUpAsBusy_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("waited long enough") << false;
+    QTest::newRow("stopped") << true;
+}
+
+// Another process holds the archive's write lock: a wait for it that is bounded gives up as
+// busy once its time is out, one that is stopped gives up when told, on either engine, and
+// the same wait finds the database free once the other process lets go.
+void tst_ServerEngine::writeWaitGivesUpAsBusy()
+{
+    QFETCH(bool, stopped);
+    const QString name = QStringLiteral("other process");
+    {
+        QSqlDatabase other = ServerCluster::otherConnection(dataDir(), DbFile::Arch, name);
+        QVERIFY(other.isOpen());
+        QSqlQuery query(other);
+        QVERIFY(SqlDialect::current().beginWrite(other, query));
+    }
+    const auto release = qScopeGuard([&name] {
+        {
+            QSqlQuery(QSqlDatabase::database(name)).exec(QStringLiteral("ROLLBACK"));
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    std::atomic_bool stop{stopped}; // stopped before the wait: it must not begin at all
+    QString error;
+    const DatabaseWriteWait::Result result =
+        DatabaseWriteWait::wait(dataDir(), DbFile::Arch, stopped ? DatabaseBusyScope::Forever : 200, &stop, &error);
+    QCOMPARE(result, stopped ? DatabaseWriteWait::Result::Stopped : DatabaseWriteWait::Result::TimedOut);
+    if (!stopped)
+        QVERIFY2(error.contains(QStringLiteral("مقفلة")), qPrintable(error));
+    QSqlQuery(QSqlDatabase::database(name)).exec(QStringLiteral("ROLLBACK"));
+    stop = false;
+    QCOMPARE(DatabaseWriteWait::wait(dataDir(), DbFile::Arch, 200, &stop, &error), DatabaseWriteWait::Result::Free);
 }
 
 void tst_ServerEngine::serverSearchUsesTrigramIndexes()

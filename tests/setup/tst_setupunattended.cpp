@@ -7,6 +7,8 @@
 #include "SetupCommandLine.h"
 #include "SetupInstaller.h"
 #include "UserLookup.h"
+#include "EngineChoice.h"
+#include "ServerCluster.h"
 
 #include <QDirIterator>
 #include <QImage>
@@ -198,6 +200,70 @@ private Q_SLOTS:
                  QStringLiteral("31/12/2023"));
     }
 
+    // A new installation on a database server: engine.ini names it, the schemas are made there
+    // by the program's migrations with MASTER's password, and no SQLite file is installed. A
+    // second run keeps what the server holds; a folder that already has an SQLite archive is
+    // refused (that is a move, not an installation).
+    void serverInstall()
+    {
+        if (!ServerCluster::requested())
+            QSKIP("an installation on a server: the PostgreSQL run");
+        if (const QString problem = ServerCluster::startIfRequested(); !problem.isEmpty())
+            QSKIP(qPrintable(problem));
+        const QString database = ServerCluster::newDatabaseName();
+        QString error;
+        QVERIFY2(ServerCluster::cluster().admin({QStringLiteral("CREATE DATABASE \"%1\"").arg(database)}, &error),
+                 qPrintable(error));
+        const QString url = QStringLiteral("postgresql://%1@/%2?host=%3")
+                                .arg(ServerCluster::Cluster::user(), database, ServerCluster::cluster().socketDir());
+        QTemporaryDir sandbox;
+        const QString target = sandbox.filePath(QStringLiteral("Archive"));
+        QVERIFY(QDir().mkpath(target));
+        const QString secret = QStringLiteral("Kalimat-Sirr-42");
+        QStringList arguments = installArguments(target, QStringLiteral("5/3/2007"),
+                                                 writePasswordFile(sandbox, secret.toUtf8() + "\n"));
+        arguments << QStringLiteral("--database-server") << url;
+        const Run run = runSetup(arguments);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+        const QString dataDir = InstallLayout::defaultDataDir(target);
+        const std::optional<EngineChoice> choice = EngineChoice::read(dataDir, &error);
+        QVERIFY2(choice && choice->isServer(), qPrintable(error));
+        QCOMPARE(choice->database(), database);
+        QCOMPARE(choice->host(), ServerCluster::cluster().socketDir());
+        for (const DbFile file : {DbFile::Classes, DbFile::Arch, DbFile::Users})
+            QVERIFY2(!QFileInfo::exists(Database::filePath(dataDir, file)), qPrintable(Database::fileName(file)));
+        {
+            CUserSet users(dataDir);
+            QVERIFY2(UserLookup::find(users, QStringLiteral("MASTER")), qPrintable(users.lastError()));
+            QVERIFY(!users.isEOF());
+            QVERIFY(PasswordHash::isHashed(users.m_password));
+            QVERIFY(PasswordHash::verify(users.m_password, secret));
+        }
+        Database::closeThreadConnections();
+
+        // Again without a password: MASTER has one on the server now.
+        arguments = {QStringLiteral("--unattended"), QStringLiteral("--medium"), qEnvironmentVariable("MARQELO_MEDIUM_DIR"),
+                     QStringLiteral("--target"), target, QStringLiteral("--start-date"), QStringLiteral("5/3/2007"),
+                     QStringLiteral("--database-server"), url};
+        const Run second = runSetup(arguments);
+        QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+
+        // An SQLite installation is not turned into an empty server one.
+        QTemporaryDir sqliteSandbox;
+        const QString sqliteTarget = sqliteSandbox.filePath(QStringLiteral("Archive"));
+        QVERIFY(QDir().mkpath(sqliteTarget));
+        const Run sqlite = runSetup(installArguments(sqliteTarget, QStringLiteral("5/3/2007"),
+                                                     writePasswordFile(sqliteSandbox, "pw\n")));
+        QVERIFY2(sqlite.exitCode == 0, qPrintable(sqlite.err));
+        const Run refused = runSetup(installArguments(sqliteTarget, QStringLiteral("5/3/2007"),
+                                                      writePasswordFile(sqliteSandbox, "pw\n"))
+                                     << QStringLiteral("--database-server") << url);
+        QVERIFY(refused.exitCode != 0);
+        QVERIFY2(refused.err.contains(QStringLiteral("move-to-postgres")), qPrintable(refused.err));
+        QVERIFY(!QFileInfo::exists(EngineChoice::filePath(InstallLayout::defaultDataDir(sqliteTarget))));
+    }
+
     void missingTarget()
     {
         QTemporaryDir sandbox;
@@ -221,6 +287,16 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("--unattended"), QStringLiteral("--target"),
                            QStringLiteral("/tmp"), QStringLiteral("--start-date"),
                            QStringLiteral("2024-01-01")};
+        QTest::newRow("password in the server's address")
+            << QStringList{QStringLiteral("--unattended"), QStringLiteral("--target"),
+                           QStringLiteral("/tmp"), QStringLiteral("--start-date"),
+                           QStringLiteral("1/1/2024"), QStringLiteral("--database-server"),
+                           QStringLiteral("postgresql://archive:secret@db.office.lan/marqelo")};
+        QTest::newRow("server address without a database")
+            << QStringList{QStringLiteral("--unattended"), QStringLiteral("--target"),
+                           QStringLiteral("/tmp"), QStringLiteral("--start-date"),
+                           QStringLiteral("1/1/2024"), QStringLiteral("--database-server"),
+                           QStringLiteral("postgresql://archive@db.office.lan")};
         QTest::newRow("stray argument")
             << QStringList{QStringLiteral("--unattended"), QStringLiteral("--target"),
                            QStringLiteral("/tmp"), QStringLiteral("--start-date"),
