@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "NativeHandle.h"
+
 #include "LeftToRight.h"
 
 #include <QAtomicInt>
@@ -140,10 +142,7 @@ QSqlDatabase openServer(const EngineChoice &choice, DbFile file, const QString &
 
 bool serverAlive(const QSqlDatabase &db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
-        return false;
-    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    PGconn *connection = NativeHandle::server(db);
     return connection && PQstatus(connection) == CONNECTION_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "DatabaseBusyScope.h"
 
+#include "NativeHandle.h"
+
 #include "Database.h"
 
 #include <QSqlDriver>
@@ -16,26 +18,6 @@
 
 namespace {
 
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
-PGconn *serverHandle(const QSqlDatabase &db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.constData());
-}
-
 // The server scopes open on this thread, which a lock wait that ran out concerns.
 thread_local std::vector<DatabaseBusyScope *> t_serverScopes;
 
@@ -49,7 +31,7 @@ DatabaseBusyScope::DatabaseBusyScope(const QSqlDatabase &db, int maxWaitMs, cons
     : m_maxWaitMs(maxWaitMs)
     , m_stop(stop)
 {
-    sqlite3 *handle = sqliteHandle(db);
+    sqlite3 *handle = NativeHandle::sqlite(db);
     if (!handle) {
         startServer(db);
         return;
@@ -60,7 +42,7 @@ DatabaseBusyScope::DatabaseBusyScope(const QSqlDatabase &db, int maxWaitMs, cons
 
 void DatabaseBusyScope::startServer(const QSqlDatabase &db)
 {
-    PGconn *conn = serverHandle(db);
+    PGconn *conn = NativeHandle::server(db);
     if (!conn)
         return;
     // The server's 0 waits for ever; "not at all" is the shortest wait it knows.

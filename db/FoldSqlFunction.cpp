@@ -1,5 +1,7 @@
 #include "FoldSqlFunction.h"
 
+#include "NativeHandle.h"
+
 #include "FoldedIndexCatchUp.h"
 
 #include <QSqlDriver>
@@ -165,12 +167,7 @@ void foldContains(sqlite3_context *context, int, sqlite3_value **arguments)
 
 bool FoldSqlFunction::install(const QSqlDatabase &db)
 {
-    if (!db.isOpen() || !db.driver())
-        return false;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *connection = NativeHandle::sqlite(db);
     if (!connection)
         return false;
     // Deterministic: SQLite may use it in indexes and constant folding. Innocuous: it reads

@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include "NativeHandle.h"
 #include "SqlDialect.h"
 
 namespace {
@@ -15,35 +16,15 @@ namespace {
 // Savepoint names need only differ from those still open on the connection.
 thread_local quint64 t_savepointSerial = 0;
 
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
-PGconn *serverHandle(const QSqlDatabase &db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.constData());
-}
-
 } // namespace
 
 bool WriteTransaction::isOpen(const QSqlDatabase &db)
 {
     // The engine knows best: a transaction begun by any statement on this connection counts.
-    if (sqlite3 *handle = sqliteHandle(db))
+    if (sqlite3 *handle = NativeHandle::sqlite(db))
         return sqlite3_get_autocommit(handle) == 0;
     // A transaction that failed on the server is still open until it is rolled back.
-    if (PGconn *handle = serverHandle(db)) {
+    if (PGconn *handle = NativeHandle::server(db)) {
         const PGTransactionStatusType status = PQtransactionStatus(handle);
         return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
     }
