@@ -275,20 +275,12 @@ bool JobStore::storeUnits(const QStringList &shown, const QStringList &typed, QS
 bool JobStore::units(QStringList *units, QString *error) const
 {
     units->clear();
-    QSqlDatabase db = Database::connection(m_dataDir, DbFile::Arch, error);
-    if (!db.isValid())
+    QStringList fields;
+    if (!unitSlots(&fields, error))
         return false;
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT s1, s2, s3, s4, s5, s6, s7, s8, s9, s10 FROM FLOW WHERE sn = ?"));
-    query.addBindValue(SettingsRow);
-    if (!query.exec())
-        return fail(error, SqlDialect::current().errorMessage(query.lastError(), db.databaseName()));
-    if (query.next()) {
-        for (int i = 0; i < 10; ++i) {
-            const QString unit = query.value(i).toString();
-            if (!unit.isEmpty())
-                units->append(unit);
-        }
+    for (const QString &unit : std::as_const(fields)) {
+        if (!unit.isEmpty())
+            units->append(unit);
     }
     return true;
 }
